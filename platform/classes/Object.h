@@ -1,0 +1,58 @@
+#pragma once
+// TObject and TPersistent: the roots of the component model.
+
+#include "platform/classes/TypeInfo.h"
+
+#include <QString>
+
+class TFiler;
+
+class TObject
+{
+public:
+    TObject() = default;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
+    virtual ~TObject() = default;
+
+    static const ClassInfo& StaticClassInfo();
+    virtual const ClassInfo& ClassType() const { return StaticClassInfo(); }
+    QString ClassName() const { return ClassType().Name(); }
+    bool InheritsFrom(const ClassInfo& info) const { return ClassType().InheritsFrom(info); }
+    template <typename C>
+    bool Is() const { return ClassType().InheritsFrom(C::StaticClassInfo()); }
+};
+
+class TPersistent : public TObject
+{
+    LM_CLASS(TPersistent)
+public:
+    // Copies the state of Source; raises EConvertError "Cannot assign a X to a Y"
+    // when neither side knows how.
+    virtual void Assign(const TPersistent* source);
+    // The object that owns this one for naming purposes (collections, nested
+    // persistents); nullptr by default.
+    virtual TPersistent* GetOwner() const { return nullptr; }
+    // Dotted name path used by designers ("Form1.Label1.Font").
+    virtual QString GetNamePath() const { return ClassName(); }
+    // Extra stored data beyond the published properties (string lists'
+    // Strings, pictures' Data...). Component text calls it while writing and
+    // reading.
+    virtual void DefineProperties(TFiler& filer) {}
+
+protected:
+    virtual void AssignTo(TPersistent* dest) const;
+};
+
+// Casts a TObject to a model class using the class metadata; nullptr when
+// the object is not of that class.
+template <typename C>
+C* ObjectCast(TObject* obj)
+{
+    return obj && obj->InheritsFrom(C::StaticClassInfo()) ? static_cast<C*>(obj) : nullptr;
+}
+template <typename C>
+const C* ObjectCast(const TObject* obj)
+{
+    return obj && obj->InheritsFrom(C::StaticClassInfo()) ? static_cast<const C*>(obj) : nullptr;
+}

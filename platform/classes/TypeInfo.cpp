@@ -1,0 +1,245 @@
+#include "platform/classes/TypeInfo.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/classes/Object.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRecursiveMutex>
+
+#include <map>
+
+// ---- EnumInfo --------------------------------------------------------------
+
+EnumInfo::EnumInfo(QString typeName, QStringList names, int minValue)
+    : FTypeName(std::move(typeName)), FNames(std::move(names)), FMinValue(minValue)
+{
+    for (int i = 0; i < FNames.size(); ++i)
+        FIndex.insert(FNames[i].toLower(), FMinValue + i);
+}
+
+QString EnumInfo::NameOf(int value) const
+{
+    const int i = value - FMinValue;
+    return i >= 0 && i < FNames.size() ? FNames[i] : QString();
+}
+
+std::optional<int> EnumInfo::ValueOf(const QString& name) const
+{
+    auto it = FIndex.constFind(name.toLower());
+    if (it == FIndex.constEnd())
+        return std::nullopt;
+    return it.value();
+}
+
+const EnumInfo& EnumInfo::Boolean()
+{
+    static const EnumInfo info(QStringLiteral("Boolean"), {QStringLiteral("False"), QStringLiteral("True")});
+    return info;
+}
+
+// ---- registries ------------------------------------------------------------
+// Registration happens during start-up; lookups may come from any thread
+// (the log and the version check run beside the main thread), so a mutex
+// keeps the tables consistent.
+
+namespace {
+
+struct Registries
+{
+    QMutex mutex;
+    std::vector<const EnumInfo*> enumOrder;
+    QHash<QString, const EnumInfo*> enums;
+    std::map<QString, std::vector<IdentMapEntry>> identMaps;   // lower-case type name
+    std::vector<const ClassInfo*> classOrder;
+    QHash<QString, const ClassInfo*> classes;                  // lower-case name
+};
+
+Registries& registries()
+{
+    static Registries r;
+    return r;
+}
+
+} // namespace
+
+void RegisterEnumType(const EnumInfo& info)
+{
+    auto& r = registries();
+    QMutexLocker lock(&r.mutex);
+    const QString key = info.TypeName().toLower();
+    if (!r.enums.contains(key))
+        r.enumOrder.push_back(&info);
+    r.enums.insert(key, &info);
+}
+
+const EnumInfo* FindEnumType(const QString& typeName)
+{
+    auto& r = registries();
+    QMutexLocker lock(&r.mutex);
+    return r.enums.value(typeName.toLower(), nullptr);
+}
+
+std::vector<const EnumInfo*> RegisteredEnumTypes()
+{
+    auto& r = registries();
+    QMutexLocker lock(&r.mutex);
+    return r.enumOrder;
+}
+
+void RegisterIntegerConsts(const QString& typeName, std::vector<IdentMapEntry> entries)
+{
+    auto& r = registries();
+    QMutexLocker lock(&r.mutex);
+    r.identMaps[typeName.toLower()] = std::move(entries);
+}
+
+const std::vector<IdentMapEntry>* IdentMapOf(const QString& typeName)
+{
+    auto& r = registries();
+    QMutexLocker lock(&r.mutex);
+    auto it = r.identMaps.find(typeName.toLower());
+    return it == r.identMaps.end() ? nullptr : &it->second;
+}
+
+QString IntToIdent(const QString& typeName, int64_t value)
+{
+    if (const auto* map = IdentMapOf(typeName)) {
+        for (const auto& e : *map)
+            if (e.value == value)
+                return e.name;
+    }
+    return QString();
+}
+
+std::optional<int64_t> IdentToInt(const QString& typeName, const QString& ident)
+{
+    if (const auto* map = IdentMapOf(typeName)) {
+        for (const auto& e : *map)
+            if (e.name.compare(ident, Qt::CaseInsensitive) == 0)
+                return e.value;
+    }
+    return std::nullopt;
+}
+
+// ---- ClassInfo -------------------------------------------------------------
+
+ClassInfo::ClassInfo(QString name, const ClassInfo* parent, ClassFactory factory, std::vector<PropInfo> ownProps)
+    : FName(std::move(name)), FParent(parent), FFactory(std::move(factory)), FOwnProps(std::move(ownProps))
+{
+}
+
+TObject* ClassInfo::Create(TPersistent* owner) const
+{
+    if (!FFactory)
+        throw EClassNotFound(QStringLiteral("Cannot create an instance of abstract class %1").arg(FName));
+    return FFactory(owner);
+}
+
+bool ClassInfo::InheritsFrom(const ClassInfo& other) const
+{
+    for (const ClassInfo* c = this; c; c = c->FParent)
+        if (c == &other)
+            return true;
+    return false;
+}
+
+bool ClassInfo::InheritsFrom(const QString& className) const
+{
+    for (const ClassInfo* c = this; c; c = c->FParent)
+        if (c->FName.compare(className, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void ClassInfo::Resolve() const
+{
+    // Built once, on first use; class metadata is immutable afterwards.
+    static QRecursiveMutex resolveMutex;
+    QMutexLocker<QRecursiveMutex> lock(&resolveMutex);
+    if (FResolved)
+        return;
+    std::vector<const PropInfo*> all;
+    if (FParent)
+        all = FParent->Properties();
+    for (const PropInfo& own : FOwnProps) {
+        auto same = std::find_if(all.begin(), all.end(), [&](const PropInfo* p) {
+            return p->Name.compare(own.Name, Qt::CaseInsensitive) == 0;
+        });
+        if (same != all.end())
+            *same = &own;   // re-declaration keeps the inherited position
+        else
+            all.push_back(&own);
+    }
+    for (size_t i = 0; i < all.size(); ++i) {
+        const_cast<PropInfo*>(all[i])->Index = int(i);
+        FByName.insert(all[i]->Name.toLower(), all[i]);
+    }
+    FAll = std::move(all);
+    FResolved = true;
+}
+
+const std::vector<const PropInfo*>& ClassInfo::Properties() const
+{
+    if (!FResolved)
+        Resolve();
+    return FAll;
+}
+
+const PropInfo* ClassInfo::FindProperty(const QString& name) const
+{
+    if (!FResolved)
+        Resolve();
+    return FByName.value(name.toLower(), nullptr);
+}
+
+// ---- class registry ----------------------------------------------------------
+
+void RegisterClass(const ClassInfo& info)
+{
+    RegisterClassAlias(info, info.Name());
+}
+
+void RegisterClassAlias(const ClassInfo& info, const QString& alias)
+{
+    auto& r = registries();
+    QMutexLocker lock(&r.mutex);
+    const QString key = alias.toLower();
+    if (!r.classes.contains(key) && alias == info.Name())
+        r.classOrder.push_back(&info);
+    r.classes.insert(key, &info);
+}
+
+void UnRegisterClass(const ClassInfo& info)
+{
+    auto& r = registries();
+    QMutexLocker lock(&r.mutex);
+    for (auto it = r.classes.begin(); it != r.classes.end();) {
+        if (it.value() == &info)
+            it = r.classes.erase(it);
+        else
+            ++it;
+    }
+    std::erase(r.classOrder, &info);
+}
+
+const ClassInfo* GetClass(const QString& name)
+{
+    auto& r = registries();
+    QMutexLocker lock(&r.mutex);
+    return r.classes.value(name.toLower(), nullptr);
+}
+
+const ClassInfo& FindClass(const QString& name)
+{
+    if (const ClassInfo* info = GetClass(name))
+        return *info;
+    throw EClassNotFound(QStringLiteral("Class %1 not found").arg(name));
+}
+
+std::vector<const ClassInfo*> RegisteredClasses()
+{
+    auto& r = registries();
+    QMutexLocker lock(&r.mutex);
+    return r.classOrder;
+}

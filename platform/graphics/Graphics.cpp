@@ -1,0 +1,592 @@
+#include "platform/graphics/Graphics.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/classes/Filer.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <cmath>
+
+// ---- colours -----------------------------------------------------------------
+
+namespace {
+
+// Classic Windows system colours (the "Windows Standard" scheme), so that
+// pages look the same on every desktop.
+constexpr uint32_t kSystemRGB[31] = {
+    0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
+    0x000000, 0x000000, 0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xFF9933, 0xFFFFFF, 0xF0F0F0,
+    0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
+    0xE1FFFF, 0xB5B5B5, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xFF9933, 0xF0F0F0,
+};
+
+const std::vector<IdentMapEntry>& colorIdents()
+{
+    static const std::vector<IdentMapEntry> map = {
+        {clBlack, QStringLiteral("clBlack")},
+        {clMaroon, QStringLiteral("clMaroon")},
+        {clGreen, QStringLiteral("clGreen")},
+        {clOlive, QStringLiteral("clOlive")},
+        {clNavy, QStringLiteral("clNavy")},
+        {clPurple, QStringLiteral("clPurple")},
+        {clTeal, QStringLiteral("clTeal")},
+        {clGray, QStringLiteral("clGray")},
+        {clSilver, QStringLiteral("clSilver")},
+        {clRed, QStringLiteral("clRed")},
+        {clLime, QStringLiteral("clLime")},
+        {clYellow, QStringLiteral("clYellow")},
+        {clBlue, QStringLiteral("clBlue")},
+        {clFuchsia, QStringLiteral("clFuchsia")},
+        {clAqua, QStringLiteral("clAqua")},
+        {clWhite, QStringLiteral("clWhite")},
+        {clMoneyGreen, QStringLiteral("clMoneyGreen")},
+        {clSkyBlue, QStringLiteral("clSkyBlue")},
+        {clCream, QStringLiteral("clCream")},
+        {clMedGray, QStringLiteral("clMedGray")},
+        {clActiveBorder, QStringLiteral("clActiveBorder")},
+        {clActiveCaption, QStringLiteral("clActiveCaption")},
+        {clAppWorkSpace, QStringLiteral("clAppWorkSpace")},
+        {clBackground, QStringLiteral("clBackground")},
+        {clBtnFace, QStringLiteral("clBtnFace")},
+        {clBtnHighlight, QStringLiteral("clBtnHighlight")},
+        {clBtnShadow, QStringLiteral("clBtnShadow")},
+        {clBtnText, QStringLiteral("clBtnText")},
+        {clCaptionText, QStringLiteral("clCaptionText")},
+        {clDefault, QStringLiteral("clDefault")},
+        {clGradientActiveCaption, QStringLiteral("clGradientActiveCaption")},
+        {clGradientInactiveCaption, QStringLiteral("clGradientInactiveCaption")},
+        {clGrayText, QStringLiteral("clGrayText")},
+        {clHighlight, QStringLiteral("clHighlight")},
+        {clHighlightText, QStringLiteral("clHighlightText")},
+        {clHotLight, QStringLiteral("clHotLight")},
+        {clInactiveBorder, QStringLiteral("clInactiveBorder")},
+        {clInactiveCaption, QStringLiteral("clInactiveCaption")},
+        {clInactiveCaptionText, QStringLiteral("clInactiveCaptionText")},
+        {clInfoBk, QStringLiteral("clInfoBk")},
+        {clInfoText, QStringLiteral("clInfoText")},
+        {clMenu, QStringLiteral("clMenu")},
+        {clMenuBar, QStringLiteral("clMenuBar")},
+        {clMenuHighlight, QStringLiteral("clMenuHighlight")},
+        {clMenuText, QStringLiteral("clMenuText")},
+        {clNone, QStringLiteral("clNone")},
+        {clScrollBar, QStringLiteral("clScrollBar")},
+        {cl3DDkShadow, QStringLiteral("cl3DDkShadow")},
+        {cl3DLight, QStringLiteral("cl3DLight")},
+        {clWindow, QStringLiteral("clWindow")},
+        {clWindowFrame, QStringLiteral("clWindowFrame")},
+        {clWindowText, QStringLiteral("clWindowText")},
+    };
+    return map;
+}
+
+const std::vector<IdentMapEntry>& charsetIdents()
+{
+    static const std::vector<IdentMapEntry> map = {
+        {ANSI_CHARSET, QStringLiteral("ANSI_CHARSET")},
+        {DEFAULT_CHARSET, QStringLiteral("DEFAULT_CHARSET")},
+        {SYMBOL_CHARSET, QStringLiteral("SYMBOL_CHARSET")},
+        {MAC_CHARSET, QStringLiteral("MAC_CHARSET")},
+        {SHIFTJIS_CHARSET, QStringLiteral("SHIFTJIS_CHARSET")},
+        {HANGEUL_CHARSET, QStringLiteral("HANGEUL_CHARSET")},
+        {JOHAB_CHARSET, QStringLiteral("JOHAB_CHARSET")},
+        {GB2312_CHARSET, QStringLiteral("GB2312_CHARSET")},
+        {CHINESEBIG5_CHARSET, QStringLiteral("CHINESEBIG5_CHARSET")},
+        {GREEK_CHARSET, QStringLiteral("GREEK_CHARSET")},
+        {TURKISH_CHARSET, QStringLiteral("TURKISH_CHARSET")},
+        {VIETNAMESE_CHARSET, QStringLiteral("VIETNAMESE_CHARSET")},
+        {HEBREW_CHARSET, QStringLiteral("HEBREW_CHARSET")},
+        {ARABIC_CHARSET, QStringLiteral("ARABIC_CHARSET")},
+        {BALTIC_CHARSET, QStringLiteral("BALTIC_CHARSET")},
+        {RUSSIAN_CHARSET, QStringLiteral("RUSSIAN_CHARSET")},
+        {THAI_CHARSET, QStringLiteral("THAI_CHARSET")},
+        {EASTEUROPE_CHARSET, QStringLiteral("EASTEUROPE_CHARSET")},
+        {OEM_CHARSET, QStringLiteral("OEM_CHARSET")},
+    };
+    return map;
+}
+
+} // namespace
+
+uint32_t ColorToRGB(TColor color)
+{
+    if (color < 0) {
+        const int index = color & 0xFF;
+        return index < 31 ? kSystemRGB[index] : 0;
+    }
+    if (color == clNone || color == clDefault)
+        return 0xFFFFFF;
+    return uint32_t(color) & 0xFFFFFF;
+}
+
+QColor ColorToQColor(TColor color)
+{
+    const uint32_t bgr = ColorToRGB(color);
+    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+}
+
+TColor RGBToColor(int r, int g, int b)
+{
+    return TColor((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
+}
+
+QString ColorToString(TColor color)
+{
+    const QString ident = IntToIdent(QStringLiteral("TColor"), color);
+    if (!ident.isEmpty())
+        return ident;
+    return QStringLiteral("$%1").arg(uint32_t(color), 8, 16, QLatin1Char('0')).toUpper();
+}
+
+TColor StringToColor(const QString& text)
+{
+    if (auto v = IdentToInt(QStringLiteral("TColor"), text.trimmed()))
+        return TColor(*v);
+    QString t = text.trimmed();
+    bool ok = false;
+    int64_t v = 0;
+    if (t.startsWith(u'$'))
+        v = t.mid(1).toLongLong(&ok, 16);
+    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        v = t.mid(2).toLongLong(&ok, 16);
+    else
+        v = t.toLongLong(&ok, 10);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return TColor(uint32_t(v));
+}
+
+const EnumInfo& FontStyleInfo()
+{
+    static const EnumInfo info(QStringLiteral("TFontStyle"), {QStringLiteral("fsBold"), QStringLiteral("fsItalic"),
+                                                              QStringLiteral("fsUnderline"), QStringLiteral("fsStrikeOut")});
+    return info;
+}
+
+const EnumInfo& FontPitchInfo()
+{
+    static const EnumInfo info(QStringLiteral("TFontPitch"),
+                               {QStringLiteral("fpDefault"), QStringLiteral("fpVariable"), QStringLiteral("fpFixed")});
+    return info;
+}
+
+const EnumInfo& PenStyleInfo()
+{
+    static const EnumInfo info(QStringLiteral("TPenStyle"),
+                               {QStringLiteral("psSolid"), QStringLiteral("psDash"), QStringLiteral("psDot"),
+                                QStringLiteral("psDashDot"), QStringLiteral("psDashDotDot"), QStringLiteral("psClear"),
+                                QStringLiteral("psInsideFrame")});
+    return info;
+}
+
+const EnumInfo& PenModeInfo()
+{
+    static const EnumInfo info(
+        QStringLiteral("TPenMode"),
+        {QStringLiteral("pmBlack"), QStringLiteral("pmWhite"), QStringLiteral("pmNop"), QStringLiteral("pmNot"),
+         QStringLiteral("pmCopy"), QStringLiteral("pmNotCopy"), QStringLiteral("pmMergePenNot"),
+         QStringLiteral("pmMaskPenNot"), QStringLiteral("pmMergeNotPen"), QStringLiteral("pmMaskNotPen"),
+         QStringLiteral("pmMerge"), QStringLiteral("pmNotMerge"), QStringLiteral("pmMask"), QStringLiteral("pmNotMask"),
+         QStringLiteral("pmXor"), QStringLiteral("pmNotXor")});
+    return info;
+}
+
+const EnumInfo& BrushStyleInfo()
+{
+    static const EnumInfo info(QStringLiteral("TBrushStyle"),
+                               {QStringLiteral("bsSolid"), QStringLiteral("bsClear"), QStringLiteral("bsHorizontal"),
+                                QStringLiteral("bsVertical"), QStringLiteral("bsFDiagonal"),
+                                QStringLiteral("bsBDiagonal"), QStringLiteral("bsCross"),
+                                QStringLiteral("bsDiagCross")});
+    return info;
+}
+
+void RegisterGraphicsTypes()
+{
+    static const bool done = [] {
+        RegisterIntegerConsts(QStringLiteral("TColor"), colorIdents());
+        RegisterIntegerConsts(QStringLiteral("TFontCharset"), charsetIdents());
+        for (const EnumInfo* e : {&FontStyleInfo(), &FontPitchInfo(), &PenStyleInfo(), &PenModeInfo(), &BrushStyleInfo()})
+            RegisterEnumType(*e);
+        for (const ClassInfo* c : {&TFont::StaticClassInfo(), &TPen::StaticClassInfo(), &TBrush::StaticClassInfo(),
+                                   &TPicture::StaticClassInfo()})
+            RegisterClass(*c);
+        return true;
+    }();
+    (void)done;
+}
+
+// ---- TGraphicsObject, TFont, TPen, TBrush ----------------------------------------
+
+const ClassInfo& TGraphicsObject::StaticClassInfo()
+{
+    static const ClassInfo info =
+        ClassBuilder<TGraphicsObject, TPersistent>(QStringLiteral("TGraphicsObject")).BuildAbstract();
+    return info;
+}
+
+const ClassInfo& TFont::StaticClassInfo()
+{
+    static const ClassInfo info =
+        ClassBuilder<TFont, TGraphicsObject>(QStringLiteral("TFont"))
+            .Integer(QStringLiteral("Charset"), &TFont::Charset, &TFont::SetCharset)
+            .Type(QStringLiteral("TFontCharset"))
+            .Integer(QStringLiteral("Color"), &TFont::Color, &TFont::SetColor)
+            .Type(QStringLiteral("TColor"))
+            .Integer(QStringLiteral("Height"), &TFont::Height, &TFont::SetHeight)
+            .String(QStringLiteral("Name"), &TFont::Name, &TFont::SetName)
+            .Enumeration(QStringLiteral("Pitch"), &TFont::Pitch, &TFont::SetPitch, FontPitchInfo(), fpDefault)
+            .Integer(QStringLiteral("Size"), &TFont::Size, &TFont::SetSize)
+            .NotStored()
+            .SetOf(QStringLiteral("Style"), &TFont::Style, &TFont::SetStyle, FontStyleInfo(), QStringLiteral("TFontStyles"))
+            .Build();
+    return info;
+}
+
+TFont::TFont() = default;
+
+void TFont::SetCharset(int v)
+{
+    if (FCharset != v) {
+        FCharset = v;
+        Changed();
+    }
+}
+
+void TFont::SetColor(TColor v)
+{
+    if (FColor != v) {
+        FColor = v;
+        Changed();
+    }
+}
+
+void TFont::SetHeight(int v)
+{
+    if (FHeight != v) {
+        FHeight = v;
+        Changed();
+    }
+}
+
+void TFont::SetName(const QString& v)
+{
+    if (FName != v && !v.isEmpty()) {
+        FName = v;
+        Changed();
+    }
+}
+
+void TFont::SetPitch(TFontPitch v)
+{
+    if (FPitch != v) {
+        FPitch = v;
+        Changed();
+    }
+}
+
+namespace {
+// MulDiv as the platform computes it: rounded to nearest, halves away from zero.
+int mulDiv(int a, int b, int c)
+{
+    if (c == 0)
+        return -1;
+    const long double r = static_cast<long double>(a) * b / c;
+    return int(r < 0 ? -std::floor(-r + 0.5L) : std::floor(r + 0.5L));
+}
+} // namespace
+
+int TFont::Size() const
+{
+    return -mulDiv(FHeight, 72, FPixelsPerInch);
+}
+
+void TFont::SetSize(int points)
+{
+    SetHeight(-mulDiv(points, FPixelsPerInch, 72));
+}
+
+void TFont::SetStyle(TFontStyles v)
+{
+    if (FStyle != v) {
+        FStyle = v;
+        Changed();
+    }
+}
+
+void TFont::SetOrientation(int v)
+{
+    if (FOrientation != v) {
+        FOrientation = v;
+        Changed();
+    }
+}
+
+void TFont::Assign(const TPersistent* source)
+{
+    if (const auto* f = ObjectCast<TFont>(source)) {
+        FCharset = f->FCharset;
+        FColor = f->FColor;
+        FHeight = f->FPixelsPerInch == FPixelsPerInch ? f->FHeight : -mulDiv(f->Size(), FPixelsPerInch, 72);
+        FName = f->FName;
+        FPitch = f->FPitch;
+        FStyle = f->FStyle;
+        FOrientation = f->FOrientation;
+        Changed();
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+bool TFont::SameAs(const TFont& o) const
+{
+    return FCharset == o.FCharset && FColor == o.FColor && FHeight == o.FHeight && FName == o.FName
+        && FPitch == o.FPitch && FStyle == o.FStyle && FOrientation == o.FOrientation;
+}
+
+const ClassInfo& TPen::StaticClassInfo()
+{
+    static const ClassInfo info =
+        ClassBuilder<TPen, TGraphicsObject>(QStringLiteral("TPen"))
+            .Integer(QStringLiteral("Color"), &TPen::Color, &TPen::SetColor, clBlack)
+            .Type(QStringLiteral("TColor"))
+            .Enumeration(QStringLiteral("Mode"), &TPen::Mode, &TPen::SetMode, PenModeInfo(), pmCopy)
+            .Enumeration(QStringLiteral("Style"), &TPen::Style, &TPen::SetStyle, PenStyleInfo(), psSolid)
+            .Integer(QStringLiteral("Width"), &TPen::Width, &TPen::SetWidth, 1)
+            .Build();
+    return info;
+}
+
+void TPen::SetColor(TColor v)
+{
+    if (FColor != v) {
+        FColor = v;
+        Changed();
+    }
+}
+
+void TPen::SetMode(TPenMode v)
+{
+    if (FMode != v) {
+        FMode = v;
+        Changed();
+    }
+}
+
+void TPen::SetStyle(TPenStyle v)
+{
+    if (FStyle != v) {
+        FStyle = v;
+        Changed();
+    }
+}
+
+void TPen::SetWidth(int v)
+{
+    if (v >= 0 && FWidth != v) {
+        FWidth = v;
+        Changed();
+    }
+}
+
+void TPen::Assign(const TPersistent* source)
+{
+    if (const auto* p = ObjectCast<TPen>(source)) {
+        FColor = p->FColor;
+        FMode = p->FMode;
+        FStyle = p->FStyle;
+        FWidth = p->FWidth;
+        Changed();
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+const ClassInfo& TBrush::StaticClassInfo()
+{
+    static const ClassInfo info =
+        ClassBuilder<TBrush, TGraphicsObject>(QStringLiteral("TBrush"))
+            .Integer(QStringLiteral("Color"), &TBrush::Color, &TBrush::SetColor, clWhite)
+            .Type(QStringLiteral("TColor"))
+            .Enumeration(QStringLiteral("Style"), &TBrush::Style, &TBrush::SetStyle, BrushStyleInfo(), bsSolid)
+            .Build();
+    return info;
+}
+
+void TBrush::SetColor(TColor v)
+{
+    if (FColor != v) {
+        FColor = v;
+        if (FStyle == bsClear)
+            FStyle = bsSolid;
+        Changed();
+    }
+}
+
+void TBrush::SetStyle(TBrushStyle v)
+{
+    if (FStyle != v) {
+        FStyle = v;
+        Changed();
+    }
+}
+
+void TBrush::Assign(const TPersistent* source)
+{
+    if (const auto* b = ObjectCast<TBrush>(source)) {
+        FColor = b->FColor;
+        FStyle = b->FStyle;
+        Changed();
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+// ---- TPicture ------------------------------------------------------------------
+
+const ClassInfo& TPicture::StaticClassInfo()
+{
+    static const ClassInfo info = ClassBuilder<TPicture, TGraphicsObject>(QStringLiteral("TPicture")).Build();
+    return info;
+}
+
+QString TPicture::DetectGraphicClass(const QByteArray& b)
+{
+    if (b.startsWith("BM"))
+        return QStringLiteral("TBitmap");
+    if (b.startsWith("\xFF\xD8"))
+        return QStringLiteral("TJPEGImage");
+    if (b.startsWith("\x89PNG"))
+        return QStringLiteral("TPNGObject");
+    if (b.startsWith("GIF8"))
+        return QStringLiteral("TGIFImage");
+    if (b.startsWith(QByteArray("\x00\x00\x01\x00", 4)))
+        return QStringLiteral("TIcon");
+    if (b.size() >= 44 && qFromLittleEndian<quint32>(b.constData()) == 1 && b.mid(40, 4) == " EMF")
+        return QStringLiteral("TMetafile");
+    if (b.startsWith("\xD7\xCD\xC6\x9A"))
+        return QStringLiteral("TMetafile");
+    if (b.startsWith("II*") || b.startsWith("MM\x00*"))
+        return QStringLiteral("TTIFFImage");
+    return QString();
+}
+
+void TPicture::SetGraphic(const QString& graphicClass, const QByteArray& fileBytes)
+{
+    FGraphicClass = fileBytes.isEmpty() ? QString() : graphicClass;
+    FData = fileBytes;
+    FImage = QImage();
+    FDecoded = false;
+    Changed();
+}
+
+void TPicture::LoadFromBytes(const QByteArray& fileBytes)
+{
+    const QString cls = DetectGraphicClass(fileBytes);
+    if (cls.isEmpty())
+        throw EInvalidGraphic(QStringLiteral("Unknown picture file extension"));
+    SetGraphic(cls, fileBytes);
+}
+
+void TPicture::LoadFromFile(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+    LoadFromBytes(f.readAll());
+}
+
+void TPicture::SaveToFile(const QString& fileName) const
+{
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(FData) != FData.size() || !f.commit())
+        throw EInOutError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+}
+
+void TPicture::Clear()
+{
+    SetGraphic(QString(), QByteArray());
+}
+
+QImage TPicture::Image() const
+{
+    if (!FDecoded) {
+        FDecoded = true;
+        if (!FData.isEmpty() && FGraphicClass != QLatin1String("TMetafile"))
+            FImage = QImage::fromData(FData);
+    }
+    return FImage;
+}
+
+int TPicture::Width() const
+{
+    return Image().width();
+}
+
+int TPicture::Height() const
+{
+    return Image().height();
+}
+
+void TPicture::Assign(const TPersistent* source)
+{
+    if (!source) {
+        Clear();
+        return;
+    }
+    if (const auto* p = ObjectCast<TPicture>(source)) {
+        SetGraphic(p->FGraphicClass, p->FData);
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+QByteArray TPicture::WriteData() const
+{
+    // Short string class name, then the graphic's data. Bitmaps, JPEG and
+    // PNG images carry a 4-byte little-endian length before their bytes;
+    // icons and metafiles are written as they are.
+    QByteArray out;
+    const QByteArray name = FGraphicClass.toLatin1().left(255);
+    out.append(char(name.size()));
+    out.append(name);
+    const bool sized = FGraphicClass != QLatin1String("TIcon") && FGraphicClass != QLatin1String("TMetafile");
+    if (sized) {
+        char len[4];
+        qToLittleEndian<quint32>(quint32(FData.size()), len);
+        out.append(len, 4);
+    }
+    out.append(FData);
+    return out;
+}
+
+void TPicture::ReadData(const QByteArray& data)
+{
+    if (data.isEmpty()) {
+        Clear();
+        return;
+    }
+    const int nameLen = static_cast<unsigned char>(data[0]);
+    if (1 + nameLen > data.size())
+        throw EReadError(QStringLiteral("Invalid picture data"));
+    const QString cls = QString::fromLatin1(data.mid(1, nameLen));
+    QByteArray rest = data.mid(1 + nameLen);
+    const bool sized = cls != QLatin1String("TIcon") && cls != QLatin1String("TMetafile");
+    if (sized && rest.size() >= 4) {
+        const quint32 len = qFromLittleEndian<quint32>(rest.constData());
+        if (len <= quint32(rest.size() - 4))
+            rest = rest.mid(4, len);
+        else
+            throw EReadError(QStringLiteral("Invalid picture data"));
+    }
+    SetGraphic(cls, rest);
+}
+
+void TPicture::DefineProperties(TFiler& filer)
+{
+    filer.DefineBinaryProperty(
+        QStringLiteral("Data"), [this](const QByteArray& d) { ReadData(d); }, [this] { return WriteData(); },
+        !IsEmpty());
+}

@@ -1,0 +1,175 @@
+#include "platform/classes/Collection.h"
+#include "platform/classes/Component.h"
+#include "platform/classes/Controls.h"
+#include "platform/core/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+enum TSample { smOne, smTwo, smThree };
+
+const EnumInfo& sampleInfo()
+{
+    static const EnumInfo info(QStringLiteral("TSample"), {QStringLiteral("smOne"), QStringLiteral("smTwo"),
+                                                           QStringLiteral("smThree")});
+    return info;
+}
+
+class TProbe : public TComponent
+{
+    LM_CLASS(TProbe)
+public:
+    explicit TProbe(TComponent* owner) : TComponent(owner) {}
+    int Count() const { return FCount; }
+    void SetCount(int v) { FCount = v; }
+    TSample Kind() const { return FKind; }
+    void SetKind(TSample v) { FKind = v; }
+    TComponent* Buddy() const { return FBuddy; }
+    void SetBuddy(TComponent* c)
+    {
+        FBuddy = c;
+        if (c)
+            c->FreeNotification(this);
+    }
+    void Notification(TComponent* c, TOperation op) override
+    {
+        TComponent::Notification(c, op);
+        if (op == opRemove && c == FBuddy)
+            FBuddy = nullptr;
+    }
+
+private:
+    int FCount = 0;
+    TSample FKind = smTwo;
+    TComponent* FBuddy = nullptr;
+};
+
+class TDerivedProbe : public TProbe
+{
+    LM_CLASS(TDerivedProbe)
+public:
+    using TProbe::TProbe;
+    QString Note() const { return FNote; }
+    void SetNote(const QString& v) { FNote = v; }
+
+private:
+    QString FNote;
+};
+
+const ClassInfo& TProbe::StaticClassInfo()
+{
+    static const ClassInfo info = ClassBuilder<TProbe, TComponent>(QStringLiteral("TProbe"))
+                                      .Integer(QStringLiteral("Count"), &TProbe::Count, &TProbe::SetCount, 0)
+                                      .Enumeration(QStringLiteral("Kind"), &TProbe::Kind, &TProbe::SetKind,
+                                                   sampleInfo(), smTwo)
+                                      .Object(QStringLiteral("Buddy"), &TProbe::Buddy, &TProbe::SetBuddy,
+                                              TComponent::StaticClassInfo())
+                                      .Build();
+    return info;
+}
+
+const ClassInfo& TDerivedProbe::StaticClassInfo()
+{
+    static const ClassInfo info = ClassBuilder<TDerivedProbe, TProbe>(QStringLiteral("TDerivedProbe"))
+                                      .String(QStringLiteral("Note"), &TDerivedProbe::Note, &TDerivedProbe::SetNote)
+                                      .Integer(QStringLiteral("Count"), &TDerivedProbe::Count,
+                                               &TDerivedProbe::SetCount, 5)
+                                      .Build();
+    return info;
+}
+
+} // namespace
+
+TEST(ClassInfoTest, PropertiesInheritedFirstAndRedeclarationKeepsPosition)
+{
+    const auto& props = TDerivedProbe::StaticClassInfo().Properties();
+    QStringList names;
+    for (const PropInfo* p : props)
+        names << p->Name;
+    EXPECT_EQ(names, QStringList({"Name", "Tag", "Count", "Kind", "Buddy", "Note"}));
+    EXPECT_EQ(TDerivedProbe::StaticClassInfo().FindProperty("count")->Default, 5);
+    EXPECT_EQ(TProbe::StaticClassInfo().FindProperty("COUNT")->Default, 0);
+}
+
+TEST(ClassInfoTest, GetAndSetThroughMetadata)
+{
+    TProbe probe(nullptr);
+    const PropInfo* kind = probe.ClassType().FindProperty("Kind");
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->Get(probe).toInt(), smTwo);
+    kind->Set(probe, Variant(int(smThree)));
+    EXPECT_EQ(probe.Kind(), smThree);
+    EXPECT_EQ(kind->EnumType->NameOf(probe.Kind()), "smThree");
+    EXPECT_EQ(kind->EnumType->ValueOf("SMONE"), 0);
+}
+
+TEST(ClassInfoTest, RegistryFindsByNameAndReportsUnknown)
+{
+    RegisterClass(TProbe::StaticClassInfo());
+    EXPECT_EQ(&FindClass("tprobe"), &TProbe::StaticClassInfo());
+    EXPECT_EQ(GetClass("TNoSuch"), nullptr);
+    try {
+        FindClass("TNoSuch");
+        FAIL();
+    } catch (const EClassNotFound& e) {
+        EXPECT_EQ(e.Message(), "Class TNoSuch not found");
+    }
+    TComponent owner(nullptr);
+    TObject* made = TProbe::StaticClassInfo().Create(&owner);
+    EXPECT_EQ(static_cast<TProbe*>(made)->Owner(), &owner);
+}
+
+TEST(ComponentTest, OwnerFreesChildrenAndNotificationsClearReferences)
+{
+    auto* owner = new TComponent(nullptr);
+    auto* a = new TProbe(owner);
+    auto* b = new TProbe(owner);
+    a->SetName("A");
+    b->SetName("B");
+    TProbe outsider(nullptr);
+    outsider.SetBuddy(b);
+    a->SetBuddy(b);
+    EXPECT_EQ(owner->FindComponent("a"), a);
+    delete b;
+    EXPECT_EQ(a->Buddy(), nullptr);
+    EXPECT_EQ(outsider.Buddy(), nullptr);
+    EXPECT_EQ(owner->ComponentCount(), 1);
+    outsider.SetBuddy(a);
+    delete owner;
+    EXPECT_EQ(outsider.Buddy(), nullptr);
+}
+
+TEST(ComponentTest, NamesMustBeValidAndUniqueAmongSiblings)
+{
+    TComponent owner(nullptr);
+    auto* a = new TProbe(&owner);
+    auto* b = new TProbe(&owner);
+    a->SetName("Label1");
+    EXPECT_THROW(b->SetName("LABEL1"), EComponentError);
+    EXPECT_THROW(b->SetName("1abel"), EComponentError);
+    a->SetName("label1");   // a case change of its own name is allowed
+    EXPECT_EQ(a->Name(), "label1");
+}
+
+TEST(ControlsTest, ParentNestingAndChildrenForWriting)
+{
+    TForm form(nullptr);
+    auto* panel = new TForm(&form);
+    auto* inner = new TForm(&form);
+    auto* plain = new TComponent(&form);
+    (void)plain;
+    panel->SetParent(&form);
+    inner->SetParent(panel);
+    std::vector<TComponent*> top;
+    form.GetChildren([&](TComponent* c) { top.push_back(c); }, &form);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0], panel);
+    EXPECT_EQ(top[1], plain);
+    std::vector<TComponent*> nested;
+    panel->GetChildren([&](TComponent* c) { nested.push_back(c); }, &form);
+    ASSERT_EQ(nested.size(), 1u);
+    EXPECT_EQ(nested[0], inner);
+    delete inner;
+    EXPECT_EQ(panel->ControlCount(), 0);
+}

@@ -1,0 +1,37 @@
+#include "tests/support/TestEnvironment.h"
+
+#include <QByteArray>
+#include <QDir>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace lm::test {
+
+void prepareProcessEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt warns and invents its own folder when XDG_RUNTIME_DIR is unset.
+    static std::string runtimeDir = [] {
+        std::string tmpl = "/tmp/lm-test-runtime-XXXXXX";
+        if (char* made = mkdtemp(tmpl.data()))
+            return std::string(made);
+        return std::string();
+    }();
+    if (!runtimeDir.empty())
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtimeDir));
+    std::setlocale(LC_ALL, "C");
+}
+
+QString testDataDir()
+{
+    const QByteArray dir = qgetenv("LM_TEST_DATA_DIR");
+    if (!dir.isEmpty())
+        return QString::fromLocal8Bit(dir);
+    return QDir::currentPath() + QStringLiteral("/tests/data");
+}
+
+} // namespace lm::test

@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+
+namespace lm::test {
+
+// Prepares the process for a test run: offscreen platform, a private
+// XDG_RUNTIME_DIR, the C locale for the C library. Called by the test mains
+// before the Qt application object exists.
+void prepareProcessEnvironment();
+
+// Folder with the test data files checked into tests/data.
+QString testDataDir();
+
+} // namespace lm::test
