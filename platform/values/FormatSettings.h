@@ -1,0 +1,145 @@
+#pragma once
+// The process-wide locale formats (the platform's format settings) and the
+// number and date-time conversions that use them. Taken from the system
+// locale at start-up; tests pin them with SetFormatSettings.
+
+#include "platform/values/Variant.h"
+
+#include <QChar>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+struct TFormatSettings
+{
+    QChar DecimalSeparator = u'.';
+    QChar ThousandSeparator = u',';
+    QChar DateSeparator = u'/';
+    QChar TimeSeparator = u':';
+    QChar ListSeparator = u',';
+    QString ShortDateFormat = QStringLiteral("M/d/yyyy");
+    QString LongDateFormat = QStringLiteral("dddd, MMMM d, yyyy");
+    QString ShortTimeFormat = QStringLiteral("h:mm AMPM");
+    QString LongTimeFormat = QStringLiteral("h:mm:ss AMPM");
+    QString TimeAMString = QStringLiteral("AM");
+    QString TimePMString = QStringLiteral("PM");
+    QString CurrencyString = QStringLiteral("$");
+    int CurrencyFormat = 0;    // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
+    int NegCurrFormat = 0;     // the platform's 16 negative currency layouts
+    int CurrencyDecimals = 2;
+    int FirstDayOfWeek = 1;    // 1 Monday ... 7 Sunday (ISO numbering)
+    QStringList ShortMonthNames;   // 12 entries
+    QStringList LongMonthNames;
+    QStringList ShortDayNames;     // 7 entries, Sunday first
+    QStringList LongDayNames;
+
+    // English names and US-style defaults (the values above).
+    static TFormatSettings Default();
+    // Taken from a Qt locale (numbers, date order and separators, names).
+    static TFormatSettings FromLocale(const class QLocale& locale);
+};
+
+// The process-wide settings. Reading is thread-safe; writing happens at
+// start-up or in tests.
+const TFormatSettings& FormatSettings();
+void SetFormatSettings(const TFormatSettings& settings);
+void InitFormatSettingsFromSystem();
+
+// Keeps settings for the life of a scope (tests).
+class FormatSettingsScope
+{
+public:
+    explicit FormatSettingsScope(const TFormatSettings& settings);
+    ~FormatSettingsScope();
+
+private:
+    TFormatSettings FSaved;
+};
+
+// ---- numbers -------------------------------------------------------------------
+enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
+
+QString IntToStr(int64_t value);
+QString IntToHex(int64_t value, int digits);
+int StrToInt(const QString& s);                       // EConvertError "'%s' is not a valid integer value"
+int64_t StrToInt64(const QString& s);
+int StrToIntDef(const QString& s, int def);
+bool TryStrToInt(const QString& s, int& value);
+bool TryStrToInt64(const QString& s, int64_t& value);
+// General float text with 15 significant digits (1/3 -> "0.333333333333333").
+QString FloatToStr(double value);
+QString FloatToStr(double value, const TFormatSettings& fs);
+QString FloatToStrF(double value, TFloatFormat format, int precision, int digits);
+QString CurrToStr(Currency value);
+QString CurrToStrF(Currency value, TFloatFormat format, int digits);
+// Format strings "#,##0.00", "0.###E+00", sections split by ";".
+QString FormatFloat(const QString& format, double value);
+QString FormatFloat(const QString& format, double value, const TFormatSettings& fs);
+QString FormatCurr(const QString& format, Currency value);
+double StrToFloat(const QString& s);                  // EConvertError "'%s' is not a valid floating point value"
+double StrToFloat(const QString& s, const TFormatSettings& fs);
+double StrToFloatDef(const QString& s, double def);
+bool TryStrToFloat(const QString& s, double& value);
+bool TryStrToFloat(const QString& s, double& value, const TFormatSettings& fs);
+Currency StrToCurr(const QString& s);
+bool TryStrToCurr(const QString& s, Currency& value);
+
+// Rounding to nearest with ties to even (the platform's Round).
+int64_t RoundHalfEven(double value);
+
+// Checked floating-point results: raise EZeroDivide "Floating point division
+// by zero", EInvalidOp "Invalid floating point operation" or EOverflow
+// "Floating point overflow" instead of leaving NaN or infinity behind.
+double CheckedFloat(double value);
+double FloatDivide(double a, double b);
+// Integer division and modulus that raise EDivByZero "Division by zero".
+int64_t IntDivide(int64_t a, int64_t b);
+int64_t IntModulo(int64_t a, int64_t b);
+
+// ---- dates and times -----------------------------------------------------------
+// TDateTime: days since 30 December 1899; the time of day is the fraction.
+TDateTime EncodeDate(int year, int month, int day);   // EConvertError "Invalid argument to date encode"
+TDateTime EncodeTime(int hour, int min, int sec, int msec);   // "Invalid argument to time encode"
+bool TryEncodeDate(int year, int month, int day, TDateTime& value);
+bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& value);
+void DecodeDate(TDateTime value, int& year, int& month, int& day);
+void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec);
+int DayOfWeek(TDateTime value);   // 1 Sunday ... 7 Saturday
+bool IsLeapYear(int year);
+int DaysInAMonth(int year, int month);
+TDateTime IncMonth(TDateTime value, int months);
+TDateTime Now();
+TDateTime Date();
+TDateTime Time();
+QDateTime DateTimeToQDateTime(TDateTime value);
+TDateTime QDateTimeToDateTime(const QDateTime& value);
+TDateTime QDateToDateTime(const QDate& value);
+
+// Format with d, dd, ddd, dddd, ddddd, dddddd, m, mm, mmm, mmmm, yy, yyyy,
+// h, hh, n, nn, s, ss, z, zzz, t, tt, am/pm, a/p, ampm, c, "/" and ":" (the
+// locale separators), quoted literals.
+QString FormatDateTime(const QString& format, TDateTime value);
+QString FormatDateTime(const QString& format, TDateTime value, const TFormatSettings& fs);
+QString DateToStr(TDateTime value);
+QString TimeToStr(TDateTime value);
+QString DateTimeToStr(TDateTime value);
+// Parse with the short date format's order and the locale separators.
+// EConvertError "'%s' is not a valid date" / "time" / "date and time".
+TDateTime StrToDate(const QString& s);
+TDateTime StrToTime(const QString& s);
+TDateTime StrToDateTime(const QString& s);
+bool TryStrToDate(const QString& s, TDateTime& value);
+bool TryStrToTime(const QString& s, TDateTime& value);
+bool TryStrToDateTime(const QString& s, TDateTime& value);
+TDateTime StrToDate(const QString& s, const TFormatSettings& fs);
+bool TryStrToDate(const QString& s, TDateTime& value, const TFormatSettings& fs);
+
+// ---- Format ----------------------------------------------------------------------
+// The platform's Format: %[index:][-][width][.precision]type with the types
+// d u e f g n m p s x; raises EConvertError "Format '%s' invalid or
+// incompatible with argument" on a mismatch.
+QString Format(const QString& format, const std::vector<Variant>& args);
+QString Format(const QString& format, const std::vector<Variant>& args, const TFormatSettings& fs);
