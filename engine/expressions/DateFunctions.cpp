@@ -1,6 +1,6 @@
 #include "engine/expressions/DateFunctions.h"
 
-#include "platform/core/Exceptions.h"
+#include "engine/expressions/ExprException.h"
 
 #include <cmath>
 
@@ -15,7 +15,7 @@ int DaysInMonth(int year, int month)
 {
     static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (month < 1 || month > 12)
-        throw ERangeError(QStringLiteral("Month must be between 1 and 12."));
+        throw ERangeError(ExprMessages::MonthOutOfRange(month));
     if (month == 2 && IsLeap(year))
         return 29;
     return days[month - 1];
