@@ -31,6 +31,9 @@ struct TFormatSettings
     int NegCurrFormat = 0;     // the platform's 16 negative currency layouts
     int CurrencyDecimals = 2;
     int FirstDayOfWeek = 1;    // 1 Monday ... 7 Sunday (ISO numbering)
+    // Two-digit years read by StrToDate fall in the 100 years that start this
+    // many years before the current year (0: the current century).
+    int TwoDigitYearCenturyWindow = 50;
     QStringList ShortMonthNames;   // 12 entries
     QStringList LongMonthNames;
     QStringList ShortDayNames;     // 7 entries, Sunday first
@@ -73,19 +76,31 @@ bool TryStrToInt64(const QString& s, int64_t& value);
 QString FloatToStr(double value);
 QString FloatToStr(double value, const TFormatSettings& fs);
 QString FloatToStrF(double value, TFloatFormat format, int precision, int digits);
+QString FloatToStrF(double value, TFloatFormat format, int precision, int digits,
+                    const TFormatSettings& fs);
 QString CurrToStr(Currency value);
+QString CurrToStr(Currency value, const TFormatSettings& fs);
 QString CurrToStrF(Currency value, TFloatFormat format, int digits);
+QString CurrToStrF(Currency value, TFloatFormat format, int digits, const TFormatSettings& fs);
 // Format strings "#,##0.00", "0.###E+00", sections split by ";".
 QString FormatFloat(const QString& format, double value);
 QString FormatFloat(const QString& format, double value, const TFormatSettings& fs);
 QString FormatCurr(const QString& format, Currency value);
+QString FormatCurr(const QString& format, Currency value, const TFormatSettings& fs);
 double StrToFloat(const QString& s);                  // EConvertError "'%s' is not a valid floating point value"
 double StrToFloat(const QString& s, const TFormatSettings& fs);
 double StrToFloatDef(const QString& s, double def);
 bool TryStrToFloat(const QString& s, double& value);
 bool TryStrToFloat(const QString& s, double& value, const TFormatSettings& fs);
 Currency StrToCurr(const QString& s);
+Currency StrToCurr(const QString& s, const TFormatSettings& fs);
 bool TryStrToCurr(const QString& s, Currency& value);
+bool TryStrToCurr(const QString& s, Currency& value, const TFormatSettings& fs);
+// Boolean texts: BoolToStr gives "-1"/"0", or "True"/"False" with useBoolStrs;
+// StrToBool accepts "True"/"False" (any case) and numbers (non-zero is True).
+QString BoolToStr(bool value, bool useBoolStrs = false);
+bool StrToBool(const QString& s);   // EConvertError "'%s' is not a valid boolean value"
+bool TryStrToBool(const QString& s, bool& value);
 
 // Rounding to nearest with ties to even (the platform's Round).
 int64_t RoundHalfEven(double value);
@@ -98,6 +113,9 @@ double FloatDivide(double a, double b);
 // Integer division and modulus that raise EDivByZero "Division by zero".
 int64_t IntDivide(int64_t a, int64_t b);
 int64_t IntModulo(int64_t a, int64_t b);
+// The platform's Trunc and Round of a float to an integer: EInvalidOp when
+// the value is NaN, infinite or out of the 64-bit range.
+int64_t TruncToInt64(double value);
 
 // ---- dates and times -----------------------------------------------------------
 // TDateTime: days since 30 December 1899; the time of day is the fraction.
@@ -107,6 +125,13 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& value);
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& value);
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec);
+// Date and time together; a time that rounds up to midnight carries into the
+// next day, so the two halves always agree.
+void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& min,
+                    int& sec, int& msec);
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int min, int sec, int msec);
+// A date and a time of day joined; right for dates before 1899 too.
+TDateTime ComposeDateTime(TDateTime date, TDateTime time);
 int DayOfWeek(TDateTime value);   // 1 Sunday ... 7 Saturday
 bool IsLeapYear(int year);
 int DaysInAMonth(int year, int month);
@@ -125,7 +150,10 @@ QString FormatDateTime(const QString& format, TDateTime value);
 QString FormatDateTime(const QString& format, TDateTime value, const TFormatSettings& fs);
 QString DateToStr(TDateTime value);
 QString TimeToStr(TDateTime value);
-QString DateTimeToStr(TDateTime value);
+QString DateTimeToStr(TDateTime value);   // the time only when it is not midnight
+QString DateToStr(TDateTime value, const TFormatSettings& fs);
+QString TimeToStr(TDateTime value, const TFormatSettings& fs);
+QString DateTimeToStr(TDateTime value, const TFormatSettings& fs);
 // Parse with the short date format's order and the locale separators.
 // EConvertError "'%s' is not a valid date" / "time" / "date and time".
 TDateTime StrToDate(const QString& s);
@@ -135,7 +163,11 @@ bool TryStrToDate(const QString& s, TDateTime& value);
 bool TryStrToTime(const QString& s, TDateTime& value);
 bool TryStrToDateTime(const QString& s, TDateTime& value);
 TDateTime StrToDate(const QString& s, const TFormatSettings& fs);
+TDateTime StrToTime(const QString& s, const TFormatSettings& fs);
+TDateTime StrToDateTime(const QString& s, const TFormatSettings& fs);
 bool TryStrToDate(const QString& s, TDateTime& value, const TFormatSettings& fs);
+bool TryStrToTime(const QString& s, TDateTime& value, const TFormatSettings& fs);
+bool TryStrToDateTime(const QString& s, TDateTime& value, const TFormatSettings& fs);
 
 // ---- Format ----------------------------------------------------------------------
 // The platform's Format: %[index:][-][width][.precision]type with the types

@@ -1,0 +1,48 @@
+#pragma once
+// Internal to the value layer: a number as a string of decimal digits, the
+// form every float-to-text routine formats from. Digits are produced the way
+// the platform does it: the value to 18 significant digits first, then
+// rounded half away from zero at the requested place, so 0.125 with two
+// decimals gives 0.13 and 1.005 (really 1.00499999...) gives 1.00.
+
+#include "platform/values/Variant.h"
+
+#include <QString>
+
+#include <string>
+
+struct DecimalDigits
+{
+    enum Kind { Finite, NaN, PosInf, NegInf };
+    Kind kind = Finite;
+    bool negative = false;
+    // value = 0.d1 d2 d3 ... * 10^exponent; digits carry no trailing zeros and
+    // are empty for zero (exponent 0 then).
+    int exponent = 0;
+    std::string digits;
+
+    bool isZero() const { return kind == Finite && digits.empty(); }
+};
+
+// At most `precision` significant digits (1..18) and at most `decimals`
+// digits after the decimal point (a large number means no limit).
+DecimalDigits FloatToDecimal(double value, int precision, int decimals);
+DecimalDigits CurrencyToDecimal(Currency value, int precision, int decimals);
+
+constexpr int NoDecimalLimit = 9999;
+
+// A decimal text read strictly: optional blanks, sign, digits with one
+// decimal separator, optional exponent, optional blanks. No thousand
+// separators. Returns false for anything else.
+struct ParsedDecimal
+{
+    bool negative = false;
+    std::string digits;   // all digits written, leading zeros dropped
+    int exponent = 0;     // value = 0.digits * 10^exponent
+};
+bool ParseDecimalText(const QString& text, QChar decimalSeparator, ParsedDecimal& out);
+// The parsed number as the nearest double (may be infinite when too large).
+double ParsedToDouble(const ParsedDecimal& p);
+// The parsed number as a currency (rounded to four decimals, ties to even);
+// false when it does not fit.
+bool ParsedToCurrency(const ParsedDecimal& p, Currency& out);
