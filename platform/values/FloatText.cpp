@@ -171,8 +171,10 @@ QString floatToText(DigitsOf digitsOf, TFloatFormat format, int precision, int d
     case ffFixed:
     case ffNumber:
     case ffCurrency: {
+        // The precision only decides when the integer part is too long for
+        // the fixed form; the digits after the point are always `digits`.
         digits = std::clamp(digits, 0, 18);
-        const DecimalDigits d = digitsOf(precision, digits);
+        const DecimalDigits d = digitsOf(maxPrecision, digits);
         if (d.kind != DecimalDigits::Finite)
             return specialText(d.kind);
         // More integer digits than the precision holds: the general form.

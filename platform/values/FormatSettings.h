@@ -110,6 +110,10 @@ int64_t RoundHalfEven(double value);
 // "Floating point overflow" instead of leaving NaN or infinity behind.
 double CheckedFloat(double value);
 double FloatDivide(double a, double b);
+// Float equality within epsilon; 0 picks one relative to the smaller
+// magnitude (1e-12 of it, at least 1e-12).
+bool SameValue(double a, double b, double epsilon = 0);
+bool IsZero(double a, double epsilon = 0);   // epsilon 0: 1e-12
 // Integer division and modulus that raise EDivByZero "Division by zero".
 int64_t IntDivide(int64_t a, int64_t b);
 int64_t IntModulo(int64_t a, int64_t b);

@@ -164,7 +164,7 @@ private:
             return FloatToStrF(v.toDouble(), ffExponent, precision < 0 ? 15 : std::clamp(precision, 1, 18), 3,
                                FSettings);
         case u'g':
-            return FloatToStrF(v.toDouble(), ffGeneral, precision < 0 ? 15 : std::clamp(precision, 1, 18), 3,
+            return FloatToStrF(v.toDouble(), ffGeneral, precision < 0 ? 15 : std::clamp(precision, 1, 18), 0,
                                FSettings);
         default: {
             const TFloatFormat format = type == u'f' ? ffFixed : type == u'n' ? ffNumber : ffCurrency;

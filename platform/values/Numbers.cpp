@@ -5,6 +5,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/values/FormatSettings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -191,4 +192,17 @@ int64_t IntModulo(int64_t a, int64_t b)
     if (b == -1)
         return 0;
     return a % b;
+}
+
+bool SameValue(double a, double b, double epsilon)
+{
+    constexpr double resolution = 1e-12;
+    if (epsilon == 0)
+        epsilon = std::max(std::min(std::fabs(a), std::fabs(b)) * resolution, resolution);
+    return a > b ? (a - b) <= epsilon : (b - a) <= epsilon;
+}
+
+bool IsZero(double a, double epsilon)
+{
+    return std::fabs(a) <= (epsilon == 0 ? 1e-12 : epsilon);
 }

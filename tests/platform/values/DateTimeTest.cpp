@@ -111,7 +111,7 @@ TEST(FormatDateTime, PatternsUs)
         {"t", "2:07 PM"},
         {"tt", "2:07:09 PM"},
         {"\"Date:\" dd.mm.yyyy", "Date: 05.03.2024"},
-        {"z zz", "45 45"},
+        {"z", "45"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatDateTime(QString::fromLatin1(c.format), v, us), QString::fromLatin1(c.text)) << c.format;

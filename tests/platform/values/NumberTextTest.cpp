@@ -61,6 +61,8 @@ TEST(FloatToStrF, FixedNumberExponentCurrency)
     const TFormatSettings us = UsSettings();
     const TFormatSettings si = SloveneSettings();
     EXPECT_EQ(FloatToStrF(1234.5678, ffFixed, 15, 2, us), "1234.57");
+    EXPECT_EQ(FloatToStrF(1234.5678, ffFixed, 4, 2, us), "1234.57");   // precision: only the integer part
+    EXPECT_EQ(FloatToStrF(12345.678, ffFixed, 4, 2, us), "1.235E4");
     EXPECT_EQ(FloatToStrF(2.5, ffFixed, 15, 0, us), "3");   // half away from zero
     EXPECT_EQ(FloatToStrF(-0.5, ffFixed, 15, 0, us), "-1");
     EXPECT_EQ(FloatToStrF(0.0, ffFixed, 15, 3, us), "0.000");
