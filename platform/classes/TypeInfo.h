@@ -276,7 +276,13 @@ public:
         if (ft == TFloatType::Currency) {
             p.Get = [get](const TObject& o) { return Variant(Currency(lm::detail::CallGet<T>(get, o))); };
             if constexpr (!std::is_null_pointer_v<S>)
-                p.Set = [set](TObject& o, const Variant& v) { lm::detail::CallSet<T>(set, o, v.toCurrency()); };
+                p.Set = [set](TObject& o, const Variant& v) {
+                    // Both branches are compiled for every setter: a setter of double stays usable.
+                    if constexpr (std::is_invocable_v<S, T&, Currency>)
+                        lm::detail::CallSet<T>(set, o, v.toCurrency());
+                    else
+                        lm::detail::CallSet<T>(set, o, v.toDouble());
+                };
         } else {
             const VarType vt = isDate ? VarType::Date : ft == TFloatType::Single ? VarType::Single : VarType::Double;
             p.Get = [get, vt](const TObject& o) { return Variant::fromFloat(vt, double(lm::detail::CallGet<T>(get, o))); };
