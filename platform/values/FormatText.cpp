@@ -61,13 +61,13 @@ private:
             const Variant& v = nextArg();
             if (!v.isInteger())
                 invalid();
-            return int(std::clamp<int64_t>(v.rawInt(), 0, 100000));
+            return int(std::clamp<int64_t>(v.rawInt(), 0, 10000));
         }
         if (FPos >= n || !FFormat[FPos].isDigit() || FFormat[FPos].unicode() > 127)
             return -1;
         int value = 0;
         while (FPos < n && FFormat[FPos] >= u'0' && FFormat[FPos] <= u'9') {
-            value = std::min(value * 10 + (FFormat[FPos].unicode() - u'0'), 100000);
+            value = std::min(value * 10 + (FFormat[FPos].unicode() - u'0'), 10000);
             ++FPos;
         }
         return value;
