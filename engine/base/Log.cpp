@@ -1,0 +1,104 @@
+#include "engine/base/Log.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/values/CodePage.h"
+#include "platform/values/FormatSettings.h"
+
+#include <QFile>
+
+bool TvxLog::Enabled() const
+{
+    std::lock_guard lock(FLock);
+    return FEnabled;
+}
+
+void TvxLog::SetEnabled(bool value)
+{
+    std::lock_guard lock(FLock);
+    FEnabled = value;
+}
+
+QString TvxLog::FileName() const
+{
+    std::lock_guard lock(FLock);
+    return FFileName;
+}
+
+void TvxLog::SetFileName(const QString& value)
+{
+    std::lock_guard lock(FLock);
+    FFileName = value;
+}
+
+QStringList TvxLog::Categories() const
+{
+    std::lock_guard lock(FLock);
+    return FCategories;
+}
+
+void TvxLog::SetCategories(const QStringList& value)
+{
+    std::lock_guard lock(FLock);
+    FCategories = value;
+}
+
+QString TvxLog::DateFormat() const
+{
+    std::lock_guard lock(FLock);
+    return FDateFormat;
+}
+
+void TvxLog::SetDateFormat(const QString& value)
+{
+    std::lock_guard lock(FLock);
+    FDateFormat = value;
+}
+
+int TvxLog::Level() const
+{
+    std::lock_guard lock(FLock);
+    return FLevel;
+}
+
+void TvxLog::SetLevel(int value)
+{
+    std::lock_guard lock(FLock);
+    FLevel = value;
+}
+
+void TvxLog::SetClock(std::function<TDateTime()> clock)
+{
+    std::lock_guard lock(FLock);
+    FClock = std::move(clock);
+}
+
+bool TvxLog::Passes(const QString& category, int level) const
+{
+    if (!FEnabled || level < FLevel)
+        return false;
+    return category.isEmpty() || FCategories.isEmpty() || FCategories.contains(category, Qt::CaseInsensitive);
+}
+
+void TvxLog::LogLevel(const QString& category, const QString& text, int level)
+{
+    std::lock_guard lock(FLock);
+    if (!Passes(category, level))
+        return;
+    const TDateTime now = FClock ? FClock() : Now();
+    const QString line = FormatDateTime(FDateFormat, now) + u';' + category + u';' + text + QStringLiteral("\r\n");
+
+    QFile file(FFileName);   // closed by its destructor on every path
+    if (FFileName.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw EInOutError(QStringLiteral("Cannot open log file \"%1\": %2").arg(FFileName, file.errorString()));
+    const QByteArray bytes = EncodeAnsi(line);
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw EInOutError(QStringLiteral("Cannot write log file \"%1\": %2").arg(FFileName, file.errorString()));
+}
+
+TvxLog& GetLog()
+{
+    // A function-local static is created exactly once even when several
+    // threads make the first call together.
+    static TvxLog log;
+    return log;
+}

@@ -1,0 +1,173 @@
+#include "engine/widgets/WindowUtils.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QLineEdit* edit(QWidget* parent, const char* name)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QString::fromLatin1(name));
+    parent->layout()->addWidget(e);
+    return e;
+}
+
+TEST(FocusNextControlTest, SkipsWhatCannotTakeTheFocusAndWrapsRound)
+{
+    QWidget window;
+    new QVBoxLayout(&window);
+    QLineEdit* a = edit(&window, "a");
+    QLineEdit* disabled = edit(&window, "disabled");
+    disabled->setEnabled(false);
+    auto* label = new QLabel("not a tab stop", &window);
+    window.layout()->addWidget(label);
+    QLineEdit* noTab = edit(&window, "noTab");
+    noTab->setFocusPolicy(Qt::ClickFocus);
+    QLineEdit* c = edit(&window, "c");
+    QLineEdit* explicitNext = edit(&window, "next");
+    window.show();
+
+    FocusNextControl(a);
+    EXPECT_EQ(window.focusWidget(), c);
+    FocusNextControl(explicitNext);
+    EXPECT_EQ(window.focusWidget(), a);   // wrapped round
+    FocusNextControl(a, explicitNext);
+    EXPECT_EQ(window.focusWidget(), explicitNext);
+}
+
+TEST(FocusNextControlTest, RunningOffAPageTurnsTheTabWidgetInstead)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* tabs = new QTabWidget(&window);
+    layout->addWidget(tabs);
+    QWidget* pages[3];
+    QLineEdit* edits[3];
+    for (int i = 0; i < 3; ++i) {
+        pages[i] = new QWidget;
+        new QVBoxLayout(pages[i]);
+        edits[i] = edit(pages[i], "e");
+        tabs->addTab(pages[i], QStringLiteral("Page %1").arg(i));
+    }
+    tabs->setTabVisible(1, false);
+    window.show();
+
+    edits[0]->setFocus();
+    FocusNextControl(edits[0]);
+    EXPECT_EQ(tabs->currentIndex(), 2);   // the hidden page is passed over
+    FocusNextControl(edits[2]);
+    EXPECT_EQ(tabs->currentIndex(), 0);   // after the last page: from the first
+}
+
+TEST(WindowUtilsTest, PlacementOfAWidgetRoundTrips)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    QWidget form;
+    form.setObjectName("TMainForm");
+    form.setGeometry(10, 10, 100, 100);
+    const QString value = QStringLiteral("%1|%2|%3|%4|0")
+                              .arg(screen.width() / 4)
+                              .arg(screen.height() / 4)
+                              .arg(screen.width() / 4 + 300)
+                              .arg(screen.height() / 4 + 200);
+    SetFormPlacement(&form, value);
+    EXPECT_EQ(form.geometry(), QRect(screen.width() / 4, screen.height() / 4, 300, 200));
+    EXPECT_EQ(GetFormPlacement(&form), value);
+
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("placement.ini");
+    ASSERT_TRUE(SaveFormPlacementToIni(&form, ini));
+    QWidget other;
+    other.setObjectName("TMainForm");
+    LoadFormPlacementFromIni(&other, ini);
+    EXPECT_EQ(other.geometry(), form.geometry());
+
+    SetFormPlacement(&other, "5|5|200|200|1");
+    EXPECT_TRUE(other.windowState() & Qt::WindowMaximized);
+}
+
+TEST(WindowUtilsTest, CenterWindowMovesWithoutResizing)
+{
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    const QSize before = window.size();
+    CenterWindow(&window);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect frame = window.frameGeometry();
+    EXPECT_EQ(frame.left(), screen.width() / 2 - frame.width() / 2);
+    EXPECT_EQ(frame.top(), screen.height() / 2 - frame.height() / 2);
+    EXPECT_EQ(window.size(), before);
+}
+
+TEST(WindowUtilsTest, RejectKeyAndPendingEvents)
+{
+    QChar key = u'a';
+    RejectKey(key, Qt::ControlModifier, false);
+    EXPECT_EQ(key, QChar(u'a'));
+    RejectKey(key, Qt::ShiftModifier, false);
+    EXPECT_TRUE(key.isNull());
+
+    struct Counter : QObject
+    {
+        int user = 0;
+        bool event(QEvent* e) override
+        {
+            if (e->type() == QEvent::User)
+                ++user;
+            return QObject::event(e);
+        }
+    } counter;
+    QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+    RemovePendingMessage(&counter, QEvent::User);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.user, 0);
+    QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.user, 1);
+}
+
+// Answers the folder dialog that SelectFolder opens.
+void answerFolderDialog(const QString& choice)
+{
+    QTimer::singleShot(0, [choice] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        if (choice.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->setDirectory(choice);
+            dialog->selectFile(choice);
+            QMetaObject::invokeMethod(dialog, "accept");
+        }
+    });
+}
+
+TEST(WindowUtilsTest, SelectFolderReturnsTheChoiceOrLeavesTheFolderOnCancel)
+{
+    QTemporaryDir dir;
+    QString folder = dir.path();
+    answerFolderDialog(QString());
+    EXPECT_FALSE(SelectFolder("Select folder", QString(), folder, true));
+    EXPECT_EQ(folder, dir.path());
+
+    QDir(dir.path()).mkdir("reports");
+    const QString chosen = dir.filePath("reports");
+    answerFolderDialog(chosen);
+    EXPECT_TRUE(SelectFolder("Select folder", dir.path(), folder, false));
+    EXPECT_EQ(folder, chosen);
+}
+
+} // namespace
