@@ -82,7 +82,11 @@ public:
     const QString& rawText() const { return FText; }
 
     // Conversions with the platform's rules (see VariantConvert.cpp); they
-    // raise EVariantTypeCastError when the value cannot be converted.
+    // raise EVariantTypeCastError when the value cannot be converted (Null
+    // converts only to text, where it is "") and EVariantOverflowError
+    // (VariantOps.h) when it does not fit. Text is read in the process-wide
+    // format settings; floats become integers by rounding half to even;
+    // True is -1 as a number.
     bool toBool() const;
     int64_t toInt64() const;
     int toInt() const;

@@ -172,7 +172,12 @@ QString Variant::toString() const
     case VarType::Single: return FloatToStrF(FData.d, ffGeneral, 7, 0);
     case VarType::Double: return FloatToStr(FData.d);
     case VarType::Currency: return CurrToStr(Currency{FData.i});
-    case VarType::Date: return DateTimeToStr(FData.d);
+    case VarType::Date:
+        // A time of day alone (date part 30 December 1899) shows as a time,
+        // as the platform's variant text of a date does.
+        if (FData.d != 0 && std::fabs(FData.d) < 1)
+            return TimeToStr(FData.d);
+        return DateTimeToStr(FData.d);
     case VarType::LongWord:
     case VarType::Byte:
     case VarType::Word: return QString::number(qulonglong(FData.i));

@@ -165,6 +165,8 @@ TEST_F(VariantRules, Conversions)
     EXPECT_EQ(Variant::fromFloat(VarType::Single, 0.1).toString(), "0.1");
     EXPECT_EQ(Variant(Currency::fromScaled(15000)).toString(), "1.5");
     EXPECT_EQ(Variant::fromDate(EncodeDateTime(2024, 3, 5, 14, 7, 9, 0)).toString(), "3/5/2024 2:07:09 PM");
+    EXPECT_EQ(Variant::fromDate(EncodeTime(14, 7, 9, 0)).toString(), "2:07:09 PM");
+    EXPECT_EQ(Variant::fromDate(0).toString(), "12/30/1899");
     EXPECT_EQ(Variant::fromInt(VarType::LongWord, 4000000000LL).toString(), "4000000000");
     EXPECT_EQ(Variant::null().toString(), "");
     EXPECT_EQ(VarToStrDef(Variant::null(), "-"), "-");
