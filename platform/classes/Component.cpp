@@ -14,6 +14,11 @@ const ClassInfo& TComponent::StaticClassInfo()
     return info;
 }
 
+TComponent* ComponentFromOwner(TPersistent* owner)
+{
+    return dynamic_cast<TComponent*>(owner);
+}
+
 TComponent::TComponent(TComponent* owner)
 {
     if (owner)
@@ -44,18 +49,7 @@ void TComponent::Destroying()
         c->Destroying();
 }
 
-bool IsValidIdent(const QString& ident)
-{
-    if (ident.isEmpty())
-        return false;
-    auto isAlpha = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; };
-    if (!isAlpha(ident[0]))
-        return false;
-    for (QChar c : ident)
-        if (!isAlpha(c) && !(c >= u'0' && c <= u'9'))
-            return false;
-    return true;
-}
+// IsValidIdent (declared in Component.h) is the value layer's (TextUtils.cpp).
 
 void TComponent::SetName(const QString& name)
 {

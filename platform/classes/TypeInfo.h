@@ -27,6 +27,10 @@ class ClassInfo;
 
 // The collection passed as owner to an item factory (defined with TCollection).
 TCollection* CollectionFromOwner(TPersistent* owner);
+// The component passed as owner to a component factory (defined with
+// TComponent; a cast here would need the complete class, which clang checks
+// even in the branch a class does not take).
+TComponent* ComponentFromOwner(TPersistent* owner);
 
 enum class TTypeKind {
     Integer,       // 32-bit and smaller integers, TColor, TCursor...
@@ -394,7 +398,7 @@ private:
         if constexpr (std::is_abstract_v<T>)
             return {};
         else if constexpr (std::is_constructible_v<T, TComponent*>)
-            return [](TPersistent* owner) -> TObject* { return new T(dynamic_cast<TComponent*>(owner)); };
+            return [](TPersistent* owner) -> TObject* { return new T(ComponentFromOwner(owner)); };
         else if constexpr (std::is_constructible_v<T, TCollection*>)
             return [](TPersistent* owner) -> TObject* { return new T(CollectionFromOwner(owner)); };
         else if constexpr (std::is_default_constructible_v<T>)
