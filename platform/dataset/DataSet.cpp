@@ -1175,6 +1175,27 @@ Variant TDataSet::Lookup(const QString& keyFields, const Variant& keyValue, cons
     return Lookup(keyFields, std::vector<Variant>{keyValue}, resultFields);
 }
 
+void TDataSet::ReadBufferFields(TRecordBuffer& buffer, const std::function<void()>& read)
+{
+    TReadBufferScope scope(*this, &buffer);
+    read();
+}
+
+void TDataSet::SetEofAtLast()
+{
+    InternalLast();
+    FCursorOnActive = false;
+    FHasRecord = false;
+    if (GetRecord(*FSpare, gmPrior, false) == grOK) {
+        std::swap(FActive, FSpare);
+        FHasRecord = true;
+        FCursorOnActive = true;
+    }
+    FEOF = true;
+    FBOF = !FHasRecord;
+    DataEvent(deDataSetChange, 0);
+}
+
 // ==== reading other records ========================================================================================
 
 bool TDataSet::ReadRecordAt(const TBookmark& bookmark, const std::function<void()>& read)

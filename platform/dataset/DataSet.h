@@ -315,6 +315,13 @@ protected:
     // On success the found record becomes the active one (no events); on
     // failure the active record stays and the cursor is left at the end.
     bool LocateRecord(const QString& keyFields, const std::vector<Variant>& keyValues, TLocateOptions options);
+    // A record buffer sized for the open dataset (calculated values included).
+    std::unique_ptr<TRecordBuffer> NewRecordBuffer() { return NewBuffer(); }
+    // Runs Read while the fields show the given record (no events, no state change).
+    void ReadBufferFields(TRecordBuffer& buffer, const std::function<void()>& read);
+    // Makes the last record current and marks the end, without events (a
+    // scan that found nothing leaves a dataset there).
+    void SetEofAtLast();
     // Whether the fields as they read now match the key values.
     bool RecordMatches(const std::vector<TField*>& fields, const std::vector<Variant>& keyValues,
                        TLocateOptions options) const;

@@ -1,0 +1,884 @@
+#include "engine/textdata/TxtDataset.h"
+
+#include "engine/textdata/AnsiText.h"
+#include "engine/textdata/DateMasks.h"
+#include "platform/values/CodePage.h"
+#include "platform/values/FormatSettings.h"
+#include "platform/values/TextUtils.h"
+#include "platform/values/VariantOps.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+namespace {
+const QString kNotInEditMode = QStringLiteral("Dataset not in edit mode.");
+
+class TTxtRecord : public TRecordBuffer
+{
+public:
+    QByteArray Image;
+};
+
+TTxtRecord& Record(TRecordBuffer& buffer)
+{
+    return static_cast<TTxtRecord&>(buffer);
+}
+
+const TTxtRecord& Record(const TRecordBuffer& buffer)
+{
+    return static_cast<const TTxtRecord&>(buffer);
+}
+
+TBookmark BookmarkOfLine(int index)
+{
+    TBookmark bookmark(4, Qt::Uninitialized);
+    qToLittleEndian<qint32>(index, bookmark.data());
+    return bookmark;
+}
+
+int LineOfBookmark(const TBookmark& bookmark)
+{
+    return bookmark.size() == 4 ? qFromLittleEndian<qint32>(bookmark.constData()) : -1;
+}
+
+bool IsBlankOrControl(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+QByteArrayView TrimBytes(QByteArrayView v)
+{
+    qsizetype b = 0, e = v.size();
+    while (b < e && IsBlankOrControl(v[b]))
+        ++b;
+    while (e > b && IsBlankOrControl(v[e - 1]))
+        --e;
+    return v.sliced(b, e - b);
+}
+
+// One field of a delimited line, by the rules of the string utility's field
+// reader: a field that begins with a double quote (when quoting is on) runs
+// to its closing quote, a doubled quote inside stands for one, and the
+// first and last characters (the quotes) are dropped. Pos moves past the
+// separator; at the end of the line it moves past the last character.
+QByteArrayView ReadDelimitedField(QByteArrayView line, char separator, qsizetype& pos, bool quoting, bool& quoted)
+{
+    quoted = false;
+    const qsizetype len = line.size();
+    if (pos >= len) {
+        pos = len + 1;
+        return {};
+    }
+    const qsizetype start = pos;
+    bool inQuotes = false;
+    qsizetype p = start;
+    for (; p < len; ++p) {
+        const char c = line[p];
+        if (quoting && c == '"') {
+            if (p == start) {
+                quoted = true;
+                inQuotes = true;
+            } else if (p + 1 < len && line[p + 1] == '"') {
+                ++p;
+            } else {
+                inQuotes = false;
+            }
+        } else if (c == separator && !inQuotes) {
+            break;
+        }
+    }
+    pos = p + 1;
+    QByteArrayView field = line.sliced(start, p - start);
+    if (quoted)
+        field = field.size() >= 2 ? field.sliced(1, field.size() - 2) : QByteArrayView();
+    return field;
+}
+
+QString PadLeft(const QString& text, int size)
+{
+    return text.size() >= size ? text : QString(size - text.size(), u' ') + text;
+}
+} // namespace
+
+// ==== enumerations =================================================================================
+
+const EnumInfo& TxtDataTypeInfo()
+{
+    static const EnumInfo info(QStringLiteral("TTxtDataType"),
+                               {QStringLiteral("tdtString"), QStringLiteral("tdtInteger"), QStringLiteral("tdtFloat"),
+                                QStringLiteral("tdtDate"), QStringLiteral("tdtBool"), QStringLiteral("tdtTime"),
+                                QStringLiteral("tdtCurrency")});
+    return info;
+}
+
+const EnumInfo& TxtFileTypeInfo()
+{
+    static const EnumInfo info(QStringLiteral("TTxtFileType"), {QStringLiteral("tftDelimiter"), QStringLiteral("tftFixed")});
+    return info;
+}
+
+const EnumInfo& TxtFileOptionInfo()
+{
+    static const EnumInfo info(QStringLiteral("TTxtFileOption"),
+                               {QStringLiteral("tfoHeader"), QStringLiteral("tfoTrimStrFields"),
+                                QStringLiteral("tfoSaveTableAfterPost")});
+    return info;
+}
+
+// ==== TTxtField / TTxtFields =========================================================================
+
+const ClassInfo& TTxtField::StaticClassInfo()
+{
+    static const ClassInfo info =
+        ClassBuilder<TTxtField, TCollectionItem>(QStringLiteral("TTxtField"))
+            .String(QStringLiteral("FieldName"), &TTxtField::FieldName, &TTxtField::SetFieldName)
+            .Enumeration(QStringLiteral("DataType"), &TTxtField::DataType, &TTxtField::SetDataType, TxtDataTypeInfo())
+            .Integer(QStringLiteral("Size"), &TTxtField::Size, &TTxtField::SetSize)
+            .Type(QStringLiteral("Word"))
+            .Build();
+    return info;
+}
+
+TTxtField::TTxtField(TCollection* collection) : TCollectionItem(collection) {}
+
+void TTxtField::SetSize(int size)
+{
+    FSize = std::clamp(size, 0, 65535);
+}
+
+void TTxtField::Assign(const TPersistent* source)
+{
+    if (const auto* other = ObjectCast<TTxtField>(source)) {
+        FFieldName = other->FFieldName;
+        FDataType = other->FDataType;
+        FSize = other->FSize;
+        return;
+    }
+    TCollectionItem::Assign(source);
+}
+
+QString TTxtField::DisplayName() const
+{
+    return FFieldName.isEmpty() ? TCollectionItem::DisplayName() : FFieldName;
+}
+
+const ClassInfo& TTxtFields::StaticClassInfo()
+{
+    static const ClassInfo info = ClassBuilder<TTxtFields, TCollection>(QStringLiteral("TTxtFields")).Build();
+    return info;
+}
+
+TTxtFields::TTxtFields(TPersistent* owner) : TCollection(TTxtField::StaticClassInfo(), owner) {}
+
+TTxtField* TTxtFields::FindField(const QString& name) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return GetItem(i);
+    return nullptr;
+}
+
+TTxtField* TTxtFields::AddField(const QString& name, TTxtDataType type, int size)
+{
+    TTxtField* field = Add();
+    field->SetFieldName(name);
+    field->SetDataType(type);
+    field->SetSize(size);
+    return field;
+}
+
+// ==== TvxTxtDataset: settings ============================================================================
+
+const ClassInfo& TvxTxtDataset::StaticClassInfo()
+{
+    using T = TvxTxtDataset;
+    static const ClassInfo info =
+        ClassBuilder<T, TDataSet>(QStringLiteral("TvxTxtDataset"))
+            .Boolean(QStringLiteral("AutoSave"), &T::AutoSave, &T::SetAutoSave)
+            .Boolean(QStringLiteral("ReadOnly"), &T::ReadOnly, &T::SetReadOnly, false)
+            .String(QStringLiteral("FileName"), &T::FileName, &T::SetFileName)
+            .Object(QStringLiteral("TxtFields"), &T::TxtFields, &T::SetTxtFields, TTxtFields::StaticClassInfo())
+            .Enumeration(QStringLiteral("FileType"), &T::FileType, &T::SetFileType, TxtFileTypeInfo())
+            .Char(QStringLiteral("Delimiter"), &T::Delimiter, &T::SetDelimiter)
+            .SetOf(QStringLiteral("Options"), &T::Options, &T::SetOptions, TxtFileOptionInfo(),
+                   QStringLiteral("TTxtFileOptions"))
+            .Boolean(QStringLiteral("IsMemory"), &T::IsMemory, &T::SetIsMemory)
+            .Boolean(QStringLiteral("CsvFormat"), &T::CsvFormat, &T::SetCsvFormat)
+            .Char(QStringLiteral("ThousandSeparator"), &T::ThousandSeparator, &T::SetThousandSeparator)
+            .Char(QStringLiteral("DecimalSeparator"), &T::DecimalSeparator, &T::SetDecimalSeparator)
+            .String(QStringLiteral("FloatFormat"), &T::FloatFormat, &T::SetFloatFormat)
+            .String(QStringLiteral("CurrencyFormat"), &T::CurrencyFormat, &T::SetCurrencyFormat)
+            .String(QStringLiteral("DateFormat"), &T::DateFormat, &T::SetDateFormat)
+            .String(QStringLiteral("TimeFormat"), &T::TimeFormat, &T::SetTimeFormat)
+            .String(QStringLiteral("EmptyDate"), &T::EmptyDate, &T::SetEmptyDate)
+            .String(QStringLiteral("EmptyTime"), &T::EmptyTime, &T::SetEmptyTime)
+            .String(QStringLiteral("BoolTrue"), &T::BoolTrue, &T::SetBoolTrue)
+            .String(QStringLiteral("BoolFalse"), &T::BoolFalse, &T::SetBoolFalse)
+            .Build();
+    return info;
+}
+
+TvxTxtDataset::TvxTxtDataset(TComponent* owner)
+    : TDataSet(owner), FTxtFields(std::make_unique<TTxtFields>(this)), FFilter(this),
+      FThousandSeparator(FormatSettings().ThousandSeparator), FDecimalSeparator(FormatSettings().DecimalSeparator)
+{
+    FTxtFields->SetPropName(QStringLiteral("TxtFields"));
+}
+
+TvxTxtDataset::~TvxTxtDataset()
+{
+    Destroying();
+    if (Active() && FAutoSave && FLinesModified) {
+        try {
+            SaveTable();
+        } catch (const std::exception& e) {
+            InternalHandleException(e);
+        }
+    }
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
+void TvxTxtDataset::SetReadOnly(bool v)
+{
+    if (v == FReadOnly)
+        return;
+    CheckInactive();
+    FReadOnly = v;
+}
+
+void TvxTxtDataset::SetTxtFields(TTxtFields* fields)
+{
+    CheckInactive();
+    FTxtFields->Assign(fields);
+}
+
+void TvxTxtDataset::SetFileType(TTxtFileType type)
+{
+    CheckInactive();
+    FFileType = type;
+}
+
+QString TvxTxtDataset::HeaderText() const
+{
+    return DecodeAnsi(FHeader);
+}
+
+void TvxTxtDataset::AddLine(const QString& line)
+{
+    FLines.Append(EncodeAnsi(line));
+    FLinesModified = true;
+}
+
+// ==== opening and closing =====================================================================================
+
+void TvxTxtDataset::InternalOpen()
+{
+    if (!FIsMemory) {
+        const QFileInfo info(FFileName);
+        if (FFileName.isEmpty() || !info.exists() || info.isDir())
+            throw ETxtException(QStringLiteral("TvxTxtDataset.InternalOpen: File : \"") + FFileName
+                                + QStringLiteral("\" doesn't exists."));
+        QFile file(FFileName);
+        if (!file.open(QIODevice::ReadOnly))
+            throw ETxtException(QStringLiteral("TvxTxtDataset.InternalOpen: Can't read file \"") + FFileName
+                                + QStringLiteral("\": ") + file.errorString());
+        FLines.Load(file.readAll());
+        FHeader.clear();
+        FHasHeader = false;
+        FLinesModified = false;
+        // Only a file has a header to strip: the lines of an in-memory
+        // dataset are all records.
+        if ((FOptions & tfoHeader) && FLines.Count() > 0) {
+            FHeader = FLines.TakeFirst();
+            FHasHeader = true;
+        }
+    }
+    FPosition = -1;
+    BuildSlots();
+    FCursorOpen = true;
+    FFilter.SetFilterText(Filter());
+    FFilter.SetOptions(FilterOptions());
+}
+
+void TvxTxtDataset::InternalClose()
+{
+    FCursorOpen = false;
+    FPosition = -1;
+    FSlots.clear();
+    // The compiled filter points at fields that go with the close.
+    FFilter.SetFilterText(Filter());
+}
+
+void TvxTxtDataset::DoBeforeClose()
+{
+    TDataSet::DoBeforeClose();
+    if (FAutoSave && FLinesModified)
+        SaveTable();
+}
+
+void TvxTxtDataset::BuildSlots()
+{
+    FSlots.clear();
+    qint64 offset = 0;
+    for (int i = 0; i < FTxtFields->Count(); ++i) {
+        TTxtField* def = FTxtFields->GetItem(i);
+        def->FOffset = int(std::min<qint64>(offset, INT_MAX));
+        FSlots.push_back(Slot{def, def->DataType(), int(offset), def->Size()});
+        offset += def->Size();
+        if (offset > (1 << 30))
+            throw ETxtException(QStringLiteral("The record of ") + Name() + QStringLiteral(" is too wide."));
+    }
+    FRecordWidth = int(offset);
+}
+
+void TvxTxtDataset::InternalInitFieldDefs()
+{
+    FieldDefs().Clear();
+    for (int i = 0; i < FTxtFields->Count(); ++i) {
+        const TTxtField* def = FTxtFields->GetItem(i);
+        TFieldType type = ftString;
+        switch (def->DataType()) {
+        case tdtString: type = ftString; break;
+        case tdtInteger: type = ftInteger; break;
+        case tdtFloat: type = ftFloat; break;
+        case tdtDate: type = ftDate; break;
+        case tdtBool: type = ftBoolean; break;
+        case tdtTime: type = ftTime; break;
+        case tdtCurrency: type = ftCurrency; break;
+        }
+        FieldDefs().Add(def->FieldName(), type, type == ftString ? def->Size() : 0);
+    }
+}
+
+std::unique_ptr<TRecordBuffer> TvxTxtDataset::AllocRecordBuffer()
+{
+    auto record = std::make_unique<TTxtRecord>();
+    record->Image = QByteArray(FRecordWidth, ' ');
+    return record;
+}
+
+char TvxTxtDataset::DelimiterByte() const
+{
+    return char(AnsiByteOf(FDelimiter));
+}
+
+// ==== lines and records =================================================================================
+
+void TvxTxtDataset::LineToRecord(int index, TRecordBuffer& buffer) const
+{
+    QByteArray& image = Record(buffer).Image;
+    if (image.size() != FRecordWidth)
+        image = QByteArray(FRecordWidth, ' ');
+    else
+        image.fill(' ');
+    char* data = image.data();
+    const QByteArrayView line = FLines.Line(index);
+    const char separator = DelimiterByte();
+    qsizetype pos = 0;
+    QByteArray unquoted;
+    for (const Slot& slot : FSlots) {
+        QByteArrayView text;
+        if (FFileType == tftDelimiter) {
+            bool quoted = false;
+            text = ReadDelimitedField(line, separator, pos, FCsvFormat, quoted);
+            if (quoted && text.contains(QByteArrayView("\"\""))) {
+                unquoted = text.toByteArray();
+                unquoted.replace("\"\"", "\"");
+                text = unquoted;
+            }
+        } else if (slot.Offset < line.size()) {
+            text = line.sliced(slot.Offset, std::min<qsizetype>(slot.Size, line.size() - slot.Offset));
+        }
+        if ((FOptions & tfoTrimStrFields) && slot.Type == tdtString)
+            text = TrimBytes(text);
+        if (text.isEmpty() || slot.Size == 0)
+            continue;
+        char* target = data + slot.Offset;
+        std::memset(target, 0, size_t(slot.Size));
+        std::memcpy(target, text.data(), size_t(std::min<qsizetype>(slot.Size, text.size())));
+    }
+    buffer.Bookmark = BookmarkOfLine(index);
+    buffer.BookmarkFlag = bfCurrent;
+}
+
+QByteArray TvxTxtDataset::RecordToLine(const TRecordBuffer& buffer) const
+{
+    const QByteArray& image = Record(buffer).Image;
+    if (FFileType == tftFixed) {
+        QByteArray line = image;
+        line.replace('\0', ' ');
+        return line;
+    }
+    const char separator = DelimiterByte();
+    QByteArray line;
+    line.reserve(image.size() + qsizetype(FSlots.size()));
+    for (size_t i = 0; i < FSlots.size(); ++i) {
+        if (i > 0)
+            line.append(separator);
+        const Slot& slot = FSlots[i];
+        const QByteArrayView text = TrimBytes(QByteArrayView(image.constData() + slot.Offset, slot.Size));
+        if (FCsvFormat && (text.contains('"') || text.contains(',') || text.contains(separator))) {
+            QByteArray quoted = text.toByteArray();
+            quoted.replace("\"", "\"\"");
+            line.append('"').append(quoted).append('"');
+        } else {
+            line.append(text.data(), text.size());
+        }
+    }
+    return line;
+}
+
+// ==== navigation =================================================================================
+
+TGetResult TvxTxtDataset::GetRecord(TRecordBuffer& buffer, TGetMode mode, bool doCheck)
+{
+    const int count = FLines.Count();
+    if (count == 0)
+        return grEOF;
+    FPosition = std::clamp(FPosition, -1, count);
+    for (;;) {
+        switch (mode) {
+        case gmCurrent:
+            if (FPosition < 0 || FPosition >= count) {
+                if (doCheck)
+                    throw ETxtException(QStringLiteral("GetRecord: Invalid record"));
+                return grError;
+            }
+            break;
+        case gmNext:
+            if (FPosition >= count - 1)
+                return grEOF;
+            ++FPosition;
+            break;
+        case gmPrior:
+            if (FPosition < 1)
+                return grBOF;
+            --FPosition;
+            break;
+        }
+        LineToRecord(FPosition, buffer);
+        GetCalcFields(buffer);
+        if (RecordAccepted(buffer))
+            return grOK;
+        if (mode == gmCurrent)
+            return grError;
+    }
+}
+
+void TvxTxtDataset::InternalGotoBookmark(const TBookmark& bookmark)
+{
+    const int index = LineOfBookmark(bookmark);
+    if (index < 0 || index >= FLines.Count())
+        throw ETxtException(QStringLiteral("Bookmark ") + QString::number(index) + QStringLiteral(" not found"));
+    FPosition = index;
+}
+
+void TvxTxtDataset::InternalSetToRecord(TRecordBuffer& buffer)
+{
+    FPosition = LineOfBookmark(buffer.Bookmark);
+}
+
+bool TvxTxtDataset::BookmarkValid(const TBookmark& bookmark)
+{
+    const int index = LineOfBookmark(bookmark);
+    return index >= 0 && index < FLines.Count();
+}
+
+int TvxTxtDataset::CompareBookmarks(const TBookmark& a, const TBookmark& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return TDataSet::CompareBookmarks(a, b);
+    const int ia = LineOfBookmark(a), ib = LineOfBookmark(b);
+    return ia < ib ? -1 : ia > ib ? 1 : 0;
+}
+
+// ==== editing ==========================================================================================
+
+void TvxTxtDataset::InternalInitRecord(TRecordBuffer& buffer)
+{
+    Record(buffer).Image = QByteArray(FRecordWidth, ' ');
+    buffer.Bookmark.clear();
+}
+
+void TvxTxtDataset::InternalPost()
+{
+    const QByteArray line = RecordToLine(*ActiveBuffer());
+    if (State() == dsEdit) {
+        if (FPosition < 0 || FPosition >= FLines.Count())
+            throw ETxtException(QStringLiteral("GetRecord: Invalid record"));
+        FLines.Set(FPosition, line);
+    } else {
+        // A new record always goes last, whatever the position.
+        FLines.Append(line);
+    }
+    FLinesModified = true;
+    if (FOptions & tfoSaveTableAfterPost)
+        FSavePending = true;
+}
+
+void TvxTxtDataset::DoAfterPost()
+{
+    // Saved once the record is in place, so that a failing save never
+    // leaves a half-posted record behind.
+    if (FSavePending) {
+        FSavePending = false;
+        SaveTable();
+    }
+    TDataSet::DoAfterPost();
+}
+
+void TvxTxtDataset::InternalDelete()
+{
+    if (FPosition < 0 || FPosition >= FLines.Count())
+        throw ETxtException(QStringLiteral("GetRecord: Invalid record"));
+    FLines.Delete(FPosition);
+    FLinesModified = true;
+}
+
+void TvxTxtDataset::ClearLines()
+{
+    FLines.Clear();
+    FLinesModified = true;
+    FPosition = -1;
+    if (Active() && State() == dsBrowse)
+        Resync(false);
+}
+
+// ==== field values ===================================================================================
+
+const TvxTxtDataset::Slot& TvxTxtDataset::SlotOf(const TField* field) const
+{
+    const int index = field->FieldNo() - 1;
+    if (index < 0 || size_t(index) >= FSlots.size())
+        DatabaseError(DBMessages::FieldNotFound.arg(field->FieldName()), this);
+    return FSlots[size_t(index)];
+}
+
+QString TvxTxtDataset::PreparedText(const Slot& slot, const QByteArray& image) const
+{
+    const char* start = image.constData() + slot.Offset;
+    const void* zero = std::memchr(start, 0, size_t(slot.Size));
+    const qsizetype length = zero ? static_cast<const char*>(zero) - start : slot.Size;
+    const QString raw = DecodeAnsi(QByteArray::fromRawData(start, length));
+    switch (slot.Type) {
+    case tdtString:
+        return FFileType == tftFixed ? TrimRight(raw) : raw;
+    case tdtFloat:
+    case tdtCurrency: {
+        QString text = Trim(raw);
+        const QChar localeDecimal = FormatSettings().DecimalSeparator;
+        if (FThousandSeparator != FDecimalSeparator)
+            text.remove(FThousandSeparator);
+        if (localeDecimal != FDecimalSeparator)
+            text.replace(FDecimalSeparator, localeDecimal);
+        return text;
+    }
+    default:
+        return Trim(raw);
+    }
+}
+
+bool TvxTxtDataset::ConvertText(const Slot& slot, const QString& text, Variant& value) const
+{
+    switch (slot.Type) {
+    case tdtString:
+        value = Variant(text);
+        return true;
+    case tdtInteger: {
+        int v = 0;
+        if (!TryStrToInt(text, v))
+            return false;
+        value = Variant(v);
+        return true;
+    }
+    case tdtFloat: {
+        double v = 0;
+        if (!TryStrToFloat(text, v))
+            return false;
+        value = Variant(v);
+        return true;
+    }
+    case tdtCurrency: {
+        Currency v;
+        if (!TryStrToCurr(text, v))
+            return false;
+        value = Variant(v.toDouble());
+        return true;
+    }
+    case tdtDate:
+    case tdtTime: {
+        if (text.isEmpty())
+            return false;
+        TDateTime v = 0;
+        try {
+            v = slot.Type == tdtDate ? StrToDateByMask(text, FDateFormat) : StrToTimeByMask(text, FTimeFormat);
+        } catch (const Exception&) {
+            return false;
+        }
+        if (v == 0)
+            return false;
+        value = Variant::fromDate(v);
+        return true;
+    }
+    case tdtBool:
+        value = Variant(text == FBoolTrue);
+        return true;
+    }
+    return false;
+}
+
+bool TvxTxtDataset::GetFieldData(const TField* field, Variant* value)
+{
+    TRecordBuffer* buffer = GetActiveRecordBuffer();
+    if (!buffer)
+        return false;
+    const Slot& slot = SlotOf(field);
+    QString text = PreparedText(slot, Record(*buffer).Image);
+    if (!value)
+        return !text.isEmpty();
+    if (OnGetFieldDataCorrect)
+        OnGetFieldDataCorrect(const_cast<TField*>(field), slot.Def, text);
+    return ConvertText(slot, text, *value);
+}
+
+QString TvxTxtDataset::FormatValue(const Slot& slot, const Variant& value) const
+{
+    TFormatSettings fileFormat = FormatSettings();
+    fileFormat.DecimalSeparator = FDecimalSeparator;
+    fileFormat.ThousandSeparator = FThousandSeparator;
+    // Masks are written as they stand: "/" and ":" are not the locale's separators here.
+    TFormatSettings literalFormat = FormatSettings();
+    literalFormat.DateSeparator = u'/';
+    literalFormat.TimeSeparator = u':';
+    const bool fixed = FFileType == tftFixed;
+    switch (slot.Type) {
+    case tdtString:
+        return VarToStr(value);
+    case tdtInteger: {
+        const QString text = IntToStr(value.toInt64());
+        return fixed ? PadLeft(text, slot.Size) : text;
+    }
+    case tdtFloat:
+    case tdtCurrency: {
+        const QString text = FormatFloat(slot.Type == tdtFloat ? FFloatFormat : FCurrencyFormat, value.toDouble(), fileFormat);
+        return fixed ? PadLeft(text, slot.Size) : text;
+    }
+    case tdtDate:
+        return FormatDateTime(FDateFormat, value.toDateTime(), literalFormat);
+    case tdtTime: {
+        const double v = value.toDateTime();
+        return FormatDateTime(FTimeFormat, std::fabs(v - std::trunc(v)), literalFormat);
+    }
+    case tdtBool:
+        return value.toBool() ? FBoolTrue : FBoolFalse;
+    }
+    return QString();
+}
+
+void TvxTxtDataset::SetFieldData(TField* field, const Variant& value)
+{
+    switch (State()) {
+    case dsEdit: case dsInsert: case dsSetKey: case dsCalcFields: case dsFilter: case dsNewValue:
+    case dsInternalCalc:
+        break;
+    default:
+        DatabaseError(kNotInEditMode, this);
+    }
+    TRecordBuffer* buffer = GetActiveRecordBuffer();
+    if (!buffer)
+        return;
+    const Slot& slot = SlotOf(field);
+    field->Validate(value);
+    QByteArray bytes;
+    if (!value.isEmptyOrNull()) {
+        QString text = FormatValue(slot, value);
+        if (OnSetFieldDataCorrect)
+            OnSetFieldDataCorrect(field, slot.Def, text);
+        bytes = EncodeAnsi(text);
+    }
+    const bool rightAligned = slot.Type == tdtInteger || slot.Type == tdtFloat || slot.Type == tdtCurrency;
+    // A number cut to its slot would read as another number.
+    if (rightAligned && bytes.size() > slot.Size)
+        throw ETxtException(QStringLiteral("Value ") + DecodeAnsi(bytes).trimmed()
+                            + QStringLiteral(" does not fit into field ") + slot.Def->FieldName()
+                            + QStringLiteral(" (") + QString::number(slot.Size) + QStringLiteral(" characters)."));
+    char* target = Record(*buffer).Image.data() + slot.Offset;
+    std::memset(target, ' ', size_t(slot.Size));
+    const qsizetype n = std::min<qsizetype>(bytes.size(), slot.Size);
+    if (rightAligned)
+        std::memcpy(target + slot.Size - n, bytes.constData(), size_t(n));
+    else
+        std::memcpy(target, bytes.constData(), size_t(n));
+}
+
+// ==== saving ==========================================================================================
+
+void TvxTxtDataset::SaveTable()
+{
+    if (FReadOnly || FFileName.isEmpty())
+        return;
+    // The old file stays until the new one is complete.
+    QSaveFile file(FFileName);
+    file.setDirectWriteFallback(false);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok && (FOptions & tfoHeader) && FHasHeader)
+        ok = file.write(FHeader) == FHeader.size() && file.write("\r\n", 2) == 2;
+    if (ok)
+        ok = FLines.WriteTo(file);
+    if (ok)
+        ok = file.commit();
+    if (!ok) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        throw ETxtException(QStringLiteral("Can't save file \"") + FFileName + QStringLiteral("\": ") + error);
+    }
+    FLinesModified = false;
+}
+
+// ==== filtering ======================================================================================
+
+void TvxTxtDataset::SetFilterText(const QString& text)
+{
+    TDataSet::SetFilterText(text);
+    FFilter.SetFilterText(text);
+    if (Active() && Filtered())
+        First();
+}
+
+void TvxTxtDataset::SetFilterOptions(TFilterOptions options)
+{
+    TDataSet::SetFilterOptions(options);
+    FFilter.SetOptions(options);
+    if (Active() && Filtered())
+        First();
+}
+
+void TvxTxtDataset::SetFiltered(bool value)
+{
+    if (Active())
+        CheckBrowseMode();
+    TDataSet::SetFiltered(value);
+    if (!Active())
+        return;
+    if (value)
+        First();
+    else
+        DataEvent(deDataSetChange, 0);
+}
+
+// ==== searching and sorting ====================================================================================
+
+bool TvxTxtDataset::Locate(const QString& keyFields, const std::vector<Variant>& keyValues, TLocateOptions options)
+{
+    DoBeforeScroll();
+    if (LocateRecord(keyFields, keyValues, options)) {
+        DataEvent(deDataSetChange, 0);
+        DoAfterScroll();
+        return true;
+    }
+    // The scan ran to the end; the dataset stays there.
+    SetEofAtLast();
+    return false;
+}
+
+void TvxTxtDataset::Sort(const QStringList& fieldNames, bool descending)
+{
+    CheckActive();
+    if (FReadOnly)
+        throw ETxtException(QStringLiteral("Dataset must be opened for read/write to perform sort."));
+    CheckBrowseMode();
+    std::vector<TField*> fields;
+    for (const QString& name : fieldNames)
+        fields.push_back(FieldByName(name));
+    const int count = FLines.Count();
+
+    // One key column per sort field, read once per record.
+    enum class KeyKind { Integer, Float, Text };
+    struct KeyColumn
+    {
+        KeyKind Kind;
+        std::vector<int64_t> Integers;
+        std::vector<double> Floats;
+        QByteArray Bytes;                 // the texts one after another
+        std::vector<qint64> Starts;       // count + 1 offsets into Bytes
+    };
+    std::vector<KeyColumn> columns;
+    for (TField* f : fields) {
+        KeyColumn c;
+        switch (f->DataType()) {
+        case ftSmallint: case ftInteger: case ftWord: c.Kind = KeyKind::Integer; c.Integers.reserve(size_t(count)); break;
+        case ftFloat: case ftCurrency: case ftBCD: case ftDate: case ftTime: case ftDateTime:
+            c.Kind = KeyKind::Float; c.Floats.reserve(size_t(count)); break;
+        default: c.Kind = KeyKind::Text; c.Starts.reserve(size_t(count) + 1); c.Starts.push_back(0); break;
+        }
+        columns.push_back(std::move(c));
+    }
+    std::unique_ptr<TRecordBuffer> buffer = NewRecordBuffer();
+    for (int i = 0; i < count; ++i) {
+        LineToRecord(i, *buffer);
+        GetCalcFields(*buffer);
+        ReadBufferFields(*buffer, [&] {
+            for (size_t k = 0; k < fields.size(); ++k) {
+                KeyColumn& c = columns[k];
+                switch (c.Kind) {
+                case KeyKind::Integer: c.Integers.push_back(fields[k]->AsLargeInt()); break;
+                case KeyKind::Float:
+                    c.Floats.push_back(IsDateTimeFieldType(fields[k]->DataType()) ? fields[k]->AsDateTime()
+                                                                                  : fields[k]->AsFloat());
+                    break;
+                case KeyKind::Text:
+                    c.Bytes.append(EncodeAnsi(fields[k]->AsString()));
+                    c.Starts.push_back(c.Bytes.size());
+                    break;
+                }
+            }
+        });
+    }
+    auto compareAt = [&](const KeyColumn& c, int a, int b) -> int {
+        switch (c.Kind) {
+        case KeyKind::Integer: return c.Integers[size_t(a)] < c.Integers[size_t(b)] ? -1 : c.Integers[size_t(a)] > c.Integers[size_t(b)] ? 1 : 0;
+        case KeyKind::Float: return c.Floats[size_t(a)] < c.Floats[size_t(b)] ? -1 : c.Floats[size_t(a)] > c.Floats[size_t(b)] ? 1 : 0;
+        case KeyKind::Text: {
+            const auto* base = reinterpret_cast<const unsigned char*>(c.Bytes.constData());
+            const qint64 sa = c.Starts[size_t(a)], ea = c.Starts[size_t(a) + 1];
+            const qint64 sb = c.Starts[size_t(b)], eb = c.Starts[size_t(b) + 1];
+            const qint64 n = std::min(ea - sa, eb - sb);
+            const int r = n > 0 ? std::memcmp(base + sa, base + sb, size_t(n)) : 0;
+            if (r != 0)
+                return r;
+            return (ea - sa) < (eb - sb) ? -1 : (ea - sa) > (eb - sb) ? 1 : 0;
+        }
+        }
+        return 0;
+    };
+    std::vector<int> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (const KeyColumn& c : columns) {
+            const int r = compareAt(c, a, b);
+            if (r != 0)
+                return descending ? r > 0 : r < 0;
+        }
+        return false;
+    });
+    columns.clear();
+    // Moved lines are written anew in the writer's form.
+    FLines.Reorder(order, [&](int oldIndex, int newIndex, QByteArray& out) {
+        if (oldIndex == newIndex)
+            return false;
+        LineToRecord(oldIndex, *buffer);
+        out = RecordToLine(*buffer);
+        return true;
+    });
+    First();
+}
