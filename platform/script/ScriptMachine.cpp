@@ -1,0 +1,1295 @@
+#include "platform/script/ScriptNodes.h"
+
+#include "platform/classes/Object.h"
+#include "platform/values/FormatSettings.h"
+
+#include <pthread.h>
+
+#include <new>
+
+namespace lm::script {
+
+// ---- limits --------------------------------------------------------------------------------
+namespace {
+// Cells held by all live arrays of this thread; a script cannot grow them
+// past the budget (a run-time "Out of memory" instead of exhausting the host).
+thread_local int64_t g_liveCells = 0;
+constexpr int64_t CellBudget = 8 << 20;
+constexpr qsizetype MaxStringLength = 64 << 20;
+
+struct CountedArray : ArrayBox
+{
+    explicit CountedArray(size_t n)
+    {
+        if (g_liveCells + int64_t(n) > CellBudget)
+            throw EOutOfMemory(QStringLiteral("Out of memory"));
+        Items.resize(n);
+        g_liveCells += int64_t(n);
+        FCount = n;
+    }
+    ~CountedArray() override { g_liveCells -= int64_t(FCount); }
+    void Resize(size_t n)
+    {
+        if (n > FCount && g_liveCells + int64_t(n - FCount) > CellBudget)
+            throw EOutOfMemory(QStringLiteral("Out of memory"));
+        Items.resize(n);
+        g_liveCells += int64_t(n) - int64_t(FCount);
+        FCount = n;
+    }
+    size_t FCount = 0;
+};
+} // namespace
+
+ArrayBox* NewArray(size_t n)
+{
+    return new CountedArray(n);
+}
+void ResizeArray(ArrayBox* box, size_t n)
+{
+    static_cast<CountedArray*>(box)->Resize(n);
+}
+
+void RangeError()
+{
+    throw ERangeError(QStringLiteral("Range check error"));
+}
+void StringTooLong()
+{
+    throw EOutOfMemory(QStringLiteral("Out of memory"));
+}
+void CheckStringLength(qsizetype n)
+{
+    if (n > MaxStringLength)
+        StringTooLong();
+}
+int64_t CheckedLength(int64_t n)
+{
+    if (n < 0)
+        return 0;
+    if (n > CellBudget)
+        throw EOutOfMemory(QStringLiteral("Out of memory"));
+    return n;
+}
+QString CharToString(int64_t code)
+{
+    return QString(QChar(char16_t(code & 0xFFFF)));
+}
+void InternalError(const char* what)
+{
+    throw Exception(QStringLiteral("Internal script error: %1").arg(QLatin1String(what)));
+}
+
+double CheckFloat(double v)
+{
+    if (std::isfinite(v)) [[likely]]
+        return v;
+    if (std::isnan(v))
+        throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
+    throw EOverflow(QStringLiteral("Floating point overflow"));
+}
+double FloatDiv(double a, double b)
+{
+    if (b == 0) {
+        if (a == 0 || std::isnan(a))
+            throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
+        throw EZeroDivide(QStringLiteral("Floating point division by zero"));
+    }
+    return CheckFloat(a / b);
+}
+
+// ---- types ------------------------------------------------------------------------------------
+Cat Type::Category() const
+{
+    switch (Kind) {
+    case TypeKind::Integer:
+    case TypeKind::Boolean:
+    case TypeKind::Char:
+    case TypeKind::Enum:
+        return Cat::Ord;
+    case TypeKind::Float: return Cat::Flt;
+    case TypeKind::String: return Cat::Str;
+    case TypeKind::Variant: return Cat::Var;
+    case TypeKind::Class:
+    case TypeKind::Nil:
+    case TypeKind::ClassRef:
+        return Cat::Obj;
+    case TypeKind::Set: return Cat::Set;
+    case TypeKind::StaticArray:
+    case TypeKind::DynArray:
+    case TypeKind::OpenArray:
+    case TypeKind::Record:
+        return Cat::Agg;
+    default: return Cat::None;
+    }
+}
+
+int Type::FieldIndex(const QString& name) const
+{
+    for (size_t i = 0; i < Fields.size(); ++i)
+        if (Fields[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+int64_t Type::Wrap(int64_t v) const
+{
+    switch (Bits) {
+    case 8: return Signed ? int64_t(int8_t(uint8_t(v))) : int64_t(uint8_t(v));
+    case 16: return Signed ? int64_t(int16_t(uint16_t(v))) : int64_t(uint16_t(v));
+    case 32: return Signed ? int64_t(int32_t(uint32_t(v))) : int64_t(uint32_t(v));
+    case 1: return v != 0;   // Boolean
+    default: return v;
+    }
+}
+
+void InitSlot(const Type* t, Slot& s)
+{
+    s.Clear();
+    if (t->Kind == TypeKind::StaticArray) {
+        const int64_t n = CheckedLength(t->Length());
+        ArrayBox* box = NewArray(size_t(n));
+        s.H = Ref(box);
+        for (auto& item : box->Items)
+            InitSlot(t->Base, item);
+    } else if (t->Kind == TypeKind::Record) {
+        ArrayBox* box = NewArray(t->Fields.size());
+        s.H = Ref(box);
+        for (size_t i = 0; i < t->Fields.size(); ++i)
+            InitSlot(t->Fields[i].FieldType, box->Items[i]);
+    }
+}
+
+Ref CloneAggregate(const Type* t, const Ref& r)
+{
+    if (!r)
+        return r;
+    const ArrayBox* src = r.as<ArrayBox>();
+    ArrayBox* box = NewArray(src->Items.size());
+    Ref out(box);
+    for (size_t i = 0; i < src->Items.size(); ++i) {
+        const Slot& from = src->Items[i];
+        Slot& to = box->Items[i];
+        to.N = from.N;
+        to.S = from.S;
+        to.VT = from.VT;
+        const Type* et = t->Kind == TypeKind::Record ? t->Fields[i].FieldType : t->Base;
+        to.H = et && et->IsValueAggregate() ? CloneAggregate(et, from.H) : from.H;
+    }
+    return out;
+}
+
+Variant SlotToVariant(const Slot& s)
+{
+    const VarType vt = VarType(s.VT);
+    switch (vt) {
+    case VarType::Empty: return Variant();
+    case VarType::Null: return Variant::null();
+    case VarType::Boolean: return Variant(s.N.i != 0);
+    case VarType::Single:
+    case VarType::Double:
+    case VarType::Date:
+        return Variant::fromFloat(vt, s.N.d);
+    case VarType::Currency: return Variant(Currency::fromScaled(s.N.i));
+    case VarType::String: return Variant(s.S);
+    case VarType::OleStr: return Variant::fromWideString(s.S);
+    default: return Variant::fromInt(vt, s.N.i);
+    }
+}
+
+void VariantToSlot(const Variant& v, Slot& s)
+{
+    s.VT = uint16_t(v.type());
+    if (v.isText()) {
+        s.S = v.rawText();
+        s.N.i = 0;
+        return;
+    }
+    if (!s.S.isNull())
+        s.S = QString();
+    if (v.isBoolean())
+        s.N.i = v.rawBool();
+    else if (v.type() == VarType::Currency)
+        s.N.i = v.rawCurrency().scaled;
+    else if (v.isFloat())
+        s.N.d = v.rawFloat();
+    else
+        s.N.i = v.rawInt();
+}
+
+namespace {
+QString QuoteText(const QString& s)
+{
+    QString q = s;
+    q.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+} // namespace
+
+QString SlotToDebugText(const Type* t, const Slot& s)
+{
+    switch (t->Kind) {
+    case TypeKind::Integer: return QString::number(s.N.i);
+    case TypeKind::Boolean: return s.N.i ? QStringLiteral("True") : QStringLiteral("False");
+    case TypeKind::Char: return QuoteText(CharToString(s.N.i));
+    case TypeKind::Enum:
+        if (s.N.i >= 0 && s.N.i < t->EnumNames.size())
+            return t->EnumNames.at(qsizetype(s.N.i));
+        return QString::number(s.N.i);
+    case TypeKind::Float: return FloatToStr(s.N.d);
+    case TypeKind::String: return QuoteText(s.S);
+    case TypeKind::Variant: {
+        const Variant v = SlotToVariant(s);
+        if (v.isEmpty())
+            return QStringLiteral("Unassigned");
+        if (v.isNull())
+            return QStringLiteral("Null");
+        if (v.isText())
+            return QuoteText(v.rawText());
+        return VarToStr(v);
+    }
+    case TypeKind::Class:
+    case TypeKind::Nil:
+        if (!s.N.o)
+            return QStringLiteral("nil");
+        return QStringLiteral("(%1)").arg(t->Class ? t->Class->Name() : QStringLiteral("TObject"));
+    case TypeKind::Set: {
+        QStringList items;
+        if (s.H)
+            for (int i = 0; i < 256; ++i)
+                if (s.H.as<SetBox>()->Bits.test(size_t(i))) {
+                    Slot e;
+                    e.N.i = i;
+                    items << (t->Base ? SlotToDebugText(t->Base, e) : QString::number(i));
+                }
+        return QLatin1Char('[') + items.join(QLatin1String(", ")) + QLatin1Char(']');
+    }
+    case TypeKind::StaticArray:
+    case TypeKind::DynArray:
+    case TypeKind::OpenArray: {
+        QStringList items;
+        if (s.H)
+            for (const Slot& e : s.H.as<ArrayBox>()->Items) {
+                items << SlotToDebugText(t->Base, e);
+                if (items.size() > 100) {
+                    items << QStringLiteral("...");
+                    break;
+                }
+            }
+        return QLatin1Char('(') + items.join(QLatin1String(", ")) + QLatin1Char(')');
+    }
+    case TypeKind::Record: {
+        QStringList items;
+        if (s.H)
+            for (size_t i = 0; i < t->Fields.size(); ++i)
+                items << t->Fields[i].Name + QLatin1String(": ")
+                        + SlotToDebugText(t->Fields[i].FieldType, s.H.as<ArrayBox>()->Items[i]);
+        return QLatin1Char('(') + items.join(QLatin1String("; ")) + QLatin1Char(')');
+    }
+    default: return QString();
+    }
+}
+
+// ---- typed conversions between cells and Variants --------------------------------------------
+Variant TypedToVariant(const Type* t, const Slot& s)
+{
+    switch (t->Kind) {
+    case TypeKind::Integer:
+        if (t->Bits == 64 || (t->Bits == 32 && !t->Signed))
+            return Variant((long long)s.N.i);
+        return Variant(int(s.N.i));
+    case TypeKind::Boolean: return Variant(s.N.i != 0);
+    case TypeKind::Char: return Variant(CharToString(s.N.i));
+    case TypeKind::Enum: return Variant(int(s.N.i));
+    case TypeKind::Float:
+        switch (t->FKind) {
+        case FloatKind::DateTime: return Variant::fromDate(s.N.d);
+        case FloatKind::Currency: return Variant(Currency::fromDouble(s.N.d));
+        case FloatKind::Single: return Variant::fromFloat(VarType::Single, s.N.d);
+        default: return Variant(s.N.d);
+        }
+    case TypeKind::String: return t->Wide ? Variant::fromWideString(s.S) : Variant(s.S);
+    case TypeKind::Variant: return SlotToVariant(s);
+    case TypeKind::Set: {
+        int64_t mask = 0;
+        if (s.H)
+            for (int i = 0; i < 64; ++i)
+                if (s.H.as<SetBox>()->Bits.test(size_t(i)))
+                    mask |= int64_t(1) << i;
+        return Variant((long long)mask);
+    }
+    default: return Variant();
+    }
+}
+
+void VariantToTyped(const Type* t, const Variant& v, Slot& s)
+{
+    switch (t->Kind) {
+    case TypeKind::Integer:
+    case TypeKind::Enum:
+        s.N.i = t->Wrap(v.toInt64());
+        break;
+    case TypeKind::Boolean: s.N.i = v.toBool() ? 1 : 0; break;
+    case TypeKind::Char:
+        if (v.isText()) {
+            const QString& x = v.rawText();
+            s.N.i = x.isEmpty() ? 0 : x.at(0).unicode();
+        } else {
+            s.N.i = v.toInt64() & 0xFFFF;
+        }
+        break;
+    case TypeKind::Float: {
+        double d = v.toDouble();
+        if (t->FKind == FloatKind::Single)
+            d = double(float(d));
+        s.N.d = d;
+        break;
+    }
+    case TypeKind::String: s.S = v.toString(); break;
+    case TypeKind::Variant: VariantToSlot(v, s); break;
+    case TypeKind::Set: {
+        auto* box = new SetBox;
+        const int64_t mask = v.toInt64();
+        for (int i = 0; i < 64; ++i)
+            if (mask & (int64_t(1) << i))
+                box->Bits.set(size_t(i));
+        s.H = Ref(box);
+        break;
+    }
+    default: break;
+    }
+}
+
+// ---- slot stack ----------------------------------------------------------------------------------
+Slot* SlotStack::Push(int n)
+{
+    if (FChunks.empty())
+        FChunks.push_back(Chunk{std::make_unique<Slot[]>(ChunkSize), ChunkSize});
+    Chunk* c = &FChunks[FCurrent];
+    if (c->Top + n > c->Size) {
+        ++FCurrent;
+        if (FCurrent == FChunks.size() || FChunks[FCurrent].Size < n) {
+            const int size = std::max(ChunkSize, n);
+            if (FCurrent == FChunks.size())
+                FChunks.push_back(Chunk{std::make_unique<Slot[]>(size_t(size)), size});
+            else
+                FChunks[FCurrent] = Chunk{std::make_unique<Slot[]>(size_t(size)), size};
+        }
+        c = &FChunks[FCurrent];
+        c->Top = 0;
+    }
+    Slot* base = &c->Cells[size_t(c->Top)];
+    c->Top += n;
+    FUsed += size_t(n);
+    return base;
+}
+
+void SlotStack::Pop(Slot* base, int n)
+{
+    for (int i = 0; i < n; ++i)
+        base[i].Clear();
+    Chunk& c = FChunks[FCurrent];
+    c.Top -= n;
+    FUsed -= size_t(n);
+    if (c.Top == 0 && FCurrent > 0)
+        --FCurrent;
+}
+
+// ---- program -----------------------------------------------------------------------------------
+TScriptClass* Program::FindClass(const QString& name) const
+{
+    for (const auto& c : Classes)
+        if (c->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return c.get();
+    return nullptr;
+}
+
+void Program::PosToLineCol(int pos, int& line, int& col) const
+{
+    auto it = std::upper_bound(LineStarts.begin(), LineStarts.end(), pos);
+    const int idx = int(it - LineStarts.begin()) - 1;
+    line = idx + 1;
+    col = pos - (idx >= 0 ? LineStarts[size_t(idx)] : 0) + 1;
+}
+
+// ---- machine ------------------------------------------------------------------------------------
+Machine::Machine(TScriptExec* exec, const Program* prog) : Exec(exec), Prog(prog)
+{
+    Globals.resize(prog->Globals.size());
+    for (size_t i = 0; i < prog->Globals.size(); ++i)
+        InitSlot(prog->Globals[i].T, Globals[i]);
+    MainFrame.R = prog->Routines.empty() ? nullptr : prog->Routines[0].get();
+    FP = &MainFrame;
+    Natives.resize(prog->Imports.size());
+}
+
+Machine::~Machine()
+{
+    Globals.clear();
+    for (TObject* o : Created)
+        delete o;
+    Created.clear();
+}
+
+void Machine::UpdateAttention()
+{
+    const bool need = StopRequested.load() || StepLimit > 0
+        || (Debugging && (Mode != TScriptDebugMode::Run || !Breakpoints.isEmpty()));
+    Attention.store(need, std::memory_order_relaxed);
+}
+
+static ScriptHalt StopHalt()
+{
+    return ScriptHalt{QStringLiteral("Operation aborted"), QStringLiteral("EAbort")};
+}
+
+void Machine::LoopCheck()
+{
+    if (StopRequested.load())
+        throw StopHalt();
+    if (StepLimit > 0 && ++Steps > StepLimit)
+        throw ScriptHalt{QStringLiteral("Execution limit reached"), QStringLiteral("Exception")};
+}
+
+void Machine::Attend(const Stmt* s)
+{
+    LoopCheck();
+    if (!Debugging || !s->Step || InCallback)
+        return;
+    const int line = s->Line;
+    const int depth = FP->Depth;
+    const bool hitBp = Breakpoints.contains(line) && line != LastLine;
+    bool pause = hitBp;
+    switch (Mode) {
+    case TScriptDebugMode::StepInto: pause |= depth != StepDepth || line != StepLine; break;
+    case TScriptDebugMode::StepOver: pause |= depth < StepDepth || (depth == StepDepth && line != StepLine); break;
+    case TScriptDebugMode::Paused: pause = true; break;
+    default: break;
+    }
+    LastLine = line;
+    if (!pause)
+        return;
+    CurrentLine = line;
+    Mode = TScriptDebugMode::Paused;
+    InCallback = true;
+    try {
+        if (hitBp) {
+            if (Exec->OnBreakpoint)
+                Exec->OnBreakpoint(line);
+        } else if (Exec->OnLineInfo) {
+            Exec->OnLineInfo(line);
+        }
+        while (Mode == TScriptDebugMode::Paused && !StopRequested.load()) {
+            if (!Exec->OnIdle) {
+                Mode = TScriptDebugMode::Run;
+                break;
+            }
+            Exec->OnIdle();
+        }
+    } catch (ScriptHalt&) {
+        InCallback = false;
+        throw;
+    } catch (const Exception& e) {
+        InCallback = false;
+        throw ScriptHalt{e.Message(), e.ClassName()};
+    } catch (const std::exception& e) {
+        InCallback = false;
+        throw ScriptHalt{QString::fromUtf8(e.what()), QStringLiteral("Exception")};
+    }
+    InCallback = false;
+    if (StopRequested.load())
+        throw StopHalt();
+    StepLine = line;
+    StepDepth = depth;
+    UpdateAttention();
+}
+
+void Machine::CheckStack(int depth)
+{
+    char probe;
+    if (depth > MaxDepth || (StackBase && size_t(StackBase - &probe) > StackBudget))
+        throw Exception(QStringLiteral("Stack overflow"));
+}
+
+void Machine::CaptureError()
+{
+    if (ErrCaptured)
+        return;
+    ErrCaptured = true;
+    ErrProc = FP && FP->R ? FP->R->Index : 0;
+    ErrPos = FP && FP->Cur ? FP->Cur->Pos : (FP && FP->R ? FP->R->SourcePos : 0);
+}
+
+Frame* Machine::OuterFor(const Routine* r) const
+{
+    if (r->Level <= 1)
+        return nullptr;
+    Frame* f = FP;
+    const int cur = f->R ? f->R->Level : 0;
+    if (cur == r->Level - 1)
+        return f;
+    for (int k = cur; k >= r->Level && f; --k)
+        f = f->Outer;
+    return f;
+}
+
+void Machine::Invoke(const Routine* r, Slot* base, Frame* outer)
+{
+    Frame f;
+    f.Slots = base;
+    f.Outer = outer;
+    f.Caller = FP;
+    f.R = r;
+    f.Depth = FP->Depth + 1;
+    CheckStack(f.Depth);
+    for (int i : r->ManagedInit)
+        InitSlot(r->SlotTypes[size_t(i)], base[i]);
+    FP = &f;
+    try {
+        r->Body->Exec(*this);
+    } catch (...) {
+        CaptureError();
+        FP = f.Caller;
+        throw;
+    }
+    FP = f.Caller;
+}
+
+void Machine::TrackCreated(TObject* o)
+{
+    if (!o)
+        return;
+    Created.insert(o);
+    Freed.erase(o);
+}
+
+void Machine::FreeObject(TObject* o)
+{
+    if (!o)
+        return;
+    CheckObject(o);
+    auto it = Created.find(o);
+    if (it == Created.end())
+        throw EInvalidOperation(QStringLiteral("Cannot free an object the script did not create"));
+    Created.erase(it);
+    Freed.insert(o);
+    delete o;
+}
+
+TScriptException* Machine::MakeException(const QString& className, const QString& message)
+{
+    auto* e = new TScriptException(className, message);
+    TrackCreated(e);
+    return e;
+}
+
+TScriptException* Machine::CurrentException()
+{
+    try {
+        throw;
+    } catch (ScriptRaise& r) {
+        return r.Obj;
+    } catch (ScriptHalt&) {
+        return nullptr;
+    } catch (const Exception& e) {
+        return MakeException(e.ClassName(), e.Message());
+    } catch (const std::bad_alloc&) {
+        return MakeException(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory"));
+    } catch (const std::exception& e) {
+        return MakeException(QStringLiteral("Exception"), QString::fromUtf8(e.what()));
+    } catch (...) {
+        return MakeException(QStringLiteral("Exception"), QStringLiteral("Unknown exception"));
+    }
+}
+
+void Machine::CallNative(int importIndex, Slot* args, int argCount, Slot* result, TObject* self,
+                         const TScriptClass* ctorClass)
+{
+    const ImportDecl& imp = *Prog->Imports[size_t(importIndex)];
+    const TScriptNative& fn = Natives[size_t(importIndex)];
+    if (fn) [[likely]] {
+        TScriptCall call(Exec, &imp.Sig, args, argCount, result, self);
+        call.FCtorClass = ctorClass;
+        fn(call);
+        return;
+    }
+    // Declared properties without helpers use the published property.
+    if ((imp.K == ImportDecl::PropRead || imp.K == ImportDecl::PropWrite) && self) {
+        const PropInfo* p = self->ClassType().FindProperty(imp.Sig.Name);
+        if (!p)
+            throw EPropertyError(QStringLiteral("Unknown property %1 of %2").arg(imp.Sig.Name, self->ClassName()));
+        if (imp.K == ImportDecl::PropRead) {
+            if (p->Kind == TTypeKind::Class) {
+                if (p->GetObject)
+                    result->N.o = p->GetObject(*self);
+            } else if (p->Get) {
+                VariantToTyped(imp.Sig.Result, p->Get(*self), *result);
+            }
+            return;
+        }
+        if (p->IsReadOnly())
+            throw EPropertyError(QStringLiteral("Property %1 is read-only").arg(imp.Sig.Name));
+        const ParamDecl& vp = imp.Sig.Params.back();
+        const Slot& v = args[argCount - 1];
+        if (p->Kind == TTypeKind::Class)
+            p->SetObject(*self, v.N.o);
+        else {
+            p->Set(*self, TypedToVariant(vp.T, v));
+        }
+        return;
+    }
+    const QString what = imp.Class ? imp.Class->Name() + QLatin1Char('.') + imp.Sig.Name : imp.Sig.Name;
+    throw Exception(QStringLiteral("Routine %1 is declared but not bound").arg(what));
+}
+
+// ---- evaluation helpers -----------------------------------------------------------------------------
+void EvalInto(Machine& m, Expr* e, Slot& out)
+{
+    switch (e->T->Category()) {
+    case Cat::Ord: out.N.i = e->I(m); break;
+    case Cat::Flt: out.N.d = e->F(m); break;
+    case Cat::Str: out.S = e->S(m); break;
+    case Cat::Var: VariantToSlot(e->V(m), out); break;
+    case Cat::Obj: out.N.o = e->O(m); break;
+    case Cat::Set:
+    case Cat::Agg:
+        out.H = e->R(m);
+        break;
+    default: e->I(m); break;
+    }
+}
+
+void StoreFrom(Machine& m, const Type* t, Expr* e, Slot& out)
+{
+    switch (t->Category()) {
+    case Cat::Ord: out.N.i = t->Wrap(e->I(m)); break;
+    case Cat::Flt: {
+        double d = e->F(m);
+        if (t->FKind == FloatKind::Single)
+            d = double(float(d));
+        else if (t->FKind == FloatKind::Currency)
+            d = double(Currency::fromDouble(d).scaled) / 10000.0;
+        out.N.d = d;
+        break;
+    }
+    case Cat::Str: out.S = e->S(m); break;
+    case Cat::Var: VariantToSlot(e->V(m), out); break;
+    case Cat::Obj: out.N.o = e->O(m); break;
+    case Cat::Set: out.H = e->R(m); break;
+    case Cat::Agg: {
+        Ref r = e->R(m);
+        if (t->IsValueAggregate() && r && r.get()->refs > 1)
+            out.H = CloneAggregate(t, r);
+        else
+            out.H = std::move(r);
+        break;
+    }
+    default: e->I(m); break;
+    }
+}
+
+// ---- default accessors ---------------------------------------------------------------------------------
+int64_t Expr::I(Machine&) { InternalError("ordinal access"); }
+double Expr::F(Machine& m)
+{
+    if (T && T->Category() == Cat::Ord)
+        return double(I(m));
+    InternalError("float access");
+}
+QString Expr::S(Machine&) { InternalError("string access"); }
+Variant Expr::V(Machine&) { InternalError("variant access"); }
+TObject* Expr::O(Machine&) { InternalError("object access"); }
+Ref Expr::R(Machine&) { InternalError("aggregate access"); }
+
+// ---- conversions ----------------------------------------------------------------------------------------
+Variant ToVariant::V(Machine& m)
+{
+    Slot s;
+    EvalInto(m, A.get(), s);
+    if (A->T->Category() == Cat::Obj)
+        return s.N.o ? Variant((long long)(intptr_t)s.N.o) : Variant();
+    return TypedToVariant(A->T, s);
+}
+
+int64_t FromVariant::I(Machine& m)
+{
+    const Variant v = A->V(m);
+    Slot s;
+    VariantToTyped(T, v, s);
+    return s.N.i;
+}
+QString FromVariant::S(Machine& m)
+{
+    const Variant v = A->V(m);
+    if (v.isNull())
+        throw EVariantTypeCastError(QStringLiteral("Could not convert variant of type (Null) into type (String)"));
+    return v.toString();
+}
+TObject* FromVariant::O(Machine& m)
+{
+    const Variant v = A->V(m);
+    if (v.isEmptyOrNull())
+        return nullptr;
+    throw EVariantTypeCastError(QStringLiteral("Could not convert variant into an object"));
+}
+
+Variant VarBin::V(Machine& m)
+{
+    const Variant a = A->V(m), b = B->V(m);
+    switch (Oper) {
+    case Op::Add: return VarAdd(a, b);
+    case Op::Sub: return VarSub(a, b);
+    case Op::Mul: return VarMul(a, b);
+    case Op::Div: return VarDiv(a, b);
+    case Op::IntDiv: return VarIntDiv(a, b);
+    case Op::Mod: return VarMod(a, b);
+    case Op::And: return VarAnd(a, b);
+    case Op::Or: return VarOr(a, b);
+    case Op::Xor: return VarXor(a, b);
+    case Op::Shl: return VarShl(a, b);
+    case Op::Shr: return VarShr(a, b);
+    default: return Variant(I(m) != 0);
+    }
+}
+
+int64_t VarBin::I(Machine& m)
+{
+    if (Oper == Op::And || Oper == Op::Or || Oper == Op::Xor)
+        return V(m).toBool();
+    const Variant a = A->V(m), b = B->V(m);
+    if (Oper == Op::Eq)
+        return VarEquals(a, b);
+    const TVarCompareResult c = VarCompare(a, b);
+    switch (Oper) {
+    case Op::Ne: return !VarEquals(a, b);
+    case Op::Lt: return c == TVarCompareResult::LessThan;
+    case Op::Le: return c == TVarCompareResult::LessThan || c == TVarCompareResult::Equal;
+    case Op::Gt: return c == TVarCompareResult::GreaterThan;
+    case Op::Ge: return c == TVarCompareResult::GreaterThan || c == TVarCompareResult::Equal;
+    default: InternalError("variant compare");
+    }
+}
+
+// ---- sets -------------------------------------------------------------------------------------------------
+Ref SetCtor::R(Machine& m)
+{
+    auto* box = new SetBox;
+    Ref r(box);
+    for (auto& [lo, hi] : Items) {
+        const int64_t a = lo->I(m);
+        const int64_t b = hi ? hi->I(m) : a;
+        for (int64_t v = std::max<int64_t>(a, 0); v <= std::min<int64_t>(b, 255); ++v)
+            box->Bits.set(size_t(v));
+        if (a < 0 || a > 255 || (hi && (b < 0 || b > 255)))
+            if (a <= b && !(b < 0 || a > 255) && (a < 0 || b > 255))
+                RangeError();
+    }
+    return r;
+}
+
+static std::bitset<256> BitsOf(const Ref& r)
+{
+    return r ? r.as<SetBox>()->Bits : std::bitset<256>();
+}
+
+Ref SetBin::R(Machine& m)
+{
+    const auto a = BitsOf(A->R(m)), b = BitsOf(B->R(m));
+    auto* box = new SetBox;
+    Ref r(box);
+    switch (Oper) {
+    case Op::Add: box->Bits = a | b; break;
+    case Op::Sub: box->Bits = a & ~b; break;
+    default: box->Bits = a & b; break;
+    }
+    return r;
+}
+
+int64_t SetBin::I(Machine& m)
+{
+    const auto a = BitsOf(A->R(m)), b = BitsOf(B->R(m));
+    switch (Oper) {
+    case Op::Eq: return a == b;
+    case Op::Ne: return a != b;
+    case Op::Le: return (a & ~b).none();
+    case Op::Ge: return (b & ~a).none();
+    default: InternalError("set compare");
+    }
+}
+
+// ---- arrays ----------------------------------------------------------------------------------------------
+Ref ArrayCtor::R(Machine& m)
+{
+    ArrayBox* box = NewArray(Items.size());
+    Ref r(box);
+    for (size_t i = 0; i < Items.size(); ++i)
+        StoreFrom(m, Elem, Items[i].get(), box->Items[i]);
+    return r;
+}
+
+// ---- calls -----------------------------------------------------------------------------------------------
+namespace {
+struct StackGuard
+{
+    Machine& M;
+    Slot* Base;
+    int N;
+    ~StackGuard() { M.Stack.Pop(Base, N); }
+};
+
+void BindArgs(Machine& m, const std::vector<ParamDecl>& params, std::vector<ExprP>& args, Slot* base)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        const ParamDecl& p = params[i];
+        Expr* a = args[i].get();
+        if (p.ByRef())
+            base[i].N.ref = a->Addr(m);
+        else if (p.Mode == ParamMode::Const)
+            EvalInto(m, a, base[i]);
+        else
+            StoreFrom(m, p.T, a, base[i]);
+    }
+}
+} // namespace
+
+template <typename Fn>
+auto RoutineCall::Call(Machine& m, Fn take)
+{
+    const Routine* r = Target;
+    Slot* base = m.Stack.Push(r->NumSlots);
+    StackGuard g{m, base, r->NumSlots};
+    BindArgs(m, r->Sig.Params, Args, base);
+    m.Invoke(r, base, m.OuterFor(r));
+    return take(r->ResultSlot >= 0 ? base[r->ResultSlot] : base[0]);
+}
+
+int64_t RoutineCall::I(Machine& m) { return Call(m, [](Slot& s) { return s.N.i; }); }
+double RoutineCall::F(Machine& m)
+{
+    if (T->Category() == Cat::Ord)
+        return double(I(m));
+    return Call(m, [](Slot& s) { return s.N.d; });
+}
+QString RoutineCall::S(Machine& m) { return Call(m, [](Slot& s) { return std::move(s.S); }); }
+Variant RoutineCall::V(Machine& m) { return Call(m, [](Slot& s) { return SlotToVariant(s); }); }
+TObject* RoutineCall::O(Machine& m) { return Call(m, [](Slot& s) { return s.N.o; }); }
+Ref RoutineCall::R(Machine& m) { return Call(m, [](Slot& s) { return std::move(s.H); }); }
+
+template <typename Fn>
+auto NativeCall::Call(Machine& m, Fn take)
+{
+    const int n = int(Args.size());
+    Slot* base = m.Stack.Push(n + 1);
+    StackGuard g{m, base, n + 1};
+    TObject* self = Self ? m.CheckObject(Self->O(m)) : nullptr;
+    BindArgs(m, Sig->Params, Args, base);
+    m.CallNative(Import, base, n, &base[n], self, CtorClass);
+    if (Sig->IsConstructor)
+        m.TrackCreated(base[n].N.o);
+    return take(base[n]);
+}
+
+int64_t NativeCall::I(Machine& m) { return Call(m, [](Slot& s) { return s.N.i; }); }
+double NativeCall::F(Machine& m)
+{
+    if (T->Category() == Cat::Ord)
+        return double(I(m));
+    return Call(m, [](Slot& s) { return s.N.d; });
+}
+QString NativeCall::S(Machine& m) { return Call(m, [](Slot& s) { return std::move(s.S); }); }
+Variant NativeCall::V(Machine& m) { return Call(m, [](Slot& s) { return SlotToVariant(s); }); }
+TObject* NativeCall::O(Machine& m) { return Call(m, [](Slot& s) { return s.N.o; }); }
+Ref NativeCall::R(Machine& m) { return Call(m, [](Slot& s) { return std::move(s.H); }); }
+
+// ---- published properties ----------------------------------------------------------------------------
+const PropInfo* PublishedGet::Find(TObject* o)
+{
+    const ClassInfo& ci = o->ClassType();
+    if (Static && (&ci == StaticOwner || ci.InheritsFrom(*StaticOwner)))
+        return Static;
+    if (&ci != CacheClass) {
+        CacheClass = &ci;
+        CacheProp = ci.FindProperty(Name);
+    }
+    if (!CacheProp)
+        throw EPropertyError(QStringLiteral("Unknown property %1 of %2").arg(Name, ci.Name()));
+    return CacheProp;
+}
+
+int64_t PublishedGet::I(Machine& m)
+{
+    TObject* o = m.CheckObject(Obj->O(m));
+    Slot s;
+    VariantToTyped(T, Find(o)->Get(*o), s);
+    return s.N.i;
+}
+double PublishedGet::F(Machine& m)
+{
+    TObject* o = m.CheckObject(Obj->O(m));
+    return Find(o)->Get(*o).toDouble();
+}
+QString PublishedGet::S(Machine& m)
+{
+    TObject* o = m.CheckObject(Obj->O(m));
+    return Find(o)->Get(*o).toString();
+}
+Variant PublishedGet::V(Machine& m)
+{
+    TObject* o = m.CheckObject(Obj->O(m));
+    return Find(o)->Get(*o);
+}
+TObject* PublishedGet::O(Machine& m)
+{
+    TObject* o = m.CheckObject(Obj->O(m));
+    const PropInfo* p = Find(o);
+    return p->GetObject ? p->GetObject(*o) : nullptr;
+}
+
+// ---- classes ------------------------------------------------------------------------------------------------
+bool ObjectIsA(TObject* o, const TScriptClass* c)
+{
+    if (!o)
+        return false;
+    if (auto* e = dynamic_cast<TScriptException*>(o)) {
+        // Walk the declared exception classes from the object's class name.
+        const QString& name = e->ExceptionClass();
+        if (c->Name().compare(QLatin1String("TObject"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (c->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+        return false;   // refined by the caller with the program's classes
+    }
+    if (c->Info())
+        return o->ClassType().InheritsFrom(*c->Info()) || o->ClassType().InheritsFrom(c->Name());
+    return o->ClassType().InheritsFrom(c->Name());
+}
+
+static bool ExceptionIsA(const Program* prog, TScriptException* e, const TScriptClass* c)
+{
+    TScriptClass* k = prog->FindClass(e->ExceptionClass());
+    if (!k)
+        k = prog->ExceptionClass;
+    return k && k->InheritsFrom(c);
+}
+
+bool ObjectIsA(const Program* prog, TObject* o, const TScriptClass* c)
+{
+    if (auto* e = dynamic_cast<TScriptException*>(o))
+        return ExceptionIsA(prog, e, c);
+    return ObjectIsA(o, c);
+}
+
+int64_t IsExpr::I(Machine& m)
+{
+    TObject* o = Obj->O(m);
+    if (!o)
+        return 0;
+    m.CheckObject(o);
+    return ObjectIsA(m.Prog, o, Class);
+}
+
+TObject* AsExpr::O(Machine& m)
+{
+    TObject* o = Obj->O(m);
+    if (!o)
+        return nullptr;
+    m.CheckObject(o);
+    if (!ObjectIsA(m.Prog, o, Class))
+        throw EInvalidCast(QStringLiteral("Invalid class typecast"));
+    return o;
+}
+
+// ---- statements -----------------------------------------------------------------------------------------------
+Flow ExprStmt::Exec(Machine& m)
+{
+    Slot s;
+    EvalInto(m, E.get(), s);
+    return Flow::Normal;
+}
+
+Flow Assign::Exec(Machine& m)
+{
+    const Type* t = Target->T;
+    switch (t->Category()) {
+    case Cat::Ord: {
+        const int64_t v = t->Wrap(Val->I(m));
+        Target->Addr(m)->N.i = v;
+        break;
+    }
+    case Cat::Flt: {
+        Slot tmp;
+        StoreFrom(m, t, Val.get(), tmp);
+        Target->Addr(m)->N.d = tmp.N.d;
+        break;
+    }
+    case Cat::Str: {
+        QString v = Val->S(m);
+        Target->Addr(m)->S = std::move(v);
+        break;
+    }
+    case Cat::Obj: {
+        TObject* v = Val->O(m);
+        Target->Addr(m)->N.o = v;
+        break;
+    }
+    default: {
+        Slot tmp;
+        StoreFrom(m, t, Val.get(), tmp);
+        Slot* c = Target->Addr(m);
+        c->N = tmp.N;
+        c->S = std::move(tmp.S);
+        c->H = std::move(tmp.H);
+        c->VT = tmp.VT;
+        break;
+    }
+    }
+    return Flow::Normal;
+}
+
+Flow StrCharAssign::Exec(Machine& m)
+{
+    const int64_t ch = Val->I(m);
+    const int64_t k = Index->I(m);
+    Slot* c = Target->Addr(m);
+    if (k < 1 || k > c->S.size())
+        RangeError();
+    c->S[qsizetype(k - 1)] = QChar(char16_t(ch));
+    return Flow::Normal;
+}
+
+Flow PropSet::Exec(Machine& m)
+{
+    TObject* self = m.CheckObject(Obj->O(m));
+    const int n = int(Args.size());
+    Slot* base = m.Stack.Push(n);
+    StackGuard g{m, base, n};
+    if (Import >= 0) {
+        BindArgs(m, Sig->Params, Args, base);
+        m.CallNative(Import, base, n, nullptr, self);
+        return Flow::Normal;
+    }
+    StoreFrom(m, ValType, Args.back().get(), base[n - 1]);
+    const ClassInfo& ci = self->ClassType();
+    const PropInfo* p = ci.FindProperty(Name);
+    if (!p)
+        throw EPropertyError(QStringLiteral("Unknown property %1 of %2").arg(Name, ci.Name()));
+    if (p->IsReadOnly())
+        throw EPropertyError(QStringLiteral("Property %1 is read-only").arg(Name));
+    if (p->Kind == TTypeKind::Class)
+        p->SetObject(*self, base[n - 1].N.o);
+    else
+        p->Set(*self, TypedToVariant(ValType, base[n - 1]));
+    return Flow::Normal;
+}
+
+Flow CaseStmt::Exec(Machine& m)
+{
+    if (IsString) {
+        const QString s = Sel->S(m);
+        for (auto& b : Branches)
+            if (b.Labels.contains(s))
+                return RunStmt(m, b.Body.get());
+    } else {
+        const int64_t v = Sel->I(m);
+        for (auto& b : Branches)
+            for (auto& [lo, hi] : b.Ranges)
+                if (v >= lo && v <= hi)
+                    return RunStmt(m, b.Body.get());
+    }
+    return Else ? RunStmt(m, Else.get()) : Flow::Normal;
+}
+
+namespace {
+void DisposeException(Machine& m, TScriptException* e)
+{
+    auto it = m.Created.find(e);
+    if (it == m.Created.end())
+        return;
+    m.Created.erase(it);
+    m.Freed.insert(e);
+    delete e;
+}
+} // namespace
+
+Flow TryExcept::Exec(Machine& m)
+{
+    Frame* fp = m.FP;
+    try {
+        return Body->Exec(m);
+    } catch (ScriptHalt&) {
+        throw;
+    } catch (...) {
+        m.FP = fp;
+        TScriptException* e = m.CurrentException();
+        Stmt* handler = nullptr;
+        const Handler* chosen = nullptr;
+        if (Bare) {
+            handler = Handlers.empty() ? nullptr : Handlers[0].Body.get();
+        } else {
+            for (const auto& h : Handlers)
+                if (ObjectIsA(m.Prog, e, h.Class)) {
+                    chosen = &h;
+                    handler = h.Body.get();
+                    break;
+                }
+            if (!chosen) {
+                if (!ElseBody)
+                    throw;
+                handler = ElseBody.get();
+            }
+        }
+        m.ErrCaptured = false;
+        if (chosen && chosen->VarSlot >= 0)
+            (chosen->GlobalVar ? m.Globals[size_t(chosen->VarSlot)] : m.FP->Slots[chosen->VarSlot]).N.o = e;
+        Flow f = Flow::Normal;
+        try {
+            if (handler)
+                f = RunStmt(m, handler);
+        } catch (ScriptRaise& r) {
+            if (r.Obj != e)
+                DisposeException(m, e);
+            throw;
+        } catch (...) {
+            DisposeException(m, e);
+            throw;
+        }
+        DisposeException(m, e);
+        return f;
+    }
+}
+
+Flow TryFinally::Exec(Machine& m)
+{
+    Frame* fp = m.FP;
+    Flow f;
+    try {
+        f = Body->Exec(m);
+    } catch (...) {
+        m.FP = fp;
+        Finally->Exec(m);
+        throw;
+    }
+    const Flow g = Finally->Exec(m);
+    return g != Flow::Normal ? g : f;
+}
+
+Flow RaiseStmt::Exec(Machine& m)
+{
+    if (!Obj) {
+        try {
+            throw;
+        } catch (ScriptHalt&) {
+            throw;
+        } catch (...) {
+            throw ScriptRaise{m.CurrentException()};
+        }
+    }
+    TObject* o = Obj->O(m);
+    auto* e = dynamic_cast<TScriptException*>(o);
+    if (!e) {
+        m.CheckObject(o);
+        e = m.MakeException(o->ClassName(), QStringLiteral("Exception of class %1").arg(o->ClassName()));
+    }
+    throw ScriptRaise{e};
+}
+
+Flow SetLengthStmt::Exec(Machine& m)
+{
+    const int64_t n = CheckedLength(Len->I(m));
+    Slot* c = Target->Addr(m);
+    const Type* et = Target->T->Base;
+    if (!c->H) {
+        if (n == 0)
+            return Flow::Normal;
+        ArrayBox* box = NewArray(size_t(n));
+        c->H = Ref(box);
+        for (auto& s : box->Items)
+            InitSlot(et, s);
+        return Flow::Normal;
+    }
+    if (c->H.get()->refs > 1)   // copy on resize, as the platform does
+        c->H = Ref(NewArrayCopy(c->H.as<ArrayBox>(), et));
+    ArrayBox* box = c->H.as<ArrayBox>();
+    const size_t old = box->Items.size();
+    ResizeArray(box, size_t(n));
+    for (size_t i = old; i < size_t(n); ++i)
+        InitSlot(et, box->Items[i]);
+    return Flow::Normal;
+}
+
+ArrayBox* NewArrayCopy(const ArrayBox* src, const Type* et)
+{
+    ArrayBox* box = NewArray(src->Items.size());
+    for (size_t i = 0; i < src->Items.size(); ++i) {
+        const Slot& from = src->Items[i];
+        Slot& to = box->Items[i];
+        to.N = from.N;
+        to.S = from.S;
+        to.VT = from.VT;
+        to.H = et && et->IsValueAggregate() ? CloneAggregate(et, from.H) : from.H;
+    }
+    return box;
+}
+
+Flow StrProcStmt::Exec(Machine& m)
+{
+    switch (K) {
+    case Delete: {
+        const int64_t index = A->I(m), count = B->I(m);
+        Slot* c = Target->Addr(m);
+        const qsizetype len = c->S.size();
+        if (index >= 1 && index <= len && count > 0)
+            c->S.remove(qsizetype(index - 1), qsizetype(std::min<int64_t>(count, len - index + 1)));
+        break;
+    }
+    case Insert: {
+        const QString src = A->S(m);
+        int64_t index = B->I(m);
+        Slot* c = Target->Addr(m);
+        CheckStringLength(c->S.size() + src.size());
+        index = std::clamp<int64_t>(index, 1, c->S.size() + 1);
+        c->S.insert(qsizetype(index - 1), src);
+        break;
+    }
+    case SetLen: {
+        const int64_t n = A->I(m);
+        CheckStringLength(qsizetype(std::max<int64_t>(n, 0)));
+        Slot* c = Target->Addr(m);
+        if (n <= 0)
+            c->S.clear();
+        else if (n <= c->S.size())
+            c->S.truncate(qsizetype(n));
+        else
+            c->S += QString(qsizetype(n - c->S.size()), QLatin1Char(' '));
+        break;
+    }
+    }
+    return Flow::Normal;
+}
+
+Flow IncludeStmt::Exec(Machine& m)
+{
+    const int64_t v = Elem->I(m);
+    Slot* c = Target->Addr(m);
+    auto* box = new SetBox;
+    if (c->H)
+        box->Bits = c->H.as<SetBox>()->Bits;
+    if (v >= 0 && v <= 255)
+        box->Bits.set(size_t(v), !Exclude);
+    c->H = Ref(box);
+    return Flow::Normal;
+}
+
+Flow FreeStmt::Exec(Machine& m)
+{
+    if (Nil) {
+        Slot* c = Obj->Addr(m);
+        TObject* o = c->N.o;
+        c->N.o = nullptr;
+        m.FreeObject(o);
+    } else {
+        m.FreeObject(Obj->O(m));
+    }
+    return Flow::Normal;
+}
+
+} // namespace lm::script

@@ -1,0 +1,828 @@
+#pragma once
+// Executable nodes of the compiled tree. Internal to platform/script; built
+// by the compiler only.
+
+#include "platform/script/ScriptProgram.h"
+
+#include "platform/values/VariantOps.h"
+
+#include <cmath>
+
+namespace lm::script {
+
+[[noreturn]] void RangeError();
+[[noreturn]] void StringTooLong();
+int64_t CheckedLength(int64_t n);   // array lengths within the cell budget
+QString CharToString(int64_t code);
+void CheckStringLength(qsizetype n);
+ArrayBox* NewArray(size_t n);   // counted against the cell budget
+void ResizeArray(ArrayBox* box, size_t n);
+ArrayBox* NewArrayCopy(const ArrayBox* src, const Type* elem);
+Variant TypedToVariant(const Type* t, const Slot& s);
+void VariantToTyped(const Type* t, const Variant& v, Slot& s);
+
+// ---- constants -----------------------------------------------------------------------------
+struct IntConst : Expr
+{
+    int64_t Val;
+    explicit IntConst(int64_t v) : Val(v) {}
+    int64_t I(Machine&) override { return Val; }
+    double F(Machine&) override { return double(Val); }
+    bool IsConst() const override { return true; }
+};
+struct FltConst : Expr
+{
+    double Val;
+    explicit FltConst(double v) : Val(v) {}
+    double F(Machine&) override { return Val; }
+    bool IsConst() const override { return true; }
+};
+struct StrConst : Expr
+{
+    QString Val;
+    explicit StrConst(QString v) : Val(std::move(v)) {}
+    QString S(Machine&) override { return Val; }
+    bool IsConst() const override { return true; }
+};
+struct VarConst : Expr
+{
+    Variant Val;
+    explicit VarConst(Variant v) : Val(std::move(v)) {}
+    Variant V(Machine&) override { return Val; }
+    bool IsConst() const override { return true; }
+};
+struct NilConst : Expr
+{
+    TObject* O(Machine&) override { return nullptr; }
+    Variant V(Machine&) override { return Variant(); }
+    bool IsConst() const override { return true; }
+};
+struct RefConst : Expr
+{
+    Ref Val;
+    explicit RefConst(Ref v) : Val(std::move(v)) {}
+    Ref R(Machine&) override { return Val; }
+    bool IsConst() const override { return true; }
+};
+
+// ---- variables ------------------------------------------------------------------------------
+// Reads through Addr; subclasses give the cell.
+struct CellExpr : Expr
+{
+    int64_t I(Machine& m) override { return Addr(m)->N.i; }
+    double F(Machine& m) override { return Addr(m)->N.d; }
+    QString S(Machine& m) override { return Addr(m)->S; }
+    Variant V(Machine& m) override { return SlotToVariant(*Addr(m)); }
+    TObject* O(Machine& m) override { return Addr(m)->N.o; }
+    Ref R(Machine& m) override { return Addr(m)->H; }
+    bool IsAddressable() const override { return true; }
+};
+
+struct LocalVar final : CellExpr
+{
+    int Idx;
+    explicit LocalVar(int i) : Idx(i) {}
+    Slot* Addr(Machine& m) override { return &m.FP->Slots[Idx]; }
+    int64_t I(Machine& m) override { return m.FP->Slots[Idx].N.i; }
+    double F(Machine& m) override { return m.FP->Slots[Idx].N.d; }
+    QString S(Machine& m) override { return m.FP->Slots[Idx].S; }
+    TObject* O(Machine& m) override { return m.FP->Slots[Idx].N.o; }
+};
+struct GlobalVarExpr final : CellExpr
+{
+    int Idx;
+    explicit GlobalVarExpr(int i) : Idx(i) {}
+    Slot* Addr(Machine& m) override { return &m.Globals[size_t(Idx)]; }
+    int64_t I(Machine& m) override { return m.Globals[size_t(Idx)].N.i; }
+    double F(Machine& m) override { return m.Globals[size_t(Idx)].N.d; }
+    QString S(Machine& m) override { return m.Globals[size_t(Idx)].S; }
+    TObject* O(Machine& m) override { return m.Globals[size_t(Idx)].N.o; }
+};
+struct OuterVar final : CellExpr
+{
+    int Up, Idx;
+    OuterVar(int up, int i) : Up(up), Idx(i) {}
+    Slot* Addr(Machine& m) override
+    {
+        Frame* f = m.FP;
+        for (int k = 0; k < Up; ++k)
+            f = f->Outer;
+        return &f->Slots[Idx];
+    }
+};
+// A var/out parameter: the cell holds the address of the caller's cell.
+struct ByRefVar final : CellExpr
+{
+    ExprP Holder;   // LocalVar or OuterVar of the parameter
+    explicit ByRefVar(ExprP h) : Holder(std::move(h)) {}
+    Slot* Addr(Machine& m) override { return Holder->Addr(m)->N.ref; }
+};
+
+// Element of an array; Lo is the index of the first element.
+struct ArrayElem final : CellExpr
+{
+    ExprP Arr, Index;
+    int64_t Lo;
+    ArrayElem(ExprP a, ExprP i, int64_t lo) : Arr(std::move(a)), Index(std::move(i)), Lo(lo) {}
+    static Slot* Cell(ArrayBox* box, int64_t k)
+    {
+        if (!box || k < 0 || k >= int64_t(box->Items.size()))
+            RangeError();
+        return &box->Items[size_t(k)];
+    }
+    Slot* Addr(Machine& m) override
+    {
+        const int64_t k = Index->I(m) - Lo;
+        if (Arr->IsAddressable())
+            return Cell(Arr->Addr(m)->H.as<ArrayBox>(), k);
+        InternalError("element of a temporary array");
+    }
+    bool IsAddressable() const override { return Arr->IsAddressable(); }
+    // Reads from temporaries keep the box alive while reading.
+    template <typename Fn>
+    auto Read(Machine& m, Fn f)
+    {
+        if (Arr->IsAddressable())
+            return f(*Addr(m));
+        Ref r = Arr->R(m);
+        return f(*Cell(r.as<ArrayBox>(), Index->I(m) - Lo));
+    }
+    int64_t I(Machine& m) override { return Read(m, [](Slot& s) { return s.N.i; }); }
+    double F(Machine& m) override { return Read(m, [](Slot& s) { return s.N.d; }); }
+    QString S(Machine& m) override { return Read(m, [](Slot& s) { return s.S; }); }
+    Variant V(Machine& m) override { return Read(m, [](Slot& s) { return SlotToVariant(s); }); }
+    TObject* O(Machine& m) override { return Read(m, [](Slot& s) { return s.N.o; }); }
+    Ref R(Machine& m) override { return Read(m, [](Slot& s) { return s.H; }); }
+};
+
+struct FieldExpr final : CellExpr
+{
+    ExprP Rec;
+    int Field;
+    FieldExpr(ExprP r, int f) : Rec(std::move(r)), Field(f) {}
+    Slot* Addr(Machine& m) override
+    {
+        if (!Rec->IsAddressable())
+            InternalError("field of a temporary record");
+        return &Rec->Addr(m)->H.as<ArrayBox>()->Items[size_t(Field)];
+    }
+    bool IsAddressable() const override { return Rec->IsAddressable(); }
+    template <typename Fn>
+    auto Read(Machine& m, Fn f)
+    {
+        if (Rec->IsAddressable())
+            return f(*Addr(m));
+        Ref r = Rec->R(m);
+        return f(r.as<ArrayBox>()->Items[size_t(Field)]);
+    }
+    int64_t I(Machine& m) override { return Read(m, [](Slot& s) { return s.N.i; }); }
+    double F(Machine& m) override { return Read(m, [](Slot& s) { return s.N.d; }); }
+    QString S(Machine& m) override { return Read(m, [](Slot& s) { return s.S; }); }
+    Variant V(Machine& m) override { return Read(m, [](Slot& s) { return SlotToVariant(s); }); }
+    TObject* O(Machine& m) override { return Read(m, [](Slot& s) { return s.N.o; }); }
+    Ref R(Machine& m) override { return Read(m, [](Slot& s) { return s.H; }); }
+};
+
+// s[i] of a string: a Char.
+struct StrIndex final : Expr
+{
+    ExprP Str, Index;
+    StrIndex(ExprP s, ExprP i) : Str(std::move(s)), Index(std::move(i)) {}
+    int64_t I(Machine& m) override
+    {
+        const QString s = Str->S(m);
+        const int64_t k = Index->I(m);
+        if (k < 1 || k > s.size())
+            RangeError();
+        return s.at(qsizetype(k - 1)).unicode();
+    }
+};
+
+// ---- conversions ----------------------------------------------------------------------------
+struct OrdToFlt final : Expr
+{
+    ExprP A;
+    explicit OrdToFlt(ExprP a) : A(std::move(a)) {}
+    double F(Machine& m) override { return double(A->I(m)); }
+    bool IsConst() const override { return A->IsConst(); }
+};
+struct CharToStr final : Expr
+{
+    ExprP A;
+    explicit CharToStr(ExprP a) : A(std::move(a)) {}
+    QString S(Machine& m) override { return CharToString(A->I(m)); }
+    bool IsConst() const override { return A->IsConst(); }
+};
+// Wraps an ordinal to the range of a narrower type (typecasts).
+struct OrdWrap final : Expr
+{
+    ExprP A;
+    explicit OrdWrap(ExprP a) : A(std::move(a)) {}
+    int64_t I(Machine& m) override { return T->Wrap(A->I(m)); }
+    bool IsConst() const override { return A->IsConst(); }
+};
+struct ToVariant final : Expr
+{
+    ExprP A;
+    explicit ToVariant(ExprP a) : A(std::move(a)) {}
+    Variant V(Machine& m) override;
+    bool IsConst() const override { return A->IsConst(); }
+};
+struct FromVariant final : Expr
+{
+    ExprP A;
+    explicit FromVariant(ExprP a) : A(std::move(a)) {}
+    int64_t I(Machine& m) override;
+    double F(Machine& m) override { return A->V(m).toDouble(); }
+    QString S(Machine& m) override;
+    TObject* O(Machine& m) override;
+    bool IsConst() const override { return A->IsConst(); }
+};
+
+// ---- arithmetic -----------------------------------------------------------------------------
+enum class Op : uint8_t { Add, Sub, Mul, Div, IntDiv, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, Lt, Le, Gt, Ge };
+
+inline int64_t WrapBits(int64_t v, bool wide) { return wide ? v : int64_t(int32_t(uint32_t(uint64_t(v)))); }
+
+template <Op K>
+struct IntBin final : Expr
+{
+    ExprP A, B;
+    bool Wide;   // Int64 arithmetic; otherwise 32-bit
+    IntBin(ExprP a, ExprP b, bool wide) : A(std::move(a)), B(std::move(b)), Wide(wide) {}
+    int64_t I(Machine& m) override
+    {
+        const int64_t a = A->I(m), b = B->I(m);
+        const uint64_t ua = uint64_t(a), ub = uint64_t(b);
+        if constexpr (K == Op::Add)
+            return WrapBits(int64_t(ua + ub), Wide);
+        else if constexpr (K == Op::Sub)
+            return WrapBits(int64_t(ua - ub), Wide);
+        else if constexpr (K == Op::Mul)
+            return WrapBits(int64_t(ua * ub), Wide);
+        else if constexpr (K == Op::IntDiv) {
+            if (b == 0)
+                throw EDivByZero(QStringLiteral("Division by zero"));
+            if (b == -1)
+                return WrapBits(int64_t(0 - ua), Wide);
+            return WrapBits(a / b, Wide);
+        } else if constexpr (K == Op::Mod) {
+            if (b == 0)
+                throw EDivByZero(QStringLiteral("Division by zero"));
+            if (b == -1)
+                return 0;
+            return a % b;
+        } else if constexpr (K == Op::And)
+            return a & b;
+        else if constexpr (K == Op::Or)
+            return a | b;
+        else if constexpr (K == Op::Xor)
+            return a ^ b;
+        else if constexpr (K == Op::Shl)
+            return WrapBits(int64_t(ua << (b & (Wide ? 63 : 31))), Wide);
+        else if constexpr (K == Op::Shr)
+            return Wide ? int64_t(ua >> (b & 63)) : int64_t(uint32_t(ua) >> (b & 31));
+        else if constexpr (K == Op::Eq)
+            return a == b;
+        else if constexpr (K == Op::Ne)
+            return a != b;
+        else if constexpr (K == Op::Lt)
+            return a < b;
+        else if constexpr (K == Op::Le)
+            return a <= b;
+        else if constexpr (K == Op::Gt)
+            return a > b;
+        else
+            return a >= b;
+    }
+    bool IsConst() const override { return A->IsConst() && B->IsConst(); }
+};
+
+double CheckFloat(double v);
+double FloatDiv(double a, double b);
+
+template <Op K>
+struct FltBin final : Expr
+{
+    ExprP A, B;
+    FltBin(ExprP a, ExprP b) : A(std::move(a)), B(std::move(b)) {}
+    double F(Machine& m) override
+    {
+        const double a = A->F(m), b = B->F(m);
+        if constexpr (K == Op::Add)
+            return CheckFloat(a + b);
+        else if constexpr (K == Op::Sub)
+            return CheckFloat(a - b);
+        else if constexpr (K == Op::Mul)
+            return CheckFloat(a * b);
+        else
+            return FloatDiv(a, b);
+    }
+    int64_t I(Machine& m) override
+    {
+        const double a = A->F(m), b = B->F(m);
+        if constexpr (K == Op::Eq)
+            return a == b;
+        else if constexpr (K == Op::Ne)
+            return a != b;
+        else if constexpr (K == Op::Lt)
+            return a < b;
+        else if constexpr (K == Op::Le)
+            return a <= b;
+        else if constexpr (K == Op::Gt)
+            return a > b;
+        else if constexpr (K == Op::Ge)
+            return a >= b;
+        else
+            InternalError("float op");
+    }
+    bool IsConst() const override { return A->IsConst() && B->IsConst(); }
+};
+
+template <Op K>
+struct StrCmp final : Expr
+{
+    ExprP A, B;
+    StrCmp(ExprP a, ExprP b) : A(std::move(a)), B(std::move(b)) {}
+    int64_t I(Machine& m) override
+    {
+        const int c = QString::compare(A->S(m), B->S(m), Qt::CaseSensitive);
+        if constexpr (K == Op::Eq)
+            return c == 0;
+        else if constexpr (K == Op::Ne)
+            return c != 0;
+        else if constexpr (K == Op::Lt)
+            return c < 0;
+        else if constexpr (K == Op::Le)
+            return c <= 0;
+        else if constexpr (K == Op::Gt)
+            return c > 0;
+        else
+            return c >= 0;
+    }
+    bool IsConst() const override { return A->IsConst() && B->IsConst(); }
+};
+
+struct StrConcat final : Expr
+{
+    ExprP A, B;
+    StrConcat(ExprP a, ExprP b) : A(std::move(a)), B(std::move(b)) {}
+    QString S(Machine& m) override
+    {
+        QString a = A->S(m);
+        const QString b = B->S(m);
+        CheckStringLength(a.size() + b.size());
+        a += b;
+        return a;
+    }
+    bool IsConst() const override { return A->IsConst() && B->IsConst(); }
+};
+
+struct VarBin final : Expr
+{
+    ExprP A, B;
+    Op Oper;
+    VarBin(ExprP a, ExprP b, Op o) : A(std::move(a)), B(std::move(b)), Oper(o) {}
+    Variant V(Machine& m) override;
+    int64_t I(Machine& m) override;   // comparisons
+    bool IsConst() const override { return A->IsConst() && B->IsConst(); }
+};
+
+struct ObjCmp final : Expr
+{
+    ExprP A, B;
+    bool Eq;
+    ObjCmp(ExprP a, ExprP b, bool eq) : A(std::move(a)), B(std::move(b)), Eq(eq) {}
+    int64_t I(Machine& m) override { return (A->O(m) == B->O(m)) == Eq; }
+};
+
+struct BoolAnd final : Expr
+{
+    ExprP A, B;
+    BoolAnd(ExprP a, ExprP b) : A(std::move(a)), B(std::move(b)) {}
+    int64_t I(Machine& m) override { return A->I(m) && B->I(m); }
+    bool IsConst() const override { return A->IsConst() && B->IsConst(); }
+};
+struct BoolOr final : Expr
+{
+    ExprP A, B;
+    BoolOr(ExprP a, ExprP b) : A(std::move(a)), B(std::move(b)) {}
+    int64_t I(Machine& m) override { return A->I(m) || B->I(m); }
+    bool IsConst() const override { return A->IsConst() && B->IsConst(); }
+};
+struct BoolXor final : Expr
+{
+    ExprP A, B;
+    BoolXor(ExprP a, ExprP b) : A(std::move(a)), B(std::move(b)) {}
+    int64_t I(Machine& m) override { return (A->I(m) != 0) != (B->I(m) != 0); }
+    bool IsConst() const override { return A->IsConst() && B->IsConst(); }
+};
+struct BoolNot final : Expr
+{
+    ExprP A;
+    explicit BoolNot(ExprP a) : A(std::move(a)) {}
+    int64_t I(Machine& m) override { return !A->I(m); }
+    bool IsConst() const override { return A->IsConst(); }
+};
+struct IntNot final : Expr
+{
+    ExprP A;
+    explicit IntNot(ExprP a) : A(std::move(a)) {}
+    int64_t I(Machine& m) override { return T->Wrap(~A->I(m)); }
+    bool IsConst() const override { return A->IsConst(); }
+};
+struct IntNeg final : Expr
+{
+    ExprP A;
+    bool Wide;
+    IntNeg(ExprP a, bool wide) : A(std::move(a)), Wide(wide) {}
+    int64_t I(Machine& m) override { return WrapBits(int64_t(0 - uint64_t(A->I(m))), Wide); }
+    bool IsConst() const override { return A->IsConst(); }
+};
+struct FltNeg final : Expr
+{
+    ExprP A;
+    explicit FltNeg(ExprP a) : A(std::move(a)) {}
+    double F(Machine& m) override { return -A->F(m); }
+    bool IsConst() const override { return A->IsConst(); }
+};
+struct VarUnary final : Expr
+{
+    ExprP A;
+    bool IsNot;
+    VarUnary(ExprP a, bool isNot) : A(std::move(a)), IsNot(isNot) {}
+    Variant V(Machine& m) override { return IsNot ? VarNot(A->V(m)) : VarNeg(A->V(m)); }
+    int64_t I(Machine& m) override { return A->V(m).toBool() ? 0 : 1; }   // "not" in a condition
+    bool IsConst() const override { return A->IsConst(); }
+};
+
+// ---- sets -----------------------------------------------------------------------------------------
+struct SetCtor final : Expr
+{
+    std::vector<std::pair<ExprP, ExprP>> Items;   // second null: single element
+    Ref R(Machine& m) override;
+    bool IsConst() const override
+    {
+        for (auto& it : Items)
+            if (!it.first->IsConst() || (it.second && !it.second->IsConst()))
+                return false;
+        return true;
+    }
+};
+struct InSet final : Expr
+{
+    ExprP Elem, Set;
+    InSet(ExprP e, ExprP s) : Elem(std::move(e)), Set(std::move(s)) {}
+    int64_t I(Machine& m) override
+    {
+        const int64_t v = Elem->I(m);
+        if (v < 0 || v > 255)
+            return 0;
+        Ref r = Set->R(m);
+        return r ? int64_t(r.as<SetBox>()->Bits.test(size_t(v))) : 0;
+    }
+};
+struct InConstSet final : Expr
+{
+    ExprP Elem;
+    std::bitset<256> Bits;
+    int64_t I(Machine& m) override
+    {
+        const int64_t v = Elem->I(m);
+        return v >= 0 && v <= 255 && Bits.test(size_t(v));
+    }
+};
+struct SetBin final : Expr
+{
+    ExprP A, B;
+    Op Oper;   // Add union, Sub difference, Mul intersection, Eq/Ne/Le/Ge comparisons
+    SetBin(ExprP a, ExprP b, Op o) : A(std::move(a)), B(std::move(b)), Oper(o) {}
+    Ref R(Machine& m) override;
+    int64_t I(Machine& m) override;
+    bool IsConst() const override { return A->IsConst() && B->IsConst(); }
+};
+
+// ---- arrays and calls ------------------------------------------------------------------------
+struct ArrayCtor final : Expr
+{
+    std::vector<ExprP> Items;
+    const Type* Elem;
+    Ref R(Machine& m) override;
+};
+
+struct RoutineCall final : Expr
+{
+    const Routine* Target;
+    std::vector<ExprP> Args;   // by-ref arguments are addressable expressions
+    template <typename Fn>
+    auto Call(Machine& m, Fn take);
+    int64_t I(Machine& m) override;
+    double F(Machine& m) override;
+    QString S(Machine& m) override;
+    Variant V(Machine& m) override;
+    TObject* O(Machine& m) override;
+    Ref R(Machine& m) override;
+};
+
+// A native function, method, property read or constructor.
+struct NativeCall final : Expr
+{
+    int Import;
+    const Signature* Sig;
+    ExprP Self;   // methods and property helpers; null for functions
+    std::vector<ExprP> Args;
+    const TScriptClass* CtorClass = nullptr;
+    template <typename Fn>
+    auto Call(Machine& m, Fn take);
+    int64_t I(Machine& m) override;
+    double F(Machine& m) override;
+    QString S(Machine& m) override;
+    Variant V(Machine& m) override;
+    TObject* O(Machine& m) override;
+    Ref R(Machine& m) override;
+};
+
+// Published property of a component-model object, read through PropInfo.
+struct PublishedGet final : Expr
+{
+    ExprP Obj;
+    QString Name;
+    const PropInfo* Static = nullptr;        // from the declared class, when known
+    const ClassInfo* StaticOwner = nullptr;
+    const ClassInfo* CacheClass = nullptr;   // last dynamic lookup
+    const PropInfo* CacheProp = nullptr;
+    const PropInfo* Find(TObject* o);
+    int64_t I(Machine& m) override;
+    double F(Machine& m) override;
+    QString S(Machine& m) override;
+    Variant V(Machine& m) override;
+    TObject* O(Machine& m) override;
+};
+
+struct IsExpr final : Expr
+{
+    ExprP Obj;
+    TScriptClass* Class;
+    int64_t I(Machine& m) override;
+};
+struct AsExpr final : Expr
+{
+    ExprP Obj;
+    TScriptClass* Class;
+    TObject* O(Machine& m) override;
+};
+bool ObjectIsA(TObject* o, const TScriptClass* c);
+bool ObjectIsA(const Program* prog, TObject* o, const TScriptClass* c);
+
+// A built-in with a small job: each gets a lambda-free switch in the .cpp.
+enum class BuiltinId : uint8_t {
+    LengthStr, LengthArr, HighArr, LowArr, Assigned, Ord, Chr, Succ, Pred, AbsInt, AbsFlt, SqrInt, SqrFlt,
+    Odd, VarIsNull, VarIsEmpty, VarType, MaxInt, MinInt, MaxFlt, MinFlt, Random
+};
+struct Builtin final : Expr
+{
+    BuiltinId Id;
+    std::vector<ExprP> Args;
+    int64_t I(Machine& m) override;
+    double F(Machine& m) override;
+    QString S(Machine& m) override;
+    Variant V(Machine& m) override;
+    bool IsConst() const override;
+};
+
+// ---- statements ----------------------------------------------------------------------------------
+struct EmptyStmt final : Stmt
+{
+    Flow Exec(Machine&) override { return Flow::Normal; }
+};
+struct Block final : Stmt
+{
+    std::vector<StmtP> Body;
+    Block() { Step = false; }
+    Flow Exec(Machine& m) override
+    {
+        for (auto& s : Body) {
+            const Flow f = RunStmt(m, s.get());
+            if (f != Flow::Normal)
+                return f;
+        }
+        return Flow::Normal;
+    }
+};
+struct ExprStmt final : Stmt
+{
+    ExprP E;
+    Flow Exec(Machine& m) override;
+};
+struct AssignLocalInt final : Stmt
+{
+    int Idx;
+    const Type* VT;
+    ExprP Val;
+    Flow Exec(Machine& m) override
+    {
+        m.FP->Slots[Idx].N.i = VT->Wrap(Val->I(m));
+        return Flow::Normal;
+    }
+};
+struct Assign final : Stmt
+{
+    ExprP Target, Val;
+    Flow Exec(Machine& m) override;
+};
+// s := s + x on a string variable: appends in place.
+struct AppendStr final : Stmt
+{
+    ExprP Target, Val;
+    Flow Exec(Machine& m) override
+    {
+        const QString v = Val->S(m);
+        Slot* c = Target->Addr(m);
+        CheckStringLength(c->S.size() + v.size());
+        c->S += v;
+        return Flow::Normal;
+    }
+};
+struct StrCharAssign final : Stmt
+{
+    ExprP Target, Index, Val;
+    Flow Exec(Machine& m) override;
+};
+struct PropSet final : Stmt
+{
+    int Import = -1;                 // writer native, or -1 for a published property
+    const Signature* Sig = nullptr;
+    ExprP Obj;
+    std::vector<ExprP> Args;         // index arguments, then the value
+    QString Name;
+    const Type* ValType = nullptr;
+    Flow Exec(Machine& m) override;
+};
+struct IfStmt final : Stmt
+{
+    ExprP Cond;
+    StmtP Then, Else;
+    Flow Exec(Machine& m) override
+    {
+        if (Cond->I(m))
+            return Then ? RunStmt(m, Then.get()) : Flow::Normal;
+        return Else ? RunStmt(m, Else.get()) : Flow::Normal;
+    }
+};
+struct WhileStmt final : Stmt
+{
+    ExprP Cond;
+    StmtP Body;
+    Flow Exec(Machine& m) override
+    {
+        while (Cond->I(m)) {
+            if (m.Attention.load(std::memory_order_relaxed)) [[unlikely]]
+                m.LoopCheck();
+            const Flow f = RunStmt(m, Body.get());
+            if (f == Flow::Break)
+                break;
+            if (f == Flow::Exit)
+                return f;
+        }
+        return Flow::Normal;
+    }
+};
+struct RepeatStmt final : Stmt
+{
+    ExprP Cond;
+    std::unique_ptr<Block> Body;
+    Flow Exec(Machine& m) override
+    {
+        do {
+            if (m.Attention.load(std::memory_order_relaxed)) [[unlikely]]
+                m.LoopCheck();
+            const Flow f = Body->Exec(m);
+            if (f == Flow::Break)
+                break;
+            if (f == Flow::Exit)
+                return f;
+        } while (!Cond->I(m));
+        return Flow::Normal;
+    }
+};
+struct ForStmt final : Stmt
+{
+    ExprP Var;   // addressable ordinal
+    ExprP From, To;
+    bool Down = false;
+    StmtP Body;
+    Flow Exec(Machine& m) override
+    {
+        const int64_t from = From->I(m), to = To->I(m);
+        Slot* v = Var->Addr(m);
+        if (Down ? from < to : from > to)
+            return Flow::Normal;
+        for (int64_t i = from;; Down ? --i : ++i) {
+            v->N.i = i;
+            if (m.Attention.load(std::memory_order_relaxed)) [[unlikely]]
+                m.LoopCheck();
+            const Flow f = RunStmt(m, Body.get());
+            if (f == Flow::Break)
+                break;
+            if (f == Flow::Exit)
+                return f;
+            if (i == to)
+                break;
+        }
+        return Flow::Normal;
+    }
+};
+struct CaseStmt final : Stmt
+{
+    ExprP Sel;
+    bool IsString = false;
+    struct Branch
+    {
+        std::vector<std::pair<int64_t, int64_t>> Ranges;
+        QStringList Labels;
+        StmtP Body;
+    };
+    std::vector<Branch> Branches;
+    StmtP Else;
+    Flow Exec(Machine& m) override;
+};
+struct TryExcept final : Stmt
+{
+    std::unique_ptr<Block> Body;
+    struct Handler
+    {
+        TScriptClass* Class = nullptr;   // "on E: X do"; null for a bare except block
+        int VarSlot = -1;                // local or global cell of E
+        bool GlobalVar = false;
+        StmtP Body;
+    };
+    std::vector<Handler> Handlers;
+    StmtP ElseBody;     // "else" after the "on" handlers
+    bool Bare = false;  // except ... end without "on"
+    Flow Exec(Machine& m) override;
+};
+struct TryFinally final : Stmt
+{
+    std::unique_ptr<Block> Body, Finally;
+    Flow Exec(Machine& m) override;
+};
+struct RaiseStmt final : Stmt
+{
+    ExprP Obj;   // null: re-raise the exception being handled
+    Flow Exec(Machine& m) override;
+};
+struct FlowStmt final : Stmt
+{
+    Flow F;
+    explicit FlowStmt(Flow f) : F(f) {}
+    Flow Exec(Machine&) override { return F; }
+};
+struct WithStmt final : Stmt
+{
+    ExprP Init;   // Assign of the subject into a hidden cell
+    StmtP Store;
+    StmtP Body;
+    WithStmt() { Step = false; }
+    Flow Exec(Machine& m) override
+    {
+        Store->Exec(m);
+        return RunStmt(m, Body.get());
+    }
+};
+struct IncStmt final : Stmt
+{
+    ExprP Target, Delta;
+    bool Dec = false;
+    Flow Exec(Machine& m) override
+    {
+        const int64_t d = Delta ? Delta->I(m) : 1;
+        Slot* c = Target->Addr(m);
+        c->N.i = Target->T->Wrap(int64_t(Dec ? uint64_t(c->N.i) - uint64_t(d) : uint64_t(c->N.i) + uint64_t(d)));
+        return Flow::Normal;
+    }
+};
+struct SetLengthStmt final : Stmt
+{
+    ExprP Target, Len;
+    Flow Exec(Machine& m) override;
+};
+struct StrProcStmt final : Stmt   // Delete / Insert / SetLength on strings
+{
+    enum Kind { Delete, Insert, SetLen } K;
+    ExprP Target, A, B;
+    Flow Exec(Machine& m) override;
+};
+struct IncludeStmt final : Stmt
+{
+    ExprP Target, Elem;
+    bool Exclude = false;
+    Flow Exec(Machine& m) override;
+};
+struct FreeStmt final : Stmt   // Obj.Free and FreeAndNil(Obj)
+{
+    ExprP Obj;
+    bool Nil = false;
+    Flow Exec(Machine& m) override;
+};
+
+} // namespace lm::script

@@ -1,0 +1,302 @@
+#pragma once
+// The compiled form of a script and the machine that runs it. Internal to
+// platform/script.
+//
+// The compiler resolves every name, type and conversion, and builds a tree of
+// typed nodes: each expression node evaluates through the accessor of its
+// value category (I for ordinals, F for floats, S for strings, V for
+// variants, O for objects, R for sets and aggregates), so a statically typed
+// Integer expression never touches a Variant. Variables live in slots: the
+// globals in one array, each call's parameters and locals in a frame on the
+// machine's slot stack.
+
+#include "platform/script/Script.h"
+#include "platform/script/ScriptValue.h"
+
+#include "platform/classes/Object.h"
+#include "platform/core/Exceptions.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <atomic>
+#include <unordered_set>
+
+namespace lm::script {
+
+class Machine;
+struct Routine;
+
+// ---- signatures and imports ---------------------------------------------------------
+enum class ParamMode : uint8_t { Value, Const, Var, Out };
+
+struct ParamDecl
+{
+    QString Name;
+    const Type* T = nullptr;
+    ParamMode Mode = ParamMode::Value;
+    bool HasDefault = false;
+    Variant Default;
+    bool ByRef() const { return Mode == ParamMode::Var || Mode == ParamMode::Out; }
+};
+
+struct Signature
+{
+    QString Name;
+    std::vector<ParamDecl> Params;
+    const Type* Result = nullptr;   // nullptr: a procedure
+    bool IsConstructor = false;
+    int MinArgs() const
+    {
+        int n = 0;
+        for (const auto& p : Params)
+            if (!p.HasDefault)
+                ++n;
+        return n;
+    }
+};
+
+// A native routine the program calls; bound when the executor links.
+struct ImportDecl
+{
+    enum Kind { Function, Method, PropRead, PropWrite };
+    Kind K = Function;
+    TScriptClass* Class = nullptr;   // methods and property helpers
+    QString Name;                    // upper case
+    Signature Sig;
+    TScriptNative Compiled;          // given at declaration time
+};
+
+// ---- script exceptions --------------------------------------------------------------------
+// The object a script sees in "on E: Exception do" and raises with
+// "raise Exception.Create(...)".
+class TScriptException : public TObject
+{
+public:
+    TScriptException(QString className, QString message) : FClass(std::move(className)), FMessage(std::move(message)) {}
+    const QString& ExceptionClass() const { return FClass; }
+    const QString& Message() const { return FMessage; }
+    void SetMessage(const QString& m) { FMessage = m; }
+
+private:
+    QString FClass;
+    QString FMessage;
+};
+
+// Thrown by "raise": carries the exception object.
+struct ScriptRaise
+{
+    TScriptException* Obj;
+};
+// Ends a run without letting script handlers catch it: a stop, a debugger
+// abort, an exceeded limit. Finally blocks still run.
+struct ScriptHalt
+{
+    QString Message;
+    QString ClassName;
+};
+
+// ---- nodes ----------------------------------------------------------------------------
+struct Expr
+{
+    const Type* T = nullptr;
+    int Pos = 0;
+    int Depth = 1;
+    virtual ~Expr() = default;
+    virtual int64_t I(Machine& m);
+    virtual double F(Machine& m);
+    virtual QString S(Machine& m);
+    virtual Variant V(Machine& m);
+    virtual TObject* O(Machine& m);
+    virtual Ref R(Machine& m);
+    // The cell of an addressable expression (variables, elements, fields).
+    virtual Slot* Addr(Machine& m) { return nullptr; }
+    virtual bool IsAddressable() const { return false; }
+    virtual bool IsConst() const { return false; }
+};
+using ExprP = std::unique_ptr<Expr>;
+
+enum class Flow : uint8_t { Normal, Break, Continue, Exit };
+
+struct Stmt
+{
+    int Line = 0;
+    int Col = 0;
+    int Pos = 0;
+    bool Step = true;   // a line the debugger stops at (compound statements are not)
+    virtual ~Stmt() = default;
+    virtual Flow Exec(Machine& m) = 0;
+};
+using StmtP = std::unique_ptr<Stmt>;
+
+// ---- routines and the program ----------------------------------------------------------
+struct Routine
+{
+    Signature Sig;
+    int Index = 0;   // 0 = main block
+    int Level = 1;   // 0 main block, 1 top-level routine, 2 nested...
+    int NumSlots = 0;
+    int ResultSlot = -1;
+    std::vector<const Type*> SlotTypes;
+    std::vector<QString> SlotNames;
+    std::vector<int> ManagedInit;   // slots that need InitSlot (aggregates, sets)
+    StmtP Body;
+    bool Defined = false;
+    int Line = 0, Col = 0, SourcePos = 0;
+};
+
+struct GlobalVar
+{
+    QString Name;
+    const Type* T;
+};
+
+struct Program
+{
+    QString Source;
+    std::vector<std::unique_ptr<Type>> Types;
+    std::vector<std::unique_ptr<TScriptClass>> Classes;
+    std::vector<std::unique_ptr<ImportDecl>> Imports;
+    std::vector<std::unique_ptr<Routine>> Routines;   // [0] the main block
+    std::vector<GlobalVar> Globals;
+    QHash<QString, int> GlobalIndex;    // upper-case name
+    QHash<QString, int> RoutineIndex;   // upper-case name
+    std::vector<int> LineStarts;        // source offset of each line
+    // Built-in types the run time needs.
+    const Type* TString = nullptr;
+    const Type* TVariant = nullptr;
+    const Type* TInteger = nullptr;
+    const Type* TBoolean = nullptr;
+    const Type* TDouble = nullptr;
+    const Type* TObjectType = nullptr;
+    TScriptClass* ExceptionClass = nullptr;
+    TScriptClass* FindClass(const QString& name) const;
+    void PosToLineCol(int pos, int& line, int& col) const;
+};
+
+// ---- the machine ----------------------------------------------------------------------------
+struct Frame
+{
+    Slot* Slots = nullptr;
+    Frame* Outer = nullptr;    // frame of the enclosing routine (nested routines)
+    Frame* Caller = nullptr;
+    const Routine* R = nullptr;
+    const Stmt* Cur = nullptr;
+    int Depth = 0;
+};
+
+// Cells for frames: chunks that never move, so a var parameter's address
+// stays valid while its frame lives.
+class SlotStack
+{
+public:
+    Slot* Push(int n);
+    void Pop(Slot* base, int n);
+    size_t Used() const { return FUsed; }
+
+private:
+    static constexpr int ChunkSize = 16384;
+    struct Chunk
+    {
+        std::unique_ptr<Slot[]> Cells;
+        int Size;
+        int Top = 0;
+    };
+    std::vector<Chunk> FChunks;
+    size_t FCurrent = 0;
+    size_t FUsed = 0;
+};
+
+class Machine
+{
+public:
+    Machine(TScriptExec* exec, const Program* prog);
+    ~Machine();
+
+    TScriptExec* Exec;
+    const Program* Prog;
+    std::vector<Slot> Globals;
+    Frame* FP = nullptr;
+    Frame MainFrame;
+    SlotStack Stack;
+    std::vector<TScriptNative> Natives;   // by import index
+
+    // Attention: the single flag statements test. Set while a stop, a step
+    // limit, a breakpoint or a step is pending; everything else is the
+    // slow path in Attend.
+    std::atomic<bool> Attention{false};
+    std::atomic<bool> StopRequested{false};
+    void Attend(const Stmt* s);
+    void LoopCheck();   // loops without statements still see stop and limits
+    void UpdateAttention();
+
+    // Limits.
+    int64_t StepLimit = 0;
+    int64_t Steps = 0;
+    int MaxDepth = 20000;
+    char* StackBase = nullptr;
+    size_t StackBudget = 0;
+    void CheckStack(int depth);
+
+    // Debugger state.
+    bool Debugging = false;
+    TScriptDebugMode Mode = TScriptDebugMode::Run;
+    QSet<int> Breakpoints;
+    int LastLine = -1;
+    int StepLine = -1;
+    int StepDepth = 0;
+    const Frame* StepFrame = nullptr;
+    int CurrentLine = 0;
+    bool Running = false;
+    bool InCallback = false;
+
+    // Error location, captured by the innermost frame an exception leaves.
+    bool ErrCaptured = false;
+    int ErrProc = 0;
+    int ErrPos = 0;
+    void CaptureError();
+
+    // Objects: created by the script (freed by it or with the executor),
+    // freed (stale references raise instead of crashing), and caught
+    // exception objects (kept until the executor goes).
+    std::unordered_set<TObject*> Created;
+    std::unordered_set<TObject*> Freed;
+    std::vector<std::unique_ptr<TScriptException>> ExceptionObjects;
+    TObject* CheckObject(TObject* o) const
+    {
+        if (!o)
+            throw EInvalidPointer(QStringLiteral("Access violation: the object is nil"));
+        if (!Freed.empty() && Freed.count(o))
+            throw EInvalidPointer(QStringLiteral("Access violation: the object was freed"));
+        return o;
+    }
+    void TrackCreated(TObject* o);
+    void FreeObject(TObject* o);
+    TScriptException* MakeException(const QString& className, const QString& message);
+    // Classifies the exception being handled; nullptr for a ScriptHalt.
+    TScriptException* CurrentException();
+
+    // Calls.
+    void Invoke(const Routine* r, Slot* base, Frame* outer);
+    void CallNative(int importIndex, Slot* args, int argCount, Slot* result, TObject* self,
+                    const TScriptClass* ctorClass = nullptr);
+    Frame* OuterFor(const Routine* r) const;
+};
+
+inline Flow RunStmt(Machine& m, Stmt* s)
+{
+    m.FP->Cur = s;
+    if (m.Attention.load(std::memory_order_relaxed)) [[unlikely]]
+        m.Attend(s);
+    return s->Exec(m);
+}
+
+// Evaluates an expression into a cell according to its category.
+void EvalInto(Machine& m, Expr* e, Slot& out);
+// Stores a value of the same type into a cell, wrapping ordinals and
+// copying value aggregates.
+void StoreFrom(Machine& m, const Type* t, Expr* e, Slot& out);
+
+[[noreturn]] void InternalError(const char* what);
+
+} // namespace lm::script

@@ -1,0 +1,175 @@
+#pragma once
+// Run-time storage of the script engine: slots, reference-counted boxes for
+// arrays, records and sets, and the static types the compiler resolves.
+// Internal to platform/script.
+
+#include "platform/values/Variant.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class TObject;
+class TScriptClass;
+
+namespace lm::script {
+
+// ---- reference-counted heap values ------------------------------------------------
+// Execution is single-threaded, so the count is a plain integer.
+struct HeapObj
+{
+    int refs = 0;
+    virtual ~HeapObj() = default;
+};
+
+class Ref
+{
+public:
+    Ref() = default;
+    explicit Ref(HeapObj* p) : P(p) { if (P) ++P->refs; }
+    Ref(const Ref& o) : P(o.P) { if (P) ++P->refs; }
+    Ref(Ref&& o) noexcept : P(o.P) { o.P = nullptr; }
+    ~Ref() { release(); }
+    Ref& operator=(const Ref& o)
+    {
+        if (o.P)
+            ++o.P->refs;
+        release();
+        P = o.P;
+        return *this;
+    }
+    Ref& operator=(Ref&& o) noexcept
+    {
+        if (this != &o) {
+            release();
+            P = o.P;
+            o.P = nullptr;
+        }
+        return *this;
+    }
+    HeapObj* get() const { return P; }
+    explicit operator bool() const { return P != nullptr; }
+    void reset() { release(); P = nullptr; }
+    template <typename T>
+    T* as() const { return static_cast<T*>(P); }
+
+private:
+    HeapObj* P = nullptr;
+    void release()
+    {
+        if (P && --P->refs == 0)
+            delete P;
+    }
+};
+
+// One storage cell: a variable, a parameter, an array element, a record field.
+// Which member is live follows the static type; a Variant uses VT with the
+// payload in N (numbers) or S (text).
+struct Slot
+{
+    union {
+        int64_t i;
+        double d;
+        TObject* o;
+        Slot* ref;   // var parameters: the caller's cell
+    } N{0};
+    QString S;
+    Ref H;       // arrays, records, sets
+    uint16_t VT = 0;
+
+    void Clear()
+    {
+        N.i = 0;
+        if (!S.isNull())
+            S = QString();
+        if (H)
+            H.reset();
+        VT = 0;
+    }
+};
+
+struct ArrayBox : HeapObj
+{
+    std::vector<Slot> Items;
+};
+
+struct SetBox : HeapObj
+{
+    std::bitset<256> Bits;
+};
+
+Variant SlotToVariant(const Slot& s);
+void VariantToSlot(const Variant& v, Slot& s);
+
+// ---- static types ------------------------------------------------------------------
+enum class TypeKind : uint8_t {
+    Void,
+    Integer,   // every integer type and subranges of them
+    Boolean,
+    Char,
+    Enum,
+    Float,
+    String,
+    Variant,
+    Set,
+    StaticArray,
+    DynArray,
+    OpenArray,   // open array parameters and array of const
+    Record,
+    Class,
+    Nil,
+    ClassRef,   // a class name used as a value (TStringList in TStringList.Create)
+};
+
+// How a value of a type travels through expressions.
+enum class Cat : uint8_t { None, Ord, Flt, Str, Var, Obj, Set, Agg };
+
+enum class FloatKind : uint8_t { Single, Double, Extended, Currency, DateTime };
+
+struct RecordField
+{
+    QString Name;
+    const struct Type* FieldType;
+};
+
+struct Type
+{
+    TypeKind Kind = TypeKind::Void;
+    QString Name;
+    // Ordinals: range and storage width (bits 8/16/32/64, 0 = no wrap).
+    int64_t Lo = 0, Hi = 0;
+    int Bits = 0;
+    bool Signed = true;
+    FloatKind FKind = FloatKind::Double;
+    bool Wide = false;                    // WideString
+    const Type* Base = nullptr;           // subrange base, set element, array element
+    QStringList EnumNames;                // enumerations (values from 0)
+    const Type* IndexType = nullptr;      // static arrays
+    std::vector<RecordField> Fields;      // records
+    TScriptClass* Class = nullptr;     // classes and class references
+
+    Cat Category() const;
+    bool IsOrdinal() const { return Kind == TypeKind::Integer || Kind == TypeKind::Boolean || Kind == TypeKind::Char || Kind == TypeKind::Enum; }
+    bool IsNumeric() const { return Kind == TypeKind::Integer || Kind == TypeKind::Float; }
+    bool IsArray() const { return Kind == TypeKind::StaticArray || Kind == TypeKind::DynArray || Kind == TypeKind::OpenArray; }
+    // Static arrays and records are copied on assignment.
+    bool IsValueAggregate() const { return Kind == TypeKind::StaticArray || Kind == TypeKind::Record; }
+    int64_t Length() const { return Hi - Lo + 1; }   // static arrays
+    int FieldIndex(const QString& name) const;
+    // The 64-bit value stored for an ordinal of this type (wraps like the
+    // platform's integer types).
+    int64_t Wrap(int64_t v) const;
+};
+
+// A fresh value of a type in a cell (empty string, zeroed aggregates).
+void InitSlot(const Type* t, Slot& s);
+// Deep copy of a value-aggregate (static arrays, records) for assignment.
+Ref CloneAggregate(const Type* t, const Ref& r);
+// Text of a value for the debugger ("5", "'abc'", "True", "[a, b]"...).
+QString SlotToDebugText(const Type* t, const Slot& s);
+
+} // namespace lm::script

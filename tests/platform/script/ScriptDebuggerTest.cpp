@@ -1,0 +1,2 @@
+#include "ScriptTestSupport.h"
+#include <gtest/gtest.h>
