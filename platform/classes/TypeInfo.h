@@ -277,16 +277,19 @@ public:
         p.FloatType = ft;
         const bool isDate = typeName == QLatin1String("TDateTime") || typeName == QLatin1String("TDate")
             || typeName == QLatin1String("TTime");
-        if (ft == TFloatType::Currency) {
+        using R = std::decay_t<decltype(lm::detail::CallGet<T>(get, std::declval<const T&>()))>;
+        if constexpr (std::is_same_v<R, Currency>) {
+            // A Currency value is held exactly, scaled by 10000.
             p.Get = [get](const TObject& o) { return Variant(Currency(lm::detail::CallGet<T>(get, o))); };
             if constexpr (!std::is_null_pointer_v<S>)
-                p.Set = [set](TObject& o, const Variant& v) {
-                    // Both branches are compiled for every setter: a setter of double stays usable.
-                    if constexpr (std::is_invocable_v<S, T&, Currency>)
-                        lm::detail::CallSet<T>(set, o, v.toCurrency());
-                    else
-                        lm::detail::CallSet<T>(set, o, v.toDouble());
-                };
+                p.Set = [set](TObject& o, const Variant& v) { lm::detail::CallSet<T>(set, o, v.toCurrency()); };
+        } else if (ft == TFloatType::Currency) {
+            // A double declared as Currency: rounded to the currency scale.
+            p.Get = [get](const TObject& o) {
+                return Variant(Currency::fromDouble(double(lm::detail::CallGet<T>(get, o))));
+            };
+            if constexpr (!std::is_null_pointer_v<S>)
+                p.Set = [set](TObject& o, const Variant& v) { lm::detail::CallSet<T>(set, o, v.toDouble()); };
         } else {
             const VarType vt = isDate ? VarType::Date : ft == TFloatType::Single ? VarType::Single : VarType::Double;
             p.Get = [get, vt](const TObject& o) { return Variant::fromFloat(vt, double(lm::detail::CallGet<T>(get, o))); };
