@@ -143,8 +143,9 @@ bool LooksLikeUtf8(const QByteArray& bytes)
         }
     if (!nonAscii)
         return false;
+    // The decoder works only when its result is taken, so keep the text.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
+    const QString decoded = decoder.decode(bytes);
     return !decoder.hasError();
 }
 
