@@ -944,6 +944,14 @@ TObject* PublishedGet::O(Machine& m)
     return p->GetObject ? p->GetObject(*o) : nullptr;
 }
 
+Ref PublishedGet::R(Machine& m)
+{
+    TObject* o = m.CheckObject(Obj->O(m));
+    Slot s;
+    VariantToTyped(T, Find(o)->Get(*o), s);
+    return s.H;
+}
+
 // ---- classes ------------------------------------------------------------------------------------------------
 bool ObjectIsA(TObject* o, const TScriptClass* c)
 {

@@ -557,6 +557,7 @@ struct PublishedGet final : Expr
     QString S(Machine& m) override;
     Variant V(Machine& m) override;
     TObject* O(Machine& m) override;
+    Ref R(Machine& m) override;   // sets
 };
 
 struct IsExpr final : Expr
