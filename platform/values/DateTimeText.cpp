@@ -488,3 +488,21 @@ TDateTime StrToDateTime(const QString& s)
 {
     return StrToDateTime(s, FormatSettings());
 }
+
+TDateTime StrToDateDef(const QString& s, TDateTime def)
+{
+    TDateTime v = 0;
+    return TryStrToDate(s, v) ? v : def;
+}
+
+TDateTime StrToTimeDef(const QString& s, TDateTime def)
+{
+    TDateTime v = 0;
+    return TryStrToTime(s, v) ? v : def;
+}
+
+TDateTime StrToDateTimeDef(const QString& s, TDateTime def)
+{
+    TDateTime v = 0;
+    return TryStrToDateTime(s, v) ? v : def;
+}

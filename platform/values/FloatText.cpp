@@ -521,6 +521,12 @@ bool TryStrToCurr(const QString& s, Currency& value, const TFormatSettings& fs)
     return ParseDecimalText(s, fs.DecimalSeparator, p) && ParsedToCurrency(p, value);
 }
 
+Currency StrToCurrDef(const QString& s, Currency def)
+{
+    Currency c;
+    return TryStrToCurr(s, c) ? c : def;
+}
+
 Currency StrToCurr(const QString& s)
 {
     return StrToCurr(s, FormatSettings());

@@ -64,8 +64,8 @@ QString qtPatternToPlatform(const QString& qt, bool upgradeTwoDigitYear)
             out += QString(run, u'M');
             break;
         case u'y':
-            out += (run <= 2 && upgradeTwoDigitYear) ? QStringLiteral("yyyy")
-                                                     : (run <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy"));
+            // Reports want full years: a short date's "yy" becomes "yyyy".
+            out += (run > 2 || upgradeTwoDigitYear) ? QStringLiteral("yyyy") : QStringLiteral("yy");
             break;
         case u'h':
         case u'H':

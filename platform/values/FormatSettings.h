@@ -70,6 +70,7 @@ QString IntToHex(int64_t value, int digits);
 int StrToInt(const QString& s);                       // EConvertError "'%s' is not a valid integer value"
 int64_t StrToInt64(const QString& s);
 int StrToIntDef(const QString& s, int def);
+int64_t StrToInt64Def(const QString& s, int64_t def);
 bool TryStrToInt(const QString& s, int& value);
 bool TryStrToInt64(const QString& s, int64_t& value);
 // General float text with 15 significant digits (1/3 -> "0.333333333333333").
@@ -94,6 +95,7 @@ bool TryStrToFloat(const QString& s, double& value);
 bool TryStrToFloat(const QString& s, double& value, const TFormatSettings& fs);
 Currency StrToCurr(const QString& s);
 Currency StrToCurr(const QString& s, const TFormatSettings& fs);
+Currency StrToCurrDef(const QString& s, Currency def);
 bool TryStrToCurr(const QString& s, Currency& value);
 bool TryStrToCurr(const QString& s, Currency& value, const TFormatSettings& fs);
 // Boolean texts: BoolToStr gives "-1"/"0", or "True"/"False" with useBoolStrs;
@@ -163,6 +165,9 @@ QString DateTimeToStr(TDateTime value, const TFormatSettings& fs);
 TDateTime StrToDate(const QString& s);
 TDateTime StrToTime(const QString& s);
 TDateTime StrToDateTime(const QString& s);
+TDateTime StrToDateDef(const QString& s, TDateTime def);
+TDateTime StrToTimeDef(const QString& s, TDateTime def);
+TDateTime StrToDateTimeDef(const QString& s, TDateTime def);
 bool TryStrToDate(const QString& s, TDateTime& value);
 bool TryStrToTime(const QString& s, TDateTime& value);
 bool TryStrToDateTime(const QString& s, TDateTime& value);

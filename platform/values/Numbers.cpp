@@ -132,6 +132,12 @@ int StrToIntDef(const QString& s, int def)
     return TryStrToInt(s, v) ? v : def;
 }
 
+int64_t StrToInt64Def(const QString& s, int64_t def)
+{
+    int64_t v = 0;
+    return TryStrToInt64(s, v) ? v : def;
+}
+
 // ---- rounding and checked arithmetic --------------------------------------------------
 
 int64_t RoundHalfEven(double value)
