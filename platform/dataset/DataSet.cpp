@@ -297,12 +297,13 @@ void TDataSet::FetchFirst()
 {
     InternalFirst();
     FCursorOnActive = false;
-    FHasRecord = false;
-    if (GetRecord(*FSpare, gmNext, false) == grOK) {
+    // A failing read (a filter error) leaves the current record as it was.
+    const bool found = GetRecord(*FSpare, gmNext, false) == grOK;
+    if (found) {
         std::swap(FActive, FSpare);
-        FHasRecord = true;
         FCursorOnActive = true;
     }
+    FHasRecord = found;
     FBOF = true;
     FEOF = !FHasRecord;
 }
@@ -624,12 +625,12 @@ void TDataSet::Last()
     DoBeforeScroll();
     InternalLast();
     FCursorOnActive = false;
-    FHasRecord = false;
-    if (GetRecord(*FSpare, gmPrior, false) == grOK) {
+    const bool found = GetRecord(*FSpare, gmPrior, false) == grOK;
+    if (found) {
         std::swap(FActive, FSpare);
-        FHasRecord = true;
         FCursorOnActive = true;
     }
+    FHasRecord = found;
     FEOF = true;
     FBOF = !FHasRecord;
     DataEvent(deDataSetChange, 0);
@@ -1185,12 +1186,12 @@ void TDataSet::SetEofAtLast()
 {
     InternalLast();
     FCursorOnActive = false;
-    FHasRecord = false;
-    if (GetRecord(*FSpare, gmPrior, false) == grOK) {
+    const bool found = GetRecord(*FSpare, gmPrior, false) == grOK;
+    if (found) {
         std::swap(FActive, FSpare);
-        FHasRecord = true;
         FCursorOnActive = true;
     }
+    FHasRecord = found;
     FEOF = true;
     FBOF = !FHasRecord;
     DataEvent(deDataSetChange, 0);

@@ -1,0 +1,467 @@
+// The text-file dataset: reading and writing delimited and fixed-width
+// lines, values by type, editing, saving, searching and sorting.
+
+#include "engine/textdata/TxtDataset.h"
+#include "platform/values/CodePage.h"
+#include "platform/values/FormatSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <ostream>
+
+namespace {
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class TxtFixture : public testing::Test
+{
+protected:
+    FormatSettingsScope FUs{TFormatSettings::Default()};
+    QTemporaryDir dir;
+    TvxTxtDataset ds;
+
+    QString Path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    // A delimited file of the given bytes, with string fields of the sizes.
+    void OpenDelimited(const QByteArray& bytes, char delimiter, std::initializer_list<std::pair<const char*, int>> fields,
+                       TTxtDataType type = tdtString)
+    {
+        WriteFile(Path("data.txt"), bytes);
+        ds.SetName(QStringLiteral("T1"));
+        ds.SetFileName(Path("data.txt"));
+        ds.SetDelimiter(QChar(char16_t(delimiter)));
+        for (const auto& [name, size] : fields)
+            ds.TxtFields()->AddField(QString::fromLatin1(name), type, size);
+        ds.Open();
+    }
+    QString S(const char* field) const { return ds.FieldByName(QString::fromLatin1(field))->AsString(); }
+    TField* F(const char* field) const { return ds.FieldByName(QString::fromLatin1(field)); }
+};
+
+} // namespace
+
+TEST_F(TxtFixture, DelimitedEmptyFieldsReadAsBlanksOrNull)
+{
+    OpenDelimited("a;;c\r\n", ';', {{"A", 5}, {"B", 5}, {"C", 5}});
+    EXPECT_EQ(S("A"), QStringLiteral("a"));
+    EXPECT_EQ(S("B"), QStringLiteral("     "));
+    EXPECT_FALSE(F("B")->IsNull());
+    ds.Close();
+    ds.TxtFields()->GetItem(1)->SetDataType(tdtInteger);
+    ds.TxtFields()->GetItem(2)->SetDataType(tdtFloat);
+    WriteFile(Path("data.txt"), "a;;\r\n");
+    ds.Open();
+    EXPECT_TRUE(F("B")->IsNull());
+    EXPECT_TRUE(F("C")->IsNull());
+    ds.Close();
+    ds.TxtFields()->GetItem(2)->SetDataType(tdtInteger);
+    WriteFile(Path("data.txt"), "a;;1x\r\n");
+    ds.Open();
+    // Not a number: no value, although the null test (it asks only for text) says otherwise.
+    EXPECT_FALSE(F("C")->IsNull());
+    EXPECT_TRUE(F("C")->AsVariant().isNull());
+}
+
+TEST_F(TxtFixture, CsvQuotingReadsAndWritesBack)
+{
+    const QByteArray line = "\"a;b\";\"x\"\"y\"";
+    OpenDelimited(line + "\r\n", ';', {{"A", 10}, {"B", 10}});
+    ds.SetCsvFormat(true);
+    ds.Close();
+    ds.Open();
+    EXPECT_EQ(S("A"), QStringLiteral("a;b"));
+    EXPECT_EQ(S("B"), QStringLiteral("x\"y"));
+    ds.Edit();
+    F("A")->SetAsString(QStringLiteral("a;b"));
+    ds.Post();
+    ds.SaveTable();
+    EXPECT_EQ(ReadFile(Path("data.txt")), line + "\r\n");
+}
+
+TEST_F(TxtFixture, WriterFormAndEmptyLeadingField)
+{
+    OpenDelimited("x;y\r\n", ';', {{"A", 5}, {"B", 5}, {"C", 5}});
+    ds.Append();
+    F("B")->SetAsString(QStringLiteral("b"));
+    ds.Post();
+    ds.SaveTable();
+    EXPECT_EQ(ReadFile(Path("data.txt")), QByteArray("x;y\r\n;b;\r\n"));
+}
+
+TEST_F(TxtFixture, FixedWidthFieldsAndShortLines)
+{
+    WriteFile(Path("f.txt"), "ab\r\na b  c   \r\n");
+    ds.SetFileName(Path("f.txt"));
+    ds.SetFileType(tftFixed);
+    ds.TxtFields()->AddField(QStringLiteral("A"), tdtString, 3);
+    ds.TxtFields()->AddField(QStringLiteral("B"), tdtString, 4);
+    ds.Open();
+    EXPECT_EQ(S("A"), QStringLiteral("ab"));
+    EXPECT_TRUE(F("B")->IsNull());
+    EXPECT_EQ(S("B"), QString());
+    ds.Next();
+    EXPECT_EQ(S("A"), QStringLiteral("a b"));   // inner blanks stay
+    EXPECT_EQ(S("B"), QStringLiteral("  c"));   // trailing ones go
+    EXPECT_EQ(ds.TxtFields()->GetItem(1)->Offset(), 3);
+}
+
+TEST_F(TxtFixture, HeaderIsKeptOnceAndNotARecord)
+{
+    ds.SetOptions(tfoHeader);
+    OpenDelimited("Name;Qty\r\nA;1\r\nB;2\r\n", ';', {{"Name", 5}, {"Qty", 5}});
+    EXPECT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(S("Name"), QStringLiteral("A"));
+    EXPECT_EQ(ds.HeaderText(), QStringLiteral("Name;Qty"));
+    ds.SaveTable();
+    ds.SaveTable();
+    ds.Close();
+    ds.Open();
+    ds.SaveTable();
+    EXPECT_EQ(ReadFile(Path("data.txt")), QByteArray("Name;Qty\r\nA;1\r\nB;2\r\n"));
+
+    // In memory every line is a record: there is no header to strip.
+    TvxTxtDataset mem;
+    mem.SetIsMemory(true);
+    mem.SetOptions(tfoHeader);
+    mem.TxtFields()->AddField(QStringLiteral("Name"), tdtString, 5);
+    mem.AddLine(QStringLiteral("first"));
+    mem.AddLine(QStringLiteral("second"));
+    mem.Open();
+    EXPECT_EQ(mem.RecordCount(), 2);
+    EXPECT_EQ(mem.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("first"));
+    mem.Close();
+    mem.Open();
+    EXPECT_EQ(mem.RecordCount(), 2);   // lines survive Close and Open
+}
+
+TEST_F(TxtFixture, ValuesByTypeAndTheirNulls)
+{
+    WriteFile(Path("v.txt"), "00:00:00;30.12.1899;t;12:30:15;05.11.2014;T\r\n");
+    ds.SetFileName(Path("v.txt"));
+    ds.SetDelimiter(u';');
+    TTxtFields* f = ds.TxtFields();
+    f->AddField(QStringLiteral("T0"), tdtTime, 8);
+    f->AddField(QStringLiteral("D0"), tdtDate, 10);
+    f->AddField(QStringLiteral("B0"), tdtBool, 1);
+    f->AddField(QStringLiteral("T1"), tdtTime, 8);
+    f->AddField(QStringLiteral("D1"), tdtDate, 10);
+    f->AddField(QStringLiteral("B1"), tdtBool, 1);
+    ds.Open();
+    EXPECT_TRUE(F("T0")->AsVariant().isNull());
+    EXPECT_TRUE(F("D0")->AsVariant().isNull());
+    EXPECT_FALSE(F("B0")->AsBoolean());   // "t" is not "T"
+    EXPECT_TRUE(F("B1")->AsBoolean());
+    EXPECT_DOUBLE_EQ(F("T1")->AsDateTime(), EncodeTime(12, 30, 15, 0));
+    EXPECT_DOUBLE_EQ(F("D1")->AsDateTime(), EncodeDate(2014, 11, 5));
+    EXPECT_EQ(F("D1")->ClassName(), QStringLiteral("TDateField"));
+
+    ds.Edit();
+    F("D1")->SetAsDateTime(EncodeDate(2020, 2, 29) + 0.5);
+    F("T1")->SetAsDateTime(EncodeDate(2020, 2, 29) + EncodeTime(8, 5, 0, 0));
+    F("B0")->SetAsBoolean(true);
+    ds.Post();
+    ds.SaveTable();
+    EXPECT_EQ(ReadFile(Path("v.txt")), QByteArray("00:00:00;30.12.1899;T;08:05:00;29.02.2020;T\r\n"));
+}
+
+TEST_F(TxtFixture, SeparatorsOfTheFileAgainstTheLocale)
+{
+    TFormatSettings comma = TFormatSettings::Default();
+    comma.DecimalSeparator = u',';
+    comma.ThousandSeparator = u'.';
+    FormatSettingsScope scope(comma);
+    WriteFile(Path("n.txt"), "1,234.50;7\r\n");
+    ds.SetFileName(Path("n.txt"));
+    ds.SetDelimiter(u';');
+    ds.SetDecimalSeparator(u'.');
+    ds.SetThousandSeparator(u',');
+    ds.TxtFields()->AddField(QStringLiteral("Amount"), tdtFloat, 10);
+    ds.TxtFields()->AddField(QStringLiteral("Price"), tdtCurrency, 10);
+    ds.Open();
+    EXPECT_DOUBLE_EQ(F("Amount")->AsFloat(), 1234.5);
+    ds.Edit();
+    F("Amount")->SetAsFloat(1234.5);
+    F("Price")->SetAsFloat(0.125);
+    ds.Post();
+    ds.SaveTable();
+    EXPECT_EQ(ReadFile(Path("n.txt")), QByteArray("1234.50;0.125\r\n"));
+
+    // With the same decimal separator, thousands are still removed.
+    ds.Close();
+    ds.SetDecimalSeparator(u',');
+    ds.SetThousandSeparator(u'.');
+    WriteFile(Path("n.txt"), "1.234,5;\r\n");
+    ds.Open();
+    EXPECT_DOUBLE_EQ(F("Amount")->AsFloat(), 1234.5);
+}
+
+TEST_F(TxtFixture, NumbersThatDoNotFitAreRefused)
+{
+    OpenDelimited("12;x\r\n", ';', {{"N", 3}, {"S", 2}});
+    ds.Close();
+    ds.TxtFields()->GetItem(0)->SetDataType(tdtInteger);
+    ds.Open();
+    ds.Edit();
+    EXPECT_THROW(F("N")->SetAsInteger(12345), ETxtException);
+    EXPECT_EQ(F("N")->AsInteger(), 12);   // the slot is untouched
+    F("N")->SetAsInteger(-99);
+    F("S")->SetAsString(QStringLiteral("long"));   // texts are cut to the size
+    ds.Post();
+    EXPECT_EQ(F("N")->AsInteger(), -99);
+    EXPECT_EQ(S("S"), QStringLiteral("lo"));
+}
+
+TEST_F(TxtFixture, FieldsWrittenOutsideEditingAndMissingFiles)
+{
+    OpenDelimited("a\r\n", ';', {{"A", 5}});
+    try {
+        F("A")->SetAsString(QStringLiteral("x"));
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("T1: Dataset not in edit mode."));
+    }
+    TvxTxtDataset missing;
+    missing.SetFileName(Path("none.txt"));
+    try {
+        missing.Open();
+        FAIL();
+    } catch (const ETxtException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("TvxTxtDataset.InternalOpen: File : \"") + Path("none.txt")
+                                   + QStringLiteral("\" doesn't exists."));
+    }
+    EXPECT_FALSE(missing.Active());
+    EXPECT_THROW(ds.GotoBookmark(QByteArray("\x07\0\0\0", 4)), ETxtException);
+}
+
+TEST_F(TxtFixture, InsertGoesLastAndTheCurrentRecordStays)
+{
+    OpenDelimited("1\r\n2\r\n3\r\n", ';', {{"N", 3}});
+    ds.Next();   // 2
+    ds.Insert();
+    F("N")->SetAsString(QStringLiteral("9"));
+    ds.Post();
+    EXPECT_EQ(S("N"), QStringLiteral("2"));
+    ds.Last();
+    EXPECT_EQ(S("N"), QStringLiteral("9"));
+    EXPECT_EQ(ds.RecNo(), 4);
+
+    // A memory table filled from empty stands on its first record afterwards.
+    TvxTxtDataset mem;
+    mem.SetIsMemory(true);
+    mem.SetFileType(tftFixed);
+    mem.TxtFields()->AddField(QStringLiteral("N"), tdtInteger, 4);
+    mem.Open();
+    for (int i = 1; i <= 3; ++i) {
+        mem.Insert();
+        mem.FieldByName(QStringLiteral("N"))->SetAsInteger(i);
+        mem.Post();
+    }
+    EXPECT_FALSE(mem.Eof());
+    EXPECT_EQ(mem.FieldByName(QStringLiteral("N"))->AsInteger(), 1);
+    EXPECT_EQ(mem.RecNo(), 1);
+}
+
+TEST_F(TxtFixture, LocateAndLookup)
+{
+    OpenDelimited("Ann;1\r\nbob;2\r\nCid;3\r\n", ';', {{"Name", 5}, {"N", 3}});
+    ds.Next();
+    EXPECT_TRUE(ds.Locate(QStringLiteral("Name"), Variant(QStringLiteral("CID")), loCaseInsensitive));
+    EXPECT_EQ(S("N"), QStringLiteral("3"));
+    EXPECT_TRUE(ds.Locate(QStringLiteral("Name;N"), std::vector<Variant>{QStringLiteral("b"), 2}, loPartialKey));
+    EXPECT_EQ(ds.RecNo(), 2);
+    EXPECT_FALSE(ds.Locate(QStringLiteral("Name"), Variant(QStringLiteral("Zed")), 0));
+    EXPECT_TRUE(ds.Eof());   // a failed Locate leaves the dataset at its end
+    EXPECT_EQ(S("Name"), QStringLiteral("Cid"));
+    ds.First();
+    EXPECT_TRUE(ds.Lookup(QStringLiteral("Name"), Variant(QStringLiteral("BOB")), QStringLiteral("N")).isNull());
+    EXPECT_EQ(ds.Lookup(QStringLiteral("Name"), Variant(QStringLiteral("bob")), QStringLiteral("N")).toString(),
+              QStringLiteral("2"));
+    EXPECT_EQ(ds.RecNo(), 1);
+}
+
+TEST_F(TxtFixture, SortByBytesNumbersAndRewritesMovedLines)
+{
+    OpenDelimited("a; 10\r\nB;2\r\n c;1\r\n", ';', {{"S", 5}, {"N", 4}});
+    ds.Sort({QStringLiteral("S")}, false);
+    EXPECT_EQ(S("S"), QStringLiteral("c"));   // " c": a blank (0x20) sorts before B before a
+    ds.Next();
+    EXPECT_EQ(S("S"), QStringLiteral("B"));
+    EXPECT_FALSE(ds.LinesModified());
+    ds.SaveTable();
+    // Moved lines come out in the writer's form (fields trimmed); B;2 stayed.
+    EXPECT_EQ(ReadFile(Path("data.txt")), QByteArray("c;1\r\nB;2\r\na;10\r\n"));
+    ds.Close();
+    ds.TxtFields()->GetItem(1)->SetDataType(tdtInteger);
+    ds.Open();
+    ds.Next();
+    ds.Sort({QStringLiteral("N")}, true);
+    EXPECT_EQ(ds.RecNo(), 1);
+    EXPECT_EQ(S("S"), QStringLiteral("a"));
+    ds.SaveTable();
+    EXPECT_EQ(ReadFile(Path("data.txt")), QByteArray("a;10\r\nB;2\r\nc;1\r\n"));
+
+    TvxTxtDataset readOnly;
+    readOnly.SetIsMemory(true);
+    readOnly.SetReadOnly(true);
+    readOnly.Open();
+    try {
+        readOnly.Sort({}, false);
+        FAIL();
+    } catch (const ETxtException& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Dataset must be opened for read/write to perform sort."));
+    }
+}
+
+TEST_F(TxtFixture, SavingKeepsUnchangedFilesByteForByteAndNormalisesOthers)
+{
+    const QByteArray writerForm = "A;1\r\nB;\r\n;3\r\n";
+    OpenDelimited(writerForm, ';', {{"Name", 5}, {"N", 3}});
+    ds.SaveTable();
+    EXPECT_EQ(ReadFile(Path("data.txt")), writerForm);
+    ds.Close();
+    WriteFile(Path("data.txt"), "A;1\nB;\rC;3");
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 3);
+    ds.SaveTable();
+    EXPECT_EQ(ReadFile(Path("data.txt")), QByteArray("A;1\r\nB;\r\nC;3\r\n"));
+    // Nothing but the file itself is left in the folder.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("data.txt")});
+}
+
+TEST_F(TxtFixture, AutoSaveKeepsDeletionsAndSaveAfterPost)
+{
+    OpenDelimited("A\r\nB\r\nC\r\n", ';', {{"Name", 5}});
+    ds.SetAutoSave(true);
+    ds.Next();
+    ds.Delete();
+    EXPECT_EQ(S("Name"), QStringLiteral("C"));
+    EXPECT_TRUE(ds.LinesModified());
+    ds.Close();
+    EXPECT_EQ(ReadFile(Path("data.txt")), QByteArray("A\r\nC\r\n"));
+
+    ds.SetAutoSave(false);
+    ds.SetOptions(tfoSaveTableAfterPost);
+    ds.Open();
+    ds.Edit();
+    F("Name")->SetAsString(QStringLiteral("Z"));
+    ds.Post();
+    EXPECT_EQ(ReadFile(Path("data.txt")), QByteArray("Z\r\nC\r\n"));
+}
+
+TEST_F(TxtFixture, AFailedSaveRaisesAndKeepsTheChanges)
+{
+    OpenDelimited("A\r\n", ';', {{"Name", 5}});
+    ds.Edit();
+    F("Name")->SetAsString(QStringLiteral("B"));
+    ds.Post();
+    const QString original = ds.FileName();
+    ds.SetFileName(dir.filePath(QStringLiteral("missing/data.txt")));
+    EXPECT_THROW(ds.SaveTable(), ETxtException);
+    EXPECT_TRUE(ds.LinesModified());
+    ds.SetFileName(original);
+    EXPECT_EQ(ReadFile(original), QByteArray("A\r\n"));
+    ds.SaveTable();
+    EXPECT_FALSE(ds.LinesModified());
+    EXPECT_EQ(ReadFile(original), QByteArray("B\r\n"));
+}
+
+TEST_F(TxtFixture, CodePageAndFieldTextHooks)
+{
+    OpenDelimited(QByteArray("\x8a\x9a\xe8;x\r\n"), ';', {{"A", 3}, {"B", 3}});   // "Ššč" in Windows-1250
+    EXPECT_EQ(S("A"), QString::fromUtf8("Ššč"));
+    ds.OnGetFieldDataCorrect = [](TField*, TTxtField* def, QString& text) { text = def->FieldName() + text; };
+    ds.OnSetFieldDataCorrect = [](TField*, TTxtField*, QString& text) { text = text.toUpper(); };
+    EXPECT_EQ(S("B"), QStringLiteral("Bx"));
+    ds.Edit();
+    F("A")->SetAsString(QString::fromUtf8("ž"));
+    ds.Post();
+    ds.OnGetFieldDataCorrect = nullptr;
+    EXPECT_EQ(S("A"), QString::fromUtf8("Ž"));
+    ds.SaveTable();
+    EXPECT_EQ(ReadFile(Path("data.txt")), QByteArray("\x8e;x\r\n"));
+}
+
+TEST_F(TxtFixture, PositionsAndRecordsBeyondSixteenBits)
+{
+    QByteArray bytes;
+    for (int i = 70000; i > 0; --i)
+        bytes += QByteArray::number(i) + "\r\n";
+    OpenDelimited(bytes, ';', {{"N", 6}});
+    ds.Close();
+    ds.TxtFields()->GetItem(0)->SetDataType(tdtInteger);
+    ds.Open();
+    ds.SetRecNo(66000);
+    EXPECT_EQ(ds.RecNo(), 66000);
+    EXPECT_EQ(F("N")->AsInteger(), 70000 - 66000 + 1);
+    const TBookmark bm = ds.GetBookmark();
+    ds.Sort({QStringLiteral("N")}, false);
+    EXPECT_EQ(F("N")->AsInteger(), 1);
+    ds.Last();
+    EXPECT_EQ(F("N")->AsInteger(), 70000);
+    ds.GotoBookmark(bm);
+    EXPECT_EQ(F("N")->AsInteger(), 66000);
+
+    // Records wider than 65535 characters.
+    TvxTxtDataset wide;
+    wide.SetIsMemory(true);
+    wide.SetFileType(tftFixed);
+    wide.TxtFields()->AddField(QStringLiteral("A"), tdtString, 65535);
+    wide.TxtFields()->AddField(QStringLiteral("B"), tdtString, 65535);
+    wide.Open();
+    wide.Append();
+    wide.FieldByName(QStringLiteral("B"))->SetAsString(QStringLiteral("end"));
+    wide.Post();
+    EXPECT_EQ(wide.FieldByName(QStringLiteral("B"))->AsString(), QStringLiteral("end"));
+    EXPECT_TRUE(wide.FieldByName(QStringLiteral("A"))->IsNull());
+}
+
+TEST_F(TxtFixture, FilterMovesToTheFirstMatchingRecord)
+{
+    OpenDelimited("A;1\r\nB;5\r\nC;7\r\n", ';', {{"Name", 5}, {"N", 3}});
+    ds.Close();
+    ds.TxtFields()->GetItem(1)->SetDataType(tdtInteger);
+    ds.SetFilter(QStringLiteral("N > 2"));
+    ds.SetFiltered(true);
+    ds.Open();
+    EXPECT_EQ(S("Name"), QStringLiteral("B"));
+    EXPECT_EQ(ds.RecordCount(), 3);   // the filter does not reduce the count
+    ds.Next();
+    ds.Next();
+    EXPECT_TRUE(ds.Eof());
+    ds.SetFilter(QStringLiteral("N < 2"));
+    EXPECT_EQ(S("Name"), QStringLiteral("A"));
+    ds.SetFilterOptions(foCaseInsensitive);
+    ds.SetFilter(QStringLiteral("Name = 'c'"));
+    EXPECT_EQ(S("Name"), QStringLiteral("C"));
+}
+
+TEST(TxtFields, AssignAndFind)
+{
+    TTxtFields a;
+    a.AddField(QStringLiteral("Name"), tdtString, 10);
+    a.AddField(QStringLiteral("Qty"), tdtInteger, 100000);
+    EXPECT_EQ(a.GetItem(1)->Size(), 65535);
+    TTxtFields b;
+    b.Assign(&a);
+    ASSERT_EQ(b.Count(), 2);
+    EXPECT_EQ(b.FindField(QStringLiteral("qty"))->DataType(), tdtInteger);
+    EXPECT_EQ(b.FindField(QStringLiteral("none")), nullptr);
+    EXPECT_EQ(b.GetItem(0)->DisplayName(), QStringLiteral("Name"));
+}
