@@ -180,7 +180,9 @@ bool TryStrToDateTime(const QString& s, TDateTime& value, const TFormatSettings&
 
 // ---- Format ----------------------------------------------------------------------
 // The platform's Format: %[index:][-][width][.precision]type with the types
-// d u e f g n m p s x; raises EConvertError "Format '%s' invalid or
-// incompatible with argument" on a mismatch.
+// d u e f g n m p s x; index, width and precision may be "*". d u x p take
+// integer kinds, e f g n m floats (Single, Double, Currency, Date), s text.
+// Raises EConvertError "Format '%s' invalid or incompatible with argument"
+// on a mismatch and "No argument for format '%s'" when arguments run out.
 QString Format(const QString& format, const std::vector<Variant>& args);
 QString Format(const QString& format, const std::vector<Variant>& args, const TFormatSettings& fs);
