@@ -324,12 +324,21 @@ void TFont::SetOrientation(int v)
     }
 }
 
+void TFont::SetWidth(int v)
+{
+    if (FWidth != v) {
+        FWidth = v;
+        Changed();
+    }
+}
+
 void TFont::Assign(const TPersistent* source)
 {
     if (const auto* f = ObjectCast<TFont>(source)) {
         FCharset = f->FCharset;
         FColor = f->FColor;
         FHeight = f->FPixelsPerInch == FPixelsPerInch ? f->FHeight : -mulDiv(f->Size(), FPixelsPerInch, 72);
+        FWidth = f->FPixelsPerInch == FPixelsPerInch ? f->FWidth : mulDiv(f->FWidth, FPixelsPerInch, f->FPixelsPerInch);
         FName = f->FName;
         FPitch = f->FPitch;
         FStyle = f->FStyle;
@@ -343,7 +352,7 @@ void TFont::Assign(const TPersistent* source)
 bool TFont::SameAs(const TFont& o) const
 {
     return FCharset == o.FCharset && FColor == o.FColor && FHeight == o.FHeight && FName == o.FName
-        && FPitch == o.FPitch && FStyle == o.FStyle && FOrientation == o.FOrientation;
+        && FPitch == o.FPitch && FStyle == o.FStyle && FOrientation == o.FOrientation && FWidth == o.FWidth;
 }
 
 const ClassInfo& TPen::StaticClassInfo()

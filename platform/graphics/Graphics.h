@@ -167,6 +167,10 @@ public:
     // Escapement in tenths of a degree (rotated text); not published.
     int Orientation() const { return FOrientation; }
     void SetOrientation(int v);
+    // Average character width in pixels (0 = the face's natural width); not
+    // published. Set when a font is built from a logical font.
+    int Width() const { return FWidth; }
+    void SetWidth(int v);
     int PixelsPerInch() const { return FPixelsPerInch; }
     void SetPixelsPerInch(int v) { FPixelsPerInch = v; }
 
@@ -181,6 +185,7 @@ private:
     TFontPitch FPitch = fpDefault;
     TFontStyles FStyle = 0;
     int FOrientation = 0;
+    int FWidth = 0;
     int FPixelsPerInch = 96;
 };
 

@@ -1,0 +1,610 @@
+#include "engine/pages/Printer.h"
+
+#include "engine/pages/SwapFile.h"
+#include "platform/core/Exceptions.h"
+#include "platform/emf/FontMetrics.h"
+
+#include <algorithm>
+
+// ---- TSpecialPageObject, TvxMetafileCanvas ---------------------------------------------
+
+const ClassInfo& TSpecialPageObject::StaticClassInfo()
+{
+    static const ClassInfo info = ClassBuilder<TSpecialPageObject, TObject>(QStringLiteral("TSpecialPageObject")).BuildAbstract();
+    return info;
+}
+
+const ClassInfo& TvxMetafileCanvas::StaticClassInfo()
+{
+    static const ClassInfo info =
+        ClassBuilder<TvxMetafileCanvas, TMetafileCanvas>(QStringLiteral("TvxMetafileCanvas")).BuildAbstract();
+    return info;
+}
+
+// ---- TvxPage ------------------------------------------------------------------------------
+
+const ClassInfo& TvxPage::StaticClassInfo()
+{
+    static const ClassInfo info = ClassBuilder<TvxPage, TObject>(QStringLiteral("TvxPage")).BuildAbstract();
+    return info;
+}
+
+TvxPage::TvxPage(TvxPages* owner) : FOwner(owner), FMetafile(std::make_unique<TMetafile>()) {}
+
+TvxPage::~TvxPage()
+{
+    // Special objects go last first.
+    while (!FSpecial.empty())
+        FSpecial.pop_back();
+}
+
+TMetafile* TvxPage::GetMetafile()
+{
+    if (FSwapped && !FInMemory)
+        FOwner->SwapIn(this);
+    return FMetafile.get();
+}
+
+int TvxPage::Width() const
+{
+    const TvxPageSettings* s = FOwner->Printer()->PageSettings();
+    return FOrientation == s->Orientation() ? s->GetWidth() : s->GetHeight();
+}
+
+int TvxPage::Height() const
+{
+    const TvxPageSettings* s = FOwner->Printer()->PageSettings();
+    return FOrientation == s->Orientation() ? s->GetHeight() : s->GetWidth();
+}
+
+TSpecialPageObject* TvxPage::SpecialObject(int index) const
+{
+    if (index < 0 || index >= int(FSpecial.size()))
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return FSpecial[size_t(index)].get();
+}
+
+void TvxPage::AddSpecialObject(TSpecialPageObject* object)
+{
+    if (object)
+        FSpecial.emplace_back(object);
+}
+
+// ---- TvxPages -----------------------------------------------------------------------------
+
+const ClassInfo& TvxPages::StaticClassInfo()
+{
+    static const ClassInfo info = ClassBuilder<TvxPages, TObject>(QStringLiteral("TvxPages")).BuildAbstract();
+    return info;
+}
+
+TvxPages::TvxPages(TvxPrinter* printer) : FPrinter(printer) {}
+
+TvxPages::~TvxPages()
+{
+    FWindow.clear();
+    while (!FPages.empty())
+        FPages.pop_back();
+    FSwap.reset();
+}
+
+TvxPage* TvxPages::Items(int index) const
+{
+    if (index < 0 || index >= int(FPages.size()))
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return FPages[size_t(index)].get();
+}
+
+TvxPage* TvxPages::Add()
+{
+    FPages.push_back(std::make_unique<TvxPage>(this));
+    TvxPage* page = FPages.back().get();
+    EnterWindow(page, page);
+    return page;
+}
+
+void TvxPages::Clear()
+{
+    FWindow.clear();
+    while (!FPages.empty())
+        FPages.pop_back();
+    FSwap.reset();
+    if (FPrinter->SwapPages() > 0)
+        OpenSwapFile();
+}
+
+void TvxPages::OpenSwapFile()
+{
+    FSwap = TvxSwapFile::Create(FPrinter->SwapPath());
+}
+
+QString TvxPages::SwapFileName() const
+{
+    return FSwap ? FSwap->FileName() : QString();
+}
+
+void TvxPages::EnterWindow(TvxPage* page, TvxPage* keep)
+{
+    const auto it = std::find(FWindow.begin(), FWindow.end(), page);
+    if (it != FWindow.end())
+        FWindow.erase(it);
+    FWindow.push_back(page);
+    EnforceWindow(keep);
+}
+
+void TvxPages::EnforceWindow(TvxPage* keep)
+{
+    const int limit = FPrinter->SwapPages();
+    if (limit <= 0)
+        return;
+    size_t i = 0;
+    while (FWindow.size() > size_t(limit) && i < FWindow.size()) {
+        TvxPage* p = FWindow[i];
+        // A page still being drawn stays in memory.
+        if (p == keep || p->FCanvasOpen) {
+            ++i;
+            continue;
+        }
+        SwapOut(p);
+        FWindow.erase(FWindow.begin() + qsizetype(i));
+    }
+}
+
+void TvxPages::SwapOut(TvxPage* page)
+{
+    if (page->FCanvasOpen)
+        return;
+    if (page->FInMemory && !page->FSwapped) {
+        // Each page is written once; later it only leaves memory again.
+        if (!FSwap)
+            OpenSwapFile();
+        const QByteArray& data = page->FMetafile->Data();
+        page->FSwapOffset = FSwap->Append(data);
+        page->FSwapSize = data.size();
+        page->FSwapped = true;
+    }
+    page->FMetafile->Clear();
+    page->FInMemory = false;
+}
+
+void TvxPages::SwapIn(TvxPage* page)
+{
+    if (!page->FSwapped || page->FInMemory)
+        return;
+    if (!FSwap)
+        throw EInOutError(QStringLiteral("The page swap file is not open."));
+    const int w = page->FMetafile->Width(), h = page->FMetafile->Height();
+    if (page->FSwapSize > 0)
+        page->FMetafile->LoadFromBytes(FSwap->Read(page->FSwapOffset, page->FSwapSize));
+    page->FMetafile->SetWidth(w);
+    page->FMetafile->SetHeight(h);
+    page->FInMemory = true;
+    EnterWindow(page, page);
+}
+
+// ---- TvxPrinter ---------------------------------------------------------------------------
+
+const ClassInfo& TvxPrinter::StaticClassInfo()
+{
+    static const ClassInfo info =
+        ClassBuilder<TvxPrinter, TComponent>(QStringLiteral("TvxPrinter"))
+            .String(QStringLiteral("Title"), &TvxPrinter::Title, &TvxPrinter::SetTitle)
+            .Integer(QStringLiteral("Copies"), &TvxPrinter::Copies, &TvxPrinter::SetCopies, 1)
+            .Type(QStringLiteral("Cardinal"))
+            .Boolean(QStringLiteral("Collate"), &TvxPrinter::Collate, &TvxPrinter::SetCollate, false)
+            .Boolean(QStringLiteral("Duplex"), &TvxPrinter::Duplex, &TvxPrinter::SetDuplex, false)
+            .Object(QStringLiteral("Font"), &TvxPrinter::Font, &TvxPrinter::SetFont, TFont::StaticClassInfo())
+            .Object(QStringLiteral("Pen"), &TvxPrinter::Pen, &TvxPrinter::SetPen, TPen::StaticClassInfo())
+            .Object(QStringLiteral("Brush"), &TvxPrinter::Brush, &TvxPrinter::SetBrush, TBrush::StaticClassInfo())
+            .Integer(QStringLiteral("FontEscapement"), &TvxPrinter::FontEscapement, &TvxPrinter::SetFontEscapement, 0)
+            .Integer(QStringLiteral("FontWidth"), &TvxPrinter::FontWidth, &TvxPrinter::SetFontWidth, 0)
+            .Object(QStringLiteral("PageSettings"), &TvxPrinter::PageSettings, nullptr,
+                    TvxPageSettings::StaticClassInfo())
+            .String(QStringLiteral("PagesToPrint"), &TvxPrinter::PagesToPrint, &TvxPrinter::SetPagesToPrint)
+            .Integer(QStringLiteral("SwapPages"), &TvxPrinter::SwapPages, &TvxPrinter::SetSwapPages, 0)
+            .String(QStringLiteral("SwapPath"), &TvxPrinter::SwapPath, &TvxPrinter::SetSwapPath)
+            .String(QStringLiteral("Background"), &TvxPrinter::Background, &TvxPrinter::SetBackground)
+            .Type(QStringLiteral("TJPGFileName"))
+            .Boolean(QStringLiteral("PrintBackground"), &TvxPrinter::PrintBackground,
+                     &TvxPrinter::SetPrintBackground, false)
+            .Build();
+    return info;
+}
+
+TvxPrinter::TvxPrinter(TComponent* owner)
+    : TComponent(owner), FFont(std::make_unique<TFont>()), FPen(std::make_unique<TPen>()),
+      FBrush(std::make_unique<TBrush>()), FPageSettings(std::make_unique<TvxPageSettings>()),
+      FPages(std::make_unique<TvxPages>(this)), FPrinterNames(std::make_unique<TStringList>())
+{
+    FFont->SetName(QStringLiteral("Arial"));
+    FFont->SetSize(10);
+    FFont->SetCharset(DEFAULT_CHARSET);
+    FFont->OnChange = [this](TObject*) { FontChanged(); };
+    FPen->OnChange = [this](TObject*) { PenChanged(); };
+    FBrush->OnChange = [this](TObject*) { BrushChanged(); };
+    FSystem = DefaultPrinterSystem();
+    FPrintersInstalled = !FSystem->Printers().isEmpty();
+    UpdateReferenceDPI();
+    SetPrinterIndex(-1);
+}
+
+TvxPrinter::~TvxPrinter()
+{
+    CloseCanvases();
+    FPages.reset();   // deletes the swap file
+}
+
+void TvxPrinter::SetCopies(uint32_t v)
+{
+    if (v == 0 || FPrinting)
+        return;
+    FCopies = v;
+}
+
+void TvxPrinter::SetFontEscapement(int v)
+{
+    if (v != FFontEscapement) {
+        FFontEscapement = v;
+        FontChanged();
+    }
+}
+
+void TvxPrinter::SetFontWidth(int v)
+{
+    if (v != FFontWidth) {
+        FFontWidth = v;
+        FontChanged();
+    }
+}
+
+void TvxPrinter::SetSwapPages(int v)
+{
+    FSwapPages = std::max(0, v);
+    // Raised during a document: pages already stored leave memory too (the
+    // swap file is opened when the first one is written).
+    FPages->EnforceWindow();
+}
+
+void TvxPrinter::SetBackground(const QString& v)
+{
+    FBackground = v;
+    // Without a page the value waits for the next one.
+    if (FCurrentPage >= 0 && FCurrentPage < FPages->Count())
+        FPages->Items(FCurrentPage)->SetBackground(v);
+}
+
+// ---- documents ------------------------------------------------------------------------------
+
+void TvxPrinter::Reset()
+{
+    if (FPrinting)
+        throw EPrinter(QStringLiteral("Can't reset printer while printing in progress."));
+    FPages->Clear();
+    FCurrentPage = -1;
+}
+
+void TvxPrinter::BeginDoc()
+{
+    Reset();
+    FPrinting = true;
+    try {
+        UpdateReferenceDPI();
+        DoBeginDoc();
+        NewPage();
+    } catch (...) {
+        // A document that could not start is not left open.
+        for (TOpenCanvas& c : FCanvases)
+            if (c.Page)
+                c.Page->FCanvasOpen = false;
+        FCanvases.clear();
+        FPrinting = false;
+        throw;
+    }
+}
+
+void TvxPrinter::NewPage()
+{
+    CloseCanvases();
+    FCurrentPage = AddPage();
+    FCanvasIndex = 0;
+    DoNewPage();
+}
+
+int TvxPrinter::NewSidePage()
+{
+    FCurrentPage = AddPage();
+    return OpenCanvasCount() - 1;
+}
+
+void TvxPrinter::EndDoc()
+{
+    try {
+        CloseCanvases();
+    } catch (...) {
+        FPrinting = false;
+        throw;
+    }
+    DoEndDoc();
+    FPrinting = false;
+}
+
+void TvxPrinter::Execute()
+{
+    if (!OnPrint)
+        throw EPrinter(QStringLiteral("OnPrint method not assigned."));
+    BeginDoc();
+    try {
+        OnPrint(this);
+    } catch (...) {
+        EndDoc();
+        throw;
+    }
+    EndDoc();
+}
+
+int TvxPrinter::AddPage()
+{
+    TvxPage* page = FPages->Add();
+    TMetafile* mf = page->Metafile();
+    mf->SetWidth(MMToPixH(FPageSettings->GetWidth()));
+    mf->SetHeight(MMToPixV(FPageSettings->GetHeight()));
+    page->SetOrientation(FPageSettings->Orientation());
+    page->SetBackground(FBackground);
+    TvxMetafileCanvas* canvas = OpenCanvasOn(mf, page);
+    // A page starts filled with the brush and framed with the pen.
+    canvas->Rectangle(0, 0, mf->Width(), mf->Height());
+    FontChanged();
+    return FPages->Count() - 1;
+}
+
+int TvxPrinter::PageCount() const
+{
+    return FPages->Count();
+}
+
+TvxPage* TvxPrinter::Pages(int index) const
+{
+    return FPages->Items(index);
+}
+
+// ---- canvases ---------------------------------------------------------------------------------
+
+TCanvas* TvxPrinter::Canvas() const
+{
+    if (!FPrinting && !FPreparing)
+        throw EPrinter(QStringLiteral("Canvas not accessible if printing not in progress."));
+    if (FCanvasIndex < 0 || FCanvasIndex >= int(FCanvases.size()))
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(FCanvasIndex));
+    return FCanvases[size_t(FCanvasIndex)].Canvas.get();
+}
+
+void TvxPrinter::SetCanvasIndex(int v)
+{
+    // Checked against the open canvases, so a valid index always names one.
+    if (v < 0 || v >= int(FCanvases.size()))
+        throw EPrinter(QStringLiteral("Canvas index out of bounds (%1)").arg(v));
+    FCanvasIndex = v;
+}
+
+TvxMetafileCanvas* TvxPrinter::OpenCanvas(int index) const
+{
+    if (index < 0 || index >= int(FCanvases.size()))
+        throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return FCanvases[size_t(index)].Canvas.get();
+}
+
+TvxMetafileCanvas* TvxPrinter::OpenCanvasOn(TMetafile* metafile, TvxPage* page)
+{
+    auto canvas = std::make_unique<TvxMetafileCanvas>(metafile, FDpiX, FDpiY);
+    canvas->Font()->SetPixelsPerInch(FDpiY);
+    canvas->SetFont(FFont.get());
+    canvas->SetPen(FPen.get());
+    canvas->SetBrush(FBrush.get());
+    if (page)
+        page->FCanvasOpen = true;
+    FCanvases.push_back({std::move(canvas), page});
+    return FCanvases.back().Canvas.get();
+}
+
+void TvxPrinter::CloseCanvases()
+{
+    std::vector<TOpenCanvas> closing = std::move(FCanvases);
+    FCanvases.clear();
+    for (TOpenCanvas& c : closing) {
+        c.Canvas->Finish();
+        if (c.Page)
+            c.Page->FCanvasOpen = false;
+    }
+    closing.clear();
+    FPages->EnforceWindow();
+}
+
+void TvxPrinter::FontChanged()
+{
+    if (!FPrinting && !FPreparing)
+        return;
+    for (TOpenCanvas& c : FCanvases) {
+        c.Canvas->SetFont(FFont.get());
+        if (FFontEscapement != 0 || FFontWidth != 0)
+            ApplyFontEscapementAndWidth(c.Canvas.get());
+    }
+}
+
+void TvxPrinter::PenChanged()
+{
+    if (!FPrinting && !FPreparing)
+        return;
+    for (TOpenCanvas& c : FCanvases)
+        c.Canvas->SetPen(FPen.get());
+}
+
+void TvxPrinter::BrushChanged()
+{
+    if (!FPrinting && !FPreparing)
+        return;
+    for (TOpenCanvas& c : FCanvases)
+        c.Canvas->SetBrush(FBrush.get());
+}
+
+void TvxPrinter::ApplyFontEscapementAndWidth(TCanvas* canvas)
+{
+    TLogFont lf = LogFontFromFont(*canvas->Font());
+    if (FFontEscapement != 0) {
+        lf.Escapement = FFontEscapement;
+        lf.Orientation = FFontEscapement;
+    }
+    if (FFontWidth != 0) {
+        const int natural = lf.Width != 0 ? lf.Width : TFontMetrics::For(lf)->Metric().tmAveCharWidth;
+        lf.Width = RoundHalfEven(natural * double(FFontWidth) / 100.0);
+    }
+    AssignLogFont(*canvas->Font(), lf);
+}
+
+// ---- units --------------------------------------------------------------------------------------
+
+int TvxPrinter::MMToPixH(int value) const
+{
+    return int(DivRoundHalfEven(int64_t(value) * FDpiX, 254));
+}
+
+int TvxPrinter::MMToPixV(int value) const
+{
+    return int(DivRoundHalfEven(int64_t(value) * FDpiY, 254));
+}
+
+int TvxPrinter::PixToMMH(int value) const
+{
+    return int(DivRoundHalfEven(int64_t(value) * 254, FDpiX));
+}
+
+int TvxPrinter::PixToMMV(int value) const
+{
+    return int(DivRoundHalfEven(int64_t(value) * 254, FDpiY));
+}
+
+void TvxPrinter::SetFixedReferenceDpi(int dpiX, int dpiY)
+{
+    FFixedDpiX = std::max(0, dpiX);
+    FFixedDpiY = std::max(0, dpiY > 0 ? dpiY : dpiX);
+    if (!FPrinting)
+        UpdateReferenceDPI();
+}
+
+void TvxPrinter::UpdateReferenceDPI()
+{
+    if (FFixedDpiX > 0) {
+        FDpiX = FFixedDpiX;
+        FDpiY = FFixedDpiY;
+    } else if (FPrintersInstalled) {
+        FDpiX = FSystem->DpiX();
+        FDpiY = FSystem->DpiY();
+    } else {
+        FDpiX = ScreenDpiX();
+        FDpiY = ScreenDpiY();
+    }
+    FDpiX = std::max(1, FDpiX);
+    FDpiY = std::max(1, FDpiY);
+}
+
+// ---- printers -------------------------------------------------------------------------------------
+
+void TvxPrinter::SetPrinterSystem(std::shared_ptr<IPrinterSystem> system)
+{
+    FSystem = system ? std::move(system) : std::make_shared<TNoPrinterSystem>();
+    FPrintersInstalled = !FSystem->Printers().isEmpty();
+    FPaperList.clear();
+    FDevice.clear();
+    FDriver.clear();
+    FPort.clear();
+    UpdateReferenceDPI();
+    SetPrinterIndex(-1);
+}
+
+TStrings* TvxPrinter::GetPrinters()
+{
+    FPrinterNames->Clear();
+    for (const QString& name : FSystem->Printers())
+        FPrinterNames->Add(name);
+    return FPrinterNames.get();
+}
+
+QString TvxPrinter::GetPrinterName() const
+{
+    const QStringList names = FSystem->Printers();
+    const int i = FSystem->PrinterIndex();
+    if (!FPrintersInstalled || i < 0 || i >= names.size())
+        return QStringLiteral("No printers installed");
+    return names[i];
+}
+
+int TvxPrinter::PrinterIndex() const
+{
+    return FPrintersInstalled ? FSystem->PrinterIndex() : -1;
+}
+
+void TvxPrinter::SetPrinterIndex(int index)
+{
+    if (!FPrintersInstalled)
+        return;
+    FSystem->SelectPrinter(index);
+    FSystem->ResetDeviceMode();
+    UpdateReferenceDPI();
+    RefreshPaperList();
+    ReadDeviceNames();
+}
+
+void TvxPrinter::RefreshPaperList()
+{
+    FPaperList = FPrintersInstalled ? FSystem->Papers() : std::vector<TPrinterPaper>();
+}
+
+void TvxPrinter::ReadDeviceNames()
+{
+    FDevice = FSystem->DeviceName();
+    FDriver = FSystem->DriverName();
+    FPort = FSystem->PortName();
+}
+
+// ---- events -------------------------------------------------------------------------------------------
+
+void TvxPrinter::DoPageSentToPrinter(int pageNumber)
+{
+    if (OnPageSentToPrinter)
+        OnPageSentToPrinter(this, pageNumber);
+}
+
+void TvxPrinter::DoBeginDoc()
+{
+    if (OnBeginDoc)
+        OnBeginDoc(this);
+}
+
+void TvxPrinter::DoEndDoc()
+{
+    if (OnEndDoc)
+        OnEndDoc(this);
+}
+
+void TvxPrinter::DoNewPage()
+{
+    if (OnNewPage)
+        OnNewPage(this);
+}
+
+void TvxPrinter::DoParseText(QString& text)
+{
+    if (OnParseText)
+        OnParseText(this, text);
+}
+
+void TvxPrinter::DoPrintHeader()
+{
+    if (OnPrintHeader)
+        OnPrintHeader(this);
+}
+
+void TvxPrinter::DoPrintFooter()
+{
+    if (OnPrintFooter)
+        OnPrintFooter(this);
+}

@@ -1,0 +1,109 @@
+#include "engine/pages_widgets/QtPrinterSystem.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+
+#include <cmath>
+
+TQtPrinterSystem::TQtPrinterSystem() : FInfos(QPrinterInfo::availablePrinters()) {}
+
+TQtPrinterSystem::~TQtPrinterSystem() = default;
+
+QStringList TQtPrinterSystem::Printers() const
+{
+    QStringList names;
+    for (const QPrinterInfo& i : FInfos)
+        names << i.printerName();
+    return names;
+}
+
+int TQtPrinterSystem::DefaultPrinter() const
+{
+    const QString name = QPrinterInfo::defaultPrinterName();
+    for (int i = 0; i < FInfos.size(); ++i)
+        if (FInfos[i].printerName() == name)
+            return i;
+    return FInfos.isEmpty() ? -1 : 0;
+}
+
+void TQtPrinterSystem::SelectPrinter(int index)
+{
+    if (index < 0)
+        index = DefaultPrinter();
+    if (index < 0 || index >= FInfos.size())
+        return;
+    FSelected = index;
+    ResetDeviceMode();
+}
+
+void TQtPrinterSystem::ResetDeviceMode()
+{
+    if (FSelected < 0 || FSelected >= FInfos.size()) {
+        FPrinter.reset();
+        return;
+    }
+    // A fresh printer object carries the driver's default settings.
+    FPrinter = std::make_unique<QPrinter>(FInfos[FSelected], QPrinter::HighResolution);
+}
+
+int TQtPrinterSystem::DpiX() const
+{
+    return FPrinter ? FPrinter->logicalDpiX() : ScreenDpiX();
+}
+
+int TQtPrinterSystem::DpiY() const
+{
+    return FPrinter ? FPrinter->logicalDpiY() : ScreenDpiY();
+}
+
+std::vector<TPrinterPaper> TQtPrinterSystem::Papers() const
+{
+    std::vector<TPrinterPaper> papers;
+    if (FSelected < 0 || FSelected >= FInfos.size())
+        return papers;
+    for (const QPageSize& size : FInfos[FSelected].supportedPageSizes()) {
+        TPrinterPaper p;
+        const int code = size.windowsId();
+        p.Code = uint16_t(code > 0 && code < 0x10000 ? code : 256);
+        p.Name = size.name();
+        const QSizeF mm = size.size(QPageSize::Millimeter);
+        p.Width = int(std::lround(mm.width() * 10));
+        p.Height = int(std::lround(mm.height() * 10));
+        papers.push_back(p);
+    }
+    return papers;
+}
+
+TPrinterOffsets TQtPrinterSystem::Offsets() const
+{
+    TPrinterOffsets o;
+    if (!FPrinter)
+        return o;
+    const QPageLayout layout = FPrinter->pageLayout();
+    const int dpi = FPrinter->resolution();
+    const QRect full = layout.fullRectPixels(dpi);
+    const QRect paint = layout.paintRectPixels(dpi);
+    o.PhysicalOffsetX = paint.left() - full.left();
+    o.PhysicalOffsetY = paint.top() - full.top();
+    o.PhysicalWidth = full.width();
+    o.PhysicalHeight = full.height();
+    o.HorzRes = paint.width();
+    o.VertRes = paint.height();
+    return o;
+}
+
+QString TQtPrinterSystem::DeviceName() const
+{
+    return FSelected >= 0 && FSelected < FInfos.size() ? FInfos[FSelected].printerName() : QString();
+}
+
+QString TQtPrinterSystem::DriverName() const
+{
+    return FSelected >= 0 && FSelected < FInfos.size() ? FInfos[FSelected].makeAndModel() : QString();
+}
+
+QString TQtPrinterSystem::PortName() const
+{
+    return FSelected >= 0 && FSelected < FInfos.size() ? FInfos[FSelected].location() : QString();
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The printers of the system's print service (CUPS through Qt's print
+// support), for the programs to install as the page store's printer system:
+//     SetDefaultPrinterSystem(std::make_shared<TQtPrinterSystem>());
+
+#include "engine/pages/PrinterSystem.h"
+
+#include <QList>
+#include <QPrinterInfo>
+
+#include <memory>
+
+class QPrinter;
+
+class TQtPrinterSystem : public IPrinterSystem
+{
+public:
+    TQtPrinterSystem();
+    ~TQtPrinterSystem() override;
+
+    QStringList Printers() const override;
+    int DefaultPrinter() const override;
+    int PrinterIndex() const override { return FSelected; }
+    void SelectPrinter(int index) override;
+    void ResetDeviceMode() override;
+    int DpiX() const override;
+    int DpiY() const override;
+    std::vector<TPrinterPaper> Papers() const override;
+    TPrinterOffsets Offsets() const override;
+    QString DeviceName() const override;
+    QString DriverName() const override;
+    QString PortName() const override;
+
+    // The selected printer (nullptr when none), for printing.
+    QPrinter* Printer() const { return FPrinter.get(); }
+
+private:
+    QList<QPrinterInfo> FInfos;
+    int FSelected = -1;
+    std::unique_ptr<QPrinter> FPrinter;
+};

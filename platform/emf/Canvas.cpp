@@ -1,0 +1,1480 @@
+#include "platform/emf/Canvas.h"
+
+#include "platform/emf/Dib.h"
+#include "platform/emf/GdiGeometry.h"
+#include "platform/emf/Metafile.h"
+#include "platform/emf/EmfPlayer.h"
+
+#include <QPainter>
+#include <QRegularExpression>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+
+// ---- persistent <-> logical objects ------------------------------------------------
+
+TLogPen LogPenFromPen(const TPen& pen)
+{
+    TLogPen p;
+    p.Style = uint32_t(pen.Style()) <= PS_INSIDEFRAME ? uint32_t(pen.Style()) : PS_SOLID;
+    p.Width = pen.Width();
+    p.Color = ColorToRGB(pen.Color());
+    return p;
+}
+
+TLogBrush LogBrushFromBrush(const TBrush& brush)
+{
+    TLogBrush b;
+    b.Color = ColorToRGB(brush.Color());
+    switch (brush.Style()) {
+    case bsSolid: b.Style = BS_SOLID; break;
+    case bsClear: b.Style = BS_NULL; break;
+    default:
+        b.Style = BS_HATCHED;
+        b.Hatch = uint32_t(brush.Style() - bsHorizontal);
+        break;
+    }
+    return b;
+}
+
+TLogFont LogFontFromFont(const TFont& font)
+{
+    TLogFont f;
+    f.Height = font.Height();
+    f.Width = font.Width();
+    f.Escapement = font.Orientation();
+    f.Orientation = font.Orientation();
+    f.Weight = font.HasStyle(fsBold) ? FW_BOLD : FW_NORMAL;
+    f.Italic = font.HasStyle(fsItalic) ? 1 : 0;
+    f.Underline = font.HasStyle(fsUnderline) ? 1 : 0;
+    f.StrikeOut = font.HasStyle(fsStrikeOut) ? 1 : 0;
+    f.CharSet = uint8_t(font.Charset());
+    f.PitchAndFamily = font.Pitch() == fpFixed ? FIXED_PITCH : font.Pitch() == fpVariable ? VARIABLE_PITCH : DEFAULT_PITCH;
+    f.FaceName = font.Name();
+    return f;
+}
+
+void AssignLogPen(TPen& pen, const TLogPen& log)
+{
+    const uint32_t style = log.Style & PS_STYLE_MASK;
+    pen.SetColor(TColor(log.Color & 0xFFFFFF));
+    pen.SetWidth(std::max(0, log.Width));
+    pen.SetStyle(style <= PS_INSIDEFRAME ? TPenStyle(style) : psSolid);
+}
+
+void AssignLogBrush(TBrush& brush, const TLogBrush& log)
+{
+    brush.SetColor(TColor(log.Color & 0xFFFFFF));
+    if (log.Style == BS_NULL)
+        brush.SetStyle(bsClear);
+    else if (log.Style == BS_HATCHED && log.Hatch <= HS_DIAGCROSS)
+        brush.SetStyle(TBrushStyle(bsHorizontal + int(log.Hatch)));
+    else
+        brush.SetStyle(bsSolid);
+}
+
+void AssignLogFont(TFont& font, const TLogFont& log)
+{
+    font.SetHeight(log.Height);
+    font.SetWidth(log.Width);
+    font.SetOrientation(log.Escapement);
+    TFontStyles st = 0;
+    if (log.Weight >= 600)
+        st |= 1 << fsBold;
+    if (log.Italic)
+        st |= 1 << fsItalic;
+    if (log.Underline)
+        st |= 1 << fsUnderline;
+    if (log.StrikeOut)
+        st |= 1 << fsStrikeOut;
+    font.SetStyle(st);
+    font.SetCharset(log.CharSet);
+    const int pitch = log.PitchAndFamily & 3;
+    font.SetPitch(pitch == FIXED_PITCH ? fpFixed : pitch == VARIABLE_PITCH ? fpVariable : fpDefault);
+    if (!log.FaceName.isEmpty())
+        font.SetName(log.FaceName);
+}
+
+// ---- TCanvas ------------------------------------------------------------------------
+
+const ClassInfo& TCanvas::StaticClassInfo()
+{
+    static const ClassInfo info = ClassBuilder<TCanvas, TPersistent>(QStringLiteral("TCanvas")).BuildAbstract();
+    return info;
+}
+
+TCanvas::TCanvas() : FFont(std::make_unique<TFont>()), FPen(std::make_unique<TPen>()), FBrush(std::make_unique<TBrush>())
+{
+    FFont->OnChange = [this](TObject*) { ObjectChanged(csFontValid); };
+    FPen->OnChange = [this](TObject*) { ObjectChanged(csPenValid); };
+    FBrush->OnChange = [this](TObject*) { ObjectChanged(csBrushValid); };
+}
+
+TCanvas::~TCanvas() = default;
+
+void TCanvas::SetResolution(int dpiX, int dpiY)
+{
+    FDpiX = std::max(1, dpiX);
+    FDpiY = std::max(1, dpiY);
+    FFont->SetPixelsPerInch(FDpiY);
+    if (FState.MapMode != MM_TEXT)
+        UpdateTransform();
+}
+
+void TCanvas::ObjectChanged(unsigned which)
+{
+    FValid &= ~which;
+}
+
+TLogPen TCanvas::DevicePen() const
+{
+    TLogPen p = LogPenFromPen(*FPen);
+    if (!FIdentity && p.Width > 0)
+        p.Width = std::max(1, RoundHalfEven(p.Width * FLinearScale));
+    return p;
+}
+
+TLogFont TCanvas::DeviceFont() const
+{
+    TLogFont f = LogFontFromFont(*FFont);
+    if (!FIdentity) {
+        if (f.Height != 0) {
+            const int h = RoundHalfEven(f.Height * FYScale);
+            f.Height = h != 0 ? h : (f.Height < 0 ? -1 : 1);
+        }
+        if (f.Width != 0)
+            f.Width = std::max(1, RoundHalfEven(std::abs(f.Width) * FXScale));
+        if (FAngle != 0) {
+            f.Escapement = ((f.Escapement + FAngle) % 3600 + 3600) % 3600;
+            f.Orientation = ((f.Orientation + FAngle) % 3600 + 3600) % 3600;
+        }
+    }
+    return f;
+}
+
+void TCanvas::Realize(unsigned what)
+{
+    const unsigned missing = what & ~FValid;
+    if (!missing)
+        return;
+    if (missing & csPenValid) {
+        const TLogPen p = DevicePen();
+        if (!FSelPen || *FSelPen != p) {
+            DevSelectPen(p);
+            FSelPen = p;
+        }
+        FValid |= csPenValid;
+    }
+    if (missing & csBrushValid) {
+        const TLogBrush b = LogBrushFromBrush(*FBrush);
+        if (!FSelBrush || *FSelBrush != b) {
+            DevSelectBrush(b);
+            FSelBrush = b;
+        }
+        // A solid brush paints text backgrounds; other brushes leave them.
+        if (FBrush->Style() == bsSolid) {
+            SetBkColor(b.Color);
+            SetBkMode(OPAQUE);
+        } else {
+            SetBkColor(~b.Color & 0xFFFFFF);
+            SetBkMode(TRANSPARENT);
+        }
+        FValid |= csBrushValid;
+    }
+    if (missing & csFontValid) {
+        const TLogFont f = DeviceFont();
+        if (!FSelFont || *FSelFont != f) {
+            FSelMetrics = TFontMetrics::For(f);
+            DevSelectFont(f, FSelMetrics);
+            FSelFont = f;
+        }
+        SetTextColor(ColorToRGB(FFont->Color()));
+        FValid |= csFontValid;
+    }
+}
+
+const TFontMetrics& TCanvas::FontMetrics()
+{
+    Realize(csFontValid);
+    return *FSelMetrics;
+}
+
+// ---- mapping ------------------------------------------------------------------------
+
+void TCanvas::UpdateTransform()
+{
+    double sx = 1, sy = 1;
+    const TDcState& s = FState;
+    switch (s.MapMode) {
+    case MM_LOMETRIC: sx = FDpiX / 254.0; sy = -FDpiY / 254.0; break;
+    case MM_HIMETRIC: sx = FDpiX / 2540.0; sy = -FDpiY / 2540.0; break;
+    case MM_LOENGLISH: sx = FDpiX / 100.0; sy = -FDpiY / 100.0; break;
+    case MM_HIENGLISH: sx = FDpiX / 1000.0; sy = -FDpiY / 1000.0; break;
+    case MM_TWIPS: sx = FDpiX / 1440.0; sy = -FDpiY / 1440.0; break;
+    case MM_ISOTROPIC:
+    case MM_ANISOTROPIC:
+        sx = double(s.ViewportExt.cx) / double(s.WindowExt.cx);
+        sy = double(s.ViewportExt.cy) / double(s.WindowExt.cy);
+        if (s.MapMode == MM_ISOTROPIC) {
+            const double m = std::min(std::abs(sx), std::abs(sy));
+            sx = std::copysign(m, sx);
+            sy = std::copysign(m, sy);
+        }
+        break;
+    default: break;
+    }
+    const QTransform page(sx, 0, 0, sy, s.ViewportOrg.x() - s.WindowOrg.x() * sx,
+                          s.ViewportOrg.y() - s.WindowOrg.y() * sy);
+    FXform = s.World * page;
+    FIdentity = FXform.isIdentity();
+    const double m11 = FXform.m11(), m12 = FXform.m12(), m21 = FXform.m21(), m22 = FXform.m22();
+    FAxisAligned = (m12 == 0 && m21 == 0) || (m11 == 0 && m22 == 0);
+    FLinearScale = std::sqrt(std::abs(m11 * m22 - m12 * m21));
+    FXScale = std::hypot(m11, m12);
+    FYScale = std::hypot(m21, m22);
+    FAngle = RoundHalfEven(qRadiansToDegrees(std::atan2(-m12, m11)) * 10);
+    if (FIdentity)
+        FLinearScale = FXScale = FYScale = 1;
+    FValid &= ~(csPenValid | csFontValid);
+    FDevCpKnown = false;
+}
+
+TPoint TCanvas::Map(int x, int y) const
+{
+    if (FIdentity)
+        return TPoint(x, y);
+    const QPointF p = FXform.map(QPointF(x, y));
+    return TPoint(RoundHalfEven(p.x()), RoundHalfEven(p.y()));
+}
+
+TRect TCanvas::MapBox(const TRect& r) const
+{
+    if (FIdentity)
+        return r;
+    const TPoint a = Map(r.Left, r.Top);
+    const TPoint b = Map(r.Right, r.Bottom);
+    return TRect(a.x(), a.y(), b.x(), b.y()).Normalized();
+}
+
+std::vector<TPoint>& TCanvas::MapPoints(const TPoint* pts, int n)
+{
+    FPtBuf.resize(size_t(std::max(0, n)));
+    for (int i = 0; i < n; ++i)
+        FPtBuf[size_t(i)] = Map(pts[i]);
+    return FPtBuf;
+}
+
+void TCanvas::EnsureDeviceCp()
+{
+    const TPoint d = Map(FPenPos);
+    if (!FDevCpKnown || d != FDevCp) {
+        DevMoveTo(d);
+        FDevCp = d;
+        FDevCpKnown = true;
+    }
+}
+
+void TCanvas::AfterCpChange(const TPoint& logical, const TPoint& device)
+{
+    FPenPos = logical;
+    FDevCp = device;
+    FDevCpKnown = true;
+}
+
+void TCanvas::SetMapMode(int mode)
+{
+    if (mode < MM_TEXT || mode > MM_ANISOTROPIC || mode == FState.MapMode)
+        return;
+    FState.MapMode = mode;
+    UpdateTransform();
+}
+
+void TCanvas::SetWindowOrgEx(int x, int y)
+{
+    FState.WindowOrg = TPoint(x, y);
+    UpdateTransform();
+}
+
+void TCanvas::SetWindowExtEx(int cx, int cy)
+{
+    if (cx == 0 || cy == 0)
+        return;
+    if (FState.MapMode != MM_ISOTROPIC && FState.MapMode != MM_ANISOTROPIC)
+        return;
+    FState.WindowExt = TSize{cx, cy};
+    UpdateTransform();
+}
+
+void TCanvas::SetViewportOrgEx(int x, int y)
+{
+    FState.ViewportOrg = TPoint(x, y);
+    UpdateTransform();
+}
+
+void TCanvas::SetViewportExtEx(int cx, int cy)
+{
+    if (cx == 0 || cy == 0)
+        return;
+    if (FState.MapMode != MM_ISOTROPIC && FState.MapMode != MM_ANISOTROPIC)
+        return;
+    FState.ViewportExt = TSize{cx, cy};
+    UpdateTransform();
+}
+
+void TCanvas::SetWorldTransform(const QTransform& t)
+{
+    if (!t.isAffine() || !t.isInvertible())
+        return;
+    FState.World = t;
+    UpdateTransform();
+}
+
+void TCanvas::ModifyWorldTransform(const QTransform& t, int mode)
+{
+    switch (mode) {
+    case MWT_IDENTITY: FState.World = QTransform(); break;
+    case MWT_LEFTMULTIPLY:
+        if (!t.isAffine())
+            return;
+        FState.World = t * FState.World;
+        break;
+    case MWT_RIGHTMULTIPLY:
+        if (!t.isAffine())
+            return;
+        FState.World = FState.World * t;
+        break;
+    default: return;
+    }
+    UpdateTransform();
+}
+
+// ---- state --------------------------------------------------------------------------
+
+void TCanvas::SetTextColor(COLORREF color)
+{
+    color &= 0xFFFFFF;
+    if (color != FState.TextColor) {
+        FState.TextColor = color;
+        DevSetTextColor(color);
+    }
+}
+
+void TCanvas::SetBkColor(COLORREF color)
+{
+    color &= 0xFFFFFF;
+    if (color != FState.BkColor) {
+        FState.BkColor = color;
+        DevSetBkColor(color);
+    }
+}
+
+void TCanvas::SetBkMode(int mode)
+{
+    if ((mode == OPAQUE || mode == TRANSPARENT) && mode != FState.BkMode) {
+        FState.BkMode = mode;
+        DevSetBkMode(mode);
+    }
+}
+
+void TCanvas::SetTextAlign(uint32_t align)
+{
+    if (align != FState.TextAlign) {
+        FState.TextAlign = align;
+        DevSetTextAlign(align);
+    }
+}
+
+void TCanvas::SetPolyFillMode(int mode)
+{
+    if ((mode == ALTERNATE || mode == WINDING) && mode != FState.PolyFillMode) {
+        FState.PolyFillMode = mode;
+        DevSetPolyFillMode(mode);
+    }
+}
+
+void TCanvas::SetArcDirection(int direction)
+{
+    if ((direction == AD_COUNTERCLOCKWISE || direction == AD_CLOCKWISE) && direction != FState.ArcDirection) {
+        FState.ArcDirection = direction;
+        DevSetArcDirection(direction);
+    }
+}
+
+void TCanvas::SetStretchBltMode(int mode)
+{
+    if (mode >= 1 && mode <= 4 && mode != FState.StretchMode) {
+        FState.StretchMode = mode;
+        DevSetStretchBltMode(mode);
+    }
+}
+
+int TCanvas::SaveDC()
+{
+    TSaved s;
+    s.State = FState;
+    s.PenPos = FPenPos;
+    s.Font = std::make_unique<TFont>();
+    s.Font->SetPixelsPerInch(FFont->PixelsPerInch());
+    s.Font->Assign(FFont.get());
+    s.Pen = std::make_unique<TPen>();
+    s.Pen->Assign(FPen.get());
+    s.Brush = std::make_unique<TBrush>();
+    s.Brush->Assign(FBrush.get());
+    FSaved.push_back(std::move(s));
+    return int(FSaved.size());
+}
+
+bool TCanvas::RestoreDC(int saved)
+{
+    const int count = int(FSaved.size());
+    const int index = saved < 0 ? count + saved : saved - 1;
+    if (saved == 0 || index < 0 || index >= count)
+        return false;
+    TSaved s = std::move(FSaved[size_t(index)]);
+    FSaved.resize(size_t(index));
+    RestoreState(s);
+    return true;
+}
+
+void TCanvas::RestoreState(const TSaved& s)
+{
+    const TDcState& o = s.State;
+    SetTextColor(o.TextColor);
+    SetBkColor(o.BkColor);
+    SetBkMode(o.BkMode);
+    SetTextAlign(o.TextAlign);
+    SetPolyFillMode(o.PolyFillMode);
+    SetArcDirection(o.ArcDirection);
+    SetStretchBltMode(o.StretchMode);
+    const bool mapping = o.MapMode != FState.MapMode || o.WindowOrg != FState.WindowOrg
+        || o.ViewportOrg != FState.ViewportOrg || !(o.WindowExt == FState.WindowExt)
+        || !(o.ViewportExt == FState.ViewportExt) || o.World != FState.World;
+    FState.MapMode = o.MapMode;
+    FState.WindowOrg = o.WindowOrg;
+    FState.ViewportOrg = o.ViewportOrg;
+    FState.WindowExt = o.WindowExt;
+    FState.ViewportExt = o.ViewportExt;
+    FState.World = o.World;
+    if (mapping)
+        UpdateTransform();
+    if (!(o.Clip == FState.Clip)) {
+        FState.Clip = o.Clip;
+        ReapplyClip();
+    }
+    FPenPos = s.PenPos;
+    if (!FFont->SameAs(*s.Font))
+        FFont->Assign(s.Font.get());
+    if (FPen->Color() != s.Pen->Color() || FPen->Style() != s.Pen->Style() || FPen->Width() != s.Pen->Width()
+        || FPen->Mode() != s.Pen->Mode())
+        FPen->Assign(s.Pen.get());
+    if (FBrush->Color() != s.Brush->Color() || FBrush->Style() != s.Brush->Style())
+        FBrush->Assign(s.Brush.get());
+}
+
+// ---- clipping -----------------------------------------------------------------------
+
+void TCanvas::ApplyClip(const TClipOp& op)
+{
+    switch (op.Kind) {
+    case TClipOp::Intersect: DevIntersectClipRect(op.Rect); break;
+    case TClipOp::Exclude: DevExcludeClipRect(op.Rect); break;
+    case TClipOp::Path: {
+        DevPath(poBegin);
+        const QList<QPolygonF> polys = op.Geometry.toSubpathPolygons();
+        std::vector<TPoint> pts;
+        for (const QPolygonF& poly : polys) {
+            pts.clear();
+            for (const QPointF& p : poly)
+                pts.emplace_back(RoundHalfEven(p.x()), RoundHalfEven(p.y()));
+            if (pts.size() >= 2)
+                DevPoly(pkPolygon, pts.data(), int(pts.size()));
+        }
+        DevPath(poEnd);
+        DevSelectClipPath(op.Mode);
+        break;
+    }
+    }
+}
+
+void TCanvas::ReapplyClip()
+{
+    DevResetClip();
+    for (const TClipOp& op : FState.Clip)
+        ApplyClip(op);
+}
+
+void TCanvas::EmitPathClip(const QPainterPath& devicePath, int mode)
+{
+    if (FInPath)
+        return;
+    TClipOp op{TClipOp::Path, TRect(), mode, devicePath};
+    if (mode == RGN_COPY)
+        FState.Clip.clear();
+    FState.Clip.push_back(op);
+    ApplyClip(op);
+}
+
+void TCanvas::IntersectClipRect(const TRect& r)
+{
+    if (FAxisAligned) {
+        TClipOp op{TClipOp::Intersect, MapBox(r.Normalized()), RGN_AND, QPainterPath()};
+        FState.Clip.push_back(op);
+        ApplyClip(op);
+        return;
+    }
+    QPainterPath p;
+    p.addRect(QRectF(r.Left, r.Top, r.Width(), r.Height()));
+    EmitPathClip(FXform.map(p), RGN_AND);
+}
+
+void TCanvas::ExcludeClipRect(const TRect& r)
+{
+    if (FAxisAligned) {
+        TClipOp op{TClipOp::Exclude, MapBox(r.Normalized()), RGN_DIFF, QPainterPath()};
+        FState.Clip.push_back(op);
+        ApplyClip(op);
+        return;
+    }
+    QPainterPath p;
+    p.addRect(QRectF(r.Left, r.Top, r.Width(), r.Height()));
+    EmitPathClip(FXform.map(p), RGN_DIFF);
+}
+
+void TCanvas::ExtSelectClipRgn(int mode)
+{
+    // Without a region only the copy mode means something: no clipping.
+    if (mode != RGN_COPY)
+        return;
+    FState.Clip.clear();
+    DevResetClip();
+}
+
+void TCanvas::SelectClipPath(int mode)
+{
+    if (FInPath)
+        EndPath();
+    if (!FPathClosed || mode < RGN_AND || mode > RGN_COPY)
+        return;
+    TClipOp op{TClipOp::Path, TRect(), mode, FPathGeometry};
+    if (mode == RGN_COPY)
+        FState.Clip.clear();
+    FState.Clip.push_back(op);
+    DevSelectClipPath(mode);
+    FPathClosed = false;
+    FPathGeometry = QPainterPath();
+}
+
+TRect TCanvas::ClipRect() const
+{
+    QRectF box;
+    const TRect area = DeviceArea();
+    bool any = false;
+    QPainterPath clip;
+    clip.addRect(QRectF(area.Left, area.Top, area.Width(), area.Height()));
+    for (const TClipOp& op : FState.Clip) {
+        QPainterPath p;
+        if (op.Kind == TClipOp::Path)
+            p = op.Geometry;
+        else
+            p.addRect(QRectF(op.Rect.Left, op.Rect.Top, op.Rect.Width(), op.Rect.Height()));
+        switch (op.Kind == TClipOp::Exclude ? RGN_DIFF : op.Mode) {
+        case RGN_AND: clip = clip.intersected(p); break;
+        case RGN_OR: clip = clip.united(p); break;
+        case RGN_XOR: clip = clip.united(p).subtracted(clip.intersected(p)); break;
+        case RGN_DIFF: clip = clip.subtracted(p); break;
+        case RGN_COPY: clip = p; break;
+        }
+        any = true;
+    }
+    box = any ? clip.boundingRect() : QRectF(area.Left, area.Top, area.Width(), area.Height());
+    if (FIdentity)
+        return TRect(int(std::floor(box.left())), int(std::floor(box.top())), int(std::ceil(box.right())),
+                     int(std::ceil(box.bottom())));
+    const QRectF l = FXform.inverted().mapRect(box);
+    return TRect(int(std::floor(l.left())), int(std::floor(l.top())), int(std::ceil(l.right())),
+                 int(std::ceil(l.bottom())));
+}
+
+// ---- paths --------------------------------------------------------------------------
+
+void TCanvas::AddPathGeometry(const QPainterPath& devicePath)
+{
+    if (FInPath)
+        FPathGeometry.addPath(devicePath);
+}
+
+void TCanvas::BeginPath()
+{
+    DevPath(poBegin);
+    FInPath = true;
+    FPathClosed = false;
+    FPathGeometry = QPainterPath();
+}
+
+void TCanvas::EndPath()
+{
+    if (!FInPath)
+        return;
+    DevPath(poEnd);
+    FInPath = false;
+    FPathClosed = true;
+}
+
+void TCanvas::AbortPath()
+{
+    DevPath(poAbort);
+    FInPath = false;
+    FPathClosed = false;
+    FPathGeometry = QPainterPath();
+}
+
+void TCanvas::FillPath()
+{
+    EndPath();
+    Realize(csBrushValid);
+    DevPath(poFill);
+    FPathClosed = false;
+    FPathGeometry = QPainterPath();
+}
+
+void TCanvas::StrokePath()
+{
+    EndPath();
+    Realize(csPenValid);
+    DevPath(poStroke);
+    FPathClosed = false;
+    FPathGeometry = QPainterPath();
+}
+
+void TCanvas::StrokeAndFillPath()
+{
+    EndPath();
+    Realize(csPenValid | csBrushValid);
+    DevPath(poStrokeAndFill);
+    FPathClosed = false;
+    FPathGeometry = QPainterPath();
+}
+
+// ---- lines and shapes ---------------------------------------------------------------
+
+void TCanvas::MoveTo(int x, int y)
+{
+    FPenPos = TPoint(x, y);
+}
+
+void TCanvas::LineTo(int x, int y)
+{
+    Realize(csPenValid);
+    EnsureDeviceCp();
+    const TPoint d = Map(x, y);
+    if (FInPath) {
+        QPainterPath p;
+        p.moveTo(gdigeom::Pt(FDevCp, false));
+        p.lineTo(gdigeom::Pt(d, false));
+        AddPathGeometry(p);
+    }
+    DevLineTo(d);
+    AfterCpChange(TPoint(x, y), d);
+}
+
+void TCanvas::ShapeAsPolygon(const QPainterPath& logicalPath, bool fill)
+{
+    const QList<QPolygonF> polys = logicalPath.toSubpathPolygons(FXform);
+    std::vector<TPoint> pts;
+    for (const QPolygonF& poly : polys) {
+        pts.clear();
+        for (const QPointF& p : poly) {
+            const TPoint q(RoundHalfEven(p.x()), RoundHalfEven(p.y()));
+            if (pts.empty() || pts.back() != q)
+                pts.push_back(q);
+        }
+        if (fill && pts.size() > 1 && pts.front() == pts.back())
+            pts.pop_back();
+        if (pts.empty())
+            continue;
+        if (FInPath) {
+            QPainterPath g;
+            g.addPolygon(QPolygonF(poly));
+            AddPathGeometry(g);
+        }
+        DevPoly(fill ? pkPolygon : pkPolyline, pts.data(), int(pts.size()));
+    }
+}
+
+void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
+{
+    Realize(csPenValid | csBrushValid);
+    const TRect r = TRect(x1, y1, x2, y2).Normalized();
+    if (FAxisAligned) {
+        const TRect d = MapBox(r);
+        if (FInPath) {
+            QPainterPath p;
+            p.addRect(gdigeom::Box(d, false));
+            AddPathGeometry(p);
+        }
+        DevRectangle(d);
+        return;
+    }
+    QPainterPath p;
+    p.addRect(QRectF(r.Left, r.Top, r.Width(), r.Height()));
+    ShapeAsPolygon(p, true);
+}
+
+void TCanvas::FillRect(const TRect& r)
+{
+    PatBlt(r.Normalized(), PATCOPY);
+}
+
+void TCanvas::FrameRect(const TRect& rect)
+{
+    const TRect r = rect.Normalized();
+    if (r.IsEmpty())
+        return;
+    PatBlt(TRect(r.Left, r.Top, r.Right, r.Top + 1), PATCOPY);
+    PatBlt(TRect(r.Left, r.Bottom - 1, r.Right, r.Bottom), PATCOPY);
+    PatBlt(TRect(r.Left, r.Top + 1, r.Left + 1, r.Bottom - 1), PATCOPY);
+    PatBlt(TRect(r.Right - 1, r.Top + 1, r.Right, r.Bottom - 1), PATCOPY);
+}
+
+void TCanvas::PatBlt(const TRect& rect, uint32_t rop)
+{
+    Realize(csBrushValid);
+    if (FAxisAligned) {
+        DevPatBlt(MapBox(rect), rop);
+        return;
+    }
+    // A turned rectangle: the brush fills its polygon without an outline.
+    if (rop != PATCOPY)
+        return;
+    const std::optional<TLogPen> pen = FSelPen;
+    const TLogPen nullPen{PS_NULL, 0, 0};
+    DevSelectPen(nullPen);
+    QPainterPath p;
+    p.addRect(QRectF(rect.Left, rect.Top, rect.Width(), rect.Height()));
+    ShapeAsPolygon(p, true);
+    if (pen)
+        DevSelectPen(*pen);
+    else
+        FValid &= ~csPenValid;
+    FSelPen = pen;
+}
+
+void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int cw, int ch)
+{
+    Realize(csPenValid | csBrushValid);
+    const TRect r = TRect(x1, y1, x2, y2).Normalized();
+    if (FAxisAligned) {
+        const TRect d = MapBox(r);
+        TSize c{cw, ch};
+        if (!FIdentity) {
+            // A quarter turn swaps which corner size runs along x.
+            if (FXform.m12() == 0)
+                c = TSize{std::abs(RoundHalfEven(cw * FXform.m11())), std::abs(RoundHalfEven(ch * FXform.m22()))};
+            else
+                c = TSize{std::abs(RoundHalfEven(ch * FXform.m21())), std::abs(RoundHalfEven(cw * FXform.m12()))};
+        }
+        if (FInPath)
+            AddPathGeometry(gdigeom::RoundRectPath(gdigeom::Box(d, false), c.cx, c.cy));
+        DevRoundRect(d, c);
+        return;
+    }
+    ShapeAsPolygon(gdigeom::RoundRectPath(QRectF(r.Left, r.Top, r.Width(), r.Height()), cw, ch), true);
+}
+
+void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
+{
+    Realize(csPenValid | csBrushValid);
+    const TRect r = TRect(x1, y1, x2, y2).Normalized();
+    if (FAxisAligned) {
+        const TRect d = MapBox(r);
+        if (FInPath) {
+            QPainterPath p;
+            p.addEllipse(gdigeom::Box(d, false));
+            AddPathGeometry(p);
+        }
+        DevEllipse(d);
+        return;
+    }
+    QPainterPath p;
+    p.addEllipse(QRectF(r.Left, r.Top, r.Width(), r.Height()));
+    ShapeAsPolygon(p, true);
+}
+
+void TCanvas::ArcCommon(TArcKind kind, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    const bool fill = kind == akChord || kind == akPie;
+    Realize(fill ? (csPenValid | csBrushValid) : csPenValid);
+    if (kind == akArcTo)
+        EnsureDeviceCp();
+    const TRect box = TRect(x1, y1, x2, y2).Normalized();
+    const gdigeom::TArc logicalArc =
+        gdigeom::ArcOf(QRectF(box.Left, box.Top, box.Width(), box.Height()), QPointF(x3, y3), QPointF(x4, y4),
+                       FState.ArcDirection);
+    if (FAxisAligned) {
+        const TRect d = MapBox(box);
+        TPoint s = Map(x3, y3), e = Map(x4, y4);
+        if (FXform.determinant() < 0)
+            std::swap(s, e);
+        if (FInPath) {
+            const gdigeom::TArc a = gdigeom::ArcOf(gdigeom::Box(d, false), gdigeom::Pt(s, false),
+                                                   gdigeom::Pt(e, false), FState.ArcDirection);
+            const gdigeom::TArcShape shape = kind == akArc ? gdigeom::asArc
+                : kind == akChord                          ? gdigeom::asChord
+                : kind == akPie                            ? gdigeom::asPie
+                                                           : gdigeom::asArcTo;
+            AddPathGeometry(gdigeom::ArcPath(shape, a, gdigeom::Pt(FDevCp, false)));
+        }
+        DevArc(kind, d, s, e);
+    } else {
+        const gdigeom::TArcShape shape = kind == akArc ? gdigeom::asArc
+            : kind == akChord                          ? gdigeom::asChord
+            : kind == akPie                            ? gdigeom::asPie
+                                                       : gdigeom::asArcTo;
+        if (kind == akArcTo) {
+            QPainterPath p;
+            p.moveTo(logicalArc.StartPoint);
+            p.arcTo(logicalArc.Box, logicalArc.Start, logicalArc.Sweep);
+            const QPolygonF poly = p.toSubpathPolygons(FXform).value(0);
+            std::vector<TPoint> pts;
+            for (const QPointF& q : poly)
+                pts.emplace_back(RoundHalfEven(q.x()), RoundHalfEven(q.y()));
+            if (!pts.empty())
+                DevPoly(pkPolylineTo, pts.data(), int(pts.size()));
+        } else {
+            ShapeAsPolygon(gdigeom::ArcPath(shape, logicalArc, QPointF()), fill);
+        }
+    }
+    if (kind == akArcTo) {
+        FPenPos = TPoint(RoundHalfEven(logicalArc.EndPoint.x()), RoundHalfEven(logicalArc.EndPoint.y()));
+        FDevCpKnown = false;
+    }
+}
+
+void TCanvas::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    ArcCommon(akArc, x1, y1, x2, y2, x3, y3, x4, y4);
+}
+
+void TCanvas::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    ArcCommon(akChord, x1, y1, x2, y2, x3, y3, x4, y4);
+}
+
+void TCanvas::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    ArcCommon(akPie, x1, y1, x2, y2, x3, y3, x4, y4);
+}
+
+void TCanvas::ArcTo(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
+{
+    ArcCommon(akArcTo, x1, y1, x2, y2, x3, y3, x4, y4);
+}
+
+void TCanvas::AngleArc(int x, int y, int radius, float startAngle, float sweepAngle)
+{
+    Realize(csPenValid);
+    EnsureDeviceCp();
+    QPointF end;
+    const QPainterPath logical = gdigeom::AngleArcPath(QPointF(x, y), radius, startAngle, sweepAngle,
+                                                       QPointF(FPenPos), &end);
+    if (FIdentity) {
+        if (FInPath) {
+            QPointF e;
+            AddPathGeometry(gdigeom::AngleArcPath(gdigeom::Pt(TPoint(x, y), false), radius, startAngle,
+                                                  sweepAngle, gdigeom::Pt(FDevCp, false), &e));
+        }
+        DevAngleArc(TPoint(x, y), radius, startAngle, sweepAngle);
+    } else {
+        const QPolygonF poly = logical.toSubpathPolygons(FXform).value(0);
+        std::vector<TPoint> pts;
+        for (int i = 1; i < poly.size(); ++i)
+            pts.emplace_back(RoundHalfEven(poly[i].x()), RoundHalfEven(poly[i].y()));
+        if (!pts.empty())
+            DevPoly(pkPolylineTo, pts.data(), int(pts.size()));
+    }
+    FPenPos = TPoint(RoundHalfEven(end.x()), RoundHalfEven(end.y()));
+    FDevCpKnown = false;
+}
+
+void TCanvas::Polygon(const TPoint* points, int count)
+{
+    if (count < 2)
+        return;
+    Realize(csPenValid | csBrushValid);
+    std::vector<TPoint>& d = MapPoints(points, count);
+    if (FInPath) {
+        QPolygonF poly;
+        for (const TPoint& p : d)
+            poly << gdigeom::Pt(p, false);
+        QPainterPath g;
+        g.addPolygon(poly);
+        g.closeSubpath();
+        AddPathGeometry(g);
+    }
+    DevPoly(pkPolygon, d.data(), count);
+}
+
+void TCanvas::Polyline(const TPoint* points, int count)
+{
+    if (count < 2)
+        return;
+    Realize(csPenValid);
+    std::vector<TPoint>& d = MapPoints(points, count);
+    if (FInPath) {
+        QPolygonF poly;
+        for (const TPoint& p : d)
+            poly << gdigeom::Pt(p, false);
+        QPainterPath g;
+        g.addPolygon(poly);
+        AddPathGeometry(g);
+    }
+    DevPoly(pkPolyline, d.data(), count);
+}
+
+void TCanvas::PolyBezier(const TPoint* points, int count)
+{
+    if (count < 4 || (count - 1) % 3 != 0)
+        return;
+    Realize(csPenValid);
+    std::vector<TPoint>& d = MapPoints(points, count);
+    if (FInPath) {
+        QPainterPath g(gdigeom::Pt(d[0], false));
+        for (int i = 1; i + 2 < count; i += 3)
+            g.cubicTo(gdigeom::Pt(d[size_t(i)], false), gdigeom::Pt(d[size_t(i + 1)], false),
+                      gdigeom::Pt(d[size_t(i + 2)], false));
+        AddPathGeometry(g);
+    }
+    DevPoly(pkPolyBezier, d.data(), count);
+}
+
+void TCanvas::PolyBezierTo(const TPoint* points, int count)
+{
+    if (count < 3 || count % 3 != 0)
+        return;
+    Realize(csPenValid);
+    EnsureDeviceCp();
+    std::vector<TPoint>& d = MapPoints(points, count);
+    if (FInPath) {
+        QPainterPath g(gdigeom::Pt(FDevCp, false));
+        for (int i = 0; i + 2 < count; i += 3)
+            g.cubicTo(gdigeom::Pt(d[size_t(i)], false), gdigeom::Pt(d[size_t(i + 1)], false),
+                      gdigeom::Pt(d[size_t(i + 2)], false));
+        AddPathGeometry(g);
+    }
+    const TPoint last = d.back();
+    DevPoly(pkPolyBezierTo, d.data(), count);
+    AfterCpChange(points[count - 1], last);
+}
+
+void TCanvas::PolylineTo(const TPoint* points, int count)
+{
+    if (count < 1)
+        return;
+    Realize(csPenValid);
+    EnsureDeviceCp();
+    std::vector<TPoint>& d = MapPoints(points, count);
+    if (FInPath) {
+        QPolygonF poly;
+        poly << gdigeom::Pt(FDevCp, false);
+        for (const TPoint& p : d)
+            poly << gdigeom::Pt(p, false);
+        QPainterPath g;
+        g.addPolygon(poly);
+        AddPathGeometry(g);
+    }
+    const TPoint last = d.back();
+    DevPoly(pkPolylineTo, d.data(), count);
+    AfterCpChange(points[count - 1], last);
+}
+
+void TCanvas::SetPixel(int x, int y, COLORREF color)
+{
+    DevSetPixel(Map(x, y), color & 0xFFFFFF);
+}
+
+void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style)
+{
+    ExtFloodFill(x, y, ColorToRGB(color), style == fsSurface ? FLOODFILLSURFACE : FLOODFILLBORDER);
+}
+
+void TCanvas::ExtFloodFill(int x, int y, COLORREF color, int type)
+{
+    Realize(csBrushValid);
+    DevFloodFill(Map(x, y), color & 0xFFFFFF, type);
+}
+
+// ---- text ---------------------------------------------------------------------------
+
+TTextMetric TCanvas::GetTextMetrics()
+{
+    Realize(csFontValid);
+    TTextMetric tm = FSelMetrics->Metric();
+    if (!FIdentity && FYScale > 0 && FXScale > 0) {
+        auto ys = [this](int v) { return RoundHalfEven(v / FYScale); };
+        auto xs = [this](int v) { return RoundHalfEven(v / FXScale); };
+        tm.tmAscent = ys(tm.tmAscent);
+        tm.tmDescent = ys(tm.tmDescent);
+        tm.tmHeight = tm.tmAscent + tm.tmDescent;
+        tm.tmInternalLeading = ys(tm.tmInternalLeading);
+        tm.tmExternalLeading = ys(tm.tmExternalLeading);
+        tm.tmAveCharWidth = xs(tm.tmAveCharWidth);
+        tm.tmMaxCharWidth = xs(tm.tmMaxCharWidth);
+    }
+    return tm;
+}
+
+TSize TCanvas::TextExtent(const QString& text)
+{
+    Realize(csFontValid);
+    int cx = FSelMetrics->TextWidth(text);
+    int cy = FSelMetrics->Metric().tmHeight;
+    if (!FIdentity && FXScale > 0 && FYScale > 0) {
+        cx = RoundHalfEven(cx / FXScale);
+        cy = RoundHalfEven(cy / FYScale);
+    }
+    return TSize{cx, cy};
+}
+
+std::vector<int> TCanvas::CharAdvances(QStringView text)
+{
+    Realize(csFontValid);
+    std::vector<int> dx(static_cast<size_t>(text.size()));
+    if (!text.isEmpty())
+        FSelMetrics->Advances(text, dx.data());
+    if (!FIdentity && FXScale > 0) {
+        double pos = 0;
+        int prev = 0;
+        for (int& v : dx) {
+            pos += v / FXScale;
+            const int next = RoundHalfEven(pos);
+            v = next - prev;
+            prev = next;
+        }
+    }
+    return dx;
+}
+
+int TCanvas::TextFit(QStringView text, int maxExtent, std::vector<int>* extents)
+{
+    const std::vector<int> dx = CharAdvances(text);
+    if (extents)
+        extents->clear();
+    int sum = 0, fit = 0;
+    for (size_t i = 0; i < dx.size(); ++i) {
+        sum += dx[i];
+        if (extents)
+            extents->push_back(sum);
+        if (sum <= maxExtent)
+            fit = int(i) + 1;
+    }
+    return fit;
+}
+
+void TCanvas::ExtTextOut(int x, int y, uint32_t options, const TRect* rect, QStringView text, const int* dx)
+{
+    const bool hasRect = rect && (options & (ETO_CLIPPED | ETO_OPAQUE));
+    if (!hasRect)
+        options &= ~(ETO_CLIPPED | ETO_OPAQUE);
+    // An opaque rectangle without text: one blank keeps the record drawable.
+    static const QString blank = QStringLiteral(" ");
+    if (text.isEmpty()) {
+        if (!(options & ETO_OPAQUE))
+            return;
+        text = blank;
+        options |= ETO_CLIPPED;
+        dx = nullptr;
+    }
+    Realize(csFontValid | csBrushValid);
+    const int n = int(text.size());
+    const bool pdy = (options & ETO_PDY) != 0;
+    const int count = pdy ? 2 * n : n;
+    FDxBuf.resize(size_t(count));
+    if (!dx) {
+        if (pdy) {
+            std::vector<int> tmp(static_cast<size_t>(n));
+            FSelMetrics->Advances(text, tmp.data(), (options & ETO_GLYPH_INDEX) != 0);
+            for (int i = 0; i < n; ++i) {
+                FDxBuf[size_t(2 * i)] = tmp[size_t(i)];
+                FDxBuf[size_t(2 * i + 1)] = 0;
+            }
+        } else {
+            FSelMetrics->Advances(text, FDxBuf.data(), (options & ETO_GLYPH_INDEX) != 0);
+        }
+    } else if (FIdentity) {
+        std::copy(dx, dx + count, FDxBuf.begin());
+    } else {
+        // Advances follow the text direction; the running positions are rounded.
+        double pos = 0, posY = 0;
+        int prev = 0, prevY = 0;
+        for (int i = 0; i < n; ++i) {
+            pos += dx[pdy ? 2 * i : i] * FXScale;
+            const int next = RoundHalfEven(pos);
+            FDxBuf[size_t(pdy ? 2 * i : i)] = next - prev;
+            prev = next;
+            if (pdy) {
+                posY += dx[2 * i + 1] * FYScale;
+                const int nextY = RoundHalfEven(posY);
+                FDxBuf[size_t(2 * i + 1)] = nextY - prevY;
+                prevY = nextY;
+            }
+        }
+    }
+    const bool updateCp = (FState.TextAlign & TA_UPDATECP) != 0;
+    if (updateCp)
+        EnsureDeviceCp();
+    const TPoint ref = Map(x, y);
+    if (!hasRect || FAxisAligned) {
+        TRect devRect;
+        if (hasRect)
+            devRect = MapBox(*rect);
+        DevExtTextOut(ref, options, hasRect ? &devRect : nullptr, text, FDxBuf.data());
+    } else {
+        // A turned rectangle: fill and clip with its polygon.
+        const int level = SaveDC();
+        QPainterPath p;
+        p.addRect(QRectF(rect->Left, rect->Top, rect->Width(), rect->Height()));
+        const QPainterPath dp = FXform.map(p);
+        if (options & ETO_OPAQUE) {
+            const std::optional<TLogPen> pen = FSelPen;
+            const std::optional<TLogBrush> brush = FSelBrush;
+            DevSelectPen(TLogPen{PS_NULL, 0, 0});
+            DevSelectBrush(TLogBrush{BS_SOLID, FState.BkColor, 0});
+            ShapeAsPolygon(p, true);
+            if (pen)
+                DevSelectPen(*pen);
+            if (brush)
+                DevSelectBrush(*brush);
+        }
+        if (options & ETO_CLIPPED)
+            EmitPathClip(dp, RGN_AND);
+        DevExtTextOut(ref, options & ~(ETO_CLIPPED | ETO_OPAQUE), nullptr, text, FDxBuf.data());
+        RestoreDC(level);
+    }
+    if (updateCp) {
+        // The device moved its position past the text; follow it.
+        int width = 0;
+        for (int i = 0; i < n; ++i)
+            width += FDxBuf[size_t(pdy ? 2 * i : i)];
+        const uint32_t h = FState.TextAlign & TA_HORZMASK;
+        const double a = qDegreesToRadians(FSelFont ? FSelFont->Escapement / 10.0 : 0.0);
+        double dxv = 0;
+        if (h == TA_LEFT)
+            dxv = width;
+        else if (h == TA_RIGHT)
+            dxv = -width;
+        const QPointF devEnd(FDevCp.x() + dxv * std::cos(a), FDevCp.y() - dxv * std::sin(a));
+        const TPoint devCp(RoundHalfEven(devEnd.x()), RoundHalfEven(devEnd.y()));
+        const QPointF logical = FIdentity ? QPointF(devCp) : FXform.inverted().map(QPointF(devCp));
+        FPenPos = TPoint(RoundHalfEven(logical.x()), RoundHalfEven(logical.y()));
+        FDevCp = devCp;
+    }
+}
+
+void TCanvas::TextOut(int x, int y, const QString& text)
+{
+    ExtTextOut(x, y, 0, nullptr, text, nullptr);
+    int width = 0;
+    if (!text.isEmpty()) {
+        for (int i = 0; i < int(text.size()); ++i)
+            width += FDxBuf[size_t(i)];
+        if (!FIdentity && FXScale > 0)
+            width = RoundHalfEven(width / FXScale);
+    }
+    if (!(FState.TextAlign & TA_UPDATECP))
+        MoveTo(x + width, y);
+}
+
+void TCanvas::TextRect(const TRect& rect, int x, int y, const QString& text)
+{
+    Realize(csFontValid | csBrushValid);
+    uint32_t options = ETO_CLIPPED;
+    if (FBrush->Style() != bsClear)
+        options |= ETO_OPAQUE;
+    ExtTextOut(x, y, options, &rect, text, nullptr);
+}
+
+int TCanvas::MeasureTabbed(QStringView line, int tabWidth)
+{
+    if (tabWidth <= 0 || !line.contains(u'\t'))
+        return TextExtent(line.toString()).cx;
+    int x = 0;
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype tab = line.indexOf(u'\t', start);
+        const QStringView seg = line.mid(start, tab < 0 ? -1 : tab - start);
+        x += TextExtent(seg.toString()).cx;
+        if (tab < 0)
+            break;
+        x = (x / tabWidth + 1) * tabWidth;
+        start = tab + 1;
+    }
+    return x;
+}
+
+int TCanvas::DrawTextLine(QStringView line, int x, int y, int lineWidth, const TRect& clip, bool clipped,
+                          uint32_t format, int tabWidth)
+{
+    // The reference point follows the current alignment so that no state
+    // change is needed: the line is laid out from its top-left corner.
+    const TTextMetric tm = GetTextMetrics();
+    const uint32_t h = FState.TextAlign & TA_HORZMASK;
+    const uint32_t v = FState.TextAlign & TA_VERTMASK;
+    const int dy = v == TA_BASELINE ? tm.tmAscent : v == TA_BOTTOM ? tm.tmHeight : 0;
+    const uint32_t options = clipped ? ETO_CLIPPED : 0;
+    auto out = [&](QStringView seg, int segX) {
+        if (seg.isEmpty())
+            return;
+        int rx = segX;
+        if (h != TA_LEFT) {
+            const int w = TextExtent(seg.toString()).cx;
+            rx = h == TA_RIGHT ? segX + w : segX + w / 2;
+        }
+        ExtTextOut(rx, y + dy, options, &clip, seg, nullptr);
+    };
+    if (!(format & DT_EXPANDTABS) || !line.contains(u'\t')) {
+        out(line, x);
+        return lineWidth;
+    }
+    int pos = 0;
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype tab = line.indexOf(u'\t', start);
+        const QStringView seg = line.mid(start, tab < 0 ? -1 : tab - start);
+        out(seg, x + pos);
+        pos += TextExtent(seg.toString()).cx;
+        if (tab < 0)
+            break;
+        pos = (pos / tabWidth + 1) * tabWidth;
+        start = tab + 1;
+    }
+    return lineWidth;
+}
+
+int TCanvas::DrawText(const QString& source, TRect& rect, uint32_t format)
+{
+    Realize(csFontValid | csBrushValid);
+    const TTextMetric tm = GetTextMetrics();
+    const int lineHeight = tm.tmHeight + ((format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
+    const int tabWidth = (format & DT_EXPANDTABS) ? std::max(1, 8 * tm.tmAveCharWidth) : 0;
+
+    // Prefix characters: "&&" is an ampersand, a single "&" is dropped.
+    QString text;
+    if (format & DT_NOPREFIX) {
+        text = source;
+    } else {
+        text.reserve(source.size());
+        for (qsizetype i = 0; i < source.size(); ++i) {
+            if (source[i] == u'&') {
+                if (i + 1 < source.size() && source[i + 1] == u'&') {
+                    text.append(u'&');
+                    ++i;
+                }
+                continue;
+            }
+            text.append(source[i]);
+        }
+    }
+
+    // Lines: paragraphs, then word breaks.
+    std::vector<QString> lines;
+    const int maxWidth = rect.Width();
+    auto width = [&](const QString& s) { return MeasureTabbed(s, tabWidth); };
+    QStringList paragraphs;
+    if (format & DT_SINGLELINE)
+        paragraphs << text;
+    else
+        paragraphs = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    for (const QString& para : paragraphs) {
+        if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE) || width(para) <= maxWidth) {
+            lines.push_back(para);
+            continue;
+        }
+        QString current;
+        qsizetype i = 0;
+        const qsizetype n = para.size();
+        while (i < n) {
+            // The next word with the blanks before it.
+            qsizetype j = i;
+            while (j < n && para[j] == u' ')
+                ++j;
+            while (j < n && para[j] != u' ')
+                ++j;
+            const QString word = para.mid(i, j - i);
+            const QString candidate = current + word;
+            if (current.isEmpty() || width(candidate) <= maxWidth) {
+                current = candidate;
+            } else {
+                lines.push_back(current);
+                QString trimmed = word;
+                while (trimmed.startsWith(u' '))
+                    trimmed.remove(0, 1);
+                current = trimmed;
+            }
+            // A word wider than the line is cut only in edit-control mode.
+            if ((format & DT_EDITCONTROL) && width(current) > maxWidth && current.size() > 1) {
+                while (current.size() > 1 && width(current) > maxWidth) {
+                    qsizetype k = current.size() - 1;
+                    while (k > 1 && width(current.left(k)) > maxWidth)
+                        --k;
+                    lines.push_back(current.left(k));
+                    current = current.mid(k);
+                }
+            }
+            i = j;
+        }
+        lines.push_back(current);
+    }
+    if (lines.empty())
+        lines.emplace_back();
+
+    if ((format & DT_END_ELLIPSIS) && (format & DT_SINGLELINE) && width(lines[0]) > maxWidth) {
+        QString s = lines[0];
+        const QString dots = QStringLiteral("...");
+        while (!s.isEmpty() && width(s + dots) > maxWidth)
+            s.chop(1);
+        lines[0] = s + dots;
+    }
+
+    int maxLine = 0;
+    std::vector<int> widths;
+    widths.reserve(lines.size());
+    for (const QString& l : lines) {
+        widths.push_back(width(l));
+        maxLine = std::max(maxLine, widths.back());
+    }
+    const int total = lineHeight * int(lines.size());
+    int top = rect.Top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER)
+            top = rect.Top + (rect.Height() - lineHeight) / 2;
+        else if (format & DT_BOTTOM)
+            top = rect.Bottom - lineHeight;
+    }
+    if (format & DT_CALCRECT) {
+        rect.Right = rect.Left + maxLine;
+        rect.Bottom = rect.Top + total;
+        return total;
+    }
+    const bool clipped = !(format & DT_NOCLIP);
+    int y = top;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        int x = rect.Left;
+        if (format & DT_CENTER)
+            x = rect.Left + (rect.Width() - widths[k]) / 2;
+        else if (format & DT_RIGHT)
+            x = rect.Right - widths[k];
+        DrawTextLine(lines[k], x, y, widths[k], rect, clipped, format, tabWidth);
+        y += lineHeight;
+    }
+    if ((format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)))
+        return top - rect.Top + total;
+    return total;
+}
+
+// ---- pictures -----------------------------------------------------------------------
+
+void TCanvas::Draw(int x, int y, const QImage& image)
+{
+    if (image.isNull())
+        return;
+    StretchDraw(Bounds(x, y, image.width(), image.height()), image);
+}
+
+void TCanvas::StretchDraw(const TRect& rect, const QImage& image)
+{
+    if (image.isNull() || rect.Width() == 0 || rect.Height() == 0)
+        return;
+    if (!FAxisAligned || FXform.m12() != 0) {
+        DrawImageTransformed(rect, image);
+        return;
+    }
+    QByteArray info, bits;
+    ImageToDib(image, info, bits);
+    TDibBlit b;
+    b.XDest = rect.Left;
+    b.YDest = rect.Top;
+    b.CXDest = rect.Width();
+    b.CYDest = rect.Height();
+    b.CXSrc = image.width();
+    b.CYSrc = image.height();
+    b.Info = reinterpret_cast<const uint8_t*>(info.constData());
+    b.InfoSize = int(info.size());
+    b.Bits = reinterpret_cast<const uint8_t*>(bits.constData());
+    b.BitsSize = int(bits.size());
+    StretchDIBits(b);
+}
+
+void TCanvas::DrawImageTransformed(const TRect& rect, const QImage& image)
+{
+    // Drawn turned into its device bounding box (at most 4096 pixels a side),
+    // clipped to its outline.
+    const QTransform toRect = QTransform::fromScale(double(rect.Width()) / image.width(),
+                                                     double(rect.Height()) / image.height())
+        * QTransform::fromTranslate(rect.Left, rect.Top) * FXform;
+    QPainterPath outline;
+    outline.addRect(QRectF(0, 0, image.width(), image.height()));
+    const QPainterPath dev = toRect.map(outline);
+    const QRectF box = dev.boundingRect();
+    if (box.isEmpty())
+        return;
+    const double fit = std::min(1.0, 4096.0 / std::max(box.width(), box.height()));
+    QImage turned(std::max(1, int(std::ceil(box.width() * fit))), std::max(1, int(std::ceil(box.height() * fit))),
+                  QImage::Format_RGB32);
+    turned.fill(Qt::white);
+    {
+        QPainter p(&turned);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.setTransform(toRect * QTransform::fromTranslate(-box.left(), -box.top()) * QTransform::fromScale(fit, fit));
+        p.drawImage(0, 0, image);
+    }
+    QByteArray info, bits;
+    ImageToDib(turned, info, bits);
+    const int level = SaveDC();
+    EmitPathClip(dev, RGN_AND);
+    TDibBlit b;
+    b.XDest = RoundHalfEven(box.left());
+    b.YDest = RoundHalfEven(box.top());
+    b.CXDest = RoundHalfEven(box.right()) - b.XDest;
+    b.CYDest = RoundHalfEven(box.bottom()) - b.YDest;
+    b.CXSrc = turned.width();
+    b.CYSrc = turned.height();
+    b.Info = reinterpret_cast<const uint8_t*>(info.constData());
+    b.InfoSize = int(info.size());
+    b.Bits = reinterpret_cast<const uint8_t*>(bits.constData());
+    b.BitsSize = int(bits.size());
+    DevStretchDIBits(b);
+    RestoreDC(level);
+}
+
+void TCanvas::StretchDIBits(const TDibBlit& blit)
+{
+    if (FIdentity) {
+        DevStretchDIBits(blit);
+        return;
+    }
+    if (FAxisAligned && FXform.m12() == 0) {
+        TDibBlit b = blit;
+        const TPoint a = Map(blit.XDest, blit.YDest);
+        const TPoint c = Map(blit.XDest + blit.CXDest, blit.YDest + blit.CYDest);
+        b.XDest = a.x();
+        b.YDest = a.y();
+        b.CXDest = c.x() - a.x();
+        b.CYDest = c.y() - a.y();
+        DevStretchDIBits(b);
+        return;
+    }
+    const QImage img = DibToImage(blit.Info, blit.InfoSize, blit.Bits, blit.BitsSize, blit.Usage);
+    if (img.isNull())
+        return;
+    const QRect src = DibSourceRect(blit.Info, blit.InfoSize, blit.XSrc, blit.YSrc, blit.CXSrc, blit.CYSrc);
+    const QImage part = src.isValid() ? img.copy(src) : img;
+    if (part.isNull())
+        return;
+    DrawImageTransformed(Bounds(blit.XDest, blit.YDest, blit.CXDest, blit.CYDest).Normalized(), part);
+}
+
+void TCanvas::StretchDraw(const TRect& rect, const TMetafile& metafile)
+{
+    PlayMetafile(*this, metafile.Data(), rect);
+}

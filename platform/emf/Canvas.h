@@ -1,0 +1,349 @@
+#pragma once
+// TCanvas: the drawing surface of report objects. It keeps the persistent
+// font, pen and brush, the device-context state (text colour and alignment,
+// background mode, current position, clipping, mapping mode and world
+// transform, saved states) and offers the drawing calls of the platform's
+// canvas, from TextOut and Rectangle down to ExtTextOut with character
+// advances and StretchDIBits.
+//
+// The canvas works in logical coordinates. It maps them through the world
+// transform and the mapping mode itself and hands device coordinates to its
+// device, the protected Dev* operations, which are exactly the operations a
+// metafile can record and replay: a recording canvas writes them as records
+// (TMetafileCanvas), a painter canvas draws them with Qt (TPainterCanvas).
+// Shapes that a transform turns (rectangles, ellipses, arcs) reach the device
+// as polygons, rotated text as a font escapement, and restoring a saved state
+// re-applies the state with explicit device calls, so devices never see a
+// transform or a saved state.
+//
+// Persistent objects are made current lazily, as the platform's canvas does:
+// a solid brush also sets an opaque background in the brush colour (text
+// backgrounds are painted with it), any other brush a transparent one; the
+// font also sets the text colour.
+
+#include "platform/emf/FontMetrics.h"
+#include "platform/emf/GdiTypes.h"
+#include "platform/graphics/Graphics.h"
+
+#include <QImage>
+#include <QPainterPath>
+#include <QTransform>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TMetafile;
+
+enum TFillStyle { fsSurface, fsBorder };
+
+// World-transform modification modes.
+constexpr int MWT_IDENTITY = 1;
+constexpr int MWT_LEFTMULTIPLY = 2;
+constexpr int MWT_RIGHTMULTIPLY = 3;
+
+// Persistent objects made current by Realize.
+enum : unsigned {
+    csPenValid = 1,
+    csBrushValid = 2,
+    csFontValid = 4,
+    csAllValid = 7,
+};
+
+// A device-independent bitmap handed to StretchDIBits: its info (header and
+// colour table) and its bits, as a metafile stores them.
+struct TDibBlit
+{
+    int XDest = 0, YDest = 0, CXDest = 0, CYDest = 0;   // destination; negative sizes mirror
+    int XSrc = 0, YSrc = 0, CXSrc = 0, CYSrc = 0;
+    const uint8_t* Info = nullptr;
+    int InfoSize = 0;
+    const uint8_t* Bits = nullptr;
+    int BitsSize = 0;
+    uint32_t Usage = DIB_RGB_COLORS;
+    uint32_t Rop = SRCCOPY;
+};
+
+class TCanvas : public TPersistent
+{
+    LM_CLASS(TCanvas)
+public:
+    TCanvas();
+    ~TCanvas() override;
+
+    // ---- persistent objects ----
+    TFont* Font() const { return FFont.get(); }
+    void SetFont(const TFont* value) { FFont->Assign(value); }
+    TPen* Pen() const { return FPen.get(); }
+    void SetPen(const TPen* value) { FPen->Assign(value); }
+    TBrush* Brush() const { return FBrush.get(); }
+    void SetBrush(const TBrush* value) { FBrush->Assign(value); }
+    // Makes the named persistent objects current on the device now.
+    void Realize(unsigned what);
+    // Forgets which objects are current, so the next drawing selects them again.
+    void Refresh() { FValid = 0; }
+
+    // Resolution of the device (logical pixels per inch).
+    int DpiX() const { return FDpiX; }
+    int DpiY() const { return FDpiY; }
+
+    // ---- drawing ----
+    TPoint PenPos() const { return FPenPos; }
+    void SetPenPos(const TPoint& p) { MoveTo(p.x(), p.y()); }
+    void MoveTo(int x, int y);
+    void LineTo(int x, int y);
+    void Rectangle(int x1, int y1, int x2, int y2);
+    void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
+    void FillRect(const TRect& r);    // with the brush, right and bottom edges excluded
+    void FrameRect(const TRect& r);   // one-pixel border with the brush
+    void RoundRect(int x1, int y1, int x2, int y2, int cornerWidth, int cornerHeight);
+    void Ellipse(int x1, int y1, int x2, int y2);
+    void Ellipse(const TRect& r) { Ellipse(r.Left, r.Top, r.Right, r.Bottom); }
+    void Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+    void Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+    void Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+    void ArcTo(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+    void AngleArc(int x, int y, int radius, float startAngle, float sweepAngle);
+    void Polygon(const TPoint* points, int count);
+    void Polygon(const std::vector<TPoint>& points) { Polygon(points.data(), int(points.size())); }
+    void Polyline(const TPoint* points, int count);
+    void Polyline(const std::vector<TPoint>& points) { Polyline(points.data(), int(points.size())); }
+    void PolyBezier(const TPoint* points, int count);
+    void PolyBezierTo(const TPoint* points, int count);
+    void PolylineTo(const TPoint* points, int count);
+    void SetPixel(int x, int y, COLORREF color);
+    void FloodFill(int x, int y, TColor color, TFillStyle style);
+    void ExtFloodFill(int x, int y, COLORREF color, int type);
+
+    // ---- text ----
+    void TextOut(int x, int y, const QString& text);
+    // Text clipped to the rectangle; a brush that is not clear paints the rectangle.
+    void TextRect(const TRect& rect, int x, int y, const QString& text);
+    TSize TextExtent(const QString& text);
+    int TextWidth(const QString& text) { return TextExtent(text).cx; }
+    int TextHeight(const QString& text) { return TextExtent(text).cy; }
+    // Text at a reference point with options (ETO_*), an optional clipping or
+    // opaque rectangle and optional advances (one per character; two with
+    // ETO_PDY). Without advances the font's own are used.
+    void ExtTextOut(int x, int y, uint32_t options, const TRect* rect, QStringView text, const int* dx = nullptr);
+    // Formatted text in a rectangle (DT_* flags); returns the text height.
+    // With DT_CALCRECT the rectangle is adjusted and nothing is drawn.
+    int DrawText(const QString& text, TRect& rect, uint32_t format);
+    TTextMetric GetTextMetrics();
+    // Advances of the characters of a text with the current font.
+    std::vector<int> CharAdvances(QStringView text);
+    // How many characters fit into maxExtent, with the running extents.
+    int TextFit(QStringView text, int maxExtent, std::vector<int>* extents = nullptr);
+    // Metrics of the current font (in device pixels).
+    const TFontMetrics& FontMetrics();
+
+    // ---- pictures ----
+    void Draw(int x, int y, const QImage& image);
+    void StretchDraw(const TRect& rect, const QImage& image);
+    // Plays a metafile into the rectangle (its frame stretched over it).
+    void StretchDraw(const TRect& rect, const TMetafile& metafile);
+    void StretchDIBits(const TDibBlit& blit);
+    // A blit without a source: PATCOPY fills with the brush, BLACKNESS and
+    // WHITENESS with black and white, DSTINVERT and PATINVERT invert.
+    void PatBlt(const TRect& rect, uint32_t rop);
+
+    // ---- device-context state ----
+    COLORREF TextColor() const { return FState.TextColor; }
+    void SetTextColor(COLORREF color);
+    COLORREF BkColor() const { return FState.BkColor; }
+    void SetBkColor(COLORREF color);
+    int BkMode() const { return FState.BkMode; }
+    void SetBkMode(int mode);
+    uint32_t TextAlign() const { return FState.TextAlign; }
+    void SetTextAlign(uint32_t align);
+    int PolyFillMode() const { return FState.PolyFillMode; }
+    void SetPolyFillMode(int mode);
+    int ArcDirection() const { return FState.ArcDirection; }
+    void SetArcDirection(int direction);
+    int StretchBltMode() const { return FState.StretchMode; }
+    void SetStretchBltMode(int mode);
+
+    // Mapping mode and world transform (logical to device).
+    int MapMode() const { return FState.MapMode; }
+    void SetMapMode(int mode);
+    void SetWindowOrgEx(int x, int y);
+    void SetWindowExtEx(int cx, int cy);
+    void SetViewportOrgEx(int x, int y);
+    void SetViewportExtEx(int cx, int cy);
+    const QTransform& WorldTransform() const { return FState.World; }
+    void SetWorldTransform(const QTransform& t);
+    void ModifyWorldTransform(const QTransform& t, int mode);
+    // The whole logical-to-device transform.
+    const QTransform& DeviceTransform() const { return FXform; }
+
+    // Saved states: SaveDC returns the new level; RestoreDC takes a level or,
+    // when negative, how many levels to go back.
+    int SaveDC();
+    bool RestoreDC(int saved);
+
+    // ---- clipping ----
+    void IntersectClipRect(const TRect& r);
+    void ExcludeClipRect(const TRect& r);
+    // Region selection without a region: RGN_COPY removes the clipping.
+    void ExtSelectClipRgn(int mode);
+    void SelectClipPath(int mode);
+    bool HasClip() const { return !FState.Clip.empty(); }
+    // Bounding box of the clipping in logical coordinates (the device area when none).
+    TRect ClipRect() const;
+
+    // ---- paths ----
+    void BeginPath();
+    void EndPath();
+    void AbortPath();
+    void FillPath();
+    void StrokePath();
+    void StrokeAndFillPath();
+    bool InPath() const { return FInPath; }
+
+protected:
+    // The device behind the canvas; all coordinates in device pixels.
+    virtual void DevSelectPen(const TLogPen& pen) = 0;
+    virtual void DevSelectBrush(const TLogBrush& brush) = 0;
+    virtual void DevSelectFont(const TLogFont& font, const std::shared_ptr<const TFontMetrics>& metrics) = 0;
+    virtual void DevSetTextColor(COLORREF color) = 0;
+    virtual void DevSetBkColor(COLORREF color) = 0;
+    virtual void DevSetBkMode(int mode) = 0;
+    virtual void DevSetTextAlign(uint32_t align) = 0;
+    virtual void DevSetPolyFillMode(int mode) = 0;
+    virtual void DevSetArcDirection(int direction) = 0;
+    virtual void DevSetStretchBltMode(int mode) = 0;
+    virtual void DevMoveTo(const TPoint& p) = 0;
+    virtual void DevLineTo(const TPoint& p) = 0;
+    enum TPolyKind { pkPolygon, pkPolyline, pkPolyBezier, pkPolyBezierTo, pkPolylineTo };
+    virtual void DevPoly(TPolyKind kind, const TPoint* points, int count) = 0;
+    virtual void DevRectangle(const TRect& box) = 0;
+    virtual void DevEllipse(const TRect& box) = 0;
+    virtual void DevRoundRect(const TRect& box, const TSize& corner) = 0;
+    enum TArcKind { akArc, akChord, akPie, akArcTo };
+    virtual void DevArc(TArcKind kind, const TRect& box, const TPoint& start, const TPoint& end) = 0;
+    virtual void DevAngleArc(const TPoint& center, int radius, float startAngle, float sweepAngle) = 0;
+    virtual void DevSetPixel(const TPoint& p, COLORREF color) = 0;
+    virtual void DevFloodFill(const TPoint& p, COLORREF color, int type) = 0;
+    // Text at a device reference point; dx always holds the advances.
+    virtual void DevExtTextOut(const TPoint& p, uint32_t options, const TRect* rect, QStringView text,
+                               const int* dx) = 0;
+    virtual void DevStretchDIBits(const TDibBlit& blit) = 0;
+    virtual void DevPatBlt(const TRect& rect, uint32_t rop) = 0;
+    virtual void DevIntersectClipRect(const TRect& r) = 0;
+    virtual void DevExcludeClipRect(const TRect& r) = 0;
+    virtual void DevResetClip() = 0;
+    virtual void DevSelectClipPath(int mode) = 0;
+    enum TPathOp { poBegin, poEnd, poAbort, poFill, poStroke, poStrokeAndFill };
+    virtual void DevPath(TPathOp op) = 0;
+
+    // The device's area in device pixels (for clip boxes).
+    virtual TRect DeviceArea() const = 0;
+
+    void SetResolution(int dpiX, int dpiY);
+    // The device's current position as the canvas last set it.
+    TPoint DeviceCurrentPosition() const { return FDevCp; }
+    // The metrics of the font selected on the device.
+    const std::shared_ptr<const TFontMetrics>& SelectedFontMetrics() const { return FSelMetrics; }
+
+private:
+    struct TClipOp
+    {
+        enum Kind { Intersect, Exclude, Path } Kind;
+        TRect Rect;
+        int Mode = RGN_AND;
+        QPainterPath Geometry;   // device coordinates, for re-selection after a restore
+        bool operator==(const TClipOp& o) const
+        {
+            return Kind == o.Kind && Rect == o.Rect && Mode == o.Mode && Geometry == o.Geometry;
+        }
+    };
+    struct TDcState
+    {
+        COLORREF TextColor = 0;
+        COLORREF BkColor = 0xFFFFFF;
+        int BkMode = OPAQUE;
+        uint32_t TextAlign = 0;
+        int PolyFillMode = ALTERNATE;
+        int ArcDirection = AD_COUNTERCLOCKWISE;
+        int StretchMode = BLACKONWHITE;
+        int MapMode = MM_TEXT;
+        TPoint WindowOrg, ViewportOrg;
+        TSize WindowExt{1, 1}, ViewportExt{1, 1};
+        QTransform World;
+        std::vector<TClipOp> Clip;
+    };
+    struct TSaved
+    {
+        TDcState State;
+        TPoint PenPos;
+        std::unique_ptr<TFont> Font;
+        std::unique_ptr<TPen> Pen;
+        std::unique_ptr<TBrush> Brush;
+    };
+
+    std::unique_ptr<TFont> FFont;
+    std::unique_ptr<TPen> FPen;
+    std::unique_ptr<TBrush> FBrush;
+    unsigned FValid = 0;
+    int FDpiX = 96;
+    int FDpiY = 96;
+
+    TDcState FState;
+    std::vector<TSaved> FSaved;
+    TPoint FPenPos;
+    TPoint FDevCp;
+    bool FDevCpKnown = true;
+
+    // What the device has selected.
+    std::optional<TLogPen> FSelPen;
+    std::optional<TLogBrush> FSelBrush;
+    std::optional<TLogFont> FSelFont;
+    std::shared_ptr<const TFontMetrics> FSelMetrics;
+
+    // Logical-to-device mapping and what it does to shapes.
+    QTransform FXform;
+    bool FIdentity = true;
+    bool FAxisAligned = true;
+    double FLinearScale = 1;
+    double FXScale = 1;
+    double FYScale = 1;
+    int FAngle = 0;   // tenths of a degree, counter-clockwise
+
+    bool FInPath = false;
+    bool FPathClosed = false;
+    QPainterPath FPathGeometry;
+
+    std::vector<int> FDxBuf;
+    std::vector<TPoint> FPtBuf;
+
+    void ObjectChanged(unsigned which);
+    void UpdateTransform();
+    TPoint Map(int x, int y) const;
+    TPoint Map(const TPoint& p) const { return Map(p.x(), p.y()); }
+    TRect MapBox(const TRect& r) const;   // only for axis-aligned mappings
+    std::vector<TPoint>& MapPoints(const TPoint* pts, int n);
+    TLogPen DevicePen() const;
+    TLogFont DeviceFont() const;
+    void EnsureDeviceCp();
+    void AfterCpChange(const TPoint& logical, const TPoint& device);
+
+    void ShapeAsPolygon(const QPainterPath& logicalPath, bool fill);
+    void DrawImageTransformed(const TRect& rect, const QImage& image);
+    void ArcCommon(TArcKind kind, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+    void AddPathGeometry(const QPainterPath& devicePath);
+    void ApplyClip(const TClipOp& op);
+    void ReapplyClip();
+    void EmitPathClip(const QPainterPath& devicePath, int mode);
+    void RestoreState(const TSaved& s);
+    int DrawTextLine(QStringView line, int x, int y, int lineWidth, const TRect& clip, bool clipped,
+                     uint32_t format, int tabWidth);
+    int MeasureTabbed(QStringView line, int tabWidth);
+};
+
+// Helpers between the persistent objects and the logical objects.
+TLogPen LogPenFromPen(const TPen& pen);
+TLogBrush LogBrushFromBrush(const TBrush& brush);
+TLogFont LogFontFromFont(const TFont& font);
+void AssignLogPen(TPen& pen, const TLogPen& log);
+void AssignLogBrush(TBrush& brush, const TLogBrush& log);
+void AssignLogFont(TFont& font, const TLogFont& log);

@@ -1,0 +1,33 @@
+#pragma once
+// Device-independent bitmaps as metafiles carry them: a BITMAPINFOHEADER
+// (with its colour table or bit masks) and the pixel rows.
+
+#include <QByteArray>
+#include <QImage>
+#include <QRect>
+
+#include <cstdint>
+
+constexpr uint32_t BI_RGB = 0;
+constexpr uint32_t BI_RLE8 = 1;
+constexpr uint32_t BI_RLE4 = 2;
+constexpr uint32_t BI_BITFIELDS = 3;
+constexpr uint32_t BI_JPEG = 4;
+constexpr uint32_t BI_PNG = 5;
+
+// The image as a 24-bit bottom-up bitmap; transparent pixels are laid over
+// white, since the bitmap calls of the metafile carry no transparency.
+void ImageToDib(const QImage& image, QByteArray& info, QByteArray& bits);
+
+// The bitmap as an image (Format_RGB32), or a null image when the info or the
+// bits are malformed or too large (more than 64 million pixels). usage is
+// DIB_RGB_COLORS or DIB_PAL_COLORS (palette indices become grey levels).
+QImage DibToImage(const uint8_t* info, int infoSize, const uint8_t* bits, int bitsSize, uint32_t usage);
+
+// Width and height that a bitmap's header announces (0, 0 when unreadable).
+bool DibSize(const uint8_t* info, int infoSize, int& width, int& height);
+
+// The source rectangle of a blit in the decoded image's top-down rows: a
+// bottom-up bitmap measures ySrc from its last row. An invalid rectangle when
+// the size is zero (the whole image).
+QRect DibSourceRect(const uint8_t* info, int infoSize, int xSrc, int ySrc, int cxSrc, int cySrc);

@@ -1,0 +1,438 @@
+#include "platform/emf/EmfPlayer.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/values/CodePage.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+
+TEmfPlayer::TEmfPlayer(TCanvas* target) : FTarget(target) {}
+
+TEmfPlayer::~TEmfPlayer() = default;
+
+void TEmfPlayer::Play(const QByteArray& data)
+{
+    TEmfReader reader(data);
+    FHandles.assign(reader.Handles(), TSlot());
+    FTextColor = 0;
+    FBaseWorld = FTarget->WorldTransform();
+    FWorld = QTransform();
+    FSavedDepth = 0;
+    const int baseLevel = AppliesDcRecords() ? FTarget->SaveDC() : 0;
+    try {
+        TEmfRecord r;
+        while (reader.Next(r))
+            Dispatch(r);
+    } catch (...) {
+        if (baseLevel)
+            FTarget->RestoreDC(baseLevel);
+        FHandles.clear();
+        throw;
+    }
+    if (baseLevel)
+        FTarget->RestoreDC(baseLevel);
+    FHandles.clear();
+}
+
+void TEmfPlayer::ApplyWorld()
+{
+    FTarget->SetWorldTransform(FWorld * FBaseWorld);
+}
+
+void TEmfPlayer::PutSlot(uint32_t index, TSlot object)
+{
+    if (index < FHandles.size())
+        FHandles[index] = std::move(object);
+}
+
+void TEmfPlayer::SelectObject(uint32_t index)
+{
+    TCanvas& c = *FTarget;
+    if (index & ENHMETA_STOCK_OBJECT) {
+        switch (int(index & ~ENHMETA_STOCK_OBJECT)) {
+        case WHITE_BRUSH: c.Brush()->SetColor(clWhite); break;
+        case LTGRAY_BRUSH: c.Brush()->SetColor(0xAAAAAA); break;
+        case GRAY_BRUSH: c.Brush()->SetColor(clGray); break;
+        case DKGRAY_BRUSH: c.Brush()->SetColor(0x666666); break;
+        case BLACK_BRUSH: c.Brush()->SetColor(clBlack); break;
+        case NULL_BRUSH: c.Brush()->SetStyle(bsClear); break;
+        case WHITE_PEN: c.Pen()->SetColor(clWhite); break;
+        case BLACK_PEN: c.Pen()->SetColor(clBlack); break;
+        case NULL_PEN: c.Pen()->SetStyle(psClear); break;
+        default: return;
+        }
+        c.Realize(csPenValid | csBrushValid);
+        return;
+    }
+    if (index >= FHandles.size())
+        return;
+    const TSlot& slot = FHandles[index];
+    if (const auto* pen = std::get_if<TLogPen>(&slot)) {
+        AssignLogPen(*c.Pen(), *pen);
+        c.Realize(csPenValid);
+    } else if (const auto* brush = std::get_if<TLogBrush>(&slot)) {
+        AssignLogBrush(*c.Brush(), *brush);
+        c.Realize(csBrushValid);
+    } else if (const auto* font = std::get_if<TLogFont>(&slot)) {
+        AssignLogFont(*c.Font(), SelectedFont(*font));
+        c.Font()->SetColor(TColor(FTextColor & 0xFFFFFF));
+        c.Realize(csFontValid);
+    }
+}
+
+void TEmfPlayer::Poly(const TEmfRecord& r, bool small)
+{
+    const uint32_t count = r.U32(24);
+    const uint8_t* p = r.Block(28, count, small ? 4 : 8);
+    FPoints.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        int x, y;
+        if (small) {
+            x = int16_t(qFromLittleEndian<quint16>(p + 4 * i));
+            y = int16_t(qFromLittleEndian<quint16>(p + 4 * i + 2));
+        } else {
+            x = int32_t(qFromLittleEndian<quint32>(p + 8 * i));
+            y = int32_t(qFromLittleEndian<quint32>(p + 8 * i + 4));
+        }
+        FPoints[i] = TPoint(MapX(x), MapY(y));
+    }
+    const int n = int(count);
+    switch (small ? r.Type - (EMR_POLYBEZIER16 - EMR_POLYBEZIER) : r.Type) {
+    case EMR_POLYBEZIER: FTarget->PolyBezier(FPoints.data(), n); break;
+    case EMR_POLYGON: FTarget->Polygon(FPoints.data(), n); break;
+    case EMR_POLYLINE: FTarget->Polyline(FPoints.data(), n); break;
+    case EMR_POLYBEZIERTO: FTarget->PolyBezierTo(FPoints.data(), n); break;
+    case EMR_POLYLINETO: FTarget->PolylineTo(FPoints.data(), n); break;
+    default: break;
+    }
+}
+
+void TEmfPlayer::DrawText(const TPoint& ref, uint32_t options, const TRect* rect, QString& text, std::vector<int>& dx)
+{
+    FTarget->ExtTextOut(ref.x(), ref.y(), options, rect, text, dx.empty() ? nullptr : dx.data());
+}
+
+void TEmfPlayer::Text(const TEmfRecord& r, bool wide)
+{
+    const TPoint refRaw = r.Point(36);
+    const uint32_t n = r.U32(44);
+    const uint32_t offString = r.U32(48);
+    const uint32_t options = r.U32(52);
+    const TRect rcl = r.Rect(56);
+    const uint32_t offDx = r.U32(72);
+    if (n == 0)
+        return;   // a record without characters draws nothing
+    QString text;
+    if (wide) {
+        const uint8_t* s = r.Block(offString, n, 2);
+        text.resize(qsizetype(n));
+        for (uint32_t i = 0; i < n; ++i)
+            text[qsizetype(i)] = QChar(char16_t(qFromLittleEndian<quint16>(s + 2 * i)));
+    } else {
+        const uint8_t* s = r.Block(offString, n, 1);
+        text = DecodeAnsi(QByteArray(reinterpret_cast<const char*>(s), qsizetype(n)));
+    }
+    std::vector<int> dx;
+    if (offDx != 0) {
+        const bool pdy = (options & ETO_PDY) != 0;
+        const uint32_t count = pdy ? 2 * n : n;
+        const uint8_t* d = r.Block(offDx, count, 4);
+        dx.resize(count);
+        for (uint32_t i = 0; i < count; ++i)
+            dx[i] = int32_t(qFromLittleEndian<quint32>(d + 4 * i));
+        // An ANSI text may decode to another length: advances then do not apply.
+        if (!wide && text.size() != qsizetype(n))
+            dx.clear();
+    }
+    const bool hasRect = (options & (ETO_CLIPPED | ETO_OPAQUE)) != 0;
+    const TRect mapped = MapRect(rcl);
+    DrawText(MapPt(refRaw), options, hasRect ? &mapped : nullptr, text, dx);
+}
+
+void TEmfPlayer::BitBlt(const TEmfRecord& r, bool stretch)
+{
+    const int xDest = r.I32(24), yDest = r.I32(28), cxDest = r.I32(32), cyDest = r.I32(36);
+    const uint32_t rop = r.U32(40);
+    const uint32_t offBmi = r.U32(84), cbBmi = r.U32(88), offBits = r.U32(92), cbBits = r.U32(96);
+    const TPoint dest = MapPt(TPoint(xDest, yDest));
+    const int w = ScaleSizeX(cxDest), h = ScaleSizeY(cyDest);
+    TCanvas& c = *FTarget;
+    if (stretch) {
+        const int cxSrc = r.I32(100), cySrc = r.I32(104);
+        if (cbBmi > 0 && cxSrc != 0 && cySrc != 0) {
+            TDibBlit b;
+            b.XDest = dest.x();
+            b.YDest = dest.y();
+            b.CXDest = w;
+            b.CYDest = h;
+            b.XSrc = r.I32(44);
+            b.YSrc = r.I32(48);
+            b.CXSrc = cxSrc;
+            b.CYSrc = cySrc;
+            b.Info = r.Block(offBmi, cbBmi, 1);
+            b.InfoSize = int(cbBmi);
+            b.Bits = r.Block(offBits, cbBits, 1);
+            b.BitsSize = int(cbBits);
+            b.Usage = r.U32(80);
+            b.Rop = rop;
+            c.StretchDIBits(b);
+        } else {
+            // Without a bitmap the area is shown grey.
+            const TColor oldColor = c.Brush()->Color();
+            const TBrushStyle oldStyle = c.Brush()->Style();
+            c.Brush()->SetColor(clGray);
+            c.Brush()->SetStyle(bsSolid);
+            c.FillRect(TRect(dest.x(), dest.y(), dest.x() + w, dest.y() + h));
+            c.Brush()->SetColor(oldColor);
+            c.Brush()->SetStyle(oldStyle);
+        }
+        return;
+    }
+    // Only operations without a source paint: the source would be empty.
+    const bool usesSource = (((rop >> 2) ^ rop) & 0x00330000u) != 0;
+    if (usesSource)
+        return;
+    c.Realize(csBrushValid | csFontValid);
+    c.SetBkColor(ColorToRGB(c.Brush()->Color()));
+    c.SetTextColor(ColorToRGB(c.Font()->Color()));
+    c.PatBlt(TRect(dest.x(), dest.y(), dest.x() + w, dest.y() + h), rop);
+}
+
+void TEmfPlayer::StretchDibits(const TEmfRecord& r)
+{
+    TDibBlit b;
+    const TPoint dest = MapPt(TPoint(r.I32(24), r.I32(28)));
+    b.XDest = dest.x();
+    b.YDest = dest.y();
+    b.XSrc = r.I32(32);
+    b.YSrc = r.I32(36);
+    b.CXSrc = r.I32(40);
+    b.CYSrc = r.I32(44);
+    const uint32_t offBmi = r.U32(48), cbBmi = r.U32(52), offBits = r.U32(56), cbBits = r.U32(60);
+    b.Usage = r.U32(64);
+    b.Rop = r.U32(68);
+    b.CXDest = ScaleSizeX(r.I32(72));
+    b.CYDest = ScaleSizeY(r.I32(76));
+    b.Info = r.Block(offBmi, cbBmi, 1);
+    b.InfoSize = int(cbBmi);
+    b.Bits = r.Block(offBits, cbBits, 1);
+    b.BitsSize = int(cbBits);
+    if (cbBmi == 0)
+        return;
+    FTarget->StretchDIBits(b);
+}
+
+void TEmfPlayer::Dispatch(const TEmfRecord& r)
+{
+    TCanvas& c = *FTarget;
+    switch (r.Type) {
+    case EMR_POLYBEZIER:
+    case EMR_POLYGON:
+    case EMR_POLYLINE:
+    case EMR_POLYBEZIERTO:
+    case EMR_POLYLINETO: Poly(r, false); break;
+    case EMR_POLYBEZIER16:
+    case EMR_POLYGON16:
+    case EMR_POLYLINE16:
+    case EMR_POLYBEZIERTO16:
+    case EMR_POLYLINETO16: Poly(r, true); break;
+    case EMR_SETWINDOWEXTEX: c.SetWindowExtEx(r.I32(8), r.I32(12)); break;
+    case EMR_SETWINDOWORGEX: c.SetWindowOrgEx(r.I32(8), r.I32(12)); break;
+    case EMR_SETVIEWPORTEXTEX: c.SetViewportExtEx(r.I32(8), r.I32(12)); break;
+    case EMR_SETVIEWPORTORGEX: c.SetViewportOrgEx(r.I32(8), r.I32(12)); break;
+    case EMR_SETPIXELV: c.SetPixel(MapX(r.I32(8)), MapY(r.I32(12)), r.U32(16)); break;
+    case EMR_SETMAPMODE: c.SetMapMode(r.I32(8)); break;
+    case EMR_SETBKMODE: c.SetBkMode(r.I32(8)); break;
+    case EMR_SETPOLYFILLMODE: c.SetPolyFillMode(r.I32(8)); break;
+    case EMR_SETSTRETCHBLTMODE: c.SetStretchBltMode(r.I32(8)); break;
+    case EMR_SETTEXTALIGN: c.SetTextAlign(r.U32(8)); break;
+    case EMR_SETBKCOLOR: c.SetBkColor(r.U32(8)); break;
+    case EMR_SETTEXTCOLOR:
+        FTextColor = r.U32(8) & 0xFFFFFF;
+        c.SetTextColor(FTextColor);
+        break;
+    case EMR_SAVEDC:
+        if (AppliesDcRecords()) {
+            c.SaveDC();
+            ++FSavedDepth;
+        }
+        break;
+    case EMR_RESTOREDC:
+        if (AppliesDcRecords()) {
+            const int rel = r.I32(8);
+            if (rel < 0 && -rel <= FSavedDepth) {
+                c.RestoreDC(rel);
+                FSavedDepth += rel;
+            }
+        }
+        break;
+    case EMR_SETWORLDTRANSFORM:
+        if (AppliesDcRecords()) {
+            FWorld = QTransform(r.Float(8), r.Float(12), r.Float(16), r.Float(20), r.Float(24), r.Float(28));
+            ApplyWorld();
+        }
+        break;
+    case EMR_MODIFYWORLDTRANSFORM:
+        if (AppliesDcRecords()) {
+            const QTransform x(r.Float(8), r.Float(12), r.Float(16), r.Float(20), r.Float(24), r.Float(28));
+            switch (r.I32(32)) {
+            case MWT_IDENTITY: FWorld = QTransform(); break;
+            case MWT_LEFTMULTIPLY: FWorld = x * FWorld; break;
+            case MWT_RIGHTMULTIPLY: FWorld = FWorld * x; break;
+            default: break;
+            }
+            ApplyWorld();
+        }
+        break;
+    case EMR_MOVETOEX: c.MoveTo(MapX(r.I32(8)), MapY(r.I32(12))); break;
+    case EMR_LINETO: c.LineTo(MapX(r.I32(8)), MapY(r.I32(12))); break;
+    case EMR_EXCLUDECLIPRECT: c.ExcludeClipRect(MapRect(r.Rect(8))); break;
+    case EMR_INTERSECTCLIPRECT: c.IntersectClipRect(MapRect(r.Rect(8))); break;
+    case EMR_EXTSELECTCLIPRGN:
+        // Only a selection without region data has an effect.
+        if (r.U32(8) == 0)
+            c.ExtSelectClipRgn(r.I32(12));
+        break;
+    case EMR_SELECTOBJECT: SelectObject(r.U32(8)); break;
+    case EMR_CREATEPEN: {
+        TLogPen p;
+        p.Style = r.U32(12);
+        p.Width = r.I32(16);
+        p.Color = r.U32(24) & 0xFFFFFF;
+        PutSlot(r.U32(8), CreatedPen(p, false));
+        break;
+    }
+    case EMR_EXTCREATEPEN: {
+        TLogPen p;
+        p.Style = r.U32(28) & PS_STYLE_MASK;
+        p.Width = int(std::min<uint32_t>(r.U32(32), INT32_MAX));
+        p.Color = r.U32(40) & 0xFFFFFF;
+        PutSlot(r.U32(8), CreatedPen(p, true));
+        break;
+    }
+    case EMR_CREATEBRUSHINDIRECT: {
+        TLogBrush b;
+        b.Style = r.U32(12);
+        b.Color = r.U32(16) & 0xFFFFFF;
+        b.Hatch = r.U32(20);
+        PutSlot(r.U32(8), b);
+        break;
+    }
+    case EMR_EXTCREATEFONTINDIRECTW: PutSlot(r.U32(8), ReadLogFontW(r, 12)); break;
+    case EMR_DELETEOBJECT: PutSlot(r.U32(8), TSlot()); break;
+    case EMR_ANGLEARC: {
+        const TPoint ctr = MapPt(r.Point(8));
+        c.AngleArc(ctr.x(), ctr.y(), ScaleSizeY(int(std::min<uint32_t>(r.U32(16), INT32_MAX))), r.Float(20),
+                   r.Float(24));
+        break;
+    }
+    case EMR_ELLIPSE: c.Ellipse(MapRect(r.Rect(8))); break;
+    case EMR_RECTANGLE: c.Rectangle(MapRect(r.Rect(8))); break;
+    case EMR_ROUNDRECT: {
+        const TRect b = MapRect(r.Rect(8));
+        c.RoundRect(b.Left, b.Top, b.Right, b.Bottom, ScaleSizeX(r.I32(24)), ScaleSizeY(r.I32(28)));
+        break;
+    }
+    case EMR_ARC:
+    case EMR_CHORD:
+    case EMR_PIE:
+    case EMR_ARCTO: {
+        const TRect b = MapRect(r.Rect(8));
+        const TPoint s = MapPt(r.Point(24)), e = MapPt(r.Point(32));
+        switch (r.Type) {
+        case EMR_ARC: c.Arc(b.Left, b.Top, b.Right, b.Bottom, s.x(), s.y(), e.x(), e.y()); break;
+        case EMR_CHORD: c.Chord(b.Left, b.Top, b.Right, b.Bottom, s.x(), s.y(), e.x(), e.y()); break;
+        case EMR_PIE: c.Pie(b.Left, b.Top, b.Right, b.Bottom, s.x(), s.y(), e.x(), e.y()); break;
+        default: c.ArcTo(b.Left, b.Top, b.Right, b.Bottom, s.x(), s.y(), e.x(), e.y()); break;
+        }
+        break;
+    }
+    case EMR_EXTFLOODFILL: c.ExtFloodFill(MapX(r.I32(8)), MapY(r.I32(12)), r.U32(16), r.I32(20)); break;
+    case EMR_SETARCDIRECTION: c.SetArcDirection(r.I32(8)); break;
+    case EMR_BEGINPATH: c.BeginPath(); break;
+    case EMR_ENDPATH: c.EndPath(); break;
+    case EMR_FILLPATH: c.FillPath(); break;
+    case EMR_STROKEANDFILLPATH: c.StrokeAndFillPath(); break;
+    case EMR_STROKEPATH: c.StrokePath(); break;
+    case EMR_ABORTPATH: c.AbortPath(); break;
+    case EMR_SELECTCLIPPATH: c.SelectClipPath(r.I32(8)); break;
+    case EMR_BITBLT:
+        if (r.Size >= uint32_t(kEmrBitBltFixedSize))
+            BitBlt(r, false);
+        else
+            r.Fail("record too short");
+        break;
+    case EMR_STRETCHBLT:
+        if (r.Size >= uint32_t(kEmrStretchBltFixedSize))
+            BitBlt(r, true);
+        else
+            r.Fail("record too short");
+        break;
+    case EMR_STRETCHDIBITS: StretchDibits(r); break;
+    case EMR_EXTTEXTOUTA: Text(r, false); break;
+    case EMR_EXTTEXTOUTW: Text(r, true); break;
+    case EMR_POLYPOLYLINE:
+    case EMR_POLYPOLYGON:
+    case EMR_POLYPOLYLINE16:
+    case EMR_POLYPOLYGON16:
+    case EMR_POLYDRAW:
+    case EMR_POLYDRAW16:
+    case EMR_CLOSEFIGURE:
+    case EMR_SETDIBITSTODEVICE:
+    case EMR_SETTEXTJUSTIFICATION:
+    case EMR_SMALLTEXTOUT:
+    case EMR_GDICOMMENT:
+    case EMR_SETLAYOUT: Unsupported(r.Type); break;
+    default: break;   // palettes, colour spaces, other blits, regions: no effect here
+    }
+}
+
+// ---- playing a picture ---------------------------------------------------------------------------
+
+void PlayMetafile(TCanvas& canvas, const QByteArray& data, const TRect& dest)
+{
+    if (data.isEmpty() || dest.Width() == 0 || dest.Height() == 0)
+        return;
+    const TEmfReader header(data);
+    // The picture frame in the metafile's own pixels.
+    const TRect frame = header.Frame();
+    const TSize px = header.DevicePixels();
+    const TSize um = header.DeviceMicrometers();
+    const TSize mm = header.DeviceMillimeters();
+    double pxPerHmmX = 0, pxPerHmmY = 0;
+    if (um.cx > 0 && um.cy > 0) {
+        pxPerHmmX = px.cx * 10.0 / um.cx;
+        pxPerHmmY = px.cy * 10.0 / um.cy;
+    } else if (mm.cx > 0 && mm.cy > 0) {
+        pxPerHmmX = px.cx / (mm.cx * 100.0);
+        pxPerHmmY = px.cy / (mm.cy * 100.0);
+    }
+    double sl, st, sw, sh;
+    if (pxPerHmmX > 0 && pxPerHmmY > 0 && frame.Right >= frame.Left && frame.Bottom >= frame.Top) {
+        sl = frame.Left * pxPerHmmX;
+        st = frame.Top * pxPerHmmY;
+        sw = (double(frame.Right) - frame.Left + 1) * pxPerHmmX;
+        sh = (double(frame.Bottom) - frame.Top + 1) * pxPerHmmY;
+    } else {
+        const TRect b = header.Bounds();
+        sl = b.Left;
+        st = b.Top;
+        sw = double(b.Right) - b.Left + 1;
+        sh = double(b.Bottom) - b.Top + 1;
+    }
+    if (!(sw > 0) || !(sh > 0))
+        return;
+    const int level = canvas.SaveDC();
+    const QTransform place = QTransform::fromTranslate(-sl, -st) * QTransform::fromScale(dest.Width() / sw, dest.Height() / sh)
+        * QTransform::fromTranslate(dest.Left, dest.Top);
+    canvas.ModifyWorldTransform(place, MWT_LEFTMULTIPLY);
+    try {
+        TEmfPlayer player(&canvas);
+        player.Play(data);
+    } catch (...) {
+        canvas.RestoreDC(level);
+        throw;
+    }
+    canvas.RestoreDC(level);
+}

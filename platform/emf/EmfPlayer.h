@@ -1,0 +1,81 @@
+#pragma once
+// TEmfPlayer: plays the records of an enhanced metafile onto a canvas. It
+// walks the validated records, keeps the metafile's handle table (pens,
+// brushes and fonts created into slots and selected from them) and turns each
+// supported record into the canvas call of the same meaning.
+//
+// Coordinates go through MapX/MapY and sizes through ScaleSizeX/ScaleSizeY,
+// which are the identity here; PlayMetafile scales through the canvas's world
+// transform instead, while a page replayer overrides them (and the pen, font,
+// text and unsupported-record hooks) to place pages on other devices.
+//
+// Malformed records (sizes, counts or offsets outside the data) raise
+// EInvalidGraphic; data that ends without an EOF record ends the play.
+
+#include "platform/classes/Object.h"
+#include "platform/emf/Canvas.h"
+#include "platform/emf/EmfFormat.h"
+
+#include <QByteArray>
+
+#include <variant>
+#include <vector>
+
+class TEmfPlayer : public TObject
+{
+public:
+    explicit TEmfPlayer(TCanvas* target);
+    ~TEmfPlayer() override;
+
+    TCanvas* Target() const { return FTarget; }
+    // Plays the metafile bytes onto the target.
+    void Play(const QByteArray& data);
+
+protected:
+    virtual int MapX(int x) const { return x; }
+    virtual int MapY(int y) const { return y; }
+    virtual int ScaleSizeX(int w) const { return w; }
+    virtual int ScaleSizeY(int h) const { return h; }
+    // The pen a CREATEPEN (extended false) or EXTCREATEPEN record creates.
+    virtual TLogPen CreatedPen(const TLogPen& pen, bool extended) { return pen; }
+    // The font a SELECTOBJECT makes current.
+    virtual TLogFont SelectedFont(const TLogFont& font) { return font; }
+    // Draws a text record: reference point and rectangle already mapped,
+    // advances as recorded (empty when the record has none).
+    virtual void DrawText(const TPoint& ref, uint32_t options, const TRect* rect, QString& text,
+                          std::vector<int>& dx);
+    // A record this player does not draw (polypolygons, comments...).
+    virtual void Unsupported(uint32_t type) {}
+    // Whether SAVEDC, RESTOREDC and the world-transform records act on the
+    // target (they do for playing a picture, not for page replay).
+    virtual bool AppliesDcRecords() const { return true; }
+
+    TPoint MapPt(const TPoint& p) const { return TPoint(MapX(p.x()), MapY(p.y())); }
+    TRect MapRect(const TRect& r) const { return TRect(MapX(r.Left), MapY(r.Top), MapX(r.Right), MapY(r.Bottom)); }
+    // The colour of the last SETTEXTCOLOR record (black before any).
+    COLORREF RememberedTextColor() const { return FTextColor; }
+
+private:
+    using TSlot = std::variant<std::monostate, TLogPen, TLogBrush, TLogFont>;
+
+    TCanvas* FTarget;
+    std::vector<TSlot> FHandles;
+    COLORREF FTextColor = 0;
+    QTransform FBaseWorld;
+    QTransform FWorld;
+    int FSavedDepth = 0;
+    std::vector<TPoint> FPoints;
+
+    void Dispatch(const TEmfRecord& r);
+    void Poly(const TEmfRecord& r, bool small);
+    void SelectObject(uint32_t index);
+    void PutSlot(uint32_t index, TSlot object);
+    void Text(const TEmfRecord& r, bool wide);
+    void BitBlt(const TEmfRecord& r, bool stretch);
+    void StretchDibits(const TEmfRecord& r);
+    void ApplyWorld();
+};
+
+// Plays a metafile into a rectangle of a canvas: its picture frame is
+// stretched over the rectangle. Raises EInvalidGraphic for malformed data.
+void PlayMetafile(TCanvas& canvas, const QByteArray& data, const TRect& dest);

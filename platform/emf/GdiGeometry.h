@@ -1,0 +1,46 @@
+#pragma once
+// Shapes of the device-context drawing calls as Qt paths, in device pixels.
+// Fill geometry uses the box as given (so a filled 0..10 box covers pixels
+// 0 to 9, the right and bottom edges excluded); outline geometry runs through
+// the centres of the box's edge pixels.
+
+#include "platform/emf/GdiTypes.h"
+
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+
+namespace gdigeom {
+
+// The box of a shape: its fill area, or the line through its edge pixels.
+QRectF Box(const TRect& box, bool outline);
+QPointF Pt(const TPoint& p, bool outline);
+
+struct TArc
+{
+    QRectF Box;
+    double Start = 0;   // degrees, counter-clockwise, parametric on the ellipse
+    double Sweep = 0;   // signed
+    QPointF StartPoint;
+    QPointF EndPoint;
+};
+// The arc of an ellipse box from the radial line through start to the one
+// through end, in the given direction (AD_COUNTERCLOCKWISE or AD_CLOCKWISE).
+TArc ArcOf(const QRectF& box, const QPointF& start, const QPointF& end, int direction);
+QPointF PointOnEllipse(const QRectF& box, double degrees);
+
+enum TArcShape { asArc, asChord, asPie, asArcTo };
+// The path of an arc shape. For asArcTo the path starts with a line from cp.
+QPainterPath ArcPath(TArcShape shape, const TArc& arc, const QPointF& cp);
+// A circular arc around center (sweep positive counter-clockwise), with the
+// line from cp to its start.
+QPainterPath AngleArcPath(const QPointF& center, double radius, double startDeg, double sweepDeg,
+                          const QPointF& cp, QPointF* endPoint);
+QPainterPath RoundRectPath(const QRectF& box, double cornerWidth, double cornerHeight);
+
+// Keeps device coordinates in a range that Qt's rasteriser and the metafile
+// integers both handle.
+double ClampCoord(double v);
+QPointF Clamp(const QPointF& p);
+
+} // namespace gdigeom
