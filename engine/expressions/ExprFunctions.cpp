@@ -2,7 +2,8 @@
 
 #include "engine/expressions/DateFunctions.h"
 #include "engine/expressions/ExprException.h"
-#include "engine/expressions/LocalStringUtils.h"
+#include "engine/base/GeneralUtils.h"
+#include "engine/base/StrUtils.h"
 #include "engine/expressions/RPNExpr.h"
 
 #include "platform/values/CodePage.h"
@@ -208,7 +209,7 @@ void TDaysInMonthFunction::Calculate(Variant& result)
 
 void TStrToNumFunction::Calculate(Variant& result)
 {
-    result = Variant(lm::exprlocal::StrToNum(Param(0).rawText()));
+    result = Variant(StrToNum(Param(0).rawText()));
 }
 
 void TStrToDateFunction::Calculate(Variant& result)
@@ -346,7 +347,7 @@ void TLenFunction::Calculate(Variant& result)
 
 void TIncStringFunction::Calculate(Variant& result)
 {
-    result = Variant(lm::exprlocal::IncString(Param(0).rawText(), QStringLiteral("00001")));
+    result = Variant(IncString(Param(0).rawText(), QStringLiteral("00001")));
 }
 
 void TReplaceFunction::Calculate(Variant& result)

@@ -4,7 +4,8 @@
 #include "ExprTestSupport.h"
 
 #include "engine/expressions/DateFunctions.h"
-#include "engine/expressions/LocalStringUtils.h"
+#include "engine/base/GeneralUtils.h"
+#include "engine/base/StrUtils.h"
 
 #include "platform/values/CodePage.h"
 
@@ -253,12 +254,12 @@ TEST_F(FunctionsTest, StrToNumTakesTheRightmostSeparatorAsDecimalMark)
     comma.DecimalSeparator = u',';
     comma.ThousandSeparator = u'.';
     FormatSettingsScope scope(comma);
-    EXPECT_EQ(lm::exprlocal::StrToNum(QStringLiteral("1.234,56")), 1234.56);
-    EXPECT_EQ(lm::exprlocal::StrToNum(QStringLiteral("1,234.56")), 1234.56);
-    EXPECT_EQ(lm::exprlocal::StrToNum(QStringLiteral("12")), 12.0);
-    EXPECT_EQ(MessageOf([] { lm::exprlocal::StrToNum(QStringLiteral("1.234.567")); }),
+    EXPECT_EQ(StrToNum(QStringLiteral("1.234,56")), 1234.56);
+    EXPECT_EQ(StrToNum(QStringLiteral("1,234.56")), 1234.56);
+    EXPECT_EQ(StrToNum(QStringLiteral("12")), 12.0);
+    EXPECT_EQ(MessageOf([] { StrToNum(QStringLiteral("1.234.567")); }),
               QStringLiteral("Invalid number 1.234.567."));
-    EXPECT_EQ(MessageOf([] { lm::exprlocal::StrToNum(QStringLiteral("abc")); }),
+    EXPECT_EQ(MessageOf([] { StrToNum(QStringLiteral("abc")); }),
               QStringLiteral("Invalid number abc."));
 }
 
@@ -270,10 +271,10 @@ TEST_F(FunctionsTest, IncStringCarries)
     } cases[] = {{"A9", "B0"}, {"99", "100"}, {"Z", "ZA"}, {"zz", "zaa"}, {"INV-", "INW-"},
                  {"-", "A-"}, {"a8", "a9"}, {"0", "1"}, {"Az9", "Ba0"}};
     for (const auto& c : cases)
-        EXPECT_EQ(lm::exprlocal::IncString(QString::fromLatin1(c.in), QStringLiteral("00001")),
+        EXPECT_EQ(IncString(QString::fromLatin1(c.in), QStringLiteral("00001")),
                   QString::fromLatin1(c.out))
             << c.in;
-    EXPECT_EQ(lm::exprlocal::IncString(QString(), QStringLiteral("00001")), QStringLiteral("00001"));
+    EXPECT_EQ(IncString(QString(), QStringLiteral("00001")), QStringLiteral("00001"));
 }
 
 TEST(DateFunctionsTest, DaysInMonthAndWeekdayNumber)
