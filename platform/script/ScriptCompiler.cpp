@@ -676,7 +676,7 @@ const Type* Parser::ParseType(const QString& name)
                 }
                 if (dims.back().second < dims.back().first)
                     Fail(QStringLiteral("Invalid array bounds"), p);
-                if (dims.back().second - dims.back().first >= (8 << 20))
+                if (dims.back().second - dims.back().first >= (4 << 20))
                     Fail(QStringLiteral("Array too large"), p);
             } while (AcceptSym(","));
             ExpectSym("]");
@@ -685,7 +685,7 @@ const Type* Parser::ParseType(const QString& name)
             int64_t cells = 1;
             for (auto& d : dims)
                 cells *= (d.second - d.first + 1);
-            if (cells > (8 << 20))
+            if (cells > (4 << 20))
                 Fail(QStringLiteral("Array too large"), pos);
             for (size_t k = dims.size(); k-- > 0;) {
                 Type* t = C.NewType(TypeKind::StaticArray, k == 0 ? name : QString());

@@ -14,7 +14,7 @@ namespace {
 // Cells held by all live arrays of this thread; a script cannot grow them
 // past the budget (a run-time "Out of memory" instead of exhausting the host).
 thread_local int64_t g_liveCells = 0;
-constexpr int64_t CellBudget = 8 << 20;
+constexpr int64_t CellBudget = 4 << 20;
 constexpr qsizetype MaxStringLength = 64 << 20;
 
 struct CountedArray : ArrayBox
