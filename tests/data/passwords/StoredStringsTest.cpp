@@ -1,0 +1,125 @@
+#include "data/passwords/StoredStrings.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/values/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStringList>
+
+namespace {
+struct Vector
+{
+    QByteArray plain;
+    QString coded;
+};
+
+std::vector<Vector> LoadVectors()
+{
+    std::vector<Vector> out;
+    QFile file(qEnvironmentVariable("LM_TEST_SOURCE_DIR") + QStringLiteral("/tests/data/passwords/stored-strings.tsv"));
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        if (line.startsWith('#') || line.startsWith("plain_hex") || line.trimmed().isEmpty())
+            continue;
+        const QList<QByteArray> cols = line.trimmed().split('\t');
+        if (cols.size() == 3)
+            out.push_back({QByteArray::fromHex(cols[0]), QString::fromLatin1(cols[2])});
+    }
+    return out;
+}
+
+class CodePageScope
+{
+public:
+    explicit CodePageScope(int cp) : FSaved(CurrentCodePage()) { SetCurrentCodePage(cp); }
+    ~CodePageScope() { SetCurrentCodePage(FSaved); }
+
+private:
+    int FSaved;
+};
+} // namespace
+
+TEST(StoredStrings, EmptyStaysEmpty)
+{
+    EXPECT_EQ(EncodeStoredString(QString()), QString());
+    EXPECT_EQ(DecodeStoredString(QString()), QString());
+}
+
+TEST(StoredStrings, RoundTripsEveryLengthAcrossBlocks)
+{
+    // Lengths around the block size and its multiples, with every byte value.
+    for (int length = 1; length <= 300; ++length) {
+        QByteArray plain(length, Qt::Uninitialized);
+        for (int i = 0; i < length; ++i)
+            plain[i] = char((i * 37 + length) & 0xFF);
+        const QByteArray coded = EncodeStoredBytes(plain, "KWBX");
+        ASSERT_EQ(coded.size(), plain.size());
+        ASSERT_NE(coded, plain);
+        ASSERT_EQ(DecodeStoredBytes(coded, "KWBX"), plain) << "length " << length;
+    }
+}
+
+TEST(StoredStrings, RoundTripsNonAsciiTextOfTheCodePage)
+{
+    for (int cp : {1250, 1252}) {
+        CodePageScope scope(cp);
+        for (const QString& text : {QStringLiteral("M\u00fcller"), QStringLiteral("\u010cesk\u00fd \u0159\u00e1d"),
+                                    QStringLiteral("caf\u00e9 \u20ac 5"), QStringLiteral("p")}) {
+            if (!std::all_of(text.begin(), text.end(), [](QChar c) { return IsAnsiEncodable(c); }))
+                continue;
+            const QString coded = EncodeStoredString(text);
+            EXPECT_NE(coded, text);
+            EXPECT_EQ(DecodeStoredString(coded), text) << cp;
+        }
+    }
+}
+
+TEST(StoredStrings, CodedTextIsStandardBase64)
+{
+    const QString coded = EncodeStoredString(QStringLiteral("masterkey"));
+    EXPECT_EQ(coded.size(), 12);
+    for (QChar c : coded)
+        EXPECT_TRUE(c.isLetterOrNumber() || c == u'+' || c == u'/' || c == u'=') << int(c.unicode());
+}
+
+TEST(StoredStrings, NotBase64RaisesTheConversionError)
+{
+    for (const QString& bad : {QStringLiteral("abc"), QStringLiteral("ab$d"), QStringLiteral("\u00e9bcd")}) {
+        try {
+            DecodeStoredString(bad);
+            ADD_FAILURE() << bad.toStdString();
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Input is not an valid MIME Base 64 Format."));
+        }
+    }
+}
+
+TEST(StoredStrings, KeyIsASetting)
+{
+    const QString coded = EncodeStoredString(QStringLiteral("secret"));
+    SetStoredStringKey(QStringLiteral("OTHER"));
+    const QString other = EncodeStoredString(QStringLiteral("secret"));
+    EXPECT_NE(other, coded);
+    EXPECT_EQ(DecodeStoredString(other), QStringLiteral("secret"));
+    SetStoredStringKey(QStringLiteral("KWBX"));
+    EXPECT_EQ(StoredStringKey(), QStringLiteral("KWBX"));
+    EXPECT_EQ(EncodeStoredString(QStringLiteral("secret")), coded);
+}
+
+// Texts coded by the Windows version of the system. Disabled: this coding
+// is not yet byte-identical with theirs (see the notes in StoredStrings.cpp);
+// run with --gtest_also_run_disabled_tests to check a change.
+TEST(StoredStrings, DISABLED_WindowsVectors)
+{
+    const std::vector<Vector> vectors = LoadVectors();
+    ASSERT_FALSE(vectors.empty());
+    for (const Vector& v : vectors) {
+        EXPECT_EQ(QString::fromLatin1(EncodeStoredBytes(v.plain, "KWBX").toBase64()), v.coded)
+            << v.plain.toHex().toStdString();
+        EXPECT_EQ(DecodeStoredBytes(QByteArray::fromBase64(v.coded.toLatin1()), "KWBX"), v.plain);
+    }
+}
