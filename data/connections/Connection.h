@@ -1,0 +1,184 @@
+#pragma once
+// TConnection: the settings of one database or file source, which opens
+// it, hands out query and table datasets and builds the small SQL texts the
+// rest of the system needs. Each connection kind is one class derived from
+// it (SQL kinds from TSqlConnection), registered by class name so that a
+// report file can name it (RegisterConnectionClass, ConnectionTypes).
+//
+// Values and filter conditions reach a connection as lists of TLumariParam
+// and TLumariFilterItem; the lists own their objects.
+
+#include "platform/classes/Object.h"
+#include "platform/classes/Strings.h"
+#include "platform/dataset/DataSetTypes.h"
+#include "platform/values/Variant.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class TComponent;
+class TDataSet;
+class TField;
+class TReportQuery;
+
+// A named value handed to a connection; query parameters bind by name,
+// without regard to case.
+class TLumariParam : public TObject
+{
+public:
+    TLumariParam() = default;
+    TLumariParam(const QString& name, const Variant& value) : Name(name), Value(value) {}
+    QString Name;
+    Variant Value;
+};
+using TLumariParams = std::vector<std::unique_ptr<TLumariParam>>;
+void AddLumariParam(TLumariParams& list, const QString& name, const Variant& value);
+
+// Filter operators: 0 equal, 2 between, 7 like.
+enum TLumariFilterOperator : uint8_t { lfoEqual = 0, lfoBetween = 2, lfoLike = 7 };
+
+class TLumariFilterItem : public TObject
+{
+public:
+    QString FieldName;
+    uint8_t Operator = lfoEqual;
+    TFieldType FieldType = ftUnknown;   // the column's type in the open dataset
+    Variant Value;                      // the value, or the lower bound of a between
+    Variant Value2;                     // the upper bound of a between
+};
+using TLumariFilterItems = std::vector<std::unique_ptr<TLumariFilterItem>>;
+
+using TPrepareTextEvent = std::function<void(class TConnection* sender, QString& text)>;
+using TImportErrorEvent = std::function<void(class TConnection* sender, const QString& message)>;
+
+class TConnection : public TPersistent
+{
+    LM_CLASS(TConnection)
+public:
+    TConnection();
+    ~TConnection() override;
+
+    // ---- settings ----
+    bool Coded() const { return FCoded; }
+    void SetCoded(bool value) { FCoded = value; }
+    // SQL text read from older report files; a report query whose own SQL is
+    // empty takes it over. Never written.
+    TStrings* SQL() const { return FSQL.get(); }
+    void SetSQL(TStrings* value);
+    TReportQuery* OwningQuery() const { return FOwningQuery; }
+    void SetOwningQuery(TReportQuery* query) { FOwningQuery = query; }
+    bool SelectOnly() const { return FSelectOnly; }
+    void SetSelectOnly(bool value) { FSelectOnly = value; }
+
+    // Every kind passes its file, folder, server and user names and its
+    // connection strings through this hook before use.
+    TPrepareTextEvent OnPrepareText;
+    TImportErrorEvent OnImportError;
+
+    // ---- the operations of a kind ----
+    virtual void GetFieldDDL(const TField& field, QString& line) const;
+    // The settings frame class of the kind: its class name + "Frame".
+    virtual QString FrameClassName() const { return ClassName() + QStringLiteral("Frame"); }
+    virtual void Connect() = 0;
+    virtual void Disconnect() = 0;
+    virtual void GetTableNames(TStrings& list) = 0;
+    virtual void GetFieldNames(const QString& tableName, TStrings& list) = 0;
+    // Appends one TLumariParam per parameter name of the SQL text (no value).
+    virtual void GetParams(const QString& sql, TLumariParams& list) = 0;
+    virtual void GetDescription(TStrings& lines) = 0;
+    virtual void StartTransaction() {}
+    virtual void Commit() {}
+    virtual void Rollback() {}
+    // Closes the query dataset, sets its SQL with the filter conditions,
+    // binds filter values and parameters and opens it.
+    virtual void ReopenQuery(TDataSet* dataSet, const QString& sql, const TLumariParams* params,
+                             const TLumariFilterItems* filters) = 0;
+    // Sets, for every parameter whose name matches one of the dataset's
+    // (without regard to case), that parameter's value.
+    virtual void AssignParams(TDataSet* dataSet, const TLumariParams* params) {}
+    virtual bool GetConnected() = 0;
+    // A query dataset over this connection, parameters assigned, not open;
+    // statements that change data are refused while SelectOnly is set.
+    virtual TDataSet* OpenQuery(TComponent* owner, const QString& sql, const TLumariParams* params,
+                                bool uniDirectional = false) = 0;
+    virtual int ExecSQL(const QString& sql, const TLumariParams* params) = 0;
+    virtual int ExecQuery(TDataSet* query, const TLumariParams* params) = 0;
+    // A table dataset, not open.
+    virtual TDataSet* OpenTable(TComponent* owner, const QString& tableName) = 0;
+    virtual bool CanOpenQuery() = 0;
+    virtual bool CanOpenTable() = 0;
+    virtual bool CanEditTable() = 0;
+    virtual bool SupportsTransactions() = 0;
+    virtual bool IsServerDatabase() { return false; }
+    virtual bool InTransaction() { return false; }
+    // One value by key: the key condition is added to the SQL text, the
+    // ResultField of the first record (Null when none).
+    virtual void LookupValue(const QString& sql, const QString& keyField, const QString& resultField,
+                             const TLumariParams* params, Variant& value) = 0;
+    // Raises "Importing not supported." unless the kind can import.
+    virtual int ImportTable(TDataSet* source, const QString& tableName, const QString& fields,
+                            const QString& keyFields, const QString& mode);
+    virtual QString GetCreateTableSQL(const QString& tableName, TDataSet* dataSet) const;
+    virtual bool SupportsOption(int option) { return false; }
+    virtual bool UsesTableDefinitions() { return false; }
+    virtual QString GetPreviewSQL(const QString& tableName) { return QStringLiteral("SELECT * FROM ") + tableName; }
+    virtual QString GetDropTableSQL(const QString& tableName) { return QStringLiteral("DROP TABLE ") + tableName; }
+    virtual QString GetDeleteSQL(const QString& tableName);
+    virtual QString GetUpdateSQL(const QString& tableName);
+    virtual QString GetInsertSQL(const QString& tableName);
+    virtual QString GetSelectSQL(const QString& tableName) { return QStringLiteral("SELECT * FROM ") + tableName; }
+    virtual QString GetTableStructure(const QString& tableName) { return QString(); }
+    virtual QString GetSummary() = 0;
+    // Display name of the kind ("SQLite").
+    virtual QString GetTypeName() const = 0;
+    virtual bool UsesSQLDatabase() { return true; }
+
+    // ---- shared helpers ----
+    QString PrepareConnectionString(const QString& text);
+    // Raises "Only SELECT can be used in OpenQuery" for DELETE, UPDATE or
+    // INSERT while SelectOnly is set.
+    void CheckSelectOnly(const QString& sql) const;
+    static QString BuildFilterWhere(const TLumariFilterItems* filters);
+    static QString ToLikePattern(const QString& text);
+    // The SQL text with the filter conditions appended (" WHERE " or " AND ").
+    static QString SqlWithFilters(const QString& sql, const TLumariFilterItems* filters);
+    // The filter values by parameter name, as ReopenQuery binds them.
+    static void FilterParamValues(const TLumariFilterItems* filters, TLumariParams& out);
+    // The SQL text with the key condition of LookupValue on a new line
+    // ("WHERE " or "AND ", looked for without regard to case).
+    static QString SqlWithKeyCondition(const QString& sql, const QString& keyField);
+    int ImportRecords(TDataSet* source, TDataSet* dest, const QString& fields, const QString& keyFields,
+                      const QString& mode);
+    // Table names, read on first use.
+    TStrings* GetTableList();
+    // The field names of a table in the table list; nullptr when the name is
+    // not there.
+    TStrings* GetTableFields(const QString& tableName);
+
+    void Assign(const TPersistent* source) override;
+
+private:
+    bool FCoded = false;
+    bool FSelectOnly = true;
+    std::unique_ptr<TStringList> FSQL;
+    TReportQuery* FOwningQuery = nullptr;
+    std::unique_ptr<TStringList> FTableCache;
+    std::map<QString, std::unique_ptr<TStringList>> FFieldCache;   // lower-case table name
+};
+
+// Called with count / source record count * 100 after each imported record.
+extern std::function<void(int percent)> ImportProgress;
+
+// ---- registry of connection kinds ----
+// Class names of the registered kinds, in registration order.
+const QStringList& ConnectionTypes();
+// Registers the class with the class registry and lists it.
+void RegisterConnectionClass(const ClassInfo& info);
+// A new connection of a registered kind; raises EClassNotFound for an
+// unknown name.
+std::unique_ptr<TConnection> CreateConnection(const QString& className);

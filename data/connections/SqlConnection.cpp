@@ -1,0 +1,417 @@
+#include "data/connections/SqlConnection.h"
+
+#include "data/connections/SqlParams.h"
+#include "platform/core/Exceptions.h"
+#include "platform/values/FormatSettings.h"
+
+#include <QAtomicInteger>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace {
+QString NewConnectionName()
+{
+    static QAtomicInteger<quint64> counter;
+    return QStringLiteral("lm_connection_%1").arg(++counter);
+}
+
+TSqlDataSet* SqlDataSetOf(TDataSet* dataSet)
+{
+    auto* query = ObjectCast<TSqlDataSet>(dataSet);
+    if (!query)
+        throw EInvalidCast(QStringLiteral("Invalid class typecast"));
+    return query;
+}
+} // namespace
+
+const ClassInfo& TSqlConnection::StaticClassInfo()
+{
+    static const ClassInfo info =
+        ClassBuilder<TSqlConnection, TConnection>(QStringLiteral("TSqlConnection")).BuildAbstract();
+    return info;
+}
+
+TSqlConnection::TSqlConnection() : FConnectionName(NewConnectionName()) {}
+
+TSqlConnection::~TSqlConnection()
+{
+    // Datasets that outlive the connection lose it instead of reaching a
+    // freed object.
+    for (TSqlDataSet* dataSet : std::vector<TSqlDataSet*>(FDataSets)) {
+        try {
+            dataSet->Close();
+        } catch (...) {
+        }
+        dataSet->FConnection = nullptr;
+    }
+    FDataSets.clear();
+    if (QSqlDatabase::contains(FConnectionName)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(FConnectionName);
+    }
+}
+
+void TSqlConnection::AttachDataSet(TSqlDataSet* dataSet)
+{
+    if (std::find(FDataSets.begin(), FDataSets.end(), dataSet) == FDataSets.end())
+        FDataSets.push_back(dataSet);
+}
+
+void TSqlConnection::DetachDataSet(TSqlDataSet* dataSet)
+{
+    FDataSets.erase(std::remove(FDataSets.begin(), FDataSets.end(), dataSet), FDataSets.end());
+}
+
+void TSqlConnection::RaiseError(const QString& message) const
+{
+    throw EDatabaseError(message);
+}
+
+// ---- connecting --------------------------------------------------------------------
+
+void TSqlConnection::Connect()
+{
+    QSqlDatabase db = QSqlDatabase::contains(FConnectionName)
+        ? QSqlDatabase::database(FConnectionName, false)
+        : QSqlDatabase::addDatabase(DriverName(), FConnectionName);
+    if (!db.isValid())
+        RaiseError(QStringLiteral("Driver %1 is not available").arg(DriverName()));
+    if (db.isOpen())
+        db.close();
+    ConfigureDatabase(db);
+    if (!db.open())
+        RaiseError(db.lastError().text());
+    db.driver()->setNumericalPrecisionPolicy(PrecisionPolicy());
+}
+
+void TSqlConnection::Disconnect()
+{
+    if (!QSqlDatabase::contains(FConnectionName))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
+    db.close();
+    FInTransaction = false;
+}
+
+bool TSqlConnection::GetConnected()
+{
+    return QSqlDatabase::contains(FConnectionName) && QSqlDatabase::database(FConnectionName, false).isOpen();
+}
+
+QSqlDatabase TSqlConnection::Database() const
+{
+    QSqlDatabase db = QSqlDatabase::contains(FConnectionName) ? QSqlDatabase::database(FConnectionName, false)
+                                                              : QSqlDatabase();
+    if (!db.isOpen())
+        RaiseError(QStringLiteral("Database is not connected"));
+    return db;
+}
+
+void TSqlConnection::GetTableNames(TStrings& list)
+{
+    const QStringList tables = Database().tables(QSql::Tables);
+    for (const QString& table : tables)
+        list.Add(table);
+}
+
+void TSqlConnection::GetFieldNames(const QString& tableName, TStrings& list)
+{
+    const QSqlRecord record = Database().record(tableName);
+    for (int i = 0; i < record.count(); ++i)
+        list.Add(record.fieldName(i));
+}
+
+void TSqlConnection::GetParams(const QString& sql, TLumariParams& list)
+{
+    for (const QString& name : SqlParamNames(sql))
+        AddLumariParam(list, name, Variant());
+}
+
+void TSqlConnection::StartTransaction()
+{
+    if (!Database().transaction())
+        RaiseError(Database().lastError().text());
+    FInTransaction = true;
+}
+
+void TSqlConnection::Commit()
+{
+    FInTransaction = false;
+    if (!Database().commit())
+        RaiseError(Database().lastError().text());
+}
+
+void TSqlConnection::Rollback()
+{
+    FInTransaction = false;
+    if (!Database().rollback())
+        RaiseError(Database().lastError().text());
+}
+
+// ---- statements --------------------------------------------------------------------
+
+QSqlQuery TSqlConnection::ExecutePositional(const QString& sql, const std::vector<Variant>& values)
+{
+    QSqlQuery query(Database());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        RaiseError(query.lastError().text());
+    for (size_t i = 0; i < values.size(); ++i)
+        query.bindValue(int(i), ValueToSql(values[i]));
+    if (!query.exec())
+        RaiseError(query.lastError().text());
+    return query;
+}
+
+QSqlQuery TSqlConnection::Execute(const QString& sql, const std::vector<TSqlParam>& params)
+{
+    QStringList names;
+    const QString positional = SqlWithPositionalParams(sql, &names);
+    std::vector<Variant> values;
+    values.reserve(size_t(names.size()));
+    for (const QString& name : names) {
+        auto it = std::find_if(params.begin(), params.end(), [&](const TSqlParam& p) {
+            return p.Name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        values.push_back(it != params.end() ? it->Value : Variant::null());
+    }
+    return ExecutePositional(positional, values);
+}
+
+void TSqlConnection::Fetch(TSqlDataSet& dataSet)
+{
+    const QString sql = dataSet.FTableName.isEmpty() ? dataSet.FSQL : GetSelectSQL(dataSet.FTableName);
+    QSqlQuery query = Execute(sql, dataSet.FParams);
+    const QSqlRecord record = query.record();
+    dataSet.FColumns.resize(size_t(record.count()));
+    for (int i = 0; i < record.count(); ++i) {
+        TSqlDataSet::Column& column = dataSet.FColumns[size_t(i)];
+        column.Name = record.fieldName(i);
+        column.Info = DescribeColumn(query, i);
+        column.Kind = TSqlDataSet::StorageOf(column.Info.DataType);
+    }
+    const int columns = record.count();
+    std::vector<Variant> row;
+    row.resize(size_t(columns));
+    while (query.next()) {
+        for (int i = 0; i < columns; ++i)
+            row[size_t(i)] = ValueFromSql(query.value(i), dataSet.FColumns[size_t(i)].Info);
+        dataSet.AppendFetchedRow(row);
+    }
+    if (query.lastError().isValid())
+        RaiseError(query.lastError().text());
+    query.finish();
+    dataSet.FinishFetch();
+}
+
+TSqlColumnInfo TSqlConnection::DescribeColumn(const QSqlQuery& query, int column) const
+{
+    const QSqlField field = query.record().field(column);
+    TSqlColumnInfo info;
+    info.Size = std::max(0, field.length());
+    info.Precision = std::max(0, field.precision());
+    switch (field.metaType().id()) {
+    case QMetaType::Bool: info.DataType = ftBoolean; break;
+    case QMetaType::Short:
+    case QMetaType::UShort: info.DataType = ftSmallint; break;
+    case QMetaType::Int:
+    case QMetaType::UInt: info.DataType = ftInteger; break;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: info.DataType = ftLargeint; break;
+    case QMetaType::Double:
+    case QMetaType::Float: info.DataType = ftFloat; break;
+    case QMetaType::QDate: info.DataType = ftDate; break;
+    case QMetaType::QTime: info.DataType = ftTime; break;
+    case QMetaType::QDateTime: info.DataType = ftDateTime; break;
+    case QMetaType::QByteArray: info.DataType = ftBlob; break;
+    default: info.DataType = ftString; break;
+    }
+    return info;
+}
+
+Variant TSqlConnection::ValueFromSql(const QVariant& value, const TSqlColumnInfo& column) const
+{
+    if (value.isNull() || !value.isValid())
+        return Variant::null();
+    switch (value.metaType().id()) {
+    case QMetaType::Bool: return Variant(value.toBool());
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return Variant((long long)value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: return Variant(value.toDouble());
+    case QMetaType::QDate: return Variant::fromDate(QDateToDateTime(value.toDate()));
+    case QMetaType::QDateTime: return Variant::fromDate(QDateTimeToDateTime(value.toDateTime()));
+    case QMetaType::QTime: {
+        const QTime t = value.toTime();
+        return Variant::fromDate(EncodeTime(t.hour(), t.minute(), t.second(), t.msec()));
+    }
+    case QMetaType::QByteArray:
+        if (column.DataType == ftBlob || column.DataType == ftGraphic || column.DataType == ftBytes
+            || column.DataType == ftVarBytes)
+            return Variant(QString::fromLatin1(value.toByteArray()));
+        return Variant(QString::fromUtf8(value.toByteArray()));
+    default: return Variant(value.toString());
+    }
+}
+
+QVariant TSqlConnection::ValueToSql(const Variant& value) const
+{
+    if (value.isEmptyOrNull())
+        return QVariant();
+    if (value.isBoolean())
+        return QVariant(value.rawBool() ? 1 : 0);
+    if (value.isInteger())
+        return QVariant(qlonglong(value.toInt64()));
+    if (value.type() == VarType::Currency)
+        return QVariant(value.toDouble());
+    if (value.type() == VarType::Date)
+        return QVariant(DateTimeToQDateTime(value.rawFloat()));
+    if (value.isFloat())
+        return QVariant(value.toDouble());
+    return QVariant(value.toString());
+}
+
+QString TSqlConnection::QuoteIdentifier(const QString& name) const
+{
+    QString quoted = name;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QString TSqlConnection::RowCondition(const QString& table, const QStringList& names, const std::vector<Variant>& values,
+                                     std::vector<Variant>& binds) const
+{
+    QStringList parts;
+    for (int i = 0; i < names.size(); ++i) {
+        parts << QuoteIdentifier(names[i]) + QStringLiteral(" IS NOT DISTINCT FROM ?");
+        binds.push_back(values[size_t(i)]);
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+void TSqlConnection::InsertRow(const QString& table, const QStringList& names, const std::vector<Variant>& values)
+{
+    QStringList quoted, marks;
+    for (const QString& name : names) {
+        quoted << QuoteIdentifier(name);
+        marks << QStringLiteral("?");
+    }
+    ExecutePositional(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, quoted.join(u','), marks.join(u',')),
+                      values);
+}
+
+void TSqlConnection::UpdateRow(const QString& table, const QStringList& names, const std::vector<Variant>& oldValues,
+                               const std::vector<Variant>& newValues)
+{
+    QStringList sets;
+    std::vector<Variant> binds;
+    for (int i = 0; i < names.size(); ++i) {
+        sets << QuoteIdentifier(names[i]) + QStringLiteral(" = ?");
+        binds.push_back(newValues[size_t(i)]);
+    }
+    const QString where = RowCondition(table, names, oldValues, binds);
+    QSqlQuery query =
+        ExecutePositional(QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(u','), where), binds);
+    if (query.numRowsAffected() == 0)
+        RaiseError(QStringLiteral("Record not found or changed by another user"));
+}
+
+void TSqlConnection::DeleteRow(const QString& table, const QStringList& names, const std::vector<Variant>& values)
+{
+    std::vector<Variant> binds;
+    const QString where = RowCondition(table, names, values, binds);
+    QSqlQuery query = ExecutePositional(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where), binds);
+    if (query.numRowsAffected() == 0)
+        RaiseError(QStringLiteral("Record not found or changed by another user"));
+}
+
+// ---- the operations of a connection ------------------------------------------------------
+
+void TSqlConnection::AssignParams(TDataSet* dataSet, const TLumariParams* params)
+{
+    if (!params)
+        return;
+    TSqlDataSet* query = SqlDataSetOf(dataSet);
+    for (const auto& param : *params)
+        if (TSqlParam* target = query->FindParam(param->Name))
+            target->Value = param->Value;
+}
+
+TDataSet* TSqlConnection::OpenQuery(TComponent* owner, const QString& sql, const TLumariParams* params, bool)
+{
+    CheckSelectOnly(sql);
+    auto query = std::make_unique<TSqlDataSet>(owner);
+    query->SetConnection(this);
+    query->SetSQL(sql);
+    AssignParams(query.get(), params);
+    return query.release();
+}
+
+void TSqlConnection::ReopenQuery(TDataSet* dataSet, const QString& sql, const TLumariParams* params,
+                                 const TLumariFilterItems* filters)
+{
+    TSqlDataSet* query = SqlDataSetOf(dataSet);
+    query->Close();
+    query->SetSQL(SqlWithFilters(sql, filters));
+    TLumariParams filterValues;
+    FilterParamValues(filters, filterValues);
+    AssignParams(query, &filterValues);
+    AssignParams(query, params);
+    query->Open();
+}
+
+int TSqlConnection::ExecSQL(const QString& sql, const TLumariParams* params)
+{
+    TSqlDataSet query(nullptr);
+    query.SetConnection(this);
+    query.SetSQL(sql);
+    AssignParams(&query, params);
+    return query.ExecSQL();
+}
+
+int TSqlConnection::ExecQuery(TDataSet* dataSet, const TLumariParams* params)
+{
+    TSqlDataSet* query = SqlDataSetOf(dataSet);
+    AssignParams(query, params);
+    return query->ExecSQL();
+}
+
+TDataSet* TSqlConnection::OpenTable(TComponent* owner, const QString& tableName)
+{
+    auto table = std::make_unique<TSqlDataSet>(owner);
+    table->SetConnection(this);
+    table->SetTableName(tableName);
+    return table.release();
+}
+
+void TSqlConnection::LookupValue(const QString& sql, const QString& keyField, const QString& resultField,
+                                 const TLumariParams* params, Variant& value)
+{
+    TSqlDataSet query(nullptr);
+    query.SetConnection(this);
+    query.SetSQL(SqlWithKeyCondition(sql, keyField));
+    AssignParams(&query, params);
+    query.Open();
+    value = query.IsEmpty() ? Variant::null() : query.FieldByName(resultField)->AsVariant();
+    query.Close();
+}
+
+int TSqlConnection::ImportTable(TDataSet* source, const QString& tableName, const QString& fields,
+                                const QString& keyFields, const QString& mode)
+{
+    std::unique_ptr<TDataSet> table(OpenTable(nullptr, tableName));
+    table->Open();
+    return ImportRecords(source, table.get(), fields, keyFields, mode);
+}

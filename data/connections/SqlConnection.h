@@ -1,0 +1,94 @@
+#pragma once
+// TSqlConnection: the base of the connection kinds that reach their source
+// through Qt SQL. It holds one database connection of the kind's driver and
+// implements the shared operations (queries and tables as TSqlDataSet,
+// parameters, filters, lookups, statements, transactions, import). A kind
+// names its driver, configures the database from its settings, and may
+// refine how result columns are typed and values converted.
+
+#include "data/connections/Connection.h"
+#include "data/connections/SqlDataSet.h"
+
+#include <QSqlDatabase>
+#include <QVariant>
+
+class QSqlQuery;
+
+class TSqlConnection : public TConnection
+{
+    LM_CLASS(TSqlConnection)
+public:
+    TSqlConnection();
+    ~TSqlConnection() override;
+
+    void Connect() override;
+    void Disconnect() override;
+    bool GetConnected() override;
+    void GetTableNames(TStrings& list) override;
+    void GetFieldNames(const QString& tableName, TStrings& list) override;
+    void GetParams(const QString& sql, TLumariParams& list) override;
+    void StartTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+    bool InTransaction() override { return FInTransaction; }
+    void ReopenQuery(TDataSet* dataSet, const QString& sql, const TLumariParams* params,
+                     const TLumariFilterItems* filters) override;
+    void AssignParams(TDataSet* dataSet, const TLumariParams* params) override;
+    TDataSet* OpenQuery(TComponent* owner, const QString& sql, const TLumariParams* params,
+                        bool uniDirectional = false) override;
+    int ExecSQL(const QString& sql, const TLumariParams* params) override;
+    int ExecQuery(TDataSet* query, const TLumariParams* params) override;
+    TDataSet* OpenTable(TComponent* owner, const QString& tableName) override;
+    bool CanOpenQuery() override { return true; }
+    bool CanOpenTable() override { return true; }
+    bool CanEditTable() override { return true; }
+    bool SupportsTransactions() override { return true; }
+    void LookupValue(const QString& sql, const QString& keyField, const QString& resultField,
+                     const TLumariParams* params, Variant& value) override;
+    int ImportTable(TDataSet* source, const QString& tableName, const QString& fields, const QString& keyFields,
+                    const QString& mode) override;
+
+    // The open database; raises when the connection is not connected.
+    QSqlDatabase Database() const;
+
+    // ---- used by TSqlDataSet ----
+    // Runs a statement with parameters bound by position (names as the
+    // scanner found them; values matched without regard to case, Null when
+    // missing). Raises EDatabaseError with the driver's message.
+    QSqlQuery Execute(const QString& sql, const std::vector<TSqlParam>& params);
+    void Fetch(TSqlDataSet& dataSet);
+    void InsertRow(const QString& table, const QStringList& names, const std::vector<Variant>& values);
+    void UpdateRow(const QString& table, const QStringList& names, const std::vector<Variant>& oldValues,
+                   const std::vector<Variant>& newValues);
+    void DeleteRow(const QString& table, const QStringList& names, const std::vector<Variant>& values);
+    void DetachDataSet(TSqlDataSet* dataSet);
+    void AttachDataSet(TSqlDataSet* dataSet);
+
+protected:
+    // The Qt SQL driver of the kind ("QSQLITE").
+    virtual QString DriverName() const = 0;
+    // Sets the database's name, host, user, options from the settings
+    // (passing names through PrepareConnectionString).
+    virtual void ConfigureDatabase(QSqlDatabase& db) = 0;
+    // The type of a result column (the query is executed, not yet read).
+    virtual TSqlColumnInfo DescribeColumn(const QSqlQuery& query, int column) const;
+    // A fetched value in the column's type; Null for SQL NULL.
+    virtual Variant ValueFromSql(const QVariant& value, const TSqlColumnInfo& column) const;
+    // A parameter value as the driver takes it.
+    virtual QVariant ValueToSql(const Variant& value) const;
+    virtual QString QuoteIdentifier(const QString& name) const;
+    // How the driver hands out numbers (exact decimals by default).
+    virtual QSql::NumericalPrecisionPolicy PrecisionPolicy() const { return QSql::HighPrecision; }
+    // The condition that finds one row by all its old values; appends the
+    // values it binds.
+    virtual QString RowCondition(const QString& table, const QStringList& names, const std::vector<Variant>& values,
+                                 std::vector<Variant>& binds) const;
+    void RaiseError(const QString& message) const;
+
+private:
+    QString FConnectionName;
+    bool FInTransaction = false;
+    std::vector<TSqlDataSet*> FDataSets;
+
+    QSqlQuery ExecutePositional(const QString& sql, const std::vector<Variant>& values);
+};

@@ -1,0 +1,92 @@
+#include "data/connections/sqlite/ConnectionSQLite.h"
+#include "platform/core/Exceptions.h"
+#include "platform/dataset/BufferedDataSet.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+std::unique_ptr<TLumariFilterItem> Filter(const QString& field, uint8_t op, TFieldType type, const Variant& v,
+                                          const Variant& v2 = Variant())
+{
+    auto item = std::make_unique<TLumariFilterItem>();
+    item->FieldName = field;
+    item->Operator = op;
+    item->FieldType = type;
+    item->Value = v;
+    item->Value2 = v2;
+    return item;
+}
+} // namespace
+
+TEST(ConnectionTexts, FilterConditions)
+{
+    TLumariFilterItems filters;
+    EXPECT_EQ(TConnection::BuildFilterWhere(&filters), QString());
+    EXPECT_EQ(TConnection::BuildFilterWhere(nullptr), QString());
+    filters.push_back(Filter(QStringLiteral("N"), lfoBetween, ftInteger, 1, 5));
+    EXPECT_EQ(TConnection::BuildFilterWhere(&filters), QStringLiteral("N BETWEEN :FltNFrom AND :FltNTo"));
+    filters.push_back(Filter(QStringLiteral("Name"), lfoLike, ftString, QStringLiteral("ab*")));
+    filters.push_back(Filter(QStringLiteral("C"), lfoEqual, ftString, QStringLiteral("x")));
+    EXPECT_EQ(TConnection::BuildFilterWhere(&filters),
+              QStringLiteral("N BETWEEN :FltNFrom AND :FltNTo AND Name LIKE :FltName AND C = :FltC"));
+    EXPECT_EQ(TConnection::SqlWithFilters(QStringLiteral("select * from T where A=1"), &filters),
+              QStringLiteral("select * from T where A=1 AND (") + TConnection::BuildFilterWhere(&filters) + u')');
+    EXPECT_EQ(TConnection::SqlWithFilters(QStringLiteral("select * from T"), &filters),
+              QStringLiteral("select * from T WHERE (") + TConnection::BuildFilterWhere(&filters) + u')');
+}
+
+TEST(ConnectionTexts, FilterValuesByType)
+{
+    TLumariFilterItems filters;
+    filters.push_back(Filter(QStringLiteral("Name"), lfoLike, ftString, QStringLiteral("ab*")));
+    filters.push_back(Filter(QStringLiteral("N"), lfoLike, ftInteger, 5));   // binds nothing
+    filters.push_back(Filter(QStringLiteral("D"), lfoBetween, ftDate, Variant::fromDate(1), Variant::fromDate(2)));
+    filters.push_back(Filter(QStringLiteral("B"), lfoEqual, ftBoolean, true));   // binds nothing
+    TLumariParams values;
+    TConnection::FilterParamValues(&filters, values);
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_EQ(values[0]->Name, QStringLiteral("FltName"));
+    EXPECT_EQ(values[0]->Value.toString(), QStringLiteral("ab%%"));
+    EXPECT_EQ(values[1]->Name, QStringLiteral("FltDFrom"));
+    EXPECT_EQ(values[2]->Name, QStringLiteral("FltDTo"));
+}
+
+TEST(ConnectionTexts, SelectOnlyRefusesChangingStatements)
+{
+    TConnectionSQLite c;
+    for (const char* sql : {"  update t set a=1", "\r\n\tDELETE from t", "insertx", "Insert into t values(1)"})
+        EXPECT_THROW(c.CheckSelectOnly(QString::fromUtf8(sql)), Exception) << sql;
+    for (const char* sql : {"select 1", "exec p", "drop table t", "create table t(a)", "  with x as (select 1) select *"})
+        EXPECT_NO_THROW(c.CheckSelectOnly(QString::fromUtf8(sql))) << sql;
+    try {
+        c.CheckSelectOnly(QStringLiteral("update t"));
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Only SELECT can be used in OpenQuery"));
+    }
+    c.SetSelectOnly(false);
+    EXPECT_NO_THROW(c.CheckSelectOnly(QStringLiteral("update t")));
+}
+
+TEST(ConnectionTexts, KeyConditionLooksForWhereWithoutCase)
+{
+    EXPECT_EQ(TConnection::SqlWithKeyCondition(QStringLiteral("select * from T\r\n"), QStringLiteral("ID")),
+              QStringLiteral("select * from T\r\nWHERE ID = :ID"));
+    EXPECT_EQ(TConnection::SqlWithKeyCondition(QStringLiteral("select * from T where A=1\r\n"), QStringLiteral("ID")),
+              QStringLiteral("select * from T where A=1\r\nAND ID = :ID"));
+    EXPECT_EQ(TConnection::SqlWithKeyCondition(QStringLiteral("select * from T Where A=1"), QStringLiteral("ID")),
+              QStringLiteral("select * from T Where A=1\r\nAND ID = :ID"));
+}
+
+TEST(ConnectionTexts, CreateTableText)
+{
+    TBufferedDataSet ds(nullptr);
+    ds.AddColumn(QStringLiteral("A"), ftInteger);
+    ds.AddColumn(QStringLiteral("B"), ftString, 20);
+    ds.Open();
+    TConnectionSQLite c;
+    EXPECT_EQ(c.GetCreateTableSQL(QStringLiteral("T"), &ds), QStringLiteral("CREATE TABLE T (\r\nA INT,\r\nB VARCHAR(20))"));
+    EXPECT_EQ(TConnection::ToLikePattern(QStringLiteral("a*b*")), QStringLiteral("a%b%"));
+    EXPECT_EQ(c.GetPreviewSQL(QStringLiteral("T")), QStringLiteral("SELECT * FROM T LIMIT 100"));
+    EXPECT_EQ(c.GetDropTableSQL(QStringLiteral("T")), QStringLiteral("DROP TABLE T"));
+    EXPECT_EQ(c.GetDeleteSQL(QStringLiteral("T")), QStringLiteral("DELETE FROM T\r\nWHERE conditions"));
+}

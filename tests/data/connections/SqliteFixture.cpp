@@ -1,0 +1,51 @@
+#include "SqliteFixture.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <stdexcept>
+
+SqliteFixture::SqliteFixture(const QStringList& statements)
+{
+    const QString name = QStringLiteral("fixture_") + QString::number(quintptr(this));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(FileName());
+        if (!db.open())
+            throw std::runtime_error("cannot create the test database");
+        for (const QString& statement : statements) {
+            QSqlQuery q(db);
+            if (!q.exec(statement))
+                throw std::runtime_error(q.lastError().text().toStdString() + " in " + statement.toStdString());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+SqliteFixture::~SqliteFixture() = default;
+
+std::unique_ptr<TConnectionSQLite> SqliteFixture::Connect() const
+{
+    auto c = std::make_unique<TConnectionSQLite>();
+    c->SetDatabaseName(FileName());
+    c->Connect();
+    return c;
+}
+
+QStringList OrdersSchema()
+{
+    return {
+        QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, name VARCHAR(30), city TEXT, vip BOOLEAN, "
+                       "since DATE, balance NUMERIC(10,2), rating REAL)"),
+        QStringLiteral("INSERT INTO customers VALUES (1, 'Alpha', 'Brno', 1, '2020-01-15', 12.5, 4.5)"),
+        QStringLiteral("INSERT INTO customers VALUES (2, 'Beta O''Neil', 'Praha', 0, '2021-06-30', 100, 3.25)"),
+        QStringLiteral("INSERT INTO customers VALUES (3, 'Gamma', NULL, NULL, NULL, NULL, NULL)"),
+        QStringLiteral("CREATE TABLE orders (id INTEGER PRIMARY KEY, customer INTEGER, placed DATETIME, at TIME, "
+                       "amount DECIMAL(12,2), note VARCHAR(10))"),
+        QStringLiteral("INSERT INTO orders VALUES (10, 1, '2024-01-31 12:30:00', '08:15:00', 99.99, 'first')"),
+        QStringLiteral("INSERT INTO orders VALUES (11, 1, '2024-02-01 00:00:00', '23:59:59', 1.5, 'a much longer note')"),
+        QStringLiteral("INSERT INTO orders VALUES (12, 2, '2024-03-15 09:00:00', NULL, 10, NULL)"),
+    };
+}
