@@ -3,9 +3,9 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -59,7 +59,7 @@ int16_t BE16(const QByteArray& t, int off)
 {
     if (off < 0 || off + 2 > t.size())
         return 0;
-    return int16_t(qFromBigEndian<quint16>(t.constData() + off));
+    return int16_t((uint8_t(t.at(off)) << 8) | uint8_t(t.at(off + 1)));
 }
 uint16_t UBE16(const QByteArray& t, int off)
 {
@@ -69,7 +69,7 @@ uint32_t UBE32(const QByteArray& t, int off)
 {
     if (off < 0 || off + 4 > t.size())
         return 0;
-    return qFromBigEndian<quint32>(t.constData() + off);
+    return (uint32_t(uint16_t(BE16(t, off))) << 16) | uint16_t(BE16(t, off + 2));
 }
 
 thread_local QHash<FaceKey, std::shared_ptr<const TFontFace>>* tFaces = nullptr;
@@ -163,6 +163,29 @@ void TFontFace::Load(const QString& family, int weight, bool italic)
     if (FWinAscent + FWinDescent <= 0) {
         FWinAscent = FUnitsPerEm * 9 / 10;
         FWinDescent = FUnitsPerEm / 5;
+    }
+    // The average width of lower-case text as the platform measures it
+    // (letters and the blank weighted by their frequency in English), which
+    // newer fonts no longer store.
+    static const int weights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20, 56,
+                                    56, 17, 4,  49, 56, 71,  31, 10, 18, 3,  18, 2, 166};
+    QChar letters[27];
+    for (int i = 0; i < 26; ++i)
+        letters[i] = QChar(char16_t(u'a' + i));
+    letters[26] = QChar(u' ');
+    quint32 glyphs[27];
+    int count = 27;
+    if (FRaw.glyphIndexesForChars(letters, 27, glyphs, &count) && count == 27) {
+        QPointF adv[27];
+        FRaw.advancesForGlyphIndexes(glyphs, adv, 27, QRawFont::UseDesignMetrics);
+        double sum = 0;
+        bool all = true;
+        for (int i = 0; i < 27; ++i) {
+            all = all && glyphs[i] != 0;
+            sum += weights[i] * adv[i].x();
+        }
+        if (all)
+            FAvgCharWidth = int(std::lround(sum / 1000));
     }
     if (FAvgCharWidth <= 0)
         FAvgCharWidth = std::max(1, int(FRaw.averageCharWidth()));

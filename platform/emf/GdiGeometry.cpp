@@ -30,12 +30,12 @@ QRectF Box(const TRect& box, bool outline)
     const double r = ClampCoord(b.Right), bo = ClampCoord(b.Bottom);
     if (!outline)
         return QRectF(l, t, r - l, bo - t);
-    return QRectF(l + 0.5, t + 0.5, std::max(0.0, r - l - 1), std::max(0.0, bo - t - 1));
+    return QRectF(l + kCentre, t + kCentre, std::max(0.0, r - l - 1), std::max(0.0, bo - t - 1));
 }
 
 QPointF Pt(const TPoint& p, bool outline)
 {
-    const double d = outline ? 0.5 : 0.0;
+    const double d = outline ? kCentre : 0.0;
     return QPointF(ClampCoord(p.x()) + d, ClampCoord(p.y()) + d);
 }
 

@@ -12,6 +12,12 @@
 
 namespace gdigeom {
 
+// Where a line through a pixel's centre runs: just short of the half pixel
+// (by a step of Qt's fixed-point coordinates),
+// so that Qt's rasteriser, which rounds halves up, paints the pixels a
+// platform line covers (its first pixel, not its last one).
+constexpr double kCentre = 0.5 - 1.0 / 32;
+
 // The box of a shape: its fill area, or the line through its edge pixels.
 QRectF Box(const TRect& box, bool outline);
 QPointF Pt(const TPoint& p, bool outline);

@@ -6,6 +6,7 @@
 #include <QGlyphRun>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QtMath>
 
 #include <algorithm>
@@ -62,6 +63,7 @@ TPainterCanvas::TPainterCanvas(QPainter* painter, int dpiX, int dpiY) : FPainter
 void TPainterCanvas::Init(int dpiX, int dpiY)
 {
     SetResolution(dpiX, dpiY);
+    FRaster = IsRaster();
     FPainter->save();
     FBase = FPainter->transform();
     FHasBaseClip = FPainter->hasClipping();
@@ -262,6 +264,21 @@ void TPainterCanvas::Stroke(const QPainterPath& path)
     if (FPenNull)
         return;
     PrepareClip();
+    if (FPenWidth <= 1 && FRaster) {
+        // Thin lines are filled as their outline: pixel centres inside the
+        // outline are painted, so a line covers its first pixel and not its
+        // last one, as on the platform.
+        QPainterPathStroker stroker;
+        stroker.setWidth(1.0);
+        stroker.setCapStyle(Qt::FlatCap);
+        stroker.setJoinStyle(Qt::MiterJoin);
+        if (FPenStyled && FBkMode == OPAQUE)
+            FPainter->fillPath(stroker.createStroke(path), Qc(FBkColor));
+        if (FPenStyled)
+            stroker.setDashPattern(FQPen.dashPattern());
+        FPainter->fillPath(stroker.createStroke(path), FQPen.color());
+        return;
+    }
     if (FPenStyled && FBkMode == OPAQUE) {
         QPen gaps = FQPen;
         gaps.setStyle(Qt::SolidLine);
@@ -308,8 +325,8 @@ void TPainterCanvas::DevLineTo(const TPoint& p)
             FPath.moveTo(FCp);
         FPath.lineTo(to);
     } else if (to != FCp) {
-        QPainterPath line(FCp + QPointF(0.5, 0.5));
-        line.lineTo(to + QPointF(0.5, 0.5));
+        QPainterPath line(FCp + QPointF(gdigeom::kCentre, gdigeom::kCentre));
+        line.lineTo(to + QPointF(gdigeom::kCentre, gdigeom::kCentre));
         Stroke(line);
     }
     FCp = to;
@@ -320,7 +337,7 @@ void TPainterCanvas::DevPoly(TPolyKind kind, const TPoint* pts, int n)
     if (n <= 0)
         return;
     const bool outline = !FInPath;
-    const QPointF shift = outline ? QPointF(0.5, 0.5) : QPointF();
+    const QPointF shift = outline ? QPointF(gdigeom::kCentre, gdigeom::kCentre) : QPointF();
     const bool fromCp = kind == pkPolylineTo || kind == pkPolyBezierTo;
     QPainterPath path;
     if (FInPath && fromCp) {
@@ -446,9 +463,9 @@ void TPainterCanvas::DevArc(TArcKind kind, const TRect& box, const TPoint& start
         : kind == akChord                          ? gdigeom::asChord
         : kind == akPie                            ? gdigeom::asPie
                                                    : gdigeom::asArcTo;
-    const QPainterPath path = gdigeom::ArcPath(shape, arc, FCp + (outline ? QPointF(0.5, 0.5) : QPointF()));
+    const QPainterPath path = gdigeom::ArcPath(shape, arc, FCp + (outline ? QPointF(gdigeom::kCentre, gdigeom::kCentre) : QPointF()));
     if (kind == akArcTo)
-        FCp = outline ? arc.EndPoint - QPointF(0.5, 0.5) : arc.EndPoint;
+        FCp = outline ? arc.EndPoint - QPointF(gdigeom::kCentre, gdigeom::kCentre) : arc.EndPoint;
     if (FInPath) {
         FPath.addPath(path);
         return;
@@ -462,7 +479,7 @@ void TPainterCanvas::DevArc(TArcKind kind, const TRect& box, const TPoint& start
 void TPainterCanvas::DevAngleArc(const TPoint& center, int radius, float startAngle, float sweepAngle)
 {
     const bool outline = !FInPath;
-    const QPointF d = outline ? QPointF(0.5, 0.5) : QPointF();
+    const QPointF d = outline ? QPointF(gdigeom::kCentre, gdigeom::kCentre) : QPointF();
     QPointF endPoint;
     const QPainterPath path =
         gdigeom::AngleArcPath(gdigeom::Pt(center, outline), radius, startAngle, sweepAngle, FCp + d, &endPoint);
@@ -804,7 +821,7 @@ void TPainterCanvas::DevPath(TPathOp op)
         if (op != poStroke)
             Fill(p);
         if (op != poFill)
-            Stroke(p.translated(0.5, 0.5));
+            Stroke(p.translated(gdigeom::kCentre, gdigeom::kCentre));
         FPathReady = false;
         FPath = QPainterPath();
         break;

@@ -66,6 +66,7 @@ protected:
 private:
     QPainter* FPainter;
     QTransform FBase;
+    bool FRaster = true;
     bool FHasBaseClip = false;
     QPainterPath FBaseClip;
 
