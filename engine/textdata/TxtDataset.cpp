@@ -132,6 +132,16 @@ const EnumInfo& TxtFileOptionInfo()
     return info;
 }
 
+void RegisterTextDataClasses()
+{
+    RegisterEnumType(TxtDataTypeInfo());
+    RegisterEnumType(TxtFileTypeInfo());
+    RegisterEnumType(TxtFileOptionInfo());
+    RegisterClass(TTxtField::StaticClassInfo());
+    RegisterClass(TTxtFields::StaticClassInfo());
+    RegisterClass(TvxTxtDataset::StaticClassInfo());
+}
+
 // ==== TTxtField / TTxtFields =========================================================================
 
 const ClassInfo& TTxtField::StaticClassInfo()

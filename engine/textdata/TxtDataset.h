@@ -230,3 +230,6 @@ private:
     QString FormatValue(const Slot& slot, const Variant& value) const;
     const Slot& SlotOf(const TField* field) const;
 };
+
+// Registers the text dataset classes and their enumerations.
+void RegisterTextDataClasses();

@@ -1112,19 +1112,28 @@ bool TDataSet::RecordMatches(const std::vector<TField*>& fields, const std::vect
     return true;
 }
 
+std::vector<Variant> TDataSet::KeyValuesFor(const std::vector<TField*>& fields, const std::vector<Variant>& keyValues) const
+{
+    // One key field takes the first of several values.
+    if (fields.size() == 1 && keyValues.size() > 1)
+        return {keyValues.front()};
+    if (fields.empty() || fields.size() != keyValues.size())
+        DatabaseError(DBMessages::KeyValueCount, this);
+    return keyValues;
+}
+
 bool TDataSet::LocateRecord(const QString& keyFields, const std::vector<Variant>& keyValues, TLocateOptions options)
 {
     CheckBrowseMode();
     const std::vector<TField*> fields = GetFieldList(keyFields);
-    if (fields.empty() || fields.size() != keyValues.size())
-        DatabaseError(DBMessages::KeyValueCount, this);
+    const std::vector<Variant> values = KeyValuesFor(fields, keyValues);
     InternalFirst();
     FCursorOnActive = false;
     while (GetRecord(*FPeek, gmNext, false) == grOK) {
         bool match;
         {
             TReadBufferScope scope(*this, FPeek.get());
-            match = RecordMatches(fields, keyValues, options);
+            match = RecordMatches(fields, values, options);
         }
         if (match) {
             std::swap(FActive, FPeek);
@@ -1157,12 +1166,11 @@ Variant TDataSet::Lookup(const QString& keyFields, const std::vector<Variant>& k
 {
     CheckBrowseMode();
     const std::vector<TField*> fields = GetFieldList(keyFields);
-    if (fields.empty() || fields.size() != keyValues.size())
-        DatabaseError(DBMessages::KeyValueCount, this);
+    const std::vector<Variant> values = KeyValuesFor(fields, keyValues);
     const std::vector<TField*> results = GetFieldList(resultFields);
     Variant result = Variant::null();
     ScanRecords({}, INT_MAX, [&](const TBookmark&) {
-        if (!RecordMatches(fields, keyValues, 0))
+        if (!RecordMatches(fields, values, 0))
             return true;
         if (!results.empty())
             result = results.front()->AsVariant();

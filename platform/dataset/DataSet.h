@@ -322,6 +322,9 @@ protected:
     // Makes the last record current and marks the end, without events (a
     // scan that found nothing leaves a dataset there).
     void SetEofAtLast();
+    // The values to compare with the key fields: one per field (a single
+    // key field takes the first of several); raises when they do not fit.
+    std::vector<Variant> KeyValuesFor(const std::vector<TField*>& fields, const std::vector<Variant>& keyValues) const;
     // Whether the fields as they read now match the key values.
     bool RecordMatches(const std::vector<TField*>& fields, const std::vector<Variant>& keyValues,
                        TLocateOptions options) const;
