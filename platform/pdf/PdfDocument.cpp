@@ -1,0 +1,156 @@
+#include "platform/pdf/PdfDocument.h"
+
+#include "platform/pdf/PdfFormUpdate.h"
+#include "platform/pdf/SafeFileReplace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+
+namespace {
+
+QPageLayout LayoutFor(const QSizeF& sizePt)
+{
+    // Exact sizes: a custom page close to a named paper must not snap to it.
+    const QPageSize size(sizePt, QPageSize::Point, QString(), QPageSize::ExactMatch);
+    return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+}
+
+} // namespace
+
+TPdfDocument::TPdfDocument() = default;
+
+TPdfDocument::~TPdfDocument()
+{
+    Cleanup();
+}
+
+void TPdfDocument::SetResolution(int dpi)
+{
+    if (!FActive)
+        FResolution = std::clamp(dpi, 72, 9600);
+}
+
+void TPdfDocument::BeginDoc(const QString& fileName)
+{
+    if (FActive)
+        throw EPdfDocumentError(QStringLiteral("The PDF document is already open."));
+    if (fileName.isEmpty())
+        throw EPdfDocumentError(QStringLiteral("No PDF file name given."));
+    FFileName = fileName;
+    FPageCount = 0;
+    FFields.clear();
+    FFieldNames.clear();
+    try {
+        FTempName = CreateTempFileBeside(fileName);
+    } catch (const Exception& e) {
+        throw EPdfDocumentError(e.Message());
+    }
+    FWriter = std::make_unique<QPdfWriter>(FTempName);
+    FWriter->setResolution(FResolution);
+    FWriter->setCreator(FInfo.Creator);
+    FWriter->setTitle(FInfo.Title);
+    FActive = true;
+}
+
+void TPdfDocument::BeginPage(const QSizeF& sizePt)
+{
+    if (!FActive)
+        throw EPdfDocumentError(QStringLiteral("The PDF document is not open."));
+    const QSizeF size(std::max(1.0, sizePt.width()), std::max(1.0, sizePt.height()));
+    FWriter->setPageLayout(LayoutFor(size));
+    if (FPageCount == 0) {
+        FPainter = std::make_unique<QPainter>();
+        if (!FPainter->begin(FWriter.get()))
+            throw EPdfDocumentError(QStringLiteral("Cannot write %1.").arg(QDir::toNativeSeparators(FFileName)));
+    } else if (!FWriter->newPage()) {
+        throw EPdfDocumentError(QStringLiteral("Cannot start a new PDF page."));
+    }
+    FPageSize = size;
+    ++FPageCount;
+}
+
+QPainter* TPdfDocument::Painter() const
+{
+    return FPageCount > 0 ? FPainter.get() : nullptr;
+}
+
+QString TPdfDocument::AddTextField(const TPdfTextField& field)
+{
+    if (!FActive || FPageCount == 0)
+        throw EPdfDocumentError(QStringLiteral("A PDF field needs a page."));
+    QString name = field.Name;
+    if (name.isEmpty())
+        name = QStringLiteral("Field");
+    const auto used = [this](const QString& n) {
+        return std::find(FFieldNames.begin(), FFieldNames.end(), n) != FFieldNames.end();
+    };
+    if (used(name)) {
+        int n = 2;
+        while (used(name + QLatin1Char('_') + QString::number(n)))
+            ++n;
+        name += QLatin1Char('_') + QString::number(n);
+    }
+    FFieldNames.push_back(name);
+    TPlacedField placed{FPageCount - 1, field};
+    placed.Field.Name = name;
+    FFields.push_back(std::move(placed));
+    return name;
+}
+
+void TPdfDocument::EndDoc()
+{
+    if (!FActive)
+        throw EPdfDocumentError(QStringLiteral("The PDF document is not open."));
+    try {
+        if (FPageCount == 0)
+            BeginPage(QSizeF(595, 842));   // a PDF holds at least one page
+        const bool written = FPainter->end();
+        FPainter.reset();
+        FWriter.reset();
+        if (!written || QFileInfo(FTempName).size() == 0)
+            throw EPdfDocumentError(QStringLiteral("Cannot write %1.").arg(QDir::toNativeSeparators(FFileName)));
+        // Qt writes the title and the creator itself; the rest needs the update.
+        const bool needsUpdate = !FFields.empty() || !FInfo.Subject.isEmpty() || !FInfo.Keywords.isEmpty() ||
+                                 !FInfo.Author.isEmpty();
+        if (needsUpdate)
+            UpdatePdfFile(FTempName, FInfo, FFields);
+        ReplaceFileWith(FTempName, FFileName);
+    } catch (const EPdfDocumentError&) {
+        Cleanup();
+        throw;
+    } catch (const Exception& e) {
+        Cleanup();
+        throw EPdfDocumentError(e.Message());
+    } catch (...) {
+        Cleanup();
+        throw;
+    }
+    FTempName.clear();
+    FActive = false;
+    FFields.clear();
+}
+
+void TPdfDocument::Abort()
+{
+    Cleanup();
+}
+
+void TPdfDocument::Cleanup()
+{
+    if (FPainter && FPainter->isActive())
+        FPainter->end();
+    FPainter.reset();
+    FWriter.reset();
+    if (!FTempName.isEmpty())
+        QFile::remove(FTempName);
+    FTempName.clear();
+    FActive = false;
+    FPageCount = 0;
+}
