@@ -240,6 +240,7 @@ Type* CompilerState::NewType(TypeKind k, const QString& name)
     auto t = std::make_unique<Type>();
     t->Kind = k;
     t->Name = name;
+    t->Finish();
     Type* raw = t.get();
     Prog->Types.push_back(std::move(t));
     return raw;
@@ -1692,6 +1693,17 @@ ExprP Parser::Coerce(ExprP e, const Type* to, int pos, bool explicitCast)
     }
 }
 
+namespace {
+template <Op K>
+ExprP MakeInt(const Type* t, int pos, ExprP a, ExprP b, bool wide)
+{
+    if (!a->IsConst())
+        if (auto* k = dynamic_cast<IntConst*>(b.get()))
+            return Make<IntBinC<K>>(t, pos, std::move(a), k->Val, wide);
+    return Make<IntBin<K>>(t, pos, std::move(a), std::move(b), wide);
+}
+} // namespace
+
 ExprP Parser::Binary(Op op, ExprP a, ExprP b, int pos)
 {
     const Type* ta = a->T;
@@ -1782,12 +1794,12 @@ ExprP Parser::Binary(Op op, ExprP a, ExprP b, int pos)
                 || (ta->Kind == TypeKind::Char) != (tb->Kind == TypeKind::Char))
                 return badOp();
             switch (op) {
-            case Op::Eq: r = Make<IntBin<Op::Eq>>(C.TBoolean, pos, std::move(a), std::move(b), true); break;
-            case Op::Ne: r = Make<IntBin<Op::Ne>>(C.TBoolean, pos, std::move(a), std::move(b), true); break;
-            case Op::Lt: r = Make<IntBin<Op::Lt>>(C.TBoolean, pos, std::move(a), std::move(b), true); break;
-            case Op::Le: r = Make<IntBin<Op::Le>>(C.TBoolean, pos, std::move(a), std::move(b), true); break;
-            case Op::Gt: r = Make<IntBin<Op::Gt>>(C.TBoolean, pos, std::move(a), std::move(b), true); break;
-            default: r = Make<IntBin<Op::Ge>>(C.TBoolean, pos, std::move(a), std::move(b), true); break;
+            case Op::Eq: r = MakeInt<Op::Eq>(C.TBoolean, pos, std::move(a), std::move(b), true); break;
+            case Op::Ne: r = MakeInt<Op::Ne>(C.TBoolean, pos, std::move(a), std::move(b), true); break;
+            case Op::Lt: r = MakeInt<Op::Lt>(C.TBoolean, pos, std::move(a), std::move(b), true); break;
+            case Op::Le: r = MakeInt<Op::Le>(C.TBoolean, pos, std::move(a), std::move(b), true); break;
+            case Op::Gt: r = MakeInt<Op::Gt>(C.TBoolean, pos, std::move(a), std::move(b), true); break;
+            default: r = MakeInt<Op::Ge>(C.TBoolean, pos, std::move(a), std::move(b), true); break;
             }
             r->Depth = depth;
             return Fold(std::move(r));
@@ -1797,16 +1809,16 @@ ExprP Parser::Binary(Op op, ExprP a, ExprP b, int pos)
         const bool wide = ta->Bits == 64 || tb->Bits == 64 || (ta->Bits == 32 && !ta->Signed) || (tb->Bits == 32 && !tb->Signed);
         const Type* rt = wide ? C.TInt64 : C.TInteger;
         switch (op) {
-        case Op::Add: r = Make<IntBin<Op::Add>>(rt, pos, std::move(a), std::move(b), wide); break;
-        case Op::Sub: r = Make<IntBin<Op::Sub>>(rt, pos, std::move(a), std::move(b), wide); break;
-        case Op::Mul: r = Make<IntBin<Op::Mul>>(rt, pos, std::move(a), std::move(b), wide); break;
-        case Op::IntDiv: r = Make<IntBin<Op::IntDiv>>(rt, pos, std::move(a), std::move(b), wide); break;
-        case Op::Mod: r = Make<IntBin<Op::Mod>>(rt, pos, std::move(a), std::move(b), wide); break;
-        case Op::And: r = Make<IntBin<Op::And>>(rt, pos, std::move(a), std::move(b), wide); break;
-        case Op::Or: r = Make<IntBin<Op::Or>>(rt, pos, std::move(a), std::move(b), wide); break;
-        case Op::Xor: r = Make<IntBin<Op::Xor>>(rt, pos, std::move(a), std::move(b), wide); break;
-        case Op::Shl: r = Make<IntBin<Op::Shl>>(rt, pos, std::move(a), std::move(b), wide); break;
-        case Op::Shr: r = Make<IntBin<Op::Shr>>(rt, pos, std::move(a), std::move(b), wide); break;
+        case Op::Add: r = MakeInt<Op::Add>(rt, pos, std::move(a), std::move(b), wide); break;
+        case Op::Sub: r = MakeInt<Op::Sub>(rt, pos, std::move(a), std::move(b), wide); break;
+        case Op::Mul: r = MakeInt<Op::Mul>(rt, pos, std::move(a), std::move(b), wide); break;
+        case Op::IntDiv: r = MakeInt<Op::IntDiv>(rt, pos, std::move(a), std::move(b), wide); break;
+        case Op::Mod: r = MakeInt<Op::Mod>(rt, pos, std::move(a), std::move(b), wide); break;
+        case Op::And: r = MakeInt<Op::And>(rt, pos, std::move(a), std::move(b), wide); break;
+        case Op::Or: r = MakeInt<Op::Or>(rt, pos, std::move(a), std::move(b), wide); break;
+        case Op::Xor: r = MakeInt<Op::Xor>(rt, pos, std::move(a), std::move(b), wide); break;
+        case Op::Shl: r = MakeInt<Op::Shl>(rt, pos, std::move(a), std::move(b), wide); break;
+        case Op::Shr: r = MakeInt<Op::Shr>(rt, pos, std::move(a), std::move(b), wide); break;
         default: return badOp();
         }
         r->Depth = depth;
@@ -2218,6 +2230,8 @@ ExprP Parser::CallRoutine(Routine* r, int pos)
     auto n = Make<RoutineCall>(r->Sig.Result ? r->Sig.Result : C.TVoid, pos);
     n->Target = r;
     ParseArgs(r->Sig, n->Args, pos);
+    for (const auto& p : r->Sig.Params)
+        n->Modes.push_back(p.ByRef() ? 2 : p.Mode == ParamMode::Const ? 3 : p.T->Category() == Cat::Ord ? 0 : 1);
     int depth = 0;
     for (auto& a : n->Args)
         depth = std::max(depth, a->Depth);

@@ -367,18 +367,25 @@ bool TScriptExec::Run(int procIndex)
             m.FP = prev;
         } else {
             const Routine* r = FProgram->Routines[size_t(procIndex)].get();
-            Slot* base = m.Stack.Push(r->NumSlots);
+            // Parameters of an event procedure get empty values; var
+            // parameters refer to cells of their own after the frame.
+            const int params = int(r->Sig.Params.size());
+            const int cells = r->NumSlots + params;
+            Slot* base = m.Stack.Push(cells);
             struct Pop
             {
                 lm::script::Machine& M;
                 Slot* B;
                 int N;
                 ~Pop() { M.Stack.Pop(B, N); }
-            } pop{m, base, r->NumSlots};
-            // Parameters of an event procedure get empty values.
-            for (size_t i = 0; i < r->Sig.Params.size(); ++i)
-                if (r->Sig.Params[i].ByRef())
-                    base[i].N.ref = &base[i];
+            } pop{m, base, cells};
+            for (int i = 0; i < params; ++i) {
+                const ParamDecl& p = r->Sig.Params[size_t(i)];
+                Slot& cell = p.ByRef() ? base[r->NumSlots + i] : base[i];
+                InitSlot(p.T, cell);
+                if (p.ByRef())
+                    base[i].N.ref = &cell;
+            }
             m.Invoke(r, base, nullptr);
         }
     } catch (const ScriptHalt& h) {

@@ -98,8 +98,9 @@ double FloatDiv(double a, double b)
 }
 
 // ---- types ------------------------------------------------------------------------------------
-Cat Type::Category() const
+void Type::Finish()
 {
+    C = [this] {
     switch (Kind) {
     case TypeKind::Integer:
     case TypeKind::Boolean:
@@ -121,6 +122,7 @@ Cat Type::Category() const
         return Cat::Agg;
     default: return Cat::None;
     }
+    }();
 }
 
 int Type::FieldIndex(const QString& name) const
@@ -857,7 +859,16 @@ auto RoutineCall::Call(Machine& m, Fn take)
     const Routine* r = Target;
     Slot* base = m.Stack.Push(r->NumSlots);
     StackGuard g{m, base, r->NumSlots};
-    BindArgs(m, r->Sig.Params, Args, base);
+    const auto& params = r->Sig.Params;
+    for (size_t i = 0; i < Args.size(); ++i) {
+        Expr* a = Args[i].get();
+        switch (Modes[i]) {
+        case 0: base[i].N.i = params[i].T->Wrap(a->I(m)); break;
+        case 2: base[i].N.ref = a->Addr(m); break;
+        case 3: EvalInto(m, a, base[i]); break;
+        default: StoreFrom(m, params[i].T, a, base[i]); break;
+        }
+    }
     m.Invoke(r, base, m.OuterFor(r));
     return take(r->ResultSlot >= 0 ? base[r->ResultSlot] : base[0]);
 }

@@ -155,6 +155,13 @@ struct ArrayElem final : CellExpr
     Ref R(Machine& m) override { return Read(m, [](Slot& s) { return s.H; }); }
 };
 
+inline ArrayBox* RecordOf(const Ref& r)
+{
+    if (!r) [[unlikely]]
+        InternalError("record without storage");
+    return r.as<ArrayBox>();
+}
+
 struct FieldExpr final : CellExpr
 {
     ExprP Rec;
@@ -164,7 +171,7 @@ struct FieldExpr final : CellExpr
     {
         if (!Rec->IsAddressable())
             InternalError("field of a temporary record");
-        return &Rec->Addr(m)->H.as<ArrayBox>()->Items[size_t(Field)];
+        return &RecordOf(Rec->Addr(m)->H)->Items[size_t(Field)];
     }
     bool IsAddressable() const override { return Rec->IsAddressable(); }
     template <typename Fn>
@@ -173,7 +180,7 @@ struct FieldExpr final : CellExpr
         if (Rec->IsAddressable())
             return f(*Addr(m));
         Ref r = Rec->R(m);
-        return f(r.as<ArrayBox>()->Items[size_t(Field)]);
+        return f(RecordOf(r)->Items[size_t(Field)]);
     }
     int64_t I(Machine& m) override { return Read(m, [](Slot& s) { return s.N.i; }); }
     double F(Machine& m) override { return Read(m, [](Slot& s) { return s.N.d; }); }
@@ -245,6 +252,52 @@ enum class Op : uint8_t { Add, Sub, Mul, Div, IntDiv, Mod, And, Or, Xor, Shl, Sh
 inline int64_t WrapBits(int64_t v, bool wide) { return wide ? v : int64_t(int32_t(uint32_t(uint64_t(v)))); }
 
 template <Op K>
+inline int64_t IntOp(int64_t a, int64_t b, bool wide)
+{
+    const uint64_t ua = uint64_t(a), ub = uint64_t(b);
+    if constexpr (K == Op::Add)
+        return WrapBits(int64_t(ua + ub), wide);
+    else if constexpr (K == Op::Sub)
+        return WrapBits(int64_t(ua - ub), wide);
+    else if constexpr (K == Op::Mul)
+        return WrapBits(int64_t(ua * ub), wide);
+    else if constexpr (K == Op::IntDiv) {
+        if (b == 0)
+            throw EDivByZero(QStringLiteral("Division by zero"));
+        if (b == -1)
+            return WrapBits(int64_t(0 - ua), wide);
+        return WrapBits(a / b, wide);
+    } else if constexpr (K == Op::Mod) {
+        if (b == 0)
+            throw EDivByZero(QStringLiteral("Division by zero"));
+        if (b == -1)
+            return 0;
+        return a % b;
+    } else if constexpr (K == Op::And)
+        return a & b;
+    else if constexpr (K == Op::Or)
+        return a | b;
+    else if constexpr (K == Op::Xor)
+        return a ^ b;
+    else if constexpr (K == Op::Shl)
+        return WrapBits(int64_t(ua << (b & (wide ? 63 : 31))), wide);
+    else if constexpr (K == Op::Shr)
+        return wide ? int64_t(ua >> (b & 63)) : int64_t(uint32_t(ua) >> (b & 31));
+    else if constexpr (K == Op::Eq)
+        return a == b;
+    else if constexpr (K == Op::Ne)
+        return a != b;
+    else if constexpr (K == Op::Lt)
+        return a < b;
+    else if constexpr (K == Op::Le)
+        return a <= b;
+    else if constexpr (K == Op::Gt)
+        return a > b;
+    else
+        return a >= b;
+}
+
+template <Op K>
 struct IntBin final : Expr
 {
     ExprP A, B;
@@ -252,50 +305,22 @@ struct IntBin final : Expr
     IntBin(ExprP a, ExprP b, bool wide) : A(std::move(a)), B(std::move(b)), Wide(wide) {}
     int64_t I(Machine& m) override
     {
-        const int64_t a = A->I(m), b = B->I(m);
-        const uint64_t ua = uint64_t(a), ub = uint64_t(b);
-        if constexpr (K == Op::Add)
-            return WrapBits(int64_t(ua + ub), Wide);
-        else if constexpr (K == Op::Sub)
-            return WrapBits(int64_t(ua - ub), Wide);
-        else if constexpr (K == Op::Mul)
-            return WrapBits(int64_t(ua * ub), Wide);
-        else if constexpr (K == Op::IntDiv) {
-            if (b == 0)
-                throw EDivByZero(QStringLiteral("Division by zero"));
-            if (b == -1)
-                return WrapBits(int64_t(0 - ua), Wide);
-            return WrapBits(a / b, Wide);
-        } else if constexpr (K == Op::Mod) {
-            if (b == 0)
-                throw EDivByZero(QStringLiteral("Division by zero"));
-            if (b == -1)
-                return 0;
-            return a % b;
-        } else if constexpr (K == Op::And)
-            return a & b;
-        else if constexpr (K == Op::Or)
-            return a | b;
-        else if constexpr (K == Op::Xor)
-            return a ^ b;
-        else if constexpr (K == Op::Shl)
-            return WrapBits(int64_t(ua << (b & (Wide ? 63 : 31))), Wide);
-        else if constexpr (K == Op::Shr)
-            return Wide ? int64_t(ua >> (b & 63)) : int64_t(uint32_t(ua) >> (b & 31));
-        else if constexpr (K == Op::Eq)
-            return a == b;
-        else if constexpr (K == Op::Ne)
-            return a != b;
-        else if constexpr (K == Op::Lt)
-            return a < b;
-        else if constexpr (K == Op::Le)
-            return a <= b;
-        else if constexpr (K == Op::Gt)
-            return a > b;
-        else
-            return a >= b;
+        const int64_t a = A->I(m);
+        return IntOp<K>(a, B->I(m), Wide);
     }
     bool IsConst() const override { return A->IsConst() && B->IsConst(); }
+};
+
+// The same with a constant right operand (i + 1, n < 2): one call less.
+template <Op K>
+struct IntBinC final : Expr
+{
+    ExprP A;
+    int64_t C;
+    bool Wide;
+    IntBinC(ExprP a, int64_t c, bool wide) : A(std::move(a)), C(c), Wide(wide) {}
+    int64_t I(Machine& m) override { return IntOp<K>(A->I(m), C, Wide); }
+    bool IsConst() const override { return A->IsConst(); }
 };
 
 double CheckFloat(double v);
@@ -514,6 +539,7 @@ struct RoutineCall final : Expr
 {
     const Routine* Target;
     std::vector<ExprP> Args;   // by-ref arguments are addressable expressions
+    std::vector<uint8_t> Modes;   // per argument: 0 ordinal value, 1 other value, 2 by reference, 3 const
     template <typename Fn>
     auto Call(Machine& m, Fn take);
     int64_t I(Machine& m) override;

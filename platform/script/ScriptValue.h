@@ -152,7 +152,9 @@ struct Type
     std::vector<RecordField> Fields;      // records
     TScriptClass* Class = nullptr;     // classes and class references
 
-    Cat Category() const;
+    Cat C = Cat::None;   // set by Finish() from Kind
+    Cat Category() const { return C; }
+    void Finish();
     bool IsOrdinal() const { return Kind == TypeKind::Integer || Kind == TypeKind::Boolean || Kind == TypeKind::Char || Kind == TypeKind::Enum; }
     bool IsNumeric() const { return Kind == TypeKind::Integer || Kind == TypeKind::Float; }
     bool IsArray() const { return Kind == TypeKind::StaticArray || Kind == TypeKind::DynArray || Kind == TypeKind::OpenArray; }

@@ -1,0 +1,139 @@
+// Runs three small programs on the script engine (plain, and with the
+// debugger attached but idle) and the same programs on Lua 5.4, and prints
+// the times and the engine/Lua ratio. Reports only; no pass or fail.
+
+#include "platform/classes/Component.h"
+#include "platform/script/ScriptEngine.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <cstdio>
+
+namespace {
+
+class TBenchBand : public TComponent
+{
+    LM_CLASS(TBenchBand)
+public:
+    explicit TBenchBand(TComponent* owner = nullptr) : TComponent(owner) {}
+    int Height() const { return FHeight; }
+    void SetHeight(int v) { FHeight = v; }
+
+private:
+    int FHeight = 3;
+};
+
+const ClassInfo& TBenchBand::StaticClassInfo()
+{
+    static const ClassInfo info = ClassBuilder<TBenchBand, TComponent>(QStringLiteral("TBenchBand"))
+                                      .Integer(QStringLiteral("Height"), &TBenchBand::Height, &TBenchBand::SetHeight)
+                                      .Build();
+    return info;
+}
+
+struct Program
+{
+    const char* Name;
+    const char* Pascal;
+    const char* Lua;
+};
+
+const Program programs[] = {
+    {"fib(27)",
+     "var R: Integer;\n"
+     "function Fib(N: Integer): Integer;\n"
+     "begin\n"
+     "  if N < 2 then Result := N else Result := Fib(N - 1) + Fib(N - 2);\n"
+     "end;\n"
+     "begin\n"
+     "  R := Fib(27);\n"
+     "end.",
+     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
+     "local r = fib(27)\n"},
+    {"string building 1M",
+     "var S: String; I, Total: Integer;\n"
+     "begin\n"
+     "  S := ''; Total := 0;\n"
+     "  for I := 1 to 1000000 do\n"
+     "  begin\n"
+     "    S := S + IntToStr(I);\n"
+     "    if Length(S) > 1000 then begin Total := Total + Length(S); S := ''; end;\n"
+     "  end;\n"
+     "end.",
+     "local s, total = '', 0\n"
+     "for i = 1, 1000000 do\n"
+     "  s = s .. tostring(i)\n"
+     "  if #s > 1000 then total = total + #s; s = '' end\n"
+     "end\n"},
+    {"host property reads 1M",
+     "var I, X: Integer;\n"
+     "begin\n"
+     "  X := 0;\n"
+     "  for I := 1 to 1000000 do X := X + Band1.Height;\n"
+     "end.",
+     "local host = { Height = 3 }\n"
+     "local band = setmetatable({}, { __index = function(t, k) return host[k] end })\n"
+     "local x = 0\n"
+     "for i = 1, 1000000 do x = x + band.Height end\n"},
+};
+
+double RunEngine(TScriptEngine& engine, const Program& p, TBenchBand* band)
+{
+    engine.Script().SetText(QString::fromLatin1(p.Pascal));
+    engine.OnCompImport = [](TScriptEngine*, TScriptCompiler* c) { c->AddClass("TComponent", "TBenchBand"); };
+    engine.OnCompile = [](TScriptEngine* e) { e->AddRegisteredVariable("Band1", "TBenchBand"); };
+    engine.OnExecute = [band](TScriptEngine* e) { e->SetVarToInstance("Band1", band); };
+    if (!engine.Compile()) {
+        std::printf("compile failed: %s\n", qPrintable(engine.CompilerErrorToStr(0)));
+        return -1;
+    }
+    double best = 1e9;
+    for (int k = 0; k < 3; ++k) {
+        QElapsedTimer t;
+        t.start();
+        if (!engine.Execute()) {
+            std::printf("run failed: %s\n", qPrintable(engine.ExecErrorToString()));
+            return -1;
+        }
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+double RunLua(const Program& p)
+{
+    // The program runs three times inside one interpreter; the best time counts.
+    const QString code = QStringLiteral("local best = 1e9\nfor k = 1, 3 do\nlocal t0 = os.clock()\ndo\n%1\nend\n"
+                                        "local dt = os.clock() - t0\nif dt < best then best = dt end\nend\n"
+                                        "print(string.format('%.3f', best * 1000))\n")
+                             .arg(QString::fromLatin1(p.Lua));
+    QProcess lua;
+    lua.start(QStringLiteral("lua5.4"), {QStringLiteral("-e"), code});
+    if (!lua.waitForFinished(120000) || lua.exitCode() != 0)
+        return -1;
+    return QString::fromUtf8(lua.readAllStandardOutput()).trimmed().toDouble();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    RegisterClass(TBenchBand::StaticClassInfo());
+    TBenchBand band;
+    std::printf("%-26s %12s %12s %12s %10s %10s\n", "program", "engine ms", "debugger ms", "lua5.4 ms", "eng/lua", "dbg/lua");
+    for (const Program& p : programs) {
+        TScriptEngine plain;
+        TScriptDebugger debug;
+        const double e = RunEngine(plain, p, &band);
+        const double d = RunEngine(debug, p, &band);
+        const double l = RunLua(p);
+        if (l > 0)
+            std::printf("%-26s %12.2f %12.2f %12.2f %10.2f %10.2f\n", p.Name, e, d, l, e / l, d / l);
+        else
+            std::printf("%-26s %12.2f %12.2f %12s\n", p.Name, e, d, "(no lua5.4)");
+    }
+    return 0;
+}

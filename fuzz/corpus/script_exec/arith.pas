@@ -1,0 +1,38 @@
+program arith;
+uses SysUtils, Math;
+var
+  a, b: Integer;
+  c: Int64;
+  w: Byte;
+  x: Cardinal;
+begin
+  a := 17; b := 5;
+  WriteLn(IntToStr(a + b * 2));
+  WriteLn(IntToStr((a + b) * 2));
+  WriteLn(IntToStr(a div b) + ' ' + IntToStr(a mod b));
+  WriteLn(IntToStr(-a div b) + ' ' + IntToStr(-a mod b));
+  WriteLn(IntToStr(a shl 3) + ' ' + IntToStr(a shr 2));
+  WriteLn(IntToStr(a and b) + ' ' + IntToStr(a or b) + ' ' + IntToStr(a xor b));
+  WriteLn(IntToStr(not a));
+  a := MaxInt;
+  a := a + 1;
+  WriteLn(IntToStr(a));
+  c := 3000000000;
+  c := c * 4;
+  WriteLn(IntToStr(c));
+  w := 250;
+  w := w + 10;
+  WriteLn(IntToStr(w));
+  x := 0;
+  x := x - 1;
+  WriteLn(IntToStr(x));
+  WriteLn(IntToStr($FF + $10));
+  WriteLn(IntToStr(2 + 3 * 4 - 10 div 3));
+  if (a < 0) and not (b > 10) then WriteLn('ok1');
+  if (b = 5) or (1 div (b - 5) = 0) then WriteLn('short-circuit');
+  WriteLn(IntToStr(Abs(-7)) + ' ' + IntToStr(Sqr(9)));
+  WriteLn(IntToStr(Max(3, 8)) + ' ' + IntToStr(Min(3, 8)));
+  Inc(b); Inc(b, 10); Dec(b, 2);
+  WriteLn(IntToStr(b));
+  if Odd(b) then WriteLn('odd') else WriteLn('even');
+end.
