@@ -4,6 +4,8 @@
 #include "platform/classes/Component.h"
 #include "platform/values/CodePage.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -138,9 +140,34 @@ void TComponentTextReader::Reset()
     FCursors.clear();
     FDefinedValue = nullptr;
     FDefinedFound = false;
+    FByName.clear();
 }
 
 // ---- objects ------------------------------------------------------------------------
+
+TComponent* TComponentTextReader::FindOwned(const QString& name) const
+{
+    // The index, built when the read starts and kept up as components are
+    // created, spares a scan of the root's components per object and per
+    // reference. An entry whose component was renamed meanwhile falls back
+    // to the scan.
+    TComponent* c = FByName.value(name.toLower(), nullptr);
+    if (!c)
+        return nullptr;
+    if (c->Owner() == FRoot && c->Name().compare(name, Qt::CaseInsensitive) == 0)
+        return c;
+    return FRoot->FindComponent(name);
+}
+
+void TComponentTextReader::IndexOwned()
+{
+    FByName.clear();
+    for (int i = 0; i < FRoot->ComponentCount(); ++i) {
+        TComponent* c = FRoot->Components(i);
+        if (!c->Name().isEmpty())
+            FByName.insert(c->Name().toLower(), c);
+    }
+}
 
 void TComponentTextReader::ReadRootComponent(TComponent* root, const ObjectNode& node)
 {
@@ -151,6 +178,7 @@ void TComponentTextReader::ReadRootComponent(TComponent* root, const ObjectNode&
         if (FCheckRootClass && !root->ClassType().InheritsFrom(node.className))
             Report(ObjectMessage(label, node.line,
                                  QStringLiteral("Cannot read a %1 into a %2").arg(node.className, root->ClassName())));
+        IndexOwned();
         root->BeginLoading();
         FLoaded.push_back(root);
         SetRootName(root, node.name);
@@ -201,7 +229,7 @@ void TComponentTextReader::ReadChild(TComponent* parent, const ObjectNode& node)
     bool created = false;
     try {
         if (!node.name.isEmpty())
-            component = FRoot->FindComponent(node.name);
+            component = FindOwned(node.name);
         if (component) {
             if (!component->ClassType().InheritsFrom(node.className))
                 throw EReadError(QStringLiteral("A component named %1 already exists").arg(node.name));
@@ -223,6 +251,11 @@ void TComponentTextReader::ReadChild(TComponent* parent, const ObjectNode& node)
                 component->SetName(node.name);
         }
         component->BeginLoading();
+        // A component read again lower in its own subtree would make a cycle.
+        int steps = 0;
+        for (TComponent* p = parent; p && ++steps < 100000; p = p->GetParentComponent())
+            if (p == component)
+                throw EReadError(QStringLiteral("%1 cannot be placed inside itself").arg(node.name));
         component->SetParentComponent(parent);
         if (node.position)
             parent->SetChildOrder(component, *node.position);
@@ -232,8 +265,11 @@ void TComponentTextReader::ReadChild(TComponent* parent, const ObjectNode& node)
         Report(ObjectMessage(label, node.line, MessageOf(e)), dynamic_cast<const EClassNotFound*>(&e) != nullptr);
         return;   // skipped together with its children
     }
-    if (created)
+    if (created) {
         FCreated.push_back(component);
+        if (!component->Name().isEmpty())
+            FByName.insert(component->Name().toLower(), component);
+    }
     FLoaded.push_back(component);
     ReadObject(component, node, label);
 }
@@ -420,13 +456,14 @@ void TComponentTextReader::ReadCollection(TCollection& collection, const Value& 
                                           const QString& propPath)
 {
     // References waiting in items that are about to go must not outlive them.
-    std::vector<const TCollectionItem*> old;
-    for (int i = 0; i < collection.Count(); ++i)
-        old.push_back(collection.Items(i));
-    std::erase_if(FFixups, [&](const Fixup& f) {
-        return std::any_of(f.items.begin(), f.items.end(),
-                           [&](const TCollectionItem* item) { return std::find(old.begin(), old.end(), item) != old.end(); });
-    });
+    if (collection.Count() > 0 && !FFixups.empty()) {
+        QSet<const TCollectionItem*> old;
+        for (int i = 0; i < collection.Count(); ++i)
+            old.insert(collection.Items(i));
+        std::erase_if(FFixups, [&](const Fixup& f) {
+            return std::any_of(f.items.begin(), f.items.end(), [&](const TCollectionItem* item) { return old.contains(item); });
+        });
+    }
 
     collection.BeginUpdate();
     struct EndUpdate
@@ -461,7 +498,7 @@ TComponent* TComponentTextReader::ResolveReference(const QString& ref) const
         const bool isOwner = part.compare(QLatin1String("Owner"), Qt::CaseInsensitive) == 0;
         TComponent* found = nullptr;
         if (i == 0) {
-            found = FRoot->FindComponent(part);
+            found = FindOwned(part);
             if (!found && (isOwner || FRoot->Name().compare(part, Qt::CaseInsensitive) == 0))
                 found = FRoot;
             if (!found && FindGlobalComponent)

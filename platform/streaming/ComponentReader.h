@@ -20,6 +20,8 @@
 #include "platform/classes/Filer.h"
 #include "platform/streaming/ComponentTextTree.h"
 
+#include <QHash>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -101,6 +103,7 @@ private:
     const lm::ctext::Value* FDefinedValue = nullptr;
     bool FDefinedFound = false;
     std::vector<Cursor> FCursors;
+    QHash<QString, TComponent*> FByName;   // the root's components by lower-case name
 
     void Report(const QString& message, bool classNotFound = false);
     void ReadObject(TComponent* component, const lm::ctext::ObjectNode& node, const QString& label);
@@ -114,6 +117,8 @@ private:
                         const QString& propPath);
     void ReadDefinedProperty(TObject& instance, const QString& name, const lm::ctext::Value& value);
     void SetRootName(TComponent* root, const QString& name);
+    TComponent* FindOwned(const QString& name) const;
+    void IndexOwned();
     void ResolveFixups();
     TComponent* ResolveReference(const QString& ref) const;
     void CallLoaded();

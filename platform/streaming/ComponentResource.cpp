@@ -205,8 +205,10 @@ public:
             if (node.position)
                 Integer(*node.position);
         }
-        if (node.className.isEmpty())
-            throw EWriteError(QStringLiteral("Empty class name"));
+        // A first byte of 0xF0 or more marks the prefix, so a class name
+        // cannot be that long.
+        if (node.className.isEmpty() || node.className.toUtf8().size() >= 0xF0)
+            throw EWriteError(QStringLiteral("Invalid class name: %1").arg(node.className.left(40)));
         ShortString(node.className);
         ShortString(node.name);
         Properties(node.properties);

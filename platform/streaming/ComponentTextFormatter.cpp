@@ -190,10 +190,11 @@ private:
             FOut += FormatExtendedText(v.number);
             break;
         case ValueKind::Single:
-            if (std::isfinite(v.number))
+            // A value beyond the range of singles is infinite as a single.
+            if (std::isfinite(float(v.number)))
                 FOut += FormatSingleText(float(v.number)) + u's';
             else
-                FOut += SpecialText(v.number);
+                FOut += SpecialText(float(v.number));
             break;
         case ValueKind::Currency:
             FOut += QString::number(v.integer) + u'c';

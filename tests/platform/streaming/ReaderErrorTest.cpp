@@ -121,6 +121,9 @@ TEST_F(ReaderErrorTest, StrictReaderRaisesAtTheFirstErrorAndFreesWhatItCreated)
         {"object Form1: TForm\n  object P: TFont\n  end\nend\n",
          "Error reading P at line 2: Class TFont is not a component class", false},
         {"object Form1: TForm\n  object 'P': TFont\n  end\nend\n", nullptr, false},
+        {"object Form1: TForm\n  object P: TProbePanel\n    object Q: TProbePanel\n      object P: TProbePanel\n"
+         "      end\n    end\n  end\nend\n",
+         "Error reading P at line 4: P cannot be placed inside itself", false},
     };
     for (const Case& c : cases) {
         TForm form(nullptr);
