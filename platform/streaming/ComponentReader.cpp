@@ -272,6 +272,9 @@ void TComponentTextReader::ReadChild(TComponent* parent, const ObjectNode& node)
     }
     FLoaded.push_back(component);
     ReadObject(component, node, label);
+    // Its properties may have renamed it.
+    if (!component->Name().isEmpty())
+        FByName.insert(component->Name().toLower(), component);
 }
 
 // ---- properties ---------------------------------------------------------------------

@@ -90,9 +90,9 @@ bool TextToResource(const QByteArray& text, QByteArray& binary)
 
 // ---- components -----------------------------------------------------------------
 
-QString ComponentToText(TComponent* component)
+QString ComponentToText(TComponent* component, TComponent* lookupRoot)
 {
-    TComponentTextWriter writer(component);
+    TComponentTextWriter writer(component, lookupRoot);
     return FormatComponentText(writer.WriteRoot());
 }
 

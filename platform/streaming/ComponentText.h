@@ -64,8 +64,9 @@ QByteArray ComponentTextToBytes(const QString& text);
 
 // ---- components -----------------------------------------------------------------
 
-// The component text of a component and its children (CR LF line breaks).
-QString ComponentToText(TComponent* component);
+// The component text of a component and its children (CR LF line breaks);
+// lookupRoot as for TComponentTextWriter.
+QString ComponentToText(TComponent* component, TComponent* lookupRoot = nullptr);
 // Reads a text into an existing component with the strict reader: the
 // component's class must be the text's class or inherit from it, and the
 // first error raises (EReadError, EClassNotFound, EParserError).

@@ -22,12 +22,15 @@ bool IsPlainIdent(const QString& s)
 
 } // namespace
 
-TComponentTextWriter::TComponentTextWriter(TComponent* root) : FRoot(root) {}
+TComponentTextWriter::TComponentTextWriter(TComponent* component, TComponent* lookupRoot)
+    : FComponent(component), FRoot(lookupRoot ? lookupRoot : component)
+{
+}
 
 ObjectNode TComponentTextWriter::WriteRoot()
 {
     FDepth = 0;
-    return WriteComponent(FRoot);
+    return WriteComponent(FComponent);
 }
 
 ObjectNode TComponentTextWriter::WriteComponent(TComponent* component)

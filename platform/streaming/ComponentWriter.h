@@ -23,9 +23,12 @@ class PropInfo;
 class TComponentTextWriter final : public TWriter
 {
 public:
-    // root: the component being written; references to components it owns
-    // are written by name, others as Owner.Name.
-    explicit TComponentTextWriter(TComponent* root);
+    // component: the component to write. lookupRoot (the component itself
+    // when null): references to components it owns are written by name,
+    // others as Owner.Name, and children are those it owns. A designer
+    // copying a panel of a form passes the form, so the panel's controls
+    // come along.
+    explicit TComponentTextWriter(TComponent* component, TComponent* lookupRoot = nullptr);
 
     lm::ctext::ObjectNode WriteRoot();
 
@@ -54,7 +57,8 @@ public:
     static lm::ctext::Value VariantValue(const Variant& value);
 
 private:
-    TComponent* FRoot;
+    TComponent* FComponent;
+    TComponent* FRoot;   // the lookup root
     // Where properties go and the name prefix of nested persistents.
     std::vector<lm::ctext::Property>* FProps = nullptr;
     QString FPrefix;

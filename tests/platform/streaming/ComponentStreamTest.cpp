@@ -189,6 +189,28 @@ TEST_F(ComponentStreamTest, WritesEveryPropertyKindAsThePlatformDoes)
     EXPECT_EQ(lines[lines.Count() - 1], QStringLiteral("end"));
 }
 
+TEST_F(ComponentStreamTest, WritesPartOfAFormWithTheFormAsLookupRoot)
+{
+    auto form = MakeForm();
+    TComponent* panel1 = form->FindComponent(QStringLiteral("Panel1"));
+    EXPECT_EQ(ComponentToText(panel1, form.get()), Crlf(R"(object Panel1: TProbePanel
+  Left = 0
+  Top = 0
+  Width = 100
+  Height = 50
+  Caption = 'Outer'
+  object Panel2: TProbePanel
+    Left = 5
+    Top = 5
+    Width = 40
+    Height = 20
+  end
+end
+)"));
+    // On its own, the panel owns no children to write.
+    EXPECT_FALSE(ComponentToText(panel1).contains(QLatin1String("Panel2")));
+}
+
 TEST_F(ComponentStreamTest, ReadsBackToAnEqualComponentAndWritesTheSameBytes)
 {
     TStringList lines;
