@@ -1698,8 +1698,11 @@ template <Op K>
 ExprP MakeInt(const Type* t, int pos, ExprP a, ExprP b, bool wide)
 {
     if (!a->IsConst())
-        if (auto* k = dynamic_cast<IntConst*>(b.get()))
+        if (auto* k = dynamic_cast<IntConst*>(b.get())) {
+            if (auto* lv = dynamic_cast<LocalVar*>(a.get()))
+                return Make<IntBinLC<K>>(t, pos, lv->Idx, k->Val, wide);
             return Make<IntBinC<K>>(t, pos, std::move(a), k->Val, wide);
+        }
     return Make<IntBin<K>>(t, pos, std::move(a), std::move(b), wide);
 }
 } // namespace

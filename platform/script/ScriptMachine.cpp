@@ -362,38 +362,34 @@ void VariantToTyped(const Type* t, const Variant& v, Slot& s)
 }
 
 // ---- slot stack ----------------------------------------------------------------------------------
-Slot* SlotStack::Push(int n)
+Slot* SlotStack::PushSlow(int n)
 {
-    if (FChunks.empty())
-        FChunks.push_back(Chunk{std::make_unique<Slot[]>(ChunkSize), ChunkSize});
-    Chunk* c = &FChunks[FCurrent];
-    if (c->Top + n > c->Size) {
+    if (!FChunks.empty()) {
+        FChunks[FCurrent].SavedTop = FTop;
         ++FCurrent;
-        if (FCurrent == FChunks.size() || FChunks[FCurrent].Size < n) {
-            const int size = std::max(ChunkSize, n);
-            if (FCurrent == FChunks.size())
-                FChunks.push_back(Chunk{std::make_unique<Slot[]>(size_t(size)), size});
-            else
-                FChunks[FCurrent] = Chunk{std::make_unique<Slot[]>(size_t(size)), size};
-        }
-        c = &FChunks[FCurrent];
-        c->Top = 0;
     }
-    Slot* base = &c->Cells[size_t(c->Top)];
-    c->Top += n;
-    FUsed += size_t(n);
+    if (FCurrent >= FChunks.size())
+        FChunks.emplace_back();
+    Chunk& c = FChunks[FCurrent];
+    if (c.Size < n) {
+        c.Size = std::max(ChunkSize, n);
+        c.Cells = std::make_unique<Slot[]>(size_t(c.Size));
+    }
+    FStart = c.Cells.get();
+    FTop = FStart;
+    FLimit = FStart + c.Size;
+    Slot* base = FTop;
+    FTop += n;
     return base;
 }
 
-void SlotStack::Pop(Slot* base, int n)
+void SlotStack::PopChunk()
 {
-    for (int i = 0; i < n; ++i)
-        base[i].Clear();
+    --FCurrent;
     Chunk& c = FChunks[FCurrent];
-    c.Top -= n;
-    FUsed -= size_t(n);
-    if (c.Top == 0 && FCurrent > 0)
-        --FCurrent;
+    FStart = c.Cells.get();
+    FLimit = FStart + c.Size;
+    FTop = c.SavedTop;
 }
 
 // ---- program -----------------------------------------------------------------------------------

@@ -246,6 +246,7 @@ struct FromVariant final : Expr
     bool IsConst() const override { return A->IsConst(); }
 };
 
+
 // ---- arithmetic -----------------------------------------------------------------------------
 enum class Op : uint8_t { Add, Sub, Mul, Div, IntDiv, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, Lt, Le, Gt, Ge };
 
@@ -321,6 +322,17 @@ struct IntBinC final : Expr
     IntBinC(ExprP a, int64_t c, bool wide) : A(std::move(a)), C(c), Wide(wide) {}
     int64_t I(Machine& m) override { return IntOp<K>(A->I(m), C, Wide); }
     bool IsConst() const override { return A->IsConst(); }
+};
+
+// A local variable and a constant (n < 2, i + 1).
+template <Op K>
+struct IntBinLC final : Expr
+{
+    int Idx;
+    int64_t C;
+    bool Wide;
+    IntBinLC(int idx, int64_t c, bool wide) : Idx(idx), C(c), Wide(wide) {}
+    int64_t I(Machine& m) override { return IntOp<K>(m.FP->Slots[Idx].N.i, C, Wide); }
 };
 
 double CheckFloat(double v);

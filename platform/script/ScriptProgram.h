@@ -190,21 +190,42 @@ struct Frame
 class SlotStack
 {
 public:
-    Slot* Push(int n);
-    void Pop(Slot* base, int n);
-    size_t Used() const { return FUsed; }
+    Slot* Push(int n)
+    {
+        if (FLimit - FTop >= n) [[likely]] {
+            Slot* base = FTop;
+            FTop += n;
+            return base;
+        }
+        return PushSlow(n);
+    }
+    // Cells go back cleared, so every pushed cell starts empty.
+    void Pop(Slot* base, int n)
+    {
+        if (n == 0)
+            return;   // an empty frame never moved the top
+        for (int i = 0; i < n; ++i)
+            base[i].Clear();
+        FTop = base;
+        if (FTop == FStart && FCurrent > 0) [[unlikely]]
+            PopChunk();
+    }
 
 private:
     static constexpr int ChunkSize = 16384;
     struct Chunk
     {
         std::unique_ptr<Slot[]> Cells;
-        int Size;
-        int Top = 0;
+        int Size = 0;
+        Slot* SavedTop = nullptr;
     };
     std::vector<Chunk> FChunks;
     size_t FCurrent = 0;
-    size_t FUsed = 0;
+    Slot* FStart = nullptr;
+    Slot* FTop = nullptr;
+    Slot* FLimit = nullptr;
+    Slot* PushSlow(int n);
+    void PopChunk();
 };
 
 class Machine

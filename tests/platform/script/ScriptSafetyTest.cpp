@@ -111,4 +111,19 @@ TEST(ScriptSafety, RunTimeErrorsReportTheirPlace)
     }
 }
 
+TEST(ScriptSafety, CallingProceduresWithParametersByNameGivesThemEmptyValues)
+{
+    TScriptCompiler c;
+    RegisterScriptStandardLibraries(c);
+    ASSERT_TRUE(c.Compile("type TPoint = record X: Integer; Name: String; end;\n"
+                          "var Seen: String;\n"
+                          "procedure Show(const P: TPoint; var N: Integer; S: String);\n"
+                          "begin N := N + 1; Seen := P.Name + IntToStr(P.X) + S + IntToStr(N); end;\n"
+                          "begin end."));
+    TScriptExec x(c.Program());
+    ASSERT_TRUE(x.RunMain());
+    EXPECT_TRUE(x.CallProc("Show")) << x.ExceptionText().toStdString();
+    EXPECT_EQ(x.GetVariable("Seen").toString(), "01");
+}
+
 } // namespace
