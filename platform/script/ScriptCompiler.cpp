@@ -1086,6 +1086,8 @@ void Parser::ParseRoutine(bool isFunction)
     ParseDeclarations(true);
     ExpectKw("BEGIN");
     r->Body = ParseStatementList({"END"});
+    for (auto& st : static_cast<Block*>(r->Body.get())->Body)
+        r->Code.push_back(st.get());
     ExpectKw("END");
     ExpectSym(";");
     r->Defined = true;

@@ -501,11 +501,9 @@ void Machine::Attend(const Stmt* s)
     UpdateAttention();
 }
 
-void Machine::CheckStack(int depth)
+void Machine::StackOverflow()
 {
-    char probe;
-    if (depth > MaxDepth || (StackBase && size_t(StackBase - &probe) > StackBudget))
-        throw Exception(QStringLiteral("Stack overflow"));
+    throw Exception(QStringLiteral("Stack overflow"));
 }
 
 void Machine::CaptureError()
@@ -530,26 +528,10 @@ Frame* Machine::OuterFor(const Routine* r) const
     return f;
 }
 
-void Machine::Invoke(const Routine* r, Slot* base, Frame* outer)
+void Machine::CaptureAndRestore(Frame* caller)
 {
-    Frame f;
-    f.Slots = base;
-    f.Outer = outer;
-    f.Caller = FP;
-    f.R = r;
-    f.Depth = FP->Depth + 1;
-    CheckStack(f.Depth);
-    for (int i : r->ManagedInit)
-        InitSlot(r->SlotTypes[size_t(i)], base[i]);
-    FP = &f;
-    try {
-        r->Body->Exec(*this);
-    } catch (...) {
-        CaptureError();
-        FP = f.Caller;
-        throw;
-    }
-    FP = f.Caller;
+    CaptureError();
+    FP = caller;
 }
 
 void Machine::TrackCreated(TObject* o)
@@ -865,7 +847,7 @@ auto RoutineCall::Call(Machine& m, Fn take)
         default: StoreFrom(m, params[i].T, a, base[i]); break;
         }
     }
-    m.Invoke(r, base, m.OuterFor(r));
+    m.Invoke(r, base, r->Level <= 1 ? nullptr : m.OuterFor(r));
     return take(r->ResultSlot >= 0 ? base[r->ResultSlot] : base[0]);
 }
 

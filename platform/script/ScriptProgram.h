@@ -141,6 +141,7 @@ struct Routine
     std::vector<QString> SlotNames;
     std::vector<int> ManagedInit;   // slots that need InitSlot (aggregates, sets)
     StmtP Body;
+    std::vector<Stmt*> Code;   // the statements of Body, run directly by Invoke
     bool Defined = false;
     int Line = 0, Col = 0, SourcePos = 0;
 };
@@ -257,7 +258,13 @@ public:
     int MaxDepth = 20000;
     char* StackBase = nullptr;
     size_t StackBudget = 0;
-    void CheckStack(int depth);
+    void CheckStack(int depth)
+    {
+        char probe;
+        if (depth > MaxDepth || (StackBase && StackBase - &probe > std::ptrdiff_t(StackBudget))) [[unlikely]]
+            StackOverflow();
+    }
+    [[noreturn]] static void StackOverflow();
 
     // Debugger state.
     bool Debugging = false;
@@ -298,7 +305,8 @@ public:
     TScriptException* CurrentException();
 
     // Calls.
-    void Invoke(const Routine* r, Slot* base, Frame* outer);
+    inline void Invoke(const Routine* r, Slot* base, Frame* outer);
+    void CaptureAndRestore(Frame* caller);
     void CallNative(int importIndex, Slot* args, int argCount, Slot* result, TObject* self,
                     const TScriptClass* ctorClass = nullptr);
     Frame* OuterFor(const Routine* r) const;
@@ -310,6 +318,32 @@ inline Flow RunStmt(Machine& m, Stmt* s)
     if (m.Attention.load(std::memory_order_relaxed)) [[unlikely]]
         m.Attend(s);
     return s->Exec(m);
+}
+
+// Runs a routine's body in a new frame over cells already holding the
+// arguments. The body is a statement list, run here directly.
+inline void Machine::Invoke(const Routine* r, Slot* base, Frame* outer)
+{
+    Frame f;
+    f.Slots = base;
+    f.Outer = outer;
+    f.Caller = FP;
+    f.R = r;
+    f.Depth = FP->Depth + 1;
+    CheckStack(f.Depth);
+    for (int i : r->ManagedInit)
+        InitSlot(r->SlotTypes[size_t(i)], base[i]);
+    FP = &f;
+    try {
+        for (Stmt* s : r->Code) {
+            if (RunStmt(*this, s) != Flow::Normal)
+                break;
+        }
+    } catch (...) {
+        CaptureAndRestore(f.Caller);
+        throw;
+    }
+    FP = f.Caller;
 }
 
 // Evaluates an expression into a cell according to its category.
