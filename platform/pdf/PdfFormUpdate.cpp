@@ -78,6 +78,30 @@ bool WinAnsiText(const QString& text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return IsAnsiEncodable(c, 1252); });
 }
 
+// A loaded document whose update carries a new information dictionary.
+// PoDoFo numbers the trailer of an update after the highest object it
+// writes; a fresh object keeps that number above every object of the file
+// (an update that rewrote only the old dictionary would announce a size
+// that hides the rest of the file).
+class TUpdatableDocument : public PdfMemDocument
+{
+public:
+    PdfInfo* RenewInfo()
+    {
+        PdfInfo* fresh = new PdfInfo(PdfDocument::GetObjects(), PdfInfo::ePdfInfoInitial_WriteModificationTime);
+        PdfDictionary& to = fresh->GetObject()->GetDictionary();
+        if (const PdfInfo* old = GetInfo()) {
+            const PdfDictionary& from = old->GetObject()->GetDictionary();
+            for (const auto& entry : from.GetKeys())
+                if (entry.first != PdfName("ModDate") && !to.HasKey(entry.first))
+                    to.AddKey(entry.first, *entry.second);
+        }
+        PdfDocument::GetTrailer()->GetDictionary().AddKey(PdfName("Info"), fresh->GetObject()->Reference());
+        SetInfo(fresh);
+        return fresh;
+    }
+};
+
 class TFieldWriter
 {
 public:
@@ -224,9 +248,9 @@ void UpdatePdfFile(const QString& fileName, const TPdfInfo& info,
     QuietPoDoFo();
     const QByteArray path = QFile::encodeName(fileName);
     try {
-        PdfMemDocument doc;
+        TUpdatableDocument doc;
         doc.Load(path.constData(), true);
-        PdfInfo* pdfInfo = doc.GetInfo();
+        PdfInfo* pdfInfo = doc.RenewInfo();
         if (!info.Title.isEmpty())
             pdfInfo->SetTitle(ToPdfString(info.Title));
         if (!info.Subject.isEmpty())

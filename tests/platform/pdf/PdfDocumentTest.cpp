@@ -230,3 +230,22 @@ TEST(PdfDocument, ANewFileGetsTheUsualPermissions)
     ASSERT_EQ(stat(QFile::encodeName(file).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
+
+TEST(PdfDocument, AnUpdateWithInformationAloneKeepsTheFileWhole)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("info.pdf"));
+    TPdfDocument doc;
+    doc.Info().Subject = QStringLiteral("Only a subject");
+    doc.BeginDoc(file);
+    for (int i = 0; i < 3; ++i) {
+        doc.BeginPage(QSizeF(595, 842));
+        DrawLine(doc, QStringLiteral("Page %1").arg(i + 1));
+    }
+    doc.EndDoc();
+    QString report;
+    EXPECT_TRUE(pdftools::QpdfCheck(file, &report)) << report.toStdString();
+    EXPECT_EQ(pdftools::PdfInfoValue(file, QStringLiteral("Subject")), QStringLiteral("Only a subject"));
+    EXPECT_EQ(pdftools::PdfInfoValue(file, QStringLiteral("Producer")), QStringLiteral("Qt " QT_VERSION_STR));
+    EXPECT_TRUE(pdftools::PdfText(file, 3, 3).contains(QStringLiteral("Page 3")));
+}

@@ -1,0 +1,70 @@
+#pragma once
+// Sending stored pages to the selected printer, and matching the report's
+// paper to the printer's papers.
+//
+// The order of the sides is our own loop: copies, collation and duplex are
+// never left to the driver, so every printer gets the same sheets.
+//   collated:     every copy prints all ranges in order; with duplex and more
+//                 than one copy, a copy with an odd number of sides ends with
+//                 a blank back, so that every copy starts on a new sheet;
+//   not collated: every page is repeated Copies times before the next; with
+//                 duplex and more than one copy, the pages of each range are
+//                 paired from its first page (front and back of one sheet,
+//                 repeated per copy), an unpaired last page gets an empty
+//                 back, and no blank sheet follows the last one.
+
+#include "engine/output/PagesToPrint.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class TvxPrinter;
+struct TPrintJobSetup;
+
+// One side of a sheet: the page printed on it (0 for a blank side) and the
+// page reported as sent once this side is done (0: none; a duplex pair
+// reports its front page after its back).
+struct TPrintSide
+{
+    int Page = 0;
+    int Sent = 0;
+    bool operator==(const TPrintSide& o) const { return Page == o.Page && Sent == o.Sent; }
+};
+
+// The sides a job prints for the ranges, in order (empty ranges send nothing).
+std::vector<TPrintSide> PrintSequence(const std::vector<TPageRange>& ranges, uint32_t copies, bool collate,
+                                      bool duplex);
+
+// Sends the page selection (PagesToPrint: empty means every page, "C" the
+// current page) to the selected printer. The selection is read and checked
+// before the job starts; a failure while the job runs aborts the job and
+// propagates. Leaves PrintBackground False and the current page at the last
+// page sent.
+void Print(TvxPrinter& printer);
+
+// The job's settings from the page settings: the matched paper, its size for
+// custom pages, the orientation and duplex.
+TPrintJobSetup ApplyDeviceMode(TvxPrinter& printer);
+
+// Matches PageWidth x PageHeight (as stored, within 1.1 mm) to the selected
+// printer's papers and keeps the result in the page store (PaperCode,
+// PaperName, PaperWidth, PaperHeight); code 256 "Custom size" when none fits.
+void FindPrinterPaper(TvxPrinter& printer);
+
+// Size of a printer paper in 0.1 mm. Raises "GetPaperMetrics: Unsupported
+// paper size (<code>)" for a code the printer does not list; without
+// printers gives PageWidth and PageHeight.
+void GetPaperMetrics(TvxPrinter& printer, uint16_t paperCode, int& width, int& height);
+
+// Sets the page settings from a printer paper: a named size within 1.1 mm,
+// else a custom size.
+void SelectPaperSize(TvxPrinter& printer, uint16_t paperCode);
+
+// The printer's unprintable margins in 0.1 mm; all 0 without printers.
+void GetPrinterMargins(TvxPrinter& printer, int& left, int& top, int& right, int& bottom);
+
+// Selects the installed printer whose device name equals name (case
+// sensitive); raises "Can't find printer <name>" when none does.
+void SelectPrinterByName(TvxPrinter& printer, const QString& name);

@@ -1,0 +1,80 @@
+#include "tests/engine/output/OutputTestSupport.h"
+
+#include "platform/emf/EmfFormat.h"
+#include "platform/emf/Metafile.h"
+
+#include <algorithm>
+
+namespace outtest {
+
+std::shared_ptr<TRecordingPrinterSystem> OfficePrinter(int dpi, int offsetX, int offsetY)
+{
+    auto system = std::make_shared<TRecordingPrinterSystem>();
+    TTestPrinterSystem::TPrinter p;
+    p.Name = QStringLiteral("Office");
+    p.DpiX = dpi;
+    p.DpiY = dpi;
+    p.Papers = {{9, QStringLiteral("A4"), 2100, 2970}, {11, QStringLiteral("A5"), 1480, 2100}};
+    p.Offsets.PhysicalOffsetX = offsetX;
+    p.Offsets.PhysicalOffsetY = offsetY;
+    p.Offsets.PhysicalWidth = dpi * 2100 / 254;
+    p.Offsets.PhysicalHeight = dpi * 2970 / 254;
+    p.Offsets.HorzRes = p.Offsets.PhysicalWidth - 2 * offsetX;
+    p.Offsets.VertRes = p.Offsets.PhysicalHeight - 2 * offsetY;
+    system->AddPrinter(p);
+    return system;
+}
+
+std::unique_ptr<TvxPrinter> StoreWithPages(std::shared_ptr<IPrinterSystem> system, int pages,
+                                           const std::vector<int>& landscape)
+{
+    auto store = std::make_unique<TvxPrinter>(nullptr);
+    store->SetPrinterSystem(std::move(system));
+    const auto isLandscape = [&landscape](int n) {
+        return std::find(landscape.begin(), landscape.end(), n) != landscape.end();
+    };
+    store->PageSettings()->SetOrientation(isLandscape(1) ? poLandscape : poPortrait);
+    store->BeginDoc();
+    for (int n = 1; n <= pages; ++n) {
+        if (n > 1) {
+            store->PageSettings()->SetOrientation(isLandscape(n) ? poLandscape : poPortrait);
+            store->NewPage();
+        }
+        store->Canvas()->TextOut(100, 200, QStringLiteral("Page %1").arg(n));
+    }
+    store->EndDoc();
+    store->PageSettings()->SetOrientation(poPortrait);
+    return store;
+}
+
+std::vector<TDrawnText> TextsOf(const TMetafile& metafile)
+{
+    std::vector<TDrawnText> texts;
+    if (metafile.Empty())
+        return texts;
+    TEmfReader reader(metafile.Data());
+    TEmfRecord r;
+    while (reader.Next(r)) {
+        if (r.Type != EMR_EXTTEXTOUTW)
+            continue;
+        const TPoint ref = r.Point(36);
+        const uint32_t count = r.U32(44);
+        const uint32_t offset = r.U32(48);
+        const uint8_t* chars = r.Block(offset, count, 2);
+        QString text;
+        for (uint32_t i = 0; i < count; ++i)
+            text += QChar(char16_t(chars[2 * i] | (chars[2 * i + 1] << 8)));
+        texts.push_back({ref, text});
+    }
+    return texts;
+}
+
+QString TextLine(const TMetafile& metafile)
+{
+    QStringList parts;
+    for (const TDrawnText& t : TextsOf(metafile))
+        parts << t.Text;
+    return parts.join(QLatin1Char('|'));
+}
+
+} // namespace outtest

@@ -1,0 +1,37 @@
+#pragma once
+// Page stores with known pages for the output tests, and what a recorded
+// metafile says: its texts with their reference points.
+
+#include "engine/output/PrintJob.h"
+#include "engine/pages/Printer.h"
+#include "platform/emf/GdiTypes.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace outtest {
+
+// A printer system with one printer "Office" (dpi, offsets, the A4 and A5
+// papers) that records its jobs.
+std::shared_ptr<TRecordingPrinterSystem> OfficePrinter(int dpi = 600, int offsetX = 0, int offsetY = 0);
+
+// A page store over the system whose document holds `pages` pages; page n
+// shows "Page n" at (100, 200) pixels of its reference device. Pages listed
+// in `landscape` are added in landscape.
+std::unique_ptr<TvxPrinter> StoreWithPages(std::shared_ptr<IPrinterSystem> system, int pages,
+                                           const std::vector<int>& landscape = {});
+
+struct TDrawnText
+{
+    TPoint Ref;
+    QString Text;
+};
+
+// Texts drawn by the EXTTEXTOUTW records of a metafile, in order.
+std::vector<TDrawnText> TextsOf(const TMetafile& metafile);
+// The texts joined by "|" ("" for a metafile without text).
+QString TextLine(const TMetafile& metafile);
+
+} // namespace outtest
