@@ -133,17 +133,6 @@ int Type::FieldIndex(const QString& name) const
     return -1;
 }
 
-int64_t Type::Wrap(int64_t v) const
-{
-    switch (Bits) {
-    case 8: return Signed ? int64_t(int8_t(uint8_t(v))) : int64_t(uint8_t(v));
-    case 16: return Signed ? int64_t(int16_t(uint16_t(v))) : int64_t(uint16_t(v));
-    case 32: return Signed ? int64_t(int32_t(uint32_t(v))) : int64_t(uint32_t(v));
-    case 1: return v != 0;   // Boolean
-    default: return v;
-    }
-}
-
 void InitSlot(const Type* t, Slot& s)
 {
     s.Clear();

@@ -164,7 +164,16 @@ struct Type
     int FieldIndex(const QString& name) const;
     // The 64-bit value stored for an ordinal of this type (wraps like the
     // platform's integer types).
-    int64_t Wrap(int64_t v) const;
+    int64_t Wrap(int64_t v) const
+    {
+        switch (Bits) {
+        case 32: return Signed ? int64_t(int32_t(uint32_t(v))) : int64_t(uint32_t(v));
+        case 8: return Signed ? int64_t(int8_t(uint8_t(v))) : int64_t(uint8_t(v));
+        case 16: return Signed ? int64_t(int16_t(uint16_t(v))) : int64_t(uint16_t(v));
+        case 1: return v != 0;   // Boolean
+        default: return v;
+        }
+    }
 };
 
 // A fresh value of a type in a cell (empty string, zeroed aggregates).
