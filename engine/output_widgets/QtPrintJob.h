@@ -1,0 +1,46 @@
+#pragma once
+// Print jobs on the system's print service: a QPrinter set up from the job's
+// paper, orientation and duplex, its sides painted through a painter canvas.
+// The programs install the printer system that offers them:
+//     SetDefaultPrinterSystem(std::make_shared<TQtPrintJobSystem>());
+
+#include "engine/output/PrintJob.h"
+#include "engine/pages_widgets/QtPrinterSystem.h"
+
+#include <memory>
+
+class QPainter;
+class QPrinter;
+class TPainterCanvas;
+
+// One job on a QPrinter (not owned); also usable on a printer that writes a
+// file.
+class TQtPrintJob : public IPrintJob
+{
+public:
+    explicit TQtPrintJob(QPrinter* printer);
+    ~TQtPrintJob() override;
+
+    void BeginDoc(const TPrintJobSetup& setup) override;
+    TCanvas* Canvas() override;
+    void NewPage() override;
+    void EndDoc() override;
+    void Abort() override;
+    int DpiX() const override;
+    int DpiY() const override;
+    TPrinterOffsets Offsets() const override;
+
+    // Applies the job's paper, orientation and duplex to a printer.
+    static void ApplySetup(QPrinter& printer, const TPrintJobSetup& setup);
+
+private:
+    QPrinter* FPrinter;
+    std::unique_ptr<QPainter> FPainter;
+    std::unique_ptr<TPainterCanvas> FCanvas;
+};
+
+class TQtPrintJobSystem : public TQtPrinterSystem, public IPrintJobSource
+{
+public:
+    std::unique_ptr<IPrintJob> CreatePrintJob() override;
+};

@@ -1,0 +1,116 @@
+// Print jobs on Qt's printer, checked on a printer that writes a PDF file.
+
+#include "PdfTools.h"
+#include "engine/output/Printing.h"
+#include "engine/output/PdfEditPrompt.h"
+#include "engine/output_widgets/PrinterProperties.h"
+#include "engine/output_widgets/QtPrintJob.h"
+#include "tests/engine/output/OutputTestSupport.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace outtest;
+
+namespace {
+
+// A test printer whose jobs go through Qt's printer into a PDF file.
+class TFilePrinterSystem : public TTestPrinterSystem, public IPrintJobSource
+{
+public:
+    explicit TFilePrinterSystem(const QString& file)
+    {
+        FPrinter.setOutputFormat(QPrinter::PdfFormat);
+        FPrinter.setOutputFileName(file);
+        FPrinter.setResolution(600);
+        TPrinter p;
+        p.Name = QStringLiteral("File");
+        p.Papers = {{9, QStringLiteral("A4"), 2100, 2970}};
+        AddPrinter(p);
+    }
+    std::unique_ptr<IPrintJob> CreatePrintJob() override { return std::make_unique<TQtPrintJob>(&FPrinter); }
+    QPrinter FPrinter{QPrinter::HighResolution};
+};
+
+QString PageLine(const QString& pdf, int page)
+{
+    return pdftools::PdfText(pdf, page, page).simplified();
+}
+
+} // namespace
+
+TEST(QtPrintJob, SidesBecomePagesOfTheJob)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("job.pdf"));
+    auto system = std::make_shared<TFilePrinterSystem>(file);
+    auto store = StoreWithPages(system, 3);
+    store->SetTitle(QStringLiteral("Invoices"));
+    store->SetCopies(2);
+    store->SetCollate(true);
+    store->SetPagesToPrint(QStringLiteral("2-3"));
+    Print(*store);
+    EXPECT_TRUE(pdftools::QpdfCheck(file));
+    EXPECT_EQ(pdftools::PdfInfoValue(file, QStringLiteral("Pages")), QStringLiteral("4"));
+    EXPECT_EQ(pdftools::PdfInfoValue(file, QStringLiteral("Title")), QStringLiteral("Invoices"));
+    EXPECT_EQ(PageLine(file, 1), QStringLiteral("Page 2"));
+    EXPECT_EQ(PageLine(file, 2), QStringLiteral("Page 3"));
+    EXPECT_EQ(PageLine(file, 3), QStringLiteral("Page 2"));
+    EXPECT_EQ(PageLine(file, 4), QStringLiteral("Page 3"));
+    // Copies are ours: the device prints one of each side.
+    EXPECT_EQ(system->FPrinter.copyCount(), 1);
+}
+
+TEST(QtPrintJob, TheSetupReachesThePrinter)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    TPrintJobSetup setup;
+    setup.Title = QStringLiteral("T");
+    setup.PaperCode = 11;   // A5
+    setup.Orientation = poLandscape;
+    setup.Duplex = true;
+    TQtPrintJob::ApplySetup(printer, setup);
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A5);
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    // (a printer that writes a PDF file has no duplex unit to set)
+    EXPECT_EQ(printer.docName(), QStringLiteral("T"));
+
+    setup.PaperCode = 256;
+    setup.CustomPaper = true;
+    setup.PaperWidth = 1000;
+    setup.PaperHeight = 1500;
+    setup.Orientation = poPortrait;
+    TQtPrintJob::ApplySetup(printer, setup);
+    const QSizeF mm = printer.pageLayout().pageSize().size(QPageSize::Millimeter);
+    EXPECT_NEAR(mm.width(), 100, 0.5);
+    EXPECT_NEAR(mm.height(), 150, 0.5);
+}
+
+TEST(PdfEditInputForm, EditsTheTextOfAField)
+{
+    InstallPdfEditInputForm();
+    const TPdfEditTextPrompt prompt = PdfEditTextPrompt();
+    ASSERT_TRUE(prompt);
+    QString text = QStringLiteral("old");
+    QTimer::singleShot(0, [] {
+        auto* form = qobject_cast<TPdfEditInputForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Insert text"));
+        EXPECT_TRUE(form->eText()->textCursor().hasSelection());
+        form->eText()->setPlainText(QStringLiteral("new text"));
+        form->accept();
+    });
+    EXPECT_TRUE(prompt(text, false, taLeftJustify));
+    EXPECT_EQ(text, QStringLiteral("new text"));
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    QString other = QStringLiteral("keep");
+    EXPECT_FALSE(prompt(other, true, taCenter));
+    EXPECT_EQ(other, QStringLiteral("keep"));
+    SetPdfEditTextPrompt(nullptr);
+}
