@@ -11,3 +11,13 @@ inline const EnumInfo& AlignmentInfo()
                                {QStringLiteral("taLeftJustify"), QStringLiteral("taRightJustify"), QStringLiteral("taCenter")});
     return info;
 }
+
+// Vertical text alignment of labels.
+enum TTextLayout { tlTop, tlCenter, tlBottom };
+
+inline const EnumInfo& TextLayoutEnumInfo()
+{
+    static const EnumInfo info(QStringLiteral("TTextLayout"),
+                               {QStringLiteral("tlTop"), QStringLiteral("tlCenter"), QStringLiteral("tlBottom")});
+    return info;
+}

@@ -1,0 +1,264 @@
+#include "engine/objects/Printable.h"
+
+#include "engine/objects/ReportFont.h"
+#include "engine/pages/PageSettings.h"
+#include "engine/pages/Printer.h"
+#include "engine/report/Band.h"
+#include "engine/report/Page.h"
+#include "engine/report/Report.h"
+#include "engine/report/ReportUnits.h"
+#include "platform/core/Exceptions.h"
+#include "platform/emf/Canvas.h"
+
+#include <algorithm>
+
+const ClassInfo& TvxrPrintable::StaticClassInfo()
+{
+    static const ClassInfo info =
+        ClassBuilder<TvxrPrintable, TWinControl>(QStringLiteral("TvxrPrintable"))
+            .Boolean(QStringLiteral("Enabled"), &TControl::Enabled, &TControl::SetEnabled, true)
+            .Integer(QStringLiteral("Left"), &TControl::Left, &TControl::SetLeft)
+            .NotStored()
+            .Integer(QStringLiteral("Top"), &TControl::Top, &TControl::SetTop)
+            .NotStored()
+            .Integer(QStringLiteral("Width"), &TControl::Width, &TControl::SetWidth)
+            .NotStored()
+            .Integer(QStringLiteral("Height"), &TControl::Height, &TControl::SetHeight)
+            .NotStored()
+            .Integer(QStringLiteral("MMLeft"), &TvxrPrintable::MMLeft, &TvxrPrintable::SetMMLeft)
+            .Integer(QStringLiteral("MMTop"), &TvxrPrintable::MMTop, &TvxrPrintable::SetMMTop)
+            .Integer(QStringLiteral("MMWidth"), &TvxrPrintable::MMWidth, &TvxrPrintable::SetMMWidth)
+            .Integer(QStringLiteral("MMHeight"), &TvxrPrintable::MMHeight, &TvxrPrintable::SetMMHeight)
+            .BuildAbstract();
+    return info;
+}
+
+TvxrPrintable::TvxrPrintable(TComponent* owner)
+    : TWinControl(owner), FFont(std::make_unique<TvxrFont>()), FBrush(std::make_unique<TBrush>()),
+      FPen(std::make_unique<TPen>())
+{
+    // The page store's default font.
+    FFont->SetName(QStringLiteral("Arial"));
+    FFont->SetSize(10);
+    FFont->SetCharset(DEFAULT_CHARSET);
+    SetShowHint(true);
+    SetWidth(87);
+    SetMMHeight(400);
+}
+
+TvxrPrintable::~TvxrPrintable() = default;
+
+// ---- the two rectangles ----------------------------------------------------------
+
+void TvxrPrintable::SetMMBounds(int left, int top, int width, int height)
+{
+    FInMMSetter = true;
+    try {
+        SetBounds(left, top, width, height);
+    } catch (...) {
+        FInMMSetter = false;
+        throw;
+    }
+    FInMMSetter = false;
+}
+
+void TvxrPrintable::SetMMLeft(int value)
+{
+    FMMLeft = value;
+    SetMMBounds(MMToScreenPix(value), Top(), Width(), Height());
+}
+
+void TvxrPrintable::SetMMTop(int value)
+{
+    FMMTop = value;
+    SetMMBounds(Left(), MMToScreenPix(value), Width(), Height());
+}
+
+void TvxrPrintable::SetMMWidth(int value)
+{
+    FMMWidth = value;
+    SetMMBounds(Left(), Top(), MMToScreenPix(value), Height());
+}
+
+void TvxrPrintable::SetMMHeight(int value)
+{
+    FMMHeight = value;
+    SetMMBounds(Left(), Top(), Width(), MMToScreenPix(value));
+}
+
+void TvxrPrintable::SetBounds(int left, int top, int width, int height)
+{
+    if (!FInMMSetter && !HasState(csLoading)) {
+        if (left != Left())
+            FMMLeft = ScreenPixToMM(left);
+        if (top != Top())
+            FMMTop = ScreenPixToMM(top);
+        if (width != Width())
+            FMMWidth = ScreenPixToMM(width);
+        if (height != Height())
+            FMMHeight = ScreenPixToMM(height);
+    }
+    TWinControl::SetBounds(left, top, width, height);
+}
+
+// ---- persistents -------------------------------------------------------------------
+
+void TvxrPrintable::SetFont(TvxrFont* value)
+{
+    FFont->Assign(value);
+}
+
+void TvxrPrintable::SetBrush(TBrush* value)
+{
+    FBrush->Assign(value);
+}
+
+void TvxrPrintable::SetPen(TPen* value)
+{
+    FPen->Assign(value);
+}
+
+// ---- naming, parent, tab order -------------------------------------------------------
+
+void TvxrPrintable::SetName(const QString& name)
+{
+    if (TvxrReport* report = Report())
+        report->CheckComponentName(name);
+    TWinControl::SetName(name);
+    SetHint(name);
+}
+
+void TvxrPrintable::SetParent(TWinControl* parent)
+{
+    TWinControl::SetParent(parent);
+    if (parent && !HasState(csLoading) && ObjectCast<TvxrCustomBand>(parent))
+        FTabOrder = parent->ControlCount() - 1;
+}
+
+void TvxrPrintable::SetTabOrder(int value)
+{
+    if (value < 0)
+        return;
+    auto* band = ObjectCast<TvxrCustomBand>(Parent());
+    if (HasState(csLoading) || !band) {
+        FTabOrder = value;
+        return;
+    }
+    std::vector<TvxrPrintable*> objects;
+    for (int i = 0; i < band->ControlCount(); ++i)
+        if (auto* p = ObjectCast<TvxrPrintable>(band->Controls(i)))
+            objects.push_back(p);
+    std::stable_sort(objects.begin(), objects.end(),
+                     [](const TvxrPrintable* a, const TvxrPrintable* b) { return a->FTabOrder < b->FTabOrder; });
+    const int last = int(objects.size()) - 1;
+    if (value > last) {
+        FTabOrder = std::max(last, 0);
+        return;
+    }
+    std::erase(objects, this);
+    objects.insert(objects.begin() + value, this);
+    for (size_t i = 0; i < objects.size(); ++i)
+        objects[i]->FTabOrder = int(i);
+}
+
+// ---- events ------------------------------------------------------------------------
+
+void TvxrPrintable::RunEvent(const QString& procName)
+{
+    if (procName.isEmpty())
+        return;
+    if (TvxrReport* report = Report())
+        report->RunScriptEvent(procName, this);
+}
+
+void TvxrPrintable::DoOnPrint()
+{
+    RunEvent(FOnPrint);
+}
+
+void TvxrPrintable::DoOnPrinted()
+{
+    RunEvent(FOnPrinted);
+}
+
+// ---- where the object lives ------------------------------------------------------------
+
+TvxrCustomBand* TvxrPrintable::GetBand() const
+{
+    for (TWinControl* p = Parent(); p; p = p->Parent())
+        if (auto* band = ObjectCast<TvxrCustomBand>(p))
+            return band;
+    throw Exception(QStringLiteral("Control ") + Name() + QStringLiteral(" is not on a band."));
+}
+
+TvxrPage* TvxrPrintable::FindPage() const
+{
+    for (TWinControl* p = Parent(); p; p = p->Parent())
+        if (auto* page = ObjectCast<TvxrPage>(p))
+            return page;
+    return nullptr;
+}
+
+TvxrPage* TvxrPrintable::GetPage() const
+{
+    return GetBand()->GetPage();
+}
+
+TvxrReport* TvxrPrintable::Report() const
+{
+    TvxrPage* page = FindPage();
+    return page ? page->Report() : nullptr;
+}
+
+TvxPrinter* TvxrPrintable::Printer() const
+{
+    return GetPage()->Printer();
+}
+
+// ---- printing helpers -------------------------------------------------------------------
+
+int TvxrPrintable::CalcSidePageLeft(int offsetX)
+{
+    TvxrPage* page = GetPage();
+    TvxPrinter* printer = page->Printer();
+    const int pageWidth = page->PageWidth();
+    const int x = page->PageSettings()->Margins()->Left() + FMMLeft + offsetX;
+    int sidePage = x / pageWidth;
+    // A position left of the paper stays on the first side page; one past
+    // the last side page stays on the last.
+    sidePage = std::clamp(sidePage, 0, std::max(0, printer->OpenCanvasCount() - 1));
+    if (sidePage != printer->CanvasIndex())
+        printer->SetCanvasIndex(sidePage);
+    return x - sidePage * pageWidth;
+}
+
+int TvxrPrintable::GetPageBottom() const
+{
+    TvxrPage* page = GetPage();
+    const TvxMargins* m = page->PageSettings()->Margins();
+    return page->PageHeight() - m->Top() - m->Bottom() + m->Top() - page->FooterHeight();
+}
+
+void TvxrPrintable::DrawFrame(const TRect& r)
+{
+    if (FFrame == 0)
+        return;
+    TCanvas* canvas = Printer()->Canvas();
+    canvas->SetPen(FPen.get());
+    if (HasSide(FFrame, fbTop)) {
+        canvas->MoveTo(r.Left, r.Top);
+        canvas->LineTo(r.Right, r.Top);
+    }
+    if (HasSide(FFrame, fbRight)) {
+        canvas->MoveTo(r.Right, r.Top);
+        canvas->LineTo(r.Right, r.Bottom);
+    }
+    if (HasSide(FFrame, fbBottom)) {
+        canvas->MoveTo(r.Right, r.Bottom);
+        canvas->LineTo(r.Left, r.Bottom);
+    }
+    if (HasSide(FFrame, fbLeft)) {
+        canvas->MoveTo(r.Left, r.Bottom);
+        canvas->LineTo(r.Left, r.Top);
+    }
+}

@@ -1,0 +1,357 @@
+// The text objects through recorded pages (positions in 0.1 mm, since the
+// page store measures at 254 dpi), and the text helpers.
+
+#include "tests/engine/report/ReportTestSupport.h"
+
+#include "engine/datasets/Variables.h"
+#include "engine/objects/TextObjects.h"
+#include "engine/objects/TextHelpers.h"
+#include "engine/pages/Printer.h"
+#include "engine/report/Band.h"
+#include "engine/report/Page.h"
+#include "platform/core/Exceptions.h"
+#include "platform/emf/Metafile.h"
+#include "platform/emf/MetafileCanvas.h"
+#include "platform/values/CodePage.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString OneBand(const QString& objects, int height = 500, const QString& props = QString())
+{
+    return PageText(BandText("Band", QStringLiteral("      MMHeight = %1\n").arg(height) + props, objects));
+}
+
+QString LabelObject(const QString& name, const QString& props)
+{
+    return ObjectText("TvxrLabel", name, props);
+}
+
+TInspectedPage RunOnePage(TReportRig& rig)
+{
+    rig.Run();
+    const auto pages = rig.Pages();
+    EXPECT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(rig.Presenter().Boxes.empty()) << rig.Presenter().Texts().join('\n').toStdString();
+    return pages.empty() ? TInspectedPage() : pages[0];
+}
+
+} // namespace
+
+TEST(LabelTest, AutoSizeGrowsTheWidthAndPushesTheLinkedLabel)
+{
+    TReportRig rig;
+    rig.SetPage(OneBand(LabelObject("A", "        MMLeft = 50\n        MMTop = 20\n        MMWidth = 100\n"
+                                         "        Caption = 'A caption much wider than its design width'\n"
+                                         "        LinkLabel = B\n        LinkDistanceMM = 30")
+                        + LabelObject("B", "        MMLeft = 500\n        MMTop = 20\n        Caption = 'next'")));
+    const TInspectedPage page = RunOnePage(rig);
+    const TDrawnText* a = page.Find("A caption much wider than its design width");
+    const TDrawnText* b = page.Find("next");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->X, 150);
+    EXPECT_EQ(a->Y, 120);
+    EXPECT_EQ(a->FontName, "Arial");
+    EXPECT_EQ(a->FontHeight, -35);   // 10 points at 254 dpi
+    auto* label = ObjectCast<TvxrLabel>(rig.Report()->PageForm()->FindComponent("A"));
+    EXPECT_GT(label->MMWidth(), 500);
+    EXPECT_EQ(b->X, 100 + 50 + label->MMWidth() + 30);
+    EXPECT_EQ(b->Y, 120);
+}
+
+TEST(LabelTest, AlignmentsAndLayouts)
+{
+    struct Case
+    {
+        QString props;
+        int x;   // -1: computed from the text width
+        int y;
+    };
+    // Rectangle: left 100 + 200, top 100 + 100, 600 x 200 (no auto size).
+    const QString base = "        MMLeft = 200\n        MMTop = 100\n        MMWidth = 600\n        MMHeight = 200\n"
+                         "        AutoSize = False\n        Caption = 'Wg'\n";
+    TReportRig probe;
+    probe.SetPage(OneBand(LabelObject("L", base)));
+    probe.Run();
+    const TDrawnText* plain = probe.Pages()[0].Find("Wg");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->X, 300);
+    EXPECT_EQ(plain->Y, 200);
+    EXPECT_TRUE(plain->Options & ETO_CLIPPED);
+    EXPECT_EQ(plain->Clip, TRect(300, 200, 900, 400));
+
+    // The text's width and height at the device resolution.
+    TvxPrinter* printer = probe.Report()->Printer();
+    TMetafile mf;
+    mf.SetWidth(100);
+    mf.SetHeight(100);
+    TMetafileCanvas canvas(&mf, 254, 254);
+    TFont font;
+    font.SetName("Arial");
+    font.SetPixelsPerInch(254);
+    font.SetSize(10);
+    canvas.SetFont(&font);
+    const TSize extent = canvas.TextExtent("Wg");
+    (void)printer;
+
+    const Case cases[] = {
+        {"        Alignment = taRightJustify\n", 900 - extent.cx, 200},
+        {"        Alignment = taCenter\n", 300 + 300 - extent.cx / 2, 200},
+        {"        Alignment = taJustify\n", 300, 200},
+        {"        Layout = tlCenter\n", 300, 200 + 100 - extent.cy / 2},
+        {"        Layout = tlBottom\n", 300, 400 - extent.cy},
+        {"        MMOffsetH = 20\n        MMOffsetV = 10\n", 320, 210},
+        {"        Alignment = taRightJustify\n        MMOffsetH = 20\n", 920 - extent.cx - 20, 200},
+    };
+    for (const Case& c : cases) {
+        TReportRig rig;
+        rig.SetPage(OneBand(LabelObject("L", base + c.props)));
+        const TInspectedPage page = RunOnePage(rig);
+        const TDrawnText* t = page.Find("Wg");
+        ASSERT_NE(t, nullptr) << c.props.toStdString();
+        EXPECT_EQ(t->X, c.x) << c.props.toStdString();
+        EXPECT_EQ(t->Y, c.y) << c.props.toStdString();
+    }
+}
+
+TEST(LabelTest, AutoSizeRightAndCentre)
+{
+    TReportRig rig;
+    rig.SetPage(OneBand(LabelObject("R", "        MMLeft = 200\n        MMWidth = 600\n        Caption = 'right'\n"
+                                         "        Alignment = taRightJustify")
+                        + LabelObject("C", "        MMLeft = 200\n        MMTop = 100\n        MMWidth = 600\n"
+                                           "        Caption = 'centre'\n        Alignment = taCenter")));
+    const TInspectedPage page = RunOnePage(rig);
+    auto* r = ObjectCast<TvxrLabel>(rig.Report()->PageForm()->FindComponent("R"));
+    auto* c = ObjectCast<TvxrLabel>(rig.Report()->PageForm()->FindComponent("C"));
+    // Auto size keeps the right edge (right alignment) or the centre in the
+    // design's screen pixels; printing then places the text at that edge.
+    const TDrawnText* rt = page.Find("right");
+    const TDrawnText* ct = page.Find("centre");
+    ASSERT_NE(rt, nullptr);
+    ASSERT_NE(ct, nullptr);
+    TMetafile mf;
+    mf.SetWidth(10);
+    mf.SetHeight(10);
+    TMetafileCanvas canvas(&mf, 254, 254);
+    TFont font;
+    font.SetName("Arial");
+    font.SetPixelsPerInch(254);
+    font.SetSize(10);
+    canvas.SetFont(&font);
+    EXPECT_EQ(rt->X, 100 + r->MMLeft() + r->MMWidth() - canvas.TextWidth("right"));
+    EXPECT_EQ(ct->X, 100 + c->MMLeft() + c->MMWidth() / 2 - canvas.TextWidth("centre") / 2);
+    EXPECT_NEAR(r->MMLeft() + r->MMWidth(), 800, 3);
+}
+
+TEST(LabelTest, WordWrapBreaksLinesAndFrameIsDrawn)
+{
+    TReportRig rig;
+    rig.SetPage(OneBand(LabelObject("W", "        MMLeft = 0\n        MMWidth = 300\n        MMHeight = 400\n"
+                                         "        AutoSize = False\n        WordWrap = True\n"
+                                         "        Caption = 'one two three four five six seven eight'\n"
+                                         "        Frame = [fbLeft, fbTop, fbRight, fbBottom]")));
+    const TInspectedPage page = RunOnePage(rig);
+    ASSERT_GE(page.Texts.size(), 2u) << page.TextList().join('|').toStdString();
+    EXPECT_EQ(page.TextList().join(' '), "one two three four five six seven eight");
+    EXPECT_EQ(page.Texts.front().Y, 100);
+    EXPECT_GT(page.Texts.back().Y, page.Texts.front().Y);
+    // Top, right, bottom, left, each as the object's pen draws it.
+    ASSERT_EQ(page.Lines.size(), 4u);
+    EXPECT_EQ(page.Lines[0].From, TPoint(100, 100));
+    EXPECT_EQ(page.Lines[0].To, TPoint(400, 100));
+    EXPECT_EQ(page.Lines[1].To, TPoint(400, 500));
+    EXPECT_EQ(page.Lines[2].To, TPoint(100, 500));
+    EXPECT_EQ(page.Lines[3].To, TPoint(100, 100));
+}
+
+TEST(LabelTest, LinkingRefusesCirclesAndSecondLinks)
+{
+    TRecordingPresenter presenter;
+    MessagePresenterScope scope(&presenter);
+    TvxrReport report(nullptr);   // registers the classes
+    TForm form(nullptr);
+    auto* a = new TvxrLabel(&form);
+    a->SetName("A");
+    auto* b = new TvxrLabel(&form);
+    b->SetName("B");
+    auto* c = new TvxrLabel(&form);
+    c->SetName("C");
+    a->SetLinkLabel(b);
+    EXPECT_EQ(b->LinkedBy(), a);
+    b->SetLinkLabel(a);
+    EXPECT_EQ(b->LinkLabel(), nullptr);
+    c->SetLinkLabel(b);
+    EXPECT_EQ(c->LinkLabel(), nullptr);
+    a->SetLinkLabel(a);
+    EXPECT_EQ(a->LinkLabel(), b);
+    EXPECT_EQ(presenter.Texts(), (QStringList{"Circural references.", "Label B is already linked by A"}));
+    delete b;
+    EXPECT_EQ(a->LinkLabel(), nullptr);
+}
+
+TEST(ExprLabelTest, ValuesMasksErrorsAndAggregates)
+{
+    TReportRig rig;
+    rig.AddDataset("Data", {"Amount"}, {{Variant(1.5)}, {Variant(2.25)}, {Variant(3)}});
+    rig.SetPage(PageText(
+        BandText("Rows", "      MMHeight = 100\n      BandType = btLoop\n      Dataset = 'Data'",
+                 ObjectText("TvxrExprLabel", "V", "        Expression = '[Data.Amount] * 2'\n        Mask = '0.00'")
+                     + ObjectText("TvxrExprLabel", "S", "        MMLeft = 500\n        Expression = 'SUM([Data.Amount])'"))
+        + BandText("Total", "      Top = 10\n      MMHeight = 100",
+                   ObjectText("TvxrExprLabel", "T", "        Expression = '''Total '' + SUM([Data.Amount])'")
+                       + ObjectText("TvxrExprLabel", "E", "        MMLeft = 800\n        Expression = '1/0'")
+                       + ObjectText("TvxrExprLabel", "M", "        MMLeft = 1200\n        Expression = ''"))));
+    const TInspectedPage page = RunOnePage(rig);
+    EXPECT_NE(page.Find("3.00"), nullptr);
+    EXPECT_NE(page.Find("4.50"), nullptr);
+    EXPECT_NE(page.Find("6.00"), nullptr);
+    // The running sum of the loop band's own label, then the total of the
+    // label on the once band (accumulated by the band that reads the data).
+    EXPECT_NE(page.Find("1.5"), nullptr);
+    EXPECT_NE(page.Find("3.75"), nullptr);
+    EXPECT_NE(page.Find("6.75"), nullptr);
+    EXPECT_NE(page.Find("Total 6.75"), nullptr) << page.TextList().join('|').toStdString();
+    bool divisionError = false;
+    for (const QString& t : page.TextList())
+        if (t.startsWith("Can't calculate 1/0."))
+            divisionError = true;
+    EXPECT_TRUE(divisionError) << page.TextList().join('|').toStdString();
+    EXPECT_NE(page.Find("Expression missing."), nullptr);
+}
+
+TEST(SysLabelTest, PageNumberCountAndDetailNumber)
+{
+    TReportRig rig;
+    rig.AddDataset("Data", {"Name"}, Column({"a", "b", "c"}));
+    const QString detail = ObjectText("TvxrSysLabel", "D", "        SysData = vxDetailNumber");
+    rig.SetPage(PageText(
+        BandText("Loop", "      MMHeight = 0\n      BandType = btLoop\n      Dataset = 'Data'",
+                 BandText("Inner", "      MMHeight = 100", detail))
+        + BandText("Last", "      Top = 10\n      MMHeight = 100\n      BreakPage = True",
+                   ObjectText("TvxrSysLabel", "P", "        SysData = sdPageNumber")
+                       + ObjectText("TvxrSysLabel", "C", "        MMLeft = 300\n        SysData = sdPageCount")
+                       + ObjectText("TvxrSysLabel", "T", "        MMLeft = 600\n        SysData = sdDate\n"
+                                                         "        Mask = 'yyyy'"))));
+    rig.Run();
+    const auto pages = rig.Pages();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0].TextList(), (QStringList{"1", "2", "3"}));
+    EXPECT_NE(pages[1].Find("2"), nullptr);
+    EXPECT_NE(pages[1].Find("[PageCount]"), nullptr);
+    EXPECT_NE(pages[1].Find(QString::number(QDate::currentDate().year())), nullptr);
+}
+
+TEST(VarLabelTest, VariablesAndUnknownNames)
+{
+    TReportRig rig;
+    TvxrVariable* v = rig.Report()->Variables()->Add();
+    v->SetName("Rate");
+    v->SetValue(Variant("12.5"));
+    v->SetDataType(itFloat);
+    rig.SetPage(OneBand(ObjectText("TvxrVarLabel", "V", "        Variable = 'Rate'\n        Mask = '0.000'")));
+    const TInspectedPage page = RunOnePage(rig);
+    EXPECT_EQ(page.TextList(), QStringList{"12.500"});
+
+    TReportRig bad;
+    bad.SetPage(OneBand(ObjectText("TvxrVarLabel", "V", "        Variable = 'Nobody'")));
+    try {
+        bad.Report()->PrepareReport();
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Can't find variable with name Nobody.");
+    }
+}
+
+TEST(VarLabelTest, CaptionFollowsTheVariableName)
+{
+    TvxrReport report(nullptr);
+    TForm form(nullptr);
+    auto* label = new TvxrVarLabel(&form);
+    label->SetName("VarLabel1");
+    EXPECT_EQ(label->Caption(), "VarLabel1");
+    label->SetVariable("Total");
+    EXPECT_EQ(label->Caption(), "Total");
+    label->SetVariable("Sum");
+    EXPECT_EQ(label->Caption(), "Sum");
+    label->SetCaption("Fixed");
+    label->SetVariable("Other");
+    EXPECT_EQ(label->Caption(), "Fixed");
+}
+
+TEST(DBTextTest, FieldsNullsMissingDatasetsAndEncodings)
+{
+    TReportRig rig;
+    // A field that holds UTF-8 bytes, read as text of the process code page.
+    const QString raw = DecodeAnsi(QString::fromUtf8("\xc4\x8d").toUtf8());
+    rig.AddDataset("Data", {"Name", "Note", "Raw"}, {{Variant("Ann"), Variant::null(), Variant(raw)}});
+    rig.SetPage(OneBand(ObjectText("TvxrDBText", "A", "        Dataset = 'Data'\n        DataField = 'Name'")
+                        + ObjectText("TvxrDBText", "B", "        MMTop = 50\n        Dataset = 'Data'\n"
+                                                        "        DataField = 'Note'\n        EmptyValue = '-'")
+                        + ObjectText("TvxrDBText", "C", "        MMTop = 100\n        Dataset = 'Nowhere'\n"
+                                                        "        DataField = 'Name'")
+                        + ObjectText("TvxrDBText", "D", "        MMTop = 150\n        Dataset = 'Data'\n"
+                                                        "        DataField = 'Missing'")
+                        + ObjectText("TvxrDBText", "E", "        MMTop = 200\n        Dataset = 'Data'\n"
+                                                        "        DataField = 'Raw'\n        Encoding = enUTF8")));
+    const TInspectedPage page = RunOnePage(rig);
+    EXPECT_EQ(page.TextList(), (QStringList{"Ann", "-", "Dataset not assigned", "Field 'Missing' not found",
+                                            QString::fromUtf8("\xc4\x8d")}));
+}
+
+TEST(TextHelpersTest, FormatVariant)
+{
+    struct Case
+    {
+        QString mask;
+        Variant value;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"", Variant::null(), "0"},
+        {"0.00", Variant::null(), "0.00"},
+        {"", Variant(42), "42"},
+        {"#,##0.00", Variant(1234.5), "1,234.50"},
+        {"0.0", Variant(Currency::fromDouble(2.25)), "2.3"},
+        {"", Variant::fromDate(45000), "3/15/2023"},
+        {"yyyy-mm-dd", Variant::fromDate(45000), "2023-03-15"},
+        {"0.00", Variant("1234.5"), "1234.50"},
+        {"yyyy", Variant("3/15/2023"), "2023"},
+        {"0.00", Variant("not a number"), "not a number"},
+        {"", Variant("text"), "text"},
+        {"", Variant(true), "True"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatVariant(c.mask, c.value), c.expected) << c.mask.toStdString() << " " << c.expected.toStdString();
+}
+
+TEST(TextHelpersTest, DrawJustifiedText)
+{
+    TMetafile mf;
+    mf.SetWidth(2000);
+    mf.SetHeight(200);
+    TMetafileCanvas canvas(&mf, 254, 254);
+    TFont font;
+    font.SetName("Arial");
+    font.SetPixelsPerInch(254);
+    font.SetSize(10);
+    canvas.SetFont(&font);
+    const int wa = canvas.TextWidth("aa"), wb = canvas.TextWidth("bbb"), wc = canvas.TextWidth("c");
+    const int width = wa + wb + wc + 41;   // 41 spare: gaps 20 and 21
+    DrawJustifiedText(canvas, "aa bbb c", TRect(10, 5, 10 + width, 100));
+    DrawJustifiedText(canvas, "single", TRect(10, 105, 10 + width, 200));
+    DrawJustifiedText(canvas, "x y", TRect(10, 150, 2000, 200));   // too loose: drawn plain
+    canvas.Finish();
+    const TInspectedPage page = InspectMetafile(mf.Data());
+    ASSERT_EQ(page.TextList(), (QStringList{"aa", "bbb", "c", "single", "x y"}));
+    EXPECT_EQ(page.Texts[0].X, 10);
+    EXPECT_EQ(page.Texts[1].X, 10 + wa + 20);
+    EXPECT_EQ(page.Texts[2].X, 10 + wa + 20 + wb + 21);
+    EXPECT_EQ(page.Texts[2].Y, 5);
+    EXPECT_EQ(page.Texts[3].X, 10);
+    EXPECT_EQ(page.Texts[4].X, 10);
+}
