@@ -7,6 +7,9 @@
 #include "platform/values/TextUtils.h"
 #include "platform/values/VariantOps.h"
 
+#include <QCollator>
+#include <QLocale>
+
 namespace {
 const QString kUndefinedOperator = QStringLiteral("Undefined operator.");
 
@@ -72,7 +75,9 @@ int CompareChars(QChar a, QChar b)
 {
     if (a == b)
         return 0;
-    const int c = QString::localeAwareCompare(QString(a), QString(b));
+    // The user locale's ordering, through one collator kept for the process.
+    static const QCollator collator{QLocale()};
+    const int c = collator.compare(QStringView(&a, 1), QStringView(&b, 1));
     if (c != 0)
         return c;
     return a.unicode() < b.unicode() ? -1 : 1;

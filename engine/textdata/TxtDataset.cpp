@@ -13,6 +13,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -302,7 +303,7 @@ void TvxTxtDataset::InternalOpen()
         if (!file.open(QIODevice::ReadOnly))
             throw ETxtException(QStringLiteral("TvxTxtDataset.InternalOpen: Can't read file \"") + FFileName
                                 + QStringLiteral("\": ") + file.errorString());
-        FLines.Load(file.readAll());
+        FLines.Load(ReadWholeFile(file));
         FHeader.clear();
         FHasHeader = false;
         FLinesModified = false;
@@ -574,28 +575,82 @@ const TvxTxtDataset::Slot& TvxTxtDataset::SlotOf(const TField* field) const
     return FSlots[size_t(index)];
 }
 
-QString TvxTxtDataset::PreparedText(const Slot& slot, const QByteArray& image) const
+QByteArrayView TvxTxtDataset::SlotText(const Slot& slot, const QByteArray& image) const
 {
+    // The slot up to its end mark; blanks and control characters are the
+    // same bytes in every code page, so trimming happens before decoding.
     const char* start = image.constData() + slot.Offset;
     const void* zero = std::memchr(start, 0, size_t(slot.Size));
-    const qsizetype length = zero ? static_cast<const char*>(zero) - start : slot.Size;
-    const QString raw = DecodeAnsi(QByteArray::fromRawData(start, length));
-    switch (slot.Type) {
-    case tdtString:
-        return FFileType == tftFixed ? TrimRight(raw) : raw;
-    case tdtFloat:
-    case tdtCurrency: {
-        QString text = Trim(raw);
+    const QByteArrayView raw(start, zero ? static_cast<const char*>(zero) - start : slot.Size);
+    if (slot.Type != tdtString)
+        return TrimBytes(raw);
+    if (FFileType != tftFixed)
+        return raw;
+    qsizetype end = raw.size();
+    while (end > 0 && IsBlankOrControl(raw[end - 1]))
+        --end;
+    return raw.first(end);
+}
+
+QString TvxTxtDataset::PreparedText(const Slot& slot, QByteArrayView bytes) const
+{
+    QString text = DecodeAnsi(QByteArray::fromRawData(bytes.data(), bytes.size()));
+    if (slot.Type == tdtFloat || slot.Type == tdtCurrency) {
         const QChar localeDecimal = FormatSettings().DecimalSeparator;
         if (FThousandSeparator != FDecimalSeparator)
             text.remove(FThousandSeparator);
         if (localeDecimal != FDecimalSeparator)
             text.replace(FDecimalSeparator, localeDecimal);
-        return text;
     }
-    default:
-        return Trim(raw);
+    return text;
+}
+
+bool TvxTxtDataset::FastNumber(const Slot& slot, QByteArrayView bytes, Variant& value) const
+{
+    // Plain decimal numbers are read here without building texts; anything
+    // else takes the general path, which gives the same value for these.
+    qsizetype i = 0;
+    const bool negative = !bytes.isEmpty() && bytes[0] == '-';
+    if (!bytes.isEmpty() && (bytes[0] == '-' || bytes[0] == '+'))
+        ++i;
+    const qsizetype digitsStart = i;
+    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9')
+        ++i;
+    const qsizetype intDigits = i - digitsStart;
+    if (slot.Type == tdtInteger) {
+        if (i != bytes.size() || intDigits == 0 || intDigits > 9)
+            return false;
+        int v = 0;
+        for (qsizetype k = digitsStart; k < i; ++k)
+            v = v * 10 + (bytes[k] - '0');
+        value = Variant(negative ? -v : v);
+        return true;
     }
+    if (slot.Type != tdtFloat || FDecimalSeparator.unicode() > 127)
+        return false;
+    char buffer[40];
+    if (bytes.size() >= qsizetype(sizeof buffer) || intDigits == 0)
+        return false;
+    qsizetype n = 0;
+    for (qsizetype k = 0; k < i; ++k)
+        buffer[n++] = bytes[k];
+    if (i < bytes.size()) {
+        if (bytes[i] != char(FDecimalSeparator.unicode()) || i + 1 >= bytes.size())
+            return false;
+        buffer[n++] = '.';
+        for (qsizetype k = i + 1; k < bytes.size(); ++k) {
+            if (bytes[k] < '0' || bytes[k] > '9')
+                return false;
+            buffer[n++] = bytes[k];
+        }
+    }
+    const char* begin = buffer[0] == '+' ? buffer + 1 : buffer;
+    double v = 0;
+    const auto result = std::from_chars(begin, buffer + n, v);
+    if (result.ec != std::errc() || result.ptr != buffer + n)
+        return false;
+    value = Variant(v);
+    return true;
 }
 
 bool TvxTxtDataset::ConvertText(const Slot& slot, const QString& text, Variant& value) const
@@ -653,9 +708,17 @@ bool TvxTxtDataset::GetFieldData(const TField* field, Variant* value)
     if (!buffer)
         return false;
     const Slot& slot = SlotOf(field);
-    QString text = PreparedText(slot, Record(*buffer).Image);
-    if (!value)
-        return !text.isEmpty();
+    const QByteArrayView bytes = SlotText(slot, Record(*buffer).Image);
+    // The null test asks only whether the prepared text is empty; only the
+    // separators of a number can empty it beyond trimming.
+    if (!value) {
+        if (bytes.isEmpty() || (slot.Type != tdtFloat && slot.Type != tdtCurrency))
+            return !bytes.isEmpty();
+        return !PreparedText(slot, bytes).isEmpty();
+    }
+    if (!OnGetFieldDataCorrect && FastNumber(slot, bytes, *value))
+        return true;
+    QString text = PreparedText(slot, bytes);
     if (OnGetFieldDataCorrect)
         OnGetFieldDataCorrect(const_cast<TField*>(field), slot.Def, text);
     return ConvertText(slot, text, *value);

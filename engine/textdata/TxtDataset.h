@@ -224,8 +224,12 @@ private:
     char DelimiterByte() const;
     void LineToRecord(int index, TRecordBuffer& buffer) const;
     QByteArray RecordToLine(const TRecordBuffer& buffer) const;
-    // The prepared text of a slot (before conversion).
-    QString PreparedText(const Slot& slot, const QByteArray& image) const;
+    // The bytes of a slot as reading prepares them (trimmed by type).
+    QByteArrayView SlotText(const Slot& slot, const QByteArray& image) const;
+    // Those bytes as the text that is converted (separators of numbers adjusted).
+    QString PreparedText(const Slot& slot, QByteArrayView bytes) const;
+    // Plain decimal integers and floats without building a text.
+    bool FastNumber(const Slot& slot, QByteArrayView bytes, Variant& value) const;
     bool ConvertText(const Slot& slot, const QString& text, Variant& value) const;
     QString FormatValue(const Slot& slot, const Variant& value) const;
     const Slot& SlotOf(const TField* field) const;

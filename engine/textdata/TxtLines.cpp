@@ -2,8 +2,13 @@
 
 #include "platform/core/Exceptions.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 void CheckLength(qsizetype length)
@@ -13,13 +18,55 @@ void CheckLength(qsizetype length)
 }
 } // namespace
 
+void AdviseHugePages(void* data, qsizetype size)
+{
+#ifdef __linux__
+    constexpr quintptr huge = quintptr(2) << 20;
+    if (size < qsizetype(4 * huge))
+        return;
+    const quintptr begin = (quintptr(data) + huge - 1) & ~(huge - 1);
+    const quintptr end = (quintptr(data) + quintptr(size)) & ~(huge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+}
+
+QByteArray ReadWholeFile(QFile& file)
+{
+    const qint64 size = file.size();
+    if (file.isSequential() || size <= 0)
+        return file.readAll();
+    if (size > std::numeric_limits<qsizetype>::max() / 2)
+        throw EOutOfMemory(QStringLiteral("File too large."));
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    AdviseHugePages(bytes.data(), bytes.size());
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 n = file.read(bytes.data() + got, size - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(qsizetype(got));
+    return bytes;
+}
+
 void TTxtLines::Load(QByteArray bytes)
 {
     Clear();
     FBlock = std::move(bytes);
     const char* data = FBlock.constData();
     const qsizetype size = FBlock.size();
-    FRefs.reserve(size_t(size / 32 + 1));
+    // At most one line per line break and one more.
+    size_t breaks = 1;
+    for (char c : {'\n', '\r'})
+        for (const char* p = data; (p = static_cast<const char*>(std::memchr(p, c, size_t(data + size - p)))); ++p)
+            ++breaks;
+    FRefs.reserve(breaks);
+    AdviseHugePages(FRefs.data(), qsizetype(FRefs.capacity() * sizeof(Ref)));
     qsizetype start = 0;
     while (start < size) {
         // The next CR or LF.
@@ -112,13 +159,18 @@ QByteArray TTxtLines::TakeFirst()
 
 bool TTxtLines::WriteTo(QIODevice& device) const
 {
+    constexpr qsizetype chunkSize = 1 << 20;
+    qsizetype total = 0;
+    for (const Ref& r : FRefs)
+        if ((total += r.Length + 2) >= chunkSize)
+            break;
     QByteArray chunk;
-    chunk.reserve(1 << 20);
+    chunk.reserve(std::min(total, chunkSize));
     for (size_t i = 0; i < FRefs.size(); ++i) {
         const QByteArrayView line = Line(int(i));
         chunk.append(line.data(), line.size());
         chunk.append("\r\n", 2);
-        if (chunk.size() >= (1 << 20)) {
+        if (chunk.size() >= chunkSize) {
             if (device.write(chunk) != chunk.size())
                 return false;
             chunk.clear();
@@ -137,6 +189,7 @@ void TTxtLines::Reorder(const std::vector<int>& order,
     for (int old : order)
         total += FRefs.at(size_t(old)).Length;
     block.reserve(total + total / 8);
+    AdviseHugePages(block.data(), block.capacity());
     QByteArray replaced;
     for (size_t i = 0; i < order.size(); ++i) {
         const qint64 offset = block.size();

@@ -6,10 +6,19 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QIODevice>
 
 #include <functional>
 #include <vector>
+
+// Large blocks of memory are asked for in huge pages where the system
+// offers them: a file of many megabytes is then mapped in a few steps
+// instead of one per 4 KB page.
+void AdviseHugePages(void* data, qsizetype size);
+
+// The whole content of an open file (a regular file in one read).
+QByteArray ReadWholeFile(QFile& file);
 
 class TTxtLines
 {
