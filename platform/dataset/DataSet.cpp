@@ -1,5 +1,6 @@
 #include "platform/dataset/DataSet.h"
 
+#include "platform/dataset/BufferedDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/values/VariantOps.h"
 
@@ -1242,4 +1243,24 @@ int TDataSet::ScanRecords(const TBookmark& after, int maxCount, const std::funct
             break;
     }
     return count;
+}
+
+void RegisterDataSetClasses()
+{
+    RegisterEnumType(FieldTypeInfo());
+    RegisterEnumType(FieldKindInfo());
+    RegisterEnumType(FilterOptionInfo());
+    RegisterEnumType(DataSetStateInfo());
+    RegisterEnumType(AlignmentInfo());
+    for (const ClassInfo* info :
+         {&TDataSet::StaticClassInfo(), &TDataSource::StaticClassInfo(), &TBufferedDataSet::StaticClassInfo(),
+          &TField::StaticClassInfo(), &TStringField::StaticClassInfo(), &TWideStringField::StaticClassInfo(),
+          &TGuidField::StaticClassInfo(), &TNumericField::StaticClassInfo(), &TIntegerField::StaticClassInfo(),
+          &TSmallintField::StaticClassInfo(), &TWordField::StaticClassInfo(), &TAutoIncField::StaticClassInfo(),
+          &TLargeintField::StaticClassInfo(), &TFloatField::StaticClassInfo(), &TCurrencyField::StaticClassInfo(),
+          &TBCDField::StaticClassInfo(), &TBooleanField::StaticClassInfo(), &TDateTimeField::StaticClassInfo(),
+          &TDateField::StaticClassInfo(), &TTimeField::StaticClassInfo(), &TSQLTimeStampField::StaticClassInfo(),
+          &TBlobField::StaticClassInfo(), &TMemoField::StaticClassInfo(), &TWideMemoField::StaticClassInfo(),
+          &TGraphicField::StaticClassInfo()})
+        RegisterClass(*info);
 }

@@ -388,3 +388,7 @@ private:
 // Locate and Lookup compare values as texts (the platform's variant-to-text
 // conversion); this is the comparison they use.
 bool LocateTextMatches(const QString& fieldText, const QString& keyText, TLocateOptions options);
+
+// Registers the dataset, field and data source classes and their
+// enumerations with the class registry (component text, scripts).
+void RegisterDataSetClasses();

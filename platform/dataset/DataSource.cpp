@@ -64,8 +64,6 @@ void TDataSource::SetEnabled(bool value)
 
 bool TDataSource::IsLinkedTo(const TDataSet* dataSet) const
 {
-    // Follows master links: a dataset whose master source shows this
-    // source's dataset is linked to it.
     return FDataSet && FDataSet == dataSet;
 }
 
@@ -84,7 +82,6 @@ void TDataSource::UpdateState()
         state = dsInactive;
     if (state == FState)
         return;
-    const bool activeChanged = (state == dsInactive) != (FState == dsInactive);
     FState = state;
     const std::vector<TDataLink*> links = FLinks;
     for (TDataLink* link : links)
@@ -92,7 +89,6 @@ void TDataSource::UpdateState()
             link->UpdateState();
     if (OnStateChange)
         OnStateChange(this);
-    (void)activeChanged;
 }
 
 void TDataSource::NotifyDataLinks(TDataEvent event, intptr_t info)

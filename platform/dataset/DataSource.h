@@ -32,6 +32,7 @@ public:
     TDataSetState State() const { return FState; }
     // Puts the dataset into edit state when AutoEdit allows it.
     void Edit();
+    // Whether the source shows that dataset (master links check for circles with it).
     bool IsLinkedTo(const TDataSet* dataSet) const;
     const std::vector<TDataLink*>& DataLinks() const { return FLinks; }
 

@@ -1,7 +1,9 @@
 // Report datasets: the base answers, memory datasets over memory tables,
 // datasets over platform datasets, the run bracket and the data tree.
 
+#include "engine/base/MessageBox.h"
 #include "engine/datasets/DBDataset.h"
+#include "engine/datasets/DatasetErrors.h"
 #include "engine/datasets/ReportDataset.h"
 #include "engine/datasets/Variables.h"
 #include "platform/classes/Strings.h"
@@ -439,4 +441,24 @@ TEST(ReportDatasetRuns, AFailedStartEndsTheStartedOnes)
     EXPECT_EQ(MessageOf([&] { EndReportDatasets({failing, f.ds, broken}); }), QStringLiteral("cannot end"));
     EXPECT_FALSE(f.table->TxtDataset()->Active());
     EXPECT_EQ(f.table->TxtDataset()->LineCount(), 0);
+}
+
+TEST(ReportDatasetErrors, ExceptionsNoCallerSeesGoToTheMessageService)
+{
+    class Recorder : public IMessagePresenter
+    {
+    public:
+        QStringList shown;
+        TModalResult ShowMessage(const QString& text, const QString&, int, int) override
+        {
+            shown << text;
+            return mrOk;
+        }
+    } recorder;
+    MessagePresenterScope scope(&recorder);
+    RouteDataSetErrorsToMessages();
+    HandleDataSetException(EDatabaseError(QStringLiteral("Orders: broken")));
+    HandleDataSetException(EAbort());
+    EXPECT_EQ(recorder.shown, QStringList{QStringLiteral("Orders: broken")});
+    SetDataSetExceptionHandler(nullptr);
 }
