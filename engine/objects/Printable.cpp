@@ -222,6 +222,9 @@ int TvxrPrintable::CalcSidePageLeft(int offsetX)
     TvxrPage* page = GetPage();
     TvxPrinter* printer = page->Printer();
     const int pageWidth = page->PageWidth();
+    if (pageWidth <= 0)
+        throw Exception(QStringLiteral("Page %1 has no width: set the page width to a value greater than 0.")
+                            .arg(page->Name()));
     const int x = page->PageSettings()->Margins()->Left() + FMMLeft + offsetX;
     int sidePage = x / pageWidth;
     // A position left of the paper stays on the first side page; one past
