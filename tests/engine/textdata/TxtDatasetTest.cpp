@@ -212,6 +212,28 @@ TEST_F(TxtFixture, SeparatorsOfTheFileAgainstTheLocale)
     EXPECT_DOUBLE_EQ(F("Amount")->AsFloat(), 1234.5);
 }
 
+TEST_F(TxtFixture, DateMasksAreWrittenAsTheyStandWhateverTheLocale)
+{
+    TFormatSettings dots = TFormatSettings::Default();
+    dots.DateSeparator = u'.';
+    dots.TimeSeparator = u'.';
+    FormatSettingsScope scope(dots);
+    OpenDelimited("11/5/2014;7:05:09\r\n", ';', {{"D", 10}, {"T", 8}});
+    ds.Close();
+    ds.TxtFields()->GetItem(0)->SetDataType(tdtDate);
+    ds.TxtFields()->GetItem(1)->SetDataType(tdtTime);
+    ds.SetDateFormat(QStringLiteral("m/d/yyyy"));
+    ds.SetTimeFormat(QStringLiteral("h:nn:ss"));
+    ds.Open();
+    EXPECT_DOUBLE_EQ(F("D")->AsDateTime(), EncodeDate(2014, 11, 5));
+    ds.Edit();
+    F("D")->SetAsDateTime(EncodeDate(2015, 12, 24));
+    F("T")->SetAsDateTime(EncodeTime(8, 5, 9, 0));
+    ds.Post();
+    ds.SaveTable();
+    EXPECT_EQ(ReadFile(Path("data.txt")), QByteArray("12/24/2015;8:05:09\r\n"));
+}
+
 TEST_F(TxtFixture, NumbersThatDoNotFitAreRefused)
 {
     OpenDelimited("12;x\r\n", ';', {{"N", 3}, {"S", 2}});
