@@ -1,0 +1,521 @@
+#include "data/report/LumariReport.h"
+
+#include "data/connections/SqlParams.h"
+#include "engine/datasets/ReportDataset.h"
+#include "engine/datasets/Variables.h"
+#include "engine/expressions/ExprEnvironment.h"
+#include "engine/expressions/ExprFunctions.h"
+#include "engine/expressions/RPNFunction.h"
+#include "engine/report/ReportError.h"
+#include "platform/classes/Controls.h"
+#include "platform/core/Exceptions.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/streaming/ComponentText.h"
+#include "platform/values/FormatSettings.h"
+
+#include <QDir>
+
+// ---- process-wide values --------------------------------------------------------------
+
+namespace {
+TLumariReport* GLastReport = nullptr;
+
+QString& AppFolderSetting()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+TLumariReport* LastLumariReport()
+{
+    return GLastReport;
+}
+
+QString ReportsAppFolder()
+{
+    return AppFolderSetting();
+}
+
+void SetReportsAppFolder(const QString& value)
+{
+    AppFolderSetting() = value;
+}
+
+void ExpandReportFolder(TConnection*, QString& text)
+{
+    if (text.contains(QLatin1String("%ReportFolder%")))
+        text.replace(QStringLiteral("%ReportFolder%"), QDir::currentPath());
+}
+
+// ---- LOOKUP -----------------------------------------------------------------------------
+
+namespace {
+// LOOKUP(table, key field, result field, key value): the result field of
+// the record of the query "table" whose key field equals the key value.
+class TLookupFunction : public TRPNFunction
+{
+    LM_RPN_FUNCTION(TLookupFunction, TRPNFunction)
+public:
+    void Calculate(Variant& result) override
+    {
+        TLumariReport* report = LastLumariReport();
+        if (!report)
+            throw Exception(QStringLiteral("LOOKUP needs an open report"));
+        const QString keyField = Param(1).toString();
+        TReportQuery* query = report->Queries()->QueryByName(Param(0).toString());
+        // A connection of its own, so the query's dataset stays as it is.
+        std::unique_ptr<TConnection> connection = CreateConnection(query->ConnectionType());
+        connection->OnPrepareText = ExpandReportFolder;
+        if (query->Connection())
+            connection->Assign(query->Connection());
+        connection->Connect();
+        TLumariParams params;
+        AddLumariParam(params, keyField, Param(3));
+        connection->LookupValue(query->SQL()->Text(), keyField, Param(2).toString(), &params, result);
+    }
+};
+
+LM_RPN_FUNCTION_CLASS(TLookupFunction, "LOOKUP", "SSSA", "Database",
+                      "lookup table;lookup key field;lookup result field;lookup key value",
+                      "The value of a field of the record that a key finds in a query.")
+
+struct LookupHookInstaller
+{
+    LookupHookInstaller() { ExtraFunctionsHook = &RegisterLookupFunction; }
+} GLookupHookInstaller;
+} // namespace
+
+void RegisterLookupFunction(TvxExprEnvironment* environment)
+{
+    environment->RegisterFunction(TLookupFunction::StaticFunctionClass());
+}
+
+// ---- queries -----------------------------------------------------------------------------
+
+const ClassInfo& TReportQueries::StaticClassInfo()
+{
+    static const ClassInfo info = ClassBuilder<TReportQueries, TCollection>(QStringLiteral("TReportQueries")).Build();
+    return info;
+}
+
+TReportQueries::TReportQueries(TLumariReport* report)
+    : TCollection(TReportQuery::StaticClassInfo(), report), FReport(report)
+{
+    SetPropName(QStringLiteral("Queries"));
+}
+
+TReportQuery* TReportQueries::Add()
+{
+    return static_cast<TReportQuery*>(TCollection::Add());
+}
+
+TReportQuery* TReportQueries::GetItem(int index) const
+{
+    return CollectionItem<TReportQuery>(*this, index);
+}
+
+TReportQuery* TReportQueries::FindQuery(const QString& name) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return GetItem(i);
+    return nullptr;
+}
+
+TReportQuery* TReportQueries::QueryByName(const QString& name) const
+{
+    if (TReportQuery* query = FindQuery(name))
+        return query;
+    throw Exception(QStringLiteral("Can't find query with name ") + name + u'.');
+}
+
+const ClassInfo& TReportQuery::StaticClassInfo()
+{
+    static const ClassInfo info =
+        ClassBuilder<TReportQuery, TCollectionItem>(QStringLiteral("TReportQuery"))
+            .String(QStringLiteral("Name"), &TReportQuery::Name, &TReportQuery::SetName)
+            .String(QStringLiteral("ConnectionType"), &TReportQuery::ConnectionType, &TReportQuery::SetConnectionType)
+            .Object(QStringLiteral("Connection"), &TReportQuery::Connection, &TReportQuery::SetConnection,
+                    TConnection::StaticClassInfo())
+            .Object(QStringLiteral("SQL"), &TReportQuery::SQL, &TReportQuery::SetSQL, TStrings::StaticClassInfo())
+            .Build();
+    return info;
+}
+
+TReportQuery::TReportQuery(TCollection* collection) : TCollectionItem(collection), FSQL(std::make_unique<TStringList>())
+{
+}
+
+TReportQuery::~TReportQuery()
+{
+    if (TLumariReport* report = Report())
+        report->QueryDestroyed(this);
+    FDataset.reset();
+}
+
+TLumariReport* TReportQuery::Report() const
+{
+    auto* queries = static_cast<TReportQueries*>(Collection());
+    return queries ? queries->Report() : nullptr;
+}
+
+QString TReportQuery::DisplayName() const
+{
+    return FName.isEmpty() ? TCollectionItem::DisplayName() : FName;
+}
+
+void TReportQuery::SetConnectionType(const QString& value)
+{
+    FConnectionType = value;
+    FDataset.reset();
+    FConnection.reset();
+    FConnection = CreateConnection(value);
+    FConnection->SetOwningQuery(this);
+    FConnection->OnPrepareText = ExpandReportFolder;
+}
+
+void TReportQuery::SetConnection(TConnection* value)
+{
+    if (value == FConnection.get())
+        return;
+    FDataset.reset();
+    FConnection.reset(value);
+    if (FConnection) {
+        FConnection->SetOwningQuery(this);
+        FConnection->OnPrepareText = ExpandReportFolder;
+    }
+}
+
+void TReportQuery::SetSQL(TStrings* value)
+{
+    if (value)
+        FSQL->Assign(value);
+    else
+        FSQL->Clear();
+}
+
+void TReportQuery::Assign(const TPersistent* source)
+{
+    if (auto* other = ObjectCast<TReportQuery>(source)) {
+        FName = other->FName;
+        if (other->FConnectionType.isEmpty()) {
+            FConnectionType.clear();
+            SetConnection(nullptr);
+        } else {
+            SetConnectionType(other->FConnectionType);
+            if (other->FConnection)
+                FConnection->Assign(other->FConnection.get());
+        }
+        FSQL->Assign(other->FSQL.get());
+        return;
+    }
+    TCollectionItem::Assign(source);
+}
+
+void TReportQuery::Open()
+{
+    FDataset.reset();
+    if (!FConnection)
+        throw Exception(QStringLiteral("Query ") + FName + QStringLiteral(" has no connection"));
+    if (FSQL->Count() == 0 && FConnection->SQL()->Count() > 0)
+        FSQL->Assign(FConnection->SQL());
+    if (!FConnection->GetConnected())
+        FConnection->Connect();
+    TLumariParams params;
+    if (TLumariReport* report = Report()) {
+        TvxrVariables* variables = report->Variables();
+        for (int i = 0; i < variables->Count(); ++i)
+            AddLumariParam(params, variables->Items(i)->Name(), variables->Items(i)->GetValue());
+    }
+    std::unique_ptr<TDataSet> dataSet(FConnection->OpenQuery(nullptr, FSQL->Text(), &params));
+    dataSet->Open();
+    FDataset = std::move(dataSet);
+}
+
+bool TReportQuery::UsesVariable(const QString& name) const
+{
+    if (name.isEmpty())
+        return false;
+    for (const TSqlParamRef& ref : ScanSqlParams(FSQL->Text()))
+        if (ref.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void TReportQuery::ReopenIfUses(const QString& name)
+{
+    if (FDataset && FDataset->Active() && UsesVariable(name))
+        Open();
+}
+
+// ---- the report dataset of a query ------------------------------------------------------
+
+const ClassInfo& TvxrLumariReportDataset::StaticClassInfo()
+{
+    static const ClassInfo info =
+        ClassBuilder<TvxrLumariReportDataset, TvxrDBdataset>(QStringLiteral("TvxrLumariReportDataset")).Build();
+    return info;
+}
+
+TvxrLumariReportDataset::TvxrLumariReportDataset(TComponent* owner) : TvxrDBdataset(owner) {}
+
+TDataSet* TvxrLumariReportDataset::GetDataset()
+{
+    return FQuery ? FQuery->Dataset() : nullptr;
+}
+
+void TvxrLumariReportDataset::BeginReport()
+{
+    // A query that could not be opened does not stop the run; reading the
+    // dataset reports it.
+    if (!GetDataset())
+        return;
+    TvxrDBdataset::BeginReport();
+}
+
+// ---- the report ----------------------------------------------------------------------------
+
+const ClassInfo& TLumariReport::StaticClassInfo()
+{
+    static const ClassInfo info =
+        ClassBuilder<TLumariReport, TvxrReport>(QStringLiteral("TLumariReport"))
+            .String(QStringLiteral("ReportName"), &TvxrReport::ReportName, &TvxrReport::SetReportName)
+            .NotStored()
+            // Report files always carry DebugMode.
+            .Boolean(QStringLiteral("DebugMode"), &TvxrReport::DebugMode, &TvxrReport::SetDebugMode)
+            .Object(QStringLiteral("Queries"), &TLumariReport::Queries, &TLumariReport::SetQueries,
+                    TReportQueries::StaticClassInfo())
+            .String(QStringLiteral("Description"), &TLumariReport::Description, &TLumariReport::SetDescription)
+            .Object(QStringLiteral("InputForm"), &TLumariReport::InputForm, &TLumariReport::SetInputForm,
+                    TStrings::StaticClassInfo())
+            .Object(QStringLiteral("MemTables"), &TvxrReport::MemTables, &TvxrReport::SetMemTables,
+                    TvxrMemTables::StaticClassInfo())
+            .Build();
+    return info;
+}
+
+void RegisterLumariReportClasses()
+{
+    static const bool done = [] {
+        RegisterClass(TLumariReport::StaticClassInfo());
+        RegisterClass(TReportQueries::StaticClassInfo());
+        RegisterClass(TReportQuery::StaticClassInfo());
+        RegisterClass(TvxrLumariReportDataset::StaticClassInfo());
+        ExtraFunctionsHook = &RegisterLookupFunction;
+        return true;
+    }();
+    (void)done;
+}
+
+TLumariReport::TLumariReport(TComponent* owner)
+    : TvxrReport(owner), FQueries(std::make_unique<TReportQueries>(this)), FInputForm(std::make_unique<TStringList>())
+{
+    RegisterLumariReportClasses();
+    GLastReport = this;
+}
+
+TLumariReport::~TLumariReport()
+{
+    if (GLastReport == this)
+        GLastReport = nullptr;
+    // The query datasets go before the queries they show.
+    for (int i = GetDatasetCount() - 1; i >= 0; --i)
+        if (ObjectCast<TvxrLumariReportDataset>(GetDataset(i)))
+            RemoveDataset(GetDataset(i));
+    FQueries.reset();
+}
+
+void TLumariReport::SetQueries(TReportQueries* value)
+{
+    if (value)
+        FQueries->Assign(value);
+    else
+        FQueries->Clear();
+}
+
+void TLumariReport::SetInputForm(TStrings* value)
+{
+    if (value)
+        FInputForm->Assign(value);
+    else
+        FInputForm->Clear();
+}
+
+void TLumariReport::Loaded()
+{
+    TvxrReport::Loaded();
+    CreateMemDatasets();
+    // Older files kept the SQL text in the connection.
+    for (int i = 0; i < FQueries->Count(); ++i) {
+        TReportQuery* query = FQueries->GetItem(i);
+        if (query->SQL()->Count() == 0 && query->Connection() && query->Connection()->SQL()->Count() > 0)
+            query->SQL()->Assign(query->Connection()->SQL());
+    }
+}
+
+void TLumariReport::QueryDestroyed(TReportQuery* query)
+{
+    for (int i = 0; i < GetDatasetCount(); ++i)
+        if (auto* ds = ObjectCast<TvxrLumariReportDataset>(GetDataset(i)); ds && ds->Query() == query)
+            ds->SetQuery(nullptr);
+}
+
+void TLumariReport::DatasetChanged(const QString& datasetName)
+{
+    const QString saved = FMovingDataset;
+    FMovingDataset = datasetName;
+    try {
+        TvxrReport::DatasetChanged(datasetName);
+    } catch (...) {
+        FMovingDataset = saved;
+        throw;
+    }
+    FMovingDataset = saved;
+}
+
+void TLumariReport::VariableChanged(TvxrVariable* variable)
+{
+    for (int i = 0; i < FQueries->Count(); ++i) {
+        TReportQuery* query = FQueries->GetItem(i);
+        // The query whose own move changed the variable keeps its cursor:
+        // re-opening it would restart the loop over it.
+        if (!FMovingDataset.isEmpty() && query->Name().compare(FMovingDataset, Qt::CaseInsensitive) == 0)
+            continue;
+        query->ReopenIfUses(variable->Name());
+    }
+}
+
+void TLumariReport::OpenDatasets()
+{
+    for (int i = GetDatasetCount() - 1; i >= 0; --i)
+        if (!ObjectCast<TvxrMemDataset>(GetDataset(i)))
+            RemoveDataset(GetDataset(i));
+    for (int i = 0; i < FQueries->Count(); ++i) {
+        TReportQuery* query = FQueries->GetItem(i);
+        try {
+            auto dataset = std::make_unique<TvxrLumariReportDataset>(this);
+            dataset->SetName(query->Name());
+            dataset->SetQuery(query);
+            AddDataset(dataset.release());
+            query->Open();
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            if (!FBatch)
+                ReportError(QStringLiteral("Can't open dataset ") + query->Name() + QStringLiteral("\r\n") + e.Message(),
+                            false);
+            else if (BatchLog)
+                BatchLog(QStringLiteral("Can't open dataset ") + query->Name() + QStringLiteral(": ") + e.Message());
+        }
+    }
+}
+
+void TLumariReport::CheckVariableLookups()
+{
+    for (int i = 0; i < Variables()->Count(); ++i) {
+        TvxrVariable* variable = Variables()->Items(i);
+        if (variable->Dataset().isEmpty())
+            continue;
+        // A variable that follows a memory table has no query to check.
+        if (!FQueries->FindQuery(variable->Dataset()) && MemTables()->FindMemTable(variable->Dataset()))
+            continue;
+        TReportQuery* query = FQueries->QueryByName(variable->Dataset());
+        if (query->UsesVariable(variable->Name()))
+            ReportError(QStringLiteral("Variable ") + variable->Name() + QStringLiteral(" uses dataset ")
+                            + variable->Dataset() + QStringLiteral(" and is also used in that dataset."),
+                        true);
+    }
+}
+
+// ---- variables and the input form ------------------------------------------------------------
+
+void ValidateVariableValue(TvxrVariable* variable)
+{
+    const Variant& stored = variable->StoredValue();
+    const QString text = stored.isEmptyOrNull() ? QString() : stored.toString();
+    bool ok = true;
+    QString kind;
+    switch (variable->DataType()) {
+    case itInteger: {
+        int64_t v;
+        ok = TryStrToInt64(text, v);
+        kind = QStringLiteral("integer");
+        break;
+    }
+    case itFloat: {
+        double v;
+        ok = TryStrToFloat(text, v);
+        kind = QStringLiteral("number");
+        break;
+    }
+    case itCurrency: {
+        Currency v;
+        ok = TryStrToCurr(text, v);
+        kind = QStringLiteral("currency");
+        break;
+    }
+    case itDate: {
+        TDateTime v;
+        ok = TryStrToDate(text, v);
+        kind = QStringLiteral("date");
+        break;
+    }
+    case itTime: {
+        TDateTime v;
+        ok = TryStrToTime(text, v);
+        kind = QStringLiteral("time");
+        break;
+    }
+    default: break;
+    }
+    if (!ok) {
+        ReportError(QStringLiteral("Insert ") + kind + QStringLiteral(" to variable ") + variable->Name() + u'.', false);
+        throw EAbort();
+    }
+}
+
+namespace {
+template <typename F>
+void ForEachInputControl(TComponent* form, F f)
+{
+    if (!form)
+        return;
+    for (int i = 0; i < form->ComponentCount(); ++i)
+        if (auto* control = dynamic_cast<IInputControl*>(form->Components(i)))
+            f(control);
+}
+} // namespace
+
+TForm* CreateInputForm(TComponent* owner, TLumariReport* report)
+{
+    if (!report || report->InputForm()->Count() == 0)
+        return nullptr;
+    auto form = std::make_unique<TForm>(owner);
+    form->SetBorderStyle(bsNone);
+    LoadRootFromStrings(form.get(), *report->InputForm(), false);
+    form->SetBorderStyle(bsNone);
+    LoadInputForm(report, form.get());
+    return form.release();
+}
+
+void LoadInputForm(TLumariReport* report, TComponent* form)
+{
+    for (int i = 0; i < report->Variables()->Count(); ++i) {
+        TvxrVariable* variable = report->Variables()->Items(i);
+        ForEachInputControl(form, [&](IInputControl* control) { control->LoadValue(variable); });
+    }
+}
+
+void ApplyInputForm(TLumariReport* report, TComponent* form)
+{
+    for (int i = 0; i < report->Variables()->Count(); ++i) {
+        TvxrVariable* variable = report->Variables()->Items(i);
+        ForEachInputControl(form, [&](IInputControl* control) { control->StoreValue(variable); });
+    }
+}
+
+void ValidateInputForm(TComponent* form)
+{
+    ForEachInputControl(form, [](IInputControl* control) { control->ValidateInput(); });
+}
