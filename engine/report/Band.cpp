@@ -292,11 +292,6 @@ void TvxrCustomBand::SetParent(TWinControl* parent)
         FLevel = 0;
 }
 
-void TvxrCustomBand::Loaded()
-{
-    TWinControl::Loaded();
-}
-
 // ---- where the band lives -------------------------------------------------------------------
 
 TvxrPage* TvxrCustomBand::GetPage() const

@@ -119,7 +119,6 @@ public:
 
     void SetParent(TWinControl* parent) override;
     void SetBounds(int left, int top, int width, int height) override;
-    void Loaded() override;
 
 protected:
     void RunEvent(const QString& procName);

@@ -80,8 +80,10 @@ void RegisterReportClass(const ClassInfo& aClass, bool withBitmap, const QString
     RegisterClass(aClass);
     auto& entries = ReportClassTable::Entries();
     TvxrClass* entry = nullptr;
+    // A reserved entry, or the class's own entry registered again (with its
+    // script procedures, say), is filled in place.
     for (auto& e : entries)
-        if (!e->FClass && e->ClassName().compare(aClass.Name(), Qt::CaseInsensitive) == 0) {
+        if (e->ClassName().compare(aClass.Name(), Qt::CaseInsensitive) == 0) {
             entry = e.get();
             break;
         }

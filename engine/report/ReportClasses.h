@@ -57,8 +57,9 @@ const std::vector<std::unique_ptr<TvxrClass>>& ReportClasses();
 const TvxrClass* FindReportClass(const QString& className);
 
 // Registers AClass with the class registry (so component text can create
-// it) and enters it in ReportClasses: into its reserved entry when the
-// registry holds one of that name, else appended. With withBitmap the entry
+// it) and enters it in ReportClasses: into the entry of that name when the
+// registry holds one (reserved, or the class registered before), else
+// appended. With withBitmap the entry
 // has a palette bitmap, read from the compiled-in image of resourceName
 // (":/palette/<name>.bmp" or ".png", the name in any case).
 void RegisterReportClass(const ClassInfo& aClass, bool withBitmap, const QString& resourceName,

@@ -77,6 +77,12 @@ TEST(ReportClassesTest, ALaterClassFillsItsEntryInPlaceAndOthersAppend)
     EXPECT_EQ(ReportClasses()[16]->Class(), &TLaterObject::StaticClassInfo());
     EXPECT_EQ(GetClass("TvxrGraph"), &TLaterObject::StaticClassInfo());
 
+    // Registered again with its script procedures: still in place.
+    const TReportRunProc run = [](TScriptExec&) {};
+    RegisterReportClass(TLaterObject::StaticClassInfo(), true, "TVXRGRAPH", nullptr, run);
+    EXPECT_EQ(ReportClasses().size(), before);
+    EXPECT_EQ(ReportClasses()[16]->RunProc(), run);
+
     RegisterReportClass(TExtraObject::StaticClassInfo(), false, QString(), nullptr, nullptr);
     ASSERT_EQ(ReportClasses().size(), before + 1);
     EXPECT_EQ(ReportClasses().back()->ClassName(), "TvxrPdfEditTest");
