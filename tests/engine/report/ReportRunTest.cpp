@@ -5,6 +5,7 @@
 #include "tests/engine/report/ReportTestSupport.h"
 
 #include "engine/datasets/Variables.h"
+#include "engine/textdata/TxtDataset.h"
 #include "engine/pages/PageSettings.h"
 #include "engine/pages/Printer.h"
 #include "engine/report/Page.h"
@@ -285,4 +286,58 @@ TEST(ReportRunTest, ReportErrorShowsAndAborts)
     EXPECT_NO_THROW(ReportError("soft", false));
     EXPECT_THROW(ReportError("hard", true), EAbort);
     EXPECT_EQ(presenter.Texts(), (QStringList{"soft", "hard"}));
+}
+
+namespace {
+
+// Fills its memory table while the script compiles (the datasets have
+// started by then), as a script's main block would.
+class TFillingReport : public TvxrReport
+{
+public:
+    using TvxrReport::TvxrReport;
+    int Rows = 0;
+    void CompImport(TObject* sender, TScriptCompiler* compiler) override
+    {
+        TvxrReport::CompImport(sender, compiler);
+        TvxrDataset* lines = DatasetByName("Lines");
+        for (int i = 0; i < Rows; ++i) {
+            lines->Insert();
+            lines->SetValue("Text", Variant(QStringLiteral("line %1").arg(i + 1)));
+            lines->Post();
+        }
+        lines->First();
+    }
+};
+
+} // namespace
+
+TEST(ReportRunTest, MemoryTablesStartEveryRunEmpty)
+{
+    auto* report = new TFillingReport(nullptr);
+    TReportRig rig(report);
+    TvxrMemTable* table = report->MemTables()->Add();
+    table->SetName("Lines");
+    table->Fields()->AddField("Text", tdtString, 20);
+    report->CreateMemDatasets();
+    report->CreateMemDatasets();   // re-created, not doubled
+    ASSERT_EQ(report->GetDatasetCount(), 1);
+    EXPECT_EQ(report->GetDataset(0)->Name(), "Lines");
+
+    rig.SetPage(PageText(BandText("Rows", "      MMHeight = 100\n      BandType = btLoop\n      Dataset = 'Lines'",
+                                  ObjectText("TvxrDBText", "T", "        Dataset = 'Lines'\n        DataField = 'Text'"))));
+    report->Code()->SetText("begin\nend.\n");
+    report->Rows = 3;
+    rig.Run();
+    auto pages = rig.Pages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].TextList(), (QStringList{"line 1", "line 2", "line 3"}));
+    EXPECT_EQ(table->TxtDataset()->LineCount(), 0);
+    EXPECT_FALSE(table->TxtDataset()->Active());
+
+    // A run whose script fails after the table was filled leaves it empty too.
+    report->Code()->SetText("begin\n  x := ;\nend.\n");
+    EXPECT_THROW(report->PrepareReport(), EAbort);
+    EXPECT_EQ(table->TxtDataset()->LineCount(), 0);
+    EXPECT_FALSE(table->TxtDataset()->Active());
 }

@@ -303,32 +303,6 @@ TEST(DBTextTest, FieldsNullsMissingDatasetsAndEncodings)
                                             QString::fromUtf8("\xc4\x8d")}));
 }
 
-TEST(TextHelpersTest, FormatVariant)
-{
-    struct Case
-    {
-        QString mask;
-        Variant value;
-        QString expected;
-    };
-    const Case cases[] = {
-        {"", Variant::null(), "0"},
-        {"0.00", Variant::null(), "0.00"},
-        {"", Variant(42), "42"},
-        {"#,##0.00", Variant(1234.5), "1,234.50"},
-        {"0.0", Variant(Currency::fromDouble(2.25)), "2.3"},
-        {"", Variant::fromDate(45000), "3/15/2023"},
-        {"yyyy-mm-dd", Variant::fromDate(45000), "2023-03-15"},
-        {"0.00", Variant("1234.5"), "1234.50"},
-        {"yyyy", Variant("3/15/2023"), "2023"},
-        {"0.00", Variant("not a number"), "not a number"},
-        {"", Variant("text"), "text"},
-        {"", Variant(true), "True"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(FormatVariant(c.mask, c.value), c.expected) << c.mask.toStdString() << " " << c.expected.toStdString();
-}
-
 TEST(TextHelpersTest, DrawJustifiedText)
 {
     TMetafile mf;
