@@ -1153,16 +1153,16 @@ void TCanvas::ExtTextOut(int x, int y, uint32_t options, const TRect* rect, QStr
     }
     if (updateCp) {
         // The device moved its position past the text; follow it.
-        int width = 0;
+        int64_t width = 0;
         for (int i = 0; i < n; ++i)
             width += FDxBuf[size_t(pdy ? 2 * i : i)];
         const uint32_t h = FState.TextAlign & TA_HORZMASK;
         const double a = qDegreesToRadians(FSelFont ? FSelFont->Escapement / 10.0 : 0.0);
         double dxv = 0;
         if (h == TA_LEFT)
-            dxv = width;
+            dxv = double(width);
         else if (h == TA_RIGHT)
-            dxv = -width;
+            dxv = -double(width);
         const QPointF devEnd(FDevCp.x() + dxv * std::cos(a), FDevCp.y() - dxv * std::sin(a));
         const TPoint devCp(RoundHalfEven(devEnd.x()), RoundHalfEven(devEnd.y()));
         const QPointF logical = FIdentity ? QPointF(devCp) : FXform.inverted().map(QPointF(devCp));
@@ -1174,15 +1174,15 @@ void TCanvas::ExtTextOut(int x, int y, uint32_t options, const TRect* rect, QStr
 void TCanvas::TextOut(int x, int y, const QString& text)
 {
     ExtTextOut(x, y, 0, nullptr, text, nullptr);
-    int width = 0;
+    int64_t width = 0;
     if (!text.isEmpty()) {
         for (int i = 0; i < int(text.size()); ++i)
             width += FDxBuf[size_t(i)];
         if (!FIdentity && FXScale > 0)
-            width = RoundHalfEven(width / FXScale);
+            width = RoundHalfEven(double(width) / FXScale);
     }
     if (!(FState.TextAlign & TA_UPDATECP))
-        MoveTo(x + width, y);
+        MoveTo(TRect::Saturate(x + width), y);
 }
 
 void TCanvas::TextRect(const TRect& rect, int x, int y, const QString& text)
@@ -1456,11 +1456,11 @@ void TCanvas::StretchDIBits(const TDibBlit& blit)
     if (FAxisAligned && FXform.m12() == 0) {
         TDibBlit b = blit;
         const TPoint a = Map(blit.XDest, blit.YDest);
-        const TPoint c = Map(blit.XDest + blit.CXDest, blit.YDest + blit.CYDest);
+        const TPoint c = Map(SatAdd(blit.XDest, blit.CXDest), SatAdd(blit.YDest, blit.CYDest));
         b.XDest = a.x();
         b.YDest = a.y();
-        b.CXDest = c.x() - a.x();
-        b.CYDest = c.y() - a.y();
+        b.CXDest = SatAdd(c.x(), -a.x());
+        b.CYDest = SatAdd(c.y(), -a.y());
         DevStretchDIBits(b);
         return;
     }

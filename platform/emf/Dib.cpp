@@ -318,6 +318,13 @@ QRect DibSourceRect(const uint8_t* info, int infoSize, int xSrc, int ySrc, int c
     Header h;
     if (cxSrc <= 0 || cySrc <= 0 || !ReadHeader(info, infoSize, h))
         return QRect();
+    // Beyond any bitmap's size a rectangle means nothing; keep Qt's
+    // arithmetic in range.
+    constexpr int kLimit = 1 << 24;
+    xSrc = std::clamp(xSrc, -kLimit, kLimit);
+    ySrc = std::clamp(ySrc, -kLimit, kLimit);
+    cxSrc = std::min(cxSrc, kLimit);
+    cySrc = std::min(cySrc, kLimit);
     if (h.Height < 0)
         return QRect(xSrc, ySrc, cxSrc, cySrc);
     const int64_t top = int64_t(h.Height) - ySrc - cySrc;

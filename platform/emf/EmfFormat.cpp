@@ -8,23 +8,34 @@
 
 // ---- writer -------------------------------------------------------------------------
 
+namespace {
+// The size of the last finished metafile: the next page is likely alike, so
+// its buffer starts that large and rarely grows.
+thread_local qsizetype tLastSize = 16 * 1024;
+} // namespace
+
 TEmfWriter::TEmfWriter()
 {
-    FBuf.reserve(16 * 1024);
-    FBuf.resize(kEmfHeaderSize);
+    Grow(std::max<qsizetype>(tLastSize + tLastSize / 4, 4096));
     std::memset(FBuf.data(), 0, kEmfHeaderSize);
+    FSize = kEmfHeaderSize;
+}
+
+void TEmfWriter::Grow(qsizetype needed)
+{
+    const qsizetype capacity = std::max(needed, FBuf.size() * 2);
+    FBuf.reserve(capacity);
+    FBuf.resize(capacity);
 }
 
 uint8_t* TEmfWriter::Begin(uint32_t type, uint32_t size)
 {
     size = (size + 3u) & ~3u;
-    const qsizetype old = FBuf.size();
-    const qsizetype needed = old + qsizetype(size);
-    if (needed > FBuf.capacity())
-        FBuf.reserve(std::max<qsizetype>(needed, FBuf.capacity() * 2));
-    FBuf.resize(needed);
-    auto* p = reinterpret_cast<uint8_t*>(FBuf.data()) + old;
+    if (FSize + qsizetype(size) > FBuf.size())
+        Grow(FSize + qsizetype(size));
+    auto* p = reinterpret_cast<uint8_t*>(FBuf.data()) + FSize;
     std::memset(p, 0, size);
+    FSize += size;
     Put32(p, type);
     Put32(p + 4, size);
     ++FRecords;
@@ -79,7 +90,7 @@ QByteArray TEmfWriter::Finish(const TSize& devicePixels, int dpiX, int dpiY)
     PutRect(p + 24, 0, 0, std::max(0, frameW - 1), std::max(0, frameH - 1));
     Put32(p + 40, kEmfSignature);
     Put32(p + 44, 0x10000);
-    Put32(p + 48, uint32_t(FBuf.size()));
+    Put32(p + 48, uint32_t(FSize));
     Put32(p + 52, FRecords + 1);   // the header counts as a record
     Put16(p + 56, uint16_t(std::min<uint32_t>(FMaxHandle + 1, 0xFFFF)));
     Put16(p + 58, 0);
@@ -96,10 +107,11 @@ QByteArray TEmfWriter::Finish(const TSize& devicePixels, int dpiX, int dpiY)
     PutI32(p + 100, int(DivRoundHalfEven(int64_t(w) * 25400, dpiX)));
     PutI32(p + 104, int(DivRoundHalfEven(int64_t(h) * 25400, dpiY)));
 
-    QByteArray out = std::move(FBuf);
-    out.squeeze();
-    FBuf = QByteArray();
-    return out;
+    FBuf.resize(FSize);
+    FBuf.squeeze();   // shrinks in place
+    tLastSize = FSize;
+    FSize = 0;
+    return std::move(FBuf);
 }
 
 void TEmfWriter::Put32(uint8_t* p, uint32_t v)

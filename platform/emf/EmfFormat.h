@@ -164,7 +164,7 @@ public:
     // returns the start of its bytes (type and size already written; the rest
     // zeroed).
     uint8_t* Begin(uint32_t type, uint32_t size);
-    int Size() const { return int(FBuf.size()); }
+    int Size() const { return int(FSize); }
     uint32_t Records() const { return FRecords; }
 
     // Adds a drawn area (inclusive device bounds) to the header's bounds.
@@ -181,7 +181,11 @@ public:
     static void PutRect(uint8_t* p, int l, int t, int r, int b);
 
 private:
+    // The metafile's final storage: sized to its capacity, FSize bytes used,
+    // so that records are written in place and the bytes are not copied.
     QByteArray FBuf;
+    qsizetype FSize = 0;
+    void Grow(qsizetype needed);
     uint32_t FRecords = 0;
     uint32_t FMaxHandle = 0;
     bool FHasBounds = false;

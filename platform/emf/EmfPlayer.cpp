@@ -183,7 +183,7 @@ void TEmfPlayer::BitBlt(const TEmfRecord& r, bool stretch)
             const TBrushStyle oldStyle = c.Brush()->Style();
             c.Brush()->SetColor(clGray);
             c.Brush()->SetStyle(bsSolid);
-            c.FillRect(TRect(dest.x(), dest.y(), dest.x() + w, dest.y() + h));
+            c.FillRect(TRect(dest.x(), dest.y(), SatAdd(dest.x(), w), SatAdd(dest.y(), h)));
             c.Brush()->SetColor(oldColor);
             c.Brush()->SetStyle(oldStyle);
         }
@@ -196,7 +196,7 @@ void TEmfPlayer::BitBlt(const TEmfRecord& r, bool stretch)
     c.Realize(csBrushValid | csFontValid);
     c.SetBkColor(ColorToRGB(c.Brush()->Color()));
     c.SetTextColor(ColorToRGB(c.Font()->Color()));
-    c.PatBlt(TRect(dest.x(), dest.y(), dest.x() + w, dest.y() + h), rop);
+    c.PatBlt(TRect(dest.x(), dest.y(), SatAdd(dest.x(), w), SatAdd(dest.y(), h)), rop);
 }
 
 void TEmfPlayer::StretchDibits(const TEmfRecord& r)

@@ -41,8 +41,9 @@ struct TRect
     constexpr TRect() = default;
     constexpr TRect(int l, int t, int r, int b) : Left(l), Top(t), Right(r), Bottom(b) {}
 
-    constexpr int Width() const { return Right - Left; }
-    constexpr int Height() const { return Bottom - Top; }
+    // Saturating: corners from outside data may lie far apart.
+    constexpr int Width() const { return Saturate(int64_t(Right) - Left); }
+    constexpr int Height() const { return Saturate(int64_t(Bottom) - Top); }
     constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
     constexpr TRect Normalized() const
     {
@@ -52,7 +53,18 @@ struct TRect
     constexpr TPoint TopLeft() const { return TPoint(Left, Top); }
     constexpr TPoint BottomRight() const { return TPoint(Right, Bottom); }
     bool operator==(const TRect&) const = default;
+
+    static constexpr int Saturate(int64_t v)
+    {
+        return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int(v);
+    }
 };
+
+// a + b kept inside the int range.
+constexpr int SatAdd(int a, int b)
+{
+    return TRect::Saturate(int64_t(a) + b);
+}
 
 constexpr TRect Rect(int left, int top, int right, int bottom)
 {

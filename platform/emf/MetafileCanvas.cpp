@@ -325,7 +325,7 @@ void TMetafileCanvas::DevRectangle(const TRect& box)
         return;
     uint8_t* p = FWriter.Begin(EMR_RECTANGLE, 24);
     TEmfWriter::PutRect(p + 8, box.Left, box.Top, box.Right, box.Bottom);
-    DrawBounds(box.Left, box.Top, box.Right - 1, box.Bottom - 1, true);
+    DrawBounds(box.Left, box.Top, SatAdd(box.Right, -1), SatAdd(box.Bottom, -1), true);
 }
 
 void TMetafileCanvas::DevEllipse(const TRect& box)
@@ -334,7 +334,7 @@ void TMetafileCanvas::DevEllipse(const TRect& box)
         return;
     uint8_t* p = FWriter.Begin(EMR_ELLIPSE, 24);
     TEmfWriter::PutRect(p + 8, box.Left, box.Top, box.Right, box.Bottom);
-    DrawBounds(box.Left, box.Top, box.Right - 1, box.Bottom - 1, true);
+    DrawBounds(box.Left, box.Top, SatAdd(box.Right, -1), SatAdd(box.Bottom, -1), true);
 }
 
 void TMetafileCanvas::DevRoundRect(const TRect& box, const TSize& corner)
@@ -345,7 +345,7 @@ void TMetafileCanvas::DevRoundRect(const TRect& box, const TSize& corner)
     TEmfWriter::PutRect(p + 8, box.Left, box.Top, box.Right, box.Bottom);
     TEmfWriter::PutI32(p + 24, corner.cx);
     TEmfWriter::PutI32(p + 28, corner.cy);
-    DrawBounds(box.Left, box.Top, box.Right - 1, box.Bottom - 1, true);
+    DrawBounds(box.Left, box.Top, SatAdd(box.Right, -1), SatAdd(box.Bottom, -1), true);
 }
 
 void TMetafileCanvas::DevArc(TArcKind kind, const TRect& box, const TPoint& start, const TPoint& end)
@@ -359,7 +359,7 @@ void TMetafileCanvas::DevArc(TArcKind kind, const TRect& box, const TPoint& star
     TEmfWriter::PutI32(p + 28, start.y());
     TEmfWriter::PutI32(p + 32, end.x());
     TEmfWriter::PutI32(p + 36, end.y());
-    int l = box.Left, t = box.Top, r = box.Right - 1, b = box.Bottom - 1;
+    int l = box.Left, t = box.Top, r = SatAdd(box.Right, -1), b = SatAdd(box.Bottom, -1);
     if (kind == akArcTo) {
         l = std::min(l, FCp.x());
         t = std::min(t, FCp.y());
@@ -458,13 +458,13 @@ void TMetafileCanvas::DevExtTextOut(const TPoint& ref, uint32_t options, const T
     if (rect && (options & ETO_OPAQUE)) {
         bl = std::min(bl, rect->Left);
         bt = std::min(bt, rect->Top);
-        br = std::max(br, rect->Right - 1);
-        bb = std::max(bb, rect->Bottom - 1);
+        br = std::max(br, SatAdd(rect->Right, -1));
+        bb = std::max(bb, SatAdd(rect->Bottom, -1));
     } else if (rect && (options & ETO_CLIPPED)) {
         bl = std::max(bl, rect->Left);
         bt = std::max(bt, rect->Top);
-        br = std::min(br, rect->Right - 1);
-        bb = std::min(bb, rect->Bottom - 1);
+        br = std::min(br, SatAdd(rect->Right, -1));
+        bb = std::min(bb, SatAdd(rect->Bottom, -1));
     }
     if (br < bl || bb < bt) {
         br = bl - 1;   // nothing visible
@@ -547,7 +547,7 @@ void TMetafileCanvas::DevPatBlt(const TRect& rect, uint32_t rop)
     if (FFinished)
         return;
     uint8_t* p = FWriter.Begin(EMR_BITBLT, kEmrBitBltFixedSize);
-    TEmfWriter::PutRect(p + 8, rect.Left, rect.Top, rect.Right - 1, rect.Bottom - 1);
+    TEmfWriter::PutRect(p + 8, rect.Left, rect.Top, SatAdd(rect.Right, -1), SatAdd(rect.Bottom, -1));
     TEmfWriter::PutI32(p + 24, rect.Left);
     TEmfWriter::PutI32(p + 28, rect.Top);
     TEmfWriter::PutI32(p + 32, rect.Width());
@@ -556,7 +556,7 @@ void TMetafileCanvas::DevPatBlt(const TRect& rect, uint32_t rop)
     TEmfWriter::PutFloat(p + 52, 1.0f);   // identity source transform
     TEmfWriter::PutFloat(p + 64, 1.0f);
     if (!rect.IsEmpty())
-        DrawBounds(rect.Left, rect.Top, rect.Right - 1, rect.Bottom - 1, false);
+        DrawBounds(rect.Left, rect.Top, SatAdd(rect.Right, -1), SatAdd(rect.Bottom, -1), false);
 }
 
 // ---- clipping and paths --------------------------------------------------------------------

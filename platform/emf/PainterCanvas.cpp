@@ -119,7 +119,7 @@ void TPainterCanvas::DevSelectPen(const TLogPen& pen)
         }
     } else {
         // Wide pens are solid with round ends and joins.
-        p.setWidthF(std::min(FPenWidth, 1 << 20));
+        p.setWidthF(std::min(FPenWidth, 1 << 16));
         p.setCapStyle(Qt::RoundCap);
         p.setJoinStyle(Qt::RoundJoin);
     }
@@ -264,6 +264,9 @@ void TPainterCanvas::Stroke(const QPainterPath& path)
     if (FPenNull)
         return;
     PrepareClip();
+    // A dash pattern repeated beyond any page (a line millions of pixels
+    // long) is drawn solid rather than dash by dash.
+    const bool styled = FPenStyled && path.length() < 24.0 * 50000;
     if (FPenWidth <= 1 && FRaster) {
         // Thin lines are filled as their outline: pixel centres inside the
         // outline are painted, so a line covers its first pixel and not its
@@ -272,14 +275,20 @@ void TPainterCanvas::Stroke(const QPainterPath& path)
         stroker.setWidth(1.0);
         stroker.setCapStyle(Qt::FlatCap);
         stroker.setJoinStyle(Qt::MiterJoin);
-        if (FPenStyled && FBkMode == OPAQUE)
+        if (styled && FBkMode == OPAQUE)
             FPainter->fillPath(stroker.createStroke(path), Qc(FBkColor));
-        if (FPenStyled)
+        if (styled)
             stroker.setDashPattern(FQPen.dashPattern());
         FPainter->fillPath(stroker.createStroke(path), FQPen.color());
         return;
     }
-    if (FPenStyled && FBkMode == OPAQUE) {
+    if (!styled) {
+        QPen solid = FQPen;
+        solid.setStyle(Qt::SolidLine);
+        FPainter->strokePath(path, solid);
+        return;
+    }
+    if (FBkMode == OPAQUE) {
         QPen gaps = FQPen;
         gaps.setStyle(Qt::SolidLine);
         gaps.setColor(Qc(FBkColor));
@@ -607,8 +616,10 @@ void TPainterCanvas::DevExtTextOut(const TPoint& ref, uint32_t options, const TR
         FPainter->fillRect(QRectF(x0, baseline - ascent, width, ascent + descent), Qc(FBkColor));
 
     // Glyphs at the given advances; a stretched font is drawn scaled.
-    const double stretch = m.Stretch() > 0 ? m.Stretch() : 1.0;
-    const double em = std::clamp(m.EmPixels(), 0.0, 16384.0);
+    // Sizes beyond any page (from damaged data) are held to ones Qt's glyph
+    // caches can take.
+    const double stretch = m.Stretch() > 0 ? std::clamp(m.Stretch(), 1.0 / 16, 16.0) : 1.0;
+    const double em = std::clamp(m.EmPixels(), 0.0, 8192.0);
     FGlyphs.clear();
     FPositions.clear();
     struct Fallback
@@ -657,19 +668,39 @@ void TPainterCanvas::DevExtTextOut(const TPoint& ref, uint32_t options, const TR
     if (stretch != 1.0)
         FPainter->setTransform(QTransform::fromScale(stretch, 1) * t * FBase);
     const QColor textColor = Qc(FTextColor);
+    // Very large glyphs are filled as outlines: Qt would otherwise cache
+    // them as images as large as they are.
+    const double devicePixels = em * std::max(1.0, stretch) * std::sqrt(std::abs(FBase.determinant()));
+    const bool outlines = devicePixels > 256;
     if (!FGlyphs.isEmpty() && em > 0) {
-        QGlyphRun run;
-        run.setRawFont(RawFont(face, em));
-        run.setGlyphIndexes(FGlyphs);
-        run.setPositions(FPositions);
-        FPainter->setPen(textColor);
-        FPainter->drawGlyphRun(QPointF(0, 0), run);
+        const QRawFont& raw = RawFont(face, em);
+        if (outlines) {
+            QPainterPath glyphs;
+            for (qsizetype i = 0; i < FGlyphs.size(); ++i)
+                glyphs.addPath(raw.pathForGlyph(FGlyphs[i]).translated(FPositions[i]));
+            FPainter->fillPath(glyphs, textColor);
+        } else {
+            QGlyphRun run;
+            run.setRawFont(raw);
+            run.setGlyphIndexes(FGlyphs);
+            run.setPositions(FPositions);
+            FPainter->setPen(textColor);
+            FPainter->drawGlyphRun(QPointF(0, 0), run);
+        }
     }
     if (!fallbacks.empty() && em > 0) {
-        FPainter->setFont(face.FallbackFont(em));
+        const QFont font = face.FallbackFont(em);
+        FPainter->setFont(font);
         FPainter->setPen(textColor);
-        for (const Fallback& f : fallbacks)
-            FPainter->drawText(QPointF(f.X, f.Y), f.Text);
+        for (const Fallback& f : fallbacks) {
+            if (outlines) {
+                QPainterPath path;
+                path.addText(QPointF(f.X, f.Y), font, f.Text);
+                FPainter->fillPath(path, textColor);
+            } else {
+                FPainter->drawText(QPointF(f.X, f.Y), f.Text);
+            }
+        }
     }
     if (stretch != 1.0)
         FPainter->setTransform(t * FBase);
