@@ -95,9 +95,11 @@ protected:
     virtual QString GetDisplayText(const QString& fieldName, const QString& mask);
 
     void NotifyReport();
-    // The display text shared by the report datasets: a mask formats
-    // numbers and dates; without one (or without a value) the field's own
-    // display text. IntegerTypes says which field types count as integers.
+    // The display text shared by the report datasets: memo fields give
+    // their text; a mask formats numbers and dates; without a mask the
+    // field's own display text, without a value nothing. AllIntegerKinds:
+    // auto-increment and large integers are formatted too; TimeStampAsDate:
+    // time stamps are formatted as dates.
     static QString MaskedDisplayText(TField* field, const QString& mask, bool allIntegerKinds, bool timeStampAsDate);
 
 private:

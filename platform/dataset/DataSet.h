@@ -21,6 +21,12 @@
 // The descendant's cursor may stand elsewhere than the active record (after a
 // failed move, a Locate scan or a view reading other rows); the base puts it
 // back (InternalSetToRecord) before it moves or changes data.
+//
+// A descendant calls Close() in its own destructor: InternalClose is its own
+// and is gone by the time the base destructor runs.
+//
+// A dataset that fetches a whole result at open (an SQL query) derives from
+// TBufferedDataSet (BufferedDataSet.h).
 
 #include "platform/classes/Component.h"
 #include "platform/dataset/DataSetTypes.h"
