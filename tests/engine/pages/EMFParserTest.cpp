@@ -187,6 +187,25 @@ TEST(EMFParser, TextColourComesFromTheLastTextColourRecord)
     ASSERT_EQ(spy.Of("text").size(), 1u);
 }
 
+TEST(EMFParser, AnsiTextIsReadInTheCurrentCodePage)
+{
+    TRaw raw;
+    {
+        uint8_t* p = raw.W.Begin(EMR_EXTTEXTOUTA, 76 + 4);
+        TEmfWriter::PutI32(p + 36, 5);
+        TEmfWriter::PutI32(p + 40, 6);
+        TEmfWriter::PutI32(p + 44, 2);
+        TEmfWriter::PutI32(p + 48, 76);
+        p[76] = 'a';
+        p[77] = char(0xE8);   // c with caron in Windows-1250
+    }
+    TSpyCanvas spy;
+    Play(spy, raw.Done());
+    ASSERT_EQ(spy.Of("text").size(), 1u);
+    EXPECT_EQ(spy.Of("text")[0].Text, QString::fromUtf8("a\xc4\x8d"));
+    EXPECT_EQ(spy.Of("text")[0].Args[0], 5);
+}
+
 TEST(EMFParser, StockObjectsSetTheCanvasObjects)
 {
     TRaw raw;

@@ -175,3 +175,34 @@ TEST(CanvasReplay, TextMatchesQtTextPlacement)
     EXPECT_NEAR(a.top(), b.top(), 1);
     EXPECT_NEAR(a.bottom(), b.bottom(), 1);
 }
+
+// A metafile drawn into a rectangle of another canvas: its frame is stretched
+// over the rectangle, and its saved states and world transforms act there.
+TEST(CanvasReplay, MetafilesStretchIntoARectangle)
+{
+    TMetafile mf;
+    mf.SetWidth(100);
+    mf.SetHeight(50);
+    {
+        TMetafileCanvas c(&mf, 96, 96);
+        c.Pen()->SetStyle(psClear);
+        c.Brush()->SetColor(clRed);
+        c.Rectangle(0, 0, 50, 50);
+        c.Brush()->SetColor(clBlue);
+        c.Rectangle(50, 0, 100, 50);
+    }
+    QImage img = WhiteImage(300, 200);
+    {
+        QPainter p(&img);
+        TPainterCanvas c(&p, 96, 96);
+        c.StretchDraw(TRect(100, 50, 300, 150), mf);
+        // The canvas's own state is untouched afterwards.
+        EXPECT_TRUE(c.WorldTransform().isIdentity());
+        EXPECT_FALSE(c.HasClip());
+    }
+    EXPECT_EQ(img.pixel(99, 100), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(110, 60), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(190, 140), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(210, 60), qRgb(0, 0, 255));
+    EXPECT_EQ(img.pixel(290, 140), qRgb(0, 0, 255));
+}
