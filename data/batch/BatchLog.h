@@ -1,0 +1,34 @@
+#pragma once
+// The batch log "lumarireports.log" beside the program: text in the stored
+// code page with CR LF line ends, appended to. Each line reaches the disk
+// when it is written, so a run that dies keeps what it logged.
+
+#include <QFile>
+#include <QString>
+
+class TBatchLog
+{
+public:
+    TBatchLog() = default;
+    ~TBatchLog() { Close(); }
+    TBatchLog(const TBatchLog&) = delete;
+    TBatchLog& operator=(const TBatchLog&) = delete;
+
+    // Opens (appends to or creates) the file; false when it cannot be
+    // written, with the reason in ErrorString.
+    bool Open(const QString& fileName);
+    bool IsOpen() const { return FFile.isOpen(); }
+    QString ErrorString() const { return FFile.errorString(); }
+    // Writes one line; a failing write closes the log.
+    void Write(const QString& line);
+    void Close();
+
+private:
+    QFile FFile;
+};
+
+// Name of the batch log in the program's folder.
+QString BatchLogFileName();
+// The first line of a run: "Report " and the date and time in the locale's
+// short date and long time formats.
+QString BatchLogHeader();

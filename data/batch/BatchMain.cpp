@@ -1,0 +1,38 @@
+#include "data/batch/BatchMain.h"
+
+#include "data/batch/BatchExport.h"
+#include "engine/base/GeneralUtils.h"
+#include "platform/values/CodePage.h"
+#include "platform/values/FormatSettings.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <memory>
+
+std::optional<int> RunBatchIfRequested(int& argc, char** argv)
+{
+    QStringList params;
+    for (int i = 0; i < argc; ++i)
+        params << QString::fromLocal8Bit(argv[i]);
+    SetCommandLineParams(params);
+    const bool batch = IsBatchExport();
+    ResetCommandLineParams();
+    if (!batch)
+        return std::nullopt;
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt wants a private runtime folder; a batch run may have none.
+    std::unique_ptr<QTemporaryDir> runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        runtime = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lumarireports-XXXXXX"));
+        if (runtime->isValid())
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
+    }
+    QGuiApplication app(argc, argv);
+    InitFormatSettingsFromSystem();
+    InitCodePageFromEnvironment();
+    return RunBatchExport() ? 0 : 1;
+}

@@ -1,0 +1,284 @@
+// The batch export as users start it: the built programs run in a folder of
+// their own (where the log goes) on a copy of the sample report.
+
+#include "PdfTools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TRun
+{
+    int ExitCode = -1;
+    QString Out;
+    QString Err;
+};
+
+// A program folder with both programs, and a report folder with the sample
+// report and its database.
+class BatchRig : public ::testing::Test
+{
+protected:
+    QTemporaryDir FRoot;
+    QString FProgramDir;
+    QString FReportDir;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(FRoot.isValid());
+        FProgramDir = FRoot.filePath(QStringLiteral("bin"));
+        FReportDir = FRoot.filePath(QStringLiteral("reports"));
+        ASSERT_TRUE(QDir().mkpath(FProgramDir));
+        ASSERT_TRUE(QDir().mkpath(FReportDir));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(LM_DESIGNER_EXE), Program(QStringLiteral("LumariReports"))));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(LM_VIEWER_EXE), Program(QStringLiteral("LumariReportsViewer"))));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(LM_SOURCE_DIR "/examples/orders/orders.lm"), Report()));
+        QProcess sqlite;
+        sqlite.setStandardInputFile(QStringLiteral(LM_SOURCE_DIR "/examples/data/sample.sql"));
+        sqlite.start(QStringLiteral("sqlite3"), {FReportDir + QStringLiteral("/sample.db")});
+        ASSERT_TRUE(sqlite.waitForFinished(30000));
+        ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+    }
+
+    QString Program(const QString& name) const { return FProgramDir + QLatin1Char('/') + name; }
+    QString Report() const { return FReportDir + QStringLiteral("/orders.lm"); }
+    QString Pdf(const QString& name = QStringLiteral("orders.pdf")) const
+    {
+        return FReportDir + QLatin1Char('/') + name;
+    }
+    QString LogFile() const { return FProgramDir + QStringLiteral("/lumarireports.log"); }
+
+    TRun Run(const QStringList& args, const QString& program = QStringLiteral("LumariReports"),
+             const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(FRoot.path());
+        p.start(Program(program), args);
+        TRun r;
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.Out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        r.Err = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    }
+
+    // The log's lines; every line ends with CR LF.
+    QStringList LogLines() const
+    {
+        QFile f(LogFile());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QString text = QString::fromLatin1(f.readAll());
+        EXPECT_TRUE(text.isEmpty() || text.endsWith(QStringLiteral("\r\n")));
+        QStringList lines = text.split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
+    // Log lines with the run headers replaced by "Report".
+    QStringList LogShape() const
+    {
+        static const QRegularExpression header(QStringLiteral("^Report \\S+ \\S+.*$"));
+        QStringList lines = LogLines();
+        for (QString& l : lines)
+            if (header.match(l).hasMatch())
+                l = QStringLiteral("Report");
+        return lines;
+    }
+};
+
+QString PdfArg(const QString& path)
+{
+    return QStringLiteral("/pdf=") + path;
+}
+
+QString LmArg(const QString& path)
+{
+    return QStringLiteral("/lm=") + path;
+}
+
+} // namespace
+
+TEST_F(BatchRig, BothProgramsWriteTheReportAsPdf)
+{
+    for (const QString& program : {QStringLiteral("LumariReports"), QStringLiteral("LumariReportsViewer")}) {
+        QFile::remove(Pdf());
+        QFile::remove(LogFile());
+        const TRun r = Run({LmArg(Report()), PdfArg(Pdf()), QStringLiteral("/var:MinQuantity=30"),
+                            QStringLiteral("/log")},
+                           program);
+        EXPECT_EQ(r.ExitCode, 0) << program.toStdString() << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.isEmpty()) << r.Err.toStdString();
+        QString check;
+        EXPECT_TRUE(pdftools::QpdfCheck(Pdf(), &check)) << check.toStdString();
+        const QString text = pdftools::PdfText(Pdf());
+        EXPECT_TRUE(text.contains(QStringLiteral("Orders by region")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Region: Coast")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Pekarna Sonček")));
+        // Orders below the minimum from the command line are left out.
+        EXPECT_FALSE(text.contains(QStringLiteral("Kolinska         Stapler        26")));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("Minimum quantity:\\s+30")).match(text).hasMatch());
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("Page\\s+1\\s+of\\s+\\d")).match(text).hasMatch());
+        EXPECT_EQ(pdftools::PdfInfoValue(Pdf(), QStringLiteral("Title")), QStringLiteral("Orders by region"));
+        EXPECT_EQ(pdftools::PdfInfoValue(Pdf(), QStringLiteral("Subject")), QStringLiteral("Sample report"));
+        EXPECT_EQ(LogShape(), QStringList{QStringLiteral("Report")});
+    }
+}
+
+TEST_F(BatchRig, RelativePathsAreTakenFromTheProgramFolder)
+{
+    const TRun r = Run({QStringLiteral("/pdf=../reports/rel.pdf"), QStringLiteral("/lm=../reports/orders.lm")});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_TRUE(QFile::exists(Pdf(QStringLiteral("rel.pdf"))));
+    // No log without "/log", not even an empty one.
+    EXPECT_FALSE(QFile::exists(LogFile()));
+}
+
+TEST_F(BatchRig, SwitchProblemsAreLoggedAndTheRunGoesOn)
+{
+    const TRun r = Run({QStringLiteral("/var:NoSuch=1"), LmArg(Report()), QStringLiteral("/var:MinQuantity"),
+                        QStringLiteral("extra"), PdfArg(Pdf()), QStringLiteral("/log")});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_TRUE(QFile::exists(Pdf()));
+    EXPECT_EQ(LogShape(), (QStringList{QStringLiteral("Report"), QStringLiteral("  Variable NoSuch doesn't exists"),
+                                       QStringLiteral("  Unknown parameter /var:MinQuantity"),
+                                       QStringLiteral("  Unknown parameter extra")}));
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("Variable NoSuch doesn't exists")));
+
+    // "/log" first gives the same log.
+    QFile::remove(LogFile());
+    Run({QStringLiteral("/log"), QStringLiteral("/var:NoSuch=1"), LmArg(Report()), QStringLiteral("/var:MinQuantity"),
+         QStringLiteral("extra"), PdfArg(Pdf())});
+    EXPECT_EQ(LogShape().size(), 4);
+    EXPECT_EQ(LogShape().value(1), QStringLiteral("  Variable NoSuch doesn't exists"));
+}
+
+TEST_F(BatchRig, RunsThatWriteNoPdfEndWithAnErrorCode)
+{
+    struct Case
+    {
+        QStringList Args;
+        QString Line;
+    };
+    const QString missing = FReportDir + QStringLiteral("/missing.lm");
+    const Case cases[] = {
+        {{LmArg(missing), PdfArg(Pdf())}, QStringLiteral("  Can't find report file ") + missing},
+        {{LmArg(Report()), PdfArg(FRoot.filePath(QStringLiteral("no/such/folder/x.pdf")))},
+         QStringLiteral("  Invalid pdf file ") + FRoot.filePath(QStringLiteral("no/such/folder/x.pdf"))},
+        // The switch test ignores case, the run does not: no PDF path.
+        {{LmArg(Report()), QStringLiteral("/PDF=") + Pdf()}, QStringLiteral("  Invalid pdf file ")},
+        {{LmArg(Report()), PdfArg(FReportDir)}, QStringLiteral("  Invalid pdf file ") + FReportDir},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(LogFile());
+        QStringList args = c.Args;
+        args << QStringLiteral("/log");
+        const TRun r = Run(args);
+        EXPECT_EQ(r.ExitCode, 1) << c.Line.toStdString();
+        EXPECT_EQ(LogShape(), (QStringList{QStringLiteral("Report"), c.Line}));
+        EXPECT_TRUE(r.Err.contains(c.Line.trimmed())) << r.Err.toStdString();
+        EXPECT_FALSE(QFile::exists(Pdf()));
+    }
+}
+
+TEST_F(BatchRig, AFailedRunKeepsAnOlderPdfAndLeavesNoTemporaryFiles)
+{
+    {
+        QFile old(Pdf());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older export");
+    }
+    QFile broken(FReportDir + QStringLiteral("/broken.lm"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("object Report: TLumariReport\r\n  NoSuchProperty = 1\r\nend\r\n");
+    broken.close();
+    const TRun r = Run({LmArg(broken.fileName()), PdfArg(Pdf()), QStringLiteral("/log")});
+    EXPECT_EQ(r.ExitCode, 1);
+    const QStringList log = LogShape();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[1].startsWith(QStringLiteral("  Error "))) << log[1].toStdString();
+    QFile old(Pdf());
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("older export"));
+    EXPECT_EQ(QDir(FReportDir).entryList(QDir::Files | QDir::Hidden).size(), 4);   // lm, db, broken, pdf
+}
+
+TEST_F(BatchRig, AQueryThatFailsIsLoggedWithoutIndent)
+{
+    QFile f(Report());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    f.close();
+    text.replace("from orders o join", "from no_such_table o join");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+    const TRun r = Run({LmArg(Report()), PdfArg(Pdf()), QStringLiteral("/log")});
+    const QStringList log = LogShape();
+    ASSERT_GE(log.size(), 2) << r.Err.toStdString();
+    EXPECT_TRUE(log[1].startsWith(QStringLiteral("Can't open dataset Orders: "))) << log[1].toStdString();
+    EXPECT_TRUE(log[1].contains(QStringLiteral("no_such_table")));
+    // The run went on; whether it could print without the query decides the rest.
+    EXPECT_EQ(r.ExitCode == 0, QFile::exists(Pdf()));
+}
+
+TEST_F(BatchRig, ABoxOfTheEngineGoesToStandardError)
+{
+    QFile f(Report());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    f.close();
+    // A script that does not compile: the engine's error box, then a silent abort.
+    text.replace("  DebugMode = False", "  Code.Strings = (\r\n    'begin'\r\n    '  NoSuchCall;'\r\n    'end.')\r\n"
+                                        "  DebugMode = False");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+    const TRun r = Run({LmArg(Report()), PdfArg(Pdf()), QStringLiteral("/log")});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("NoSuchCall"))) << r.Err.toStdString();
+    const QStringList log = LogShape();
+    ASSERT_EQ(log.size(), 2) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log[1], QStringLiteral("  Error Operation aborted"));
+}
+
+TEST_F(BatchRig, ALogThatCannotBeWrittenIsNotASecondFailure)
+{
+    ASSERT_TRUE(QDir().mkpath(LogFile()));   // a folder where the log would go
+    const TRun r = Run({LmArg(Report()), PdfArg(Pdf()), QStringLiteral("/log")});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_TRUE(QFile::exists(Pdf()));
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("lumarireports.log"))) << r.Err.toStdString();
+}
+
+TEST_F(BatchRig, NoDisplayIsNeededAndWithoutSwitchesNoExportRuns)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    const TRun r = Run({LmArg(Report()), PdfArg(Pdf())}, QStringLiteral("LumariReportsViewer"), env);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.isEmpty()) << r.Err.toStdString();
+    EXPECT_TRUE(QFile::exists(Pdf()));
+
+    QFile::remove(Pdf());
+    const TRun usage = Run({PdfArg(Pdf()), QStringLiteral("/log")});
+    EXPECT_EQ(usage.ExitCode, 0);
+    EXPECT_TRUE(usage.Out.contains(QStringLiteral("/lm=")));
+    EXPECT_FALSE(QFile::exists(Pdf()));
+    EXPECT_FALSE(QFile::exists(LogFile()));
+}
