@@ -61,6 +61,19 @@ void EnsureScriptClass(TScriptCompiler& compiler, const ClassInfo& info)
     compiler.AddClass(parent ? parent->Name() : QStringLiteral("TObject"), info.Name());
 }
 
+// A script run that failed: a silent abort raised inside it (AbortMsg
+// after its box, Abort) ends the action without a further box; any other
+// failure is reported with where the script stopped.
+[[noreturn]] void RaiseScriptRunFailure(TScriptEngine* engine)
+{
+    if (engine->ExecErrorClassName() == QLatin1String("EAbort"))
+        throw EAbort();
+    ReportError(QStringLiteral("Execute failed") + sLineBreak + engine->ExecErrorToString() + QStringLiteral(" at ")
+                    + QString::number(engine->ExecErrorProcNo()) + u'.' + QString::number(engine->ExecErrorPosition()),
+                true);
+    throw EAbort();
+}
+
 } // namespace
 
 void SetReportPreviewHandler(TReportPreviewHandler handler)
@@ -128,6 +141,17 @@ TvxrReport::~TvxrReport()
     // before the collections they may refer to.
     DestroyComponents();
     FDatasetList.clear();
+}
+
+void TvxrReport::SetDesignContainer(TComponent* value)
+{
+    if (FDesignContainer == value)
+        return;
+    if (FDesignContainer)
+        FDesignContainer->RemoveFreeNotification(this);
+    FDesignContainer = value;
+    if (value)
+        value->FreeNotification(this);
 }
 
 void TvxrReport::SetVariables(TvxrVariables* value)
@@ -279,10 +303,7 @@ void TvxrReport::CompileAndRunScript()
     }
     if (!FScriptEngine->Execute()) {
         FScriptReady = false;
-        ReportError(QStringLiteral("Execute failed") + sLineBreak + FScriptEngine->ExecErrorToString()
-                        + QStringLiteral(" at ") + QString::number(FScriptEngine->ExecErrorProcNo()) + u'.'
-                        + QString::number(FScriptEngine->ExecErrorPosition()),
-                    true);
+        RaiseScriptRunFailure(FScriptEngine);
     }
 }
 
@@ -296,10 +317,7 @@ void TvxrReport::RunScriptEvent(const QString& procName, TObject* sender)
                         + QStringLiteral(" which is not implemented."),
                     true);
     if (!FScriptEngine->CallProc(procName))
-        ReportError(QStringLiteral("Execute failed") + sLineBreak + FScriptEngine->ExecErrorToString()
-                        + QStringLiteral(" at ") + QString::number(FScriptEngine->ExecErrorProcNo()) + u'.'
-                        + QString::number(FScriptEngine->ExecErrorPosition()),
-                    true);
+        RaiseScriptRunFailure(FScriptEngine);
 }
 
 // ---- the run -----------------------------------------------------------------------------------

@@ -75,7 +75,7 @@ public:
     TForm* PageForm() const { return FPageForm; }
     TvxrPage* ReportPage() const { return FReportPage; }
     TComponent* DesignContainer() const { return FDesignContainer; }
-    void SetDesignContainer(TComponent* value) { FDesignContainer = value; }
+    void SetDesignContainer(TComponent* value);
     TvxrMemTables* MemTables() const { return FMemTables.get(); }
     void SetMemTables(TvxrMemTables* value);
     TvxPrinter* Printer() const { return FPrinter; }

@@ -99,6 +99,19 @@ void RegisterReportClass(const ClassInfo& aClass, bool withBitmap, const QString
     entry->FRunProc = runProc;
 }
 
+bool SetReportClassScriptProcs(const QString& className, TReportCompileProc compileProc, TReportRunProc runProc)
+{
+    InitReportClasses();
+    QMutexLocker lock(&registryMutex());
+    for (auto& e : ReportClassTable::Entries())
+        if (e->ClassName().compare(className, Qt::CaseInsensitive) == 0) {
+            e->FCompileProc = compileProc;
+            e->FRunProc = runProc;
+            return true;
+        }
+    return false;
+}
+
 void InitReportClasses()
 {
     static const bool done = [] {

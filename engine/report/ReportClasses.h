@@ -39,6 +39,7 @@ public:
 
 private:
     friend void RegisterReportClass(const ClassInfo&, bool, const QString&, TReportCompileProc, TReportRunProc);
+    friend bool SetReportClassScriptProcs(const QString&, TReportCompileProc, TReportRunProc);
     friend class ReportClassTable;
     QString FClassName;
     const ClassInfo* FClass = nullptr;
@@ -64,6 +65,11 @@ const TvxrClass* FindReportClass(const QString& className);
 // (":/palette/<name>.bmp" or ".png", the name in any case).
 void RegisterReportClass(const ClassInfo& aClass, bool withBitmap, const QString& resourceName,
                          TReportCompileProc compileProc, TReportRunProc runProc);
+
+// Gives the entry of a class name (reserved or filled) its script
+// procedures: the script bindings fill the entries this way, also those of
+// classes not built yet. False when the registry has no such entry.
+bool SetReportClassScriptProcs(const QString& className, TReportCompileProc compileProc, TReportRunProc runProc);
 
 // Makes sure the report classes and their types are registered; the
 // report's constructor calls it.

@@ -6,6 +6,7 @@
 #include "platform/classes/TypeInfo.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 // How a band iterates.
 enum TBandType { btOnce, btLoop, btHeader, btFooter, btGroup, btGroupBase, btConditionalLoop };
