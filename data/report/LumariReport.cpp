@@ -156,7 +156,8 @@ TReportQuery::~TReportQuery()
 
 TLumariReport* TReportQuery::Report() const
 {
-    auto* queries = static_cast<TReportQueries*>(Collection());
+    // During the collection's own destruction it is no longer a query list.
+    auto* queries = ObjectCast<TReportQueries>(Collection());
     return queries ? queries->Report() : nullptr;
 }
 
