@@ -134,6 +134,9 @@ TvxrReport::TvxrReport(TComponent* owner)
 TvxrReport::~TvxrReport()
 {
     Destroying();
+    // Datasets owned elsewhere outlive the report: they must not call it.
+    for (TvxrDataset* dataset : FDatasetList)
+        dataset->SetReport(nullptr);
     delete FPageForm;
     FPageForm = nullptr;
     FReportPage = nullptr;

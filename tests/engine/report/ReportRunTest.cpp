@@ -196,6 +196,17 @@ TEST(ReportRunTest, DatasetsByNameAndFieldReferences)
     EXPECT_EQ(ExtractDatasetName("A.B.C"), "A");
     EXPECT_EQ(ExtractFieldName(QStringLiteral("A.") + QString(1200, u'x')).size(), 1000);
 
+    // A dataset owned elsewhere forgets the report that goes before it.
+    TComponent owner(nullptr);
+    auto* foreign = new TTestDataset(&owner, "Foreign", {"X"}, {{Variant(1)}});
+    {
+        TvxrReport shortLived(nullptr);
+        shortLived.AddDataset(foreign);
+        EXPECT_EQ(foreign->Report(), &shortLived);
+    }
+    EXPECT_EQ(foreign->Report(), nullptr);
+    foreign->Next();
+
     // Removing a registered dataset frees it and takes it out of the list.
     TTestDataset* extra = rig.AddDataset("Extra", {"X"}, {});
     EXPECT_EQ(report->GetDatasetCount(), 2);
