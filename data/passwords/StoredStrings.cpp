@@ -24,6 +24,12 @@ QMutex& KeyMutex()
     return mutex;
 }
 
+// The block chaining of the coding. Texts coded by the Windows version
+// agree with it in structure (a 128-byte block, a keystream-coded short last
+// block, 32-bit additive keystream words), but not yet byte for byte: their
+// keystream differs from this key set-up's, so the check against their
+// texts (tests/data/passwords) is kept disabled until it matches.
+//
 // The block chaining of the coding. Whole blocks are combined with the
 // running feedback before the cipher and fed back; a short last block is
 // combined with the cipher's output over the feedback, so the coded text is
