@@ -264,6 +264,10 @@ public:
     bool SetVariable(const QString& name, const Variant& value);
     Variant GetVariable(const QString& name) const;
     TObject* GetVariableObject(const QString& name) const;
+    // Hands an object a native made (a factory function's result) to the
+    // script: the script may Free it, and what it leaves is freed with the
+    // executor.
+    void AdoptObject(TObject* object);
 
     // ---- running ----
     // Runs the main block; false after an uncaught exception or a stop.

@@ -40,7 +40,9 @@ struct CreateViaInfo final : Expr
     ExprP Owner;
     TObject* O(Machine& m) override
     {
-        TPersistent* owner = Owner ? dynamic_cast<TPersistent*>(m.CheckObject(Owner->O(m))) : nullptr;
+        // Create(nil) makes an object without owner.
+        TObject* given = Owner ? Owner->O(m) : nullptr;
+        TPersistent* owner = given ? dynamic_cast<TPersistent*>(m.CheckObject(given)) : nullptr;
         TObject* o = Info->Create(owner);
         m.TrackCreated(o);
         return o;

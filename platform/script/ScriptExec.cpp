@@ -213,6 +213,11 @@ void TScriptExec::Link()
     FLinked = true;
 }
 
+void TScriptExec::AdoptObject(TObject* object)
+{
+    FMachine->TrackCreated(object);
+}
+
 bool TScriptExec::SetVarToInstance(const QString& name, TObject* instance)
 {
     const int idx = FProgram->GlobalIndex.value(name.toUpper(), -1);
