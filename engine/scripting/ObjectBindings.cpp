@@ -1,0 +1,263 @@
+// The declarations and bindings of each report class, and the set-up that
+// puts them into the report class registry.
+
+#include "engine/scripting/BindingHelpers.h"
+#include "engine/scripting/NativeXml.h"
+#include "engine/scripting/ScriptBindings.h"
+#include "engine/scripting/ScriptDeclare.h"
+#include "engine/scripting/ScriptObjects.h"
+
+#include "engine/objects/TextObjects.h"
+#include "engine/report/Band.h"
+#include "engine/report/Page.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+using namespace lm::scripting;
+
+namespace {
+
+using Call = TScriptCall;
+
+// ---- compile time ------------------------------------------------------------------------
+
+void DeclareBand(TScriptCompiler* c, TStrings* t)
+{
+    TScriptClass* k = AddScriptClass(c, QStringLiteral("TControl"), QStringLiteral("TVXRBAND"), t);
+    AddScriptProperty(k, QStringLiteral("MMHeight"), QStringLiteral("Integer"), t);
+    AddScriptProperty(k, QStringLiteral("MMAdvanceHeight"), QStringLiteral("Integer"), t);
+    AddScriptProperty(k, QStringLiteral("Enabled"), QStringLiteral("Boolean"), t);
+    AddScriptProperty(k, QStringLiteral("FirstLabel"), QStringLiteral("Integer"), t);
+    AddScriptProperty(k, QStringLiteral("DetailNum"), QStringLiteral("Integer"), t, true);
+    AddScriptProperty(k, QStringLiteral("Brush"), QStringLiteral("TBrush"), t);
+}
+
+void DeclareFrame(TScriptCompiler* c, TStrings* t)
+{
+    AddScriptClass(c, QStringLiteral("TvxrPrintable"), QStringLiteral("TvxrFrame"), t);
+}
+
+void DeclareLabel(TScriptCompiler* c, TStrings* t)
+{
+    TScriptClass* k = AddScriptClass(c, QStringLiteral("TvxrPrintable"), QStringLiteral("TvxrLabel"), t);
+    AddScriptProperty(k, QStringLiteral("Caption"), QStringLiteral("String"), t);
+    AddScriptProperty(k, QStringLiteral("Font"), QStringLiteral("TvxrFont"), t);
+    AddScriptProperty(k, QStringLiteral("Color"), QStringLiteral("TColor"), t);
+    AddScriptProperty(k, QStringLiteral("Brush"), QStringLiteral("TBrush"), t);
+    AddScriptProperty(k, QStringLiteral("Pen"), QStringLiteral("TPen"), t);
+}
+
+void DeclareExprLabel(TScriptCompiler* c, TStrings* t)
+{
+    TScriptClass* k = AddScriptClass(c, QStringLiteral("TvxrLabel"), QStringLiteral("TvxrExprLabel"), t);
+    AddScriptProperty(k, QStringLiteral("Caption"), QStringLiteral("String"), t);
+    AddScriptProperty(k, QStringLiteral("Font"), QStringLiteral("TvxrFont"), t);
+    AddScriptProperty(k, QStringLiteral("Expression"), QStringLiteral("String"), t);
+    AddScriptProperty(k, QStringLiteral("ResetAfterPrint"), QStringLiteral("Boolean"), t);
+    AddScriptMethod(k, QStringLiteral("function Value: Variant"), t);
+}
+
+void DeclareSysLabel(TScriptCompiler* c, TStrings* t)
+{
+    TScriptClass* k = AddScriptClass(c, QStringLiteral("TvxrLabel"), QStringLiteral("TVXRSYSLABEL"), t);
+    AddScriptProperty(k, QStringLiteral("MASK"), QStringLiteral("String"), t);
+    AddScriptProperty(k, QStringLiteral("SYSDATA"), QStringLiteral("TSYSDATA"), t);
+}
+
+void DeclareVarLabel(TScriptCompiler* c, TStrings* t)
+{
+    TScriptClass* k = AddScriptClass(c, QStringLiteral("TvxrLabel"), QStringLiteral("TVXRVARLABEL"), t);
+    AddScriptProperty(k, QStringLiteral("Variable"), QStringLiteral("String"), t);
+}
+
+void DeclareMemo(TScriptCompiler* c, TStrings* t)
+{
+    TScriptClass* k = AddScriptClass(c, QStringLiteral("TvxrPrintable"), QStringLiteral("TvxrMemo"), t);
+    AddScriptProperty(k, QStringLiteral("Lines"), QStringLiteral("TStrings"), t);
+    AddScriptProperty(k, QStringLiteral("Brush"), QStringLiteral("TBrush"), t);
+    AddScriptProperty(k, QStringLiteral("Pen"), QStringLiteral("TPen"), t);
+    AddScriptProperty(k, QStringLiteral("Alignment"), QStringLiteral("TAlignment"), t);
+    AddScriptMethod(k, QStringLiteral("function MMLineHeight: Integer;"), t);
+}
+
+void DeclareRich(TScriptCompiler* c, TStrings* t)
+{
+    TScriptClass* k = AddScriptClass(c, QStringLiteral("TvxrPrintable"), QStringLiteral("TvxrRich"), t);
+    AddScriptProperty(k, QStringLiteral("Lines"), QStringLiteral("TStrings"), t);
+    AddScriptMethod(k, QStringLiteral("procedure LoadFromFile(const s: String)"), t);
+}
+
+void DeclareShape(TScriptCompiler* c, TStrings* t)
+{
+    TScriptClass* k = AddScriptClass(c, QStringLiteral("TvxrPrintable"), QStringLiteral("TvxrShape"), t);
+    AddScriptProperty(k, QStringLiteral("Shape"), QStringLiteral("TShapeType"), t);
+    AddScriptProperty(k, QStringLiteral("Brush"), QStringLiteral("TBrush"), t);
+    AddScriptProperty(k, QStringLiteral("Pen"), QStringLiteral("TPen"), t);
+}
+
+void DeclarePicture(TScriptCompiler* c, TStrings* t)
+{
+    TScriptClass* k = AddScriptClass(c, QStringLiteral("TvxrPrintable"), QStringLiteral("TvxrPicture"), t);
+    AddScriptProperty(k, QStringLiteral("FileName"), QStringLiteral("String"), t);
+}
+
+void DeclareDBText(TScriptCompiler* c, TStrings* t)
+{
+    TScriptClass* k = AddScriptClass(c, QStringLiteral("TvxrLabel"), QStringLiteral("TVXRDBTEXT"), t);
+    AddScriptProperty(k, QStringLiteral("Mask"), QStringLiteral("String"), t);
+    AddScriptProperty(k, QStringLiteral("Dataset"), QStringLiteral("String"), t);
+    AddScriptProperty(k, QStringLiteral("DataField"), QStringLiteral("String"), t);
+}
+
+// The data-field variants of memo, rich text and picture.
+void DeclareDataFields(TScriptCompiler* c, TStrings* t, const QString& parent, const QString& name)
+{
+    TScriptClass* k = AddScriptClass(c, parent, name, t);
+    AddScriptProperty(k, QStringLiteral("Dataset"), QStringLiteral("String"), t);
+    AddScriptProperty(k, QStringLiteral("DataField"), QStringLiteral("String"), t);
+}
+
+void DeclareDBMemo(TScriptCompiler* c, TStrings* t)
+{
+    DeclareDataFields(c, t, QStringLiteral("TvxrMemo"), QStringLiteral("TvxrDBMemo"));
+}
+
+void DeclareDBRich(TScriptCompiler* c, TStrings* t)
+{
+    DeclareDataFields(c, t, QStringLiteral("TvxrRich"), QStringLiteral("TvxrDBRich"));
+}
+
+void DeclareDBPicture(TScriptCompiler* c, TStrings* t)
+{
+    DeclareDataFields(c, t, QStringLiteral("TvxrPicture"), QStringLiteral("TvxrDBPicture"));
+}
+
+void DeclareBarcode(TScriptCompiler* c, TStrings* t)
+{
+    TScriptClass* k = AddScriptClass(c, QStringLiteral("TvxrPrintable"), QStringLiteral("TvxrBarcode"), t);
+    AddScriptProperty(k, QStringLiteral("Code"), QStringLiteral("String"), t);
+}
+
+void DeclareGraph(TScriptCompiler* c, TStrings* t)
+{
+    TScriptClass* k = AddScriptClass(c, QStringLiteral("TvxrPrintable"), QStringLiteral("TvxrGraph"), t);
+    AddScriptMethod(k,
+                    QStringLiteral("procedure Add(Series: Integer; Value: Double; const ALabel: String; AColor: TColor)"),
+                    t);
+    AddScriptMethod(k,
+                    QStringLiteral("procedure AddXY(Series: Integer; XValue, YValue: Double; const ALabel: String; "
+                                   "AColor: TColor)"),
+                    t);
+}
+
+// ---- run time ----------------------------------------------------------------------------
+
+void BindBand(TScriptExec& x)
+{
+    x.RegisterClass(QStringLiteral("TvxrBand"))
+        .RegisterPropertyHelper(
+            QStringLiteral("MMADVANCEHEIGHT"), [](Call& c) { c.SetResult(SelfOf<TvxrCustomBand>(c).WorkHeight()); },
+            [](Call& c) { SelfOf<TvxrCustomBand>(c).SetWorkHeight(int(c.ArgInt(0))); })
+        .RegisterPropertyHelper(
+            QStringLiteral("DETAILNUM"), [](Call& c) { c.SetResult(SelfOf<TvxrCustomBand>(c).DetailNumber()); },
+            nullptr);
+}
+
+void BindLabel(TScriptExec& x)
+{
+    // Color is declared for scripts but not stored with the label: it is
+    // the control's colour, reached here rather than through the stored
+    // properties.
+    x.RegisterClass(QStringLiteral("TvxrLabel"))
+        .RegisterPropertyHelper(
+            QStringLiteral("COLOR"), [](Call& c) { c.SetResult(int(SelfOf<TvxrLabel>(c).Color())); },
+            [](Call& c) { SelfOf<TvxrLabel>(c).SetColor(TColor(c.ArgInt(0))); });
+}
+
+void BindExprLabel(TScriptExec& x)
+{
+    x.RegisterClass(QStringLiteral("TvxrExprLabel"))
+        .RegisterMethod(QStringLiteral("VALUE"), [](Call& c) { c.SetResult(SelfOf<TvxrExprLabel>(c).Value()); });
+}
+
+void BindSysLabel(TScriptExec& x)
+{
+    x.RegisterClass(QStringLiteral("TvxrSysLabel"));
+}
+
+void BindVarLabel(TScriptExec& x)
+{
+    x.RegisterClass(QStringLiteral("TvxrVarLabel"));
+}
+
+void BindDBText(TScriptExec& x)
+{
+    x.RegisterClass(QStringLiteral("TvxrDBText"));
+}
+
+struct TScriptProcs
+{
+    const char* ClassName;
+    TReportCompileProc Compile;
+    // Classes whose objects are not built yet get theirs with them.
+    TReportRunProc Run;
+};
+
+// In registry order.
+const TScriptProcs kScriptProcs[] = {
+    {"TvxrPage", &DeclareSharedScriptItems, &BindSharedScriptItems},
+    {"TvxrBand", &DeclareBand, &BindBand},
+    {"TvxrFrame", &DeclareFrame, nullptr},
+    {"TvxrLabel", &DeclareLabel, &BindLabel},
+    {"TvxrExprLabel", &DeclareExprLabel, &BindExprLabel},
+    {"TvxrSysLabel", &DeclareSysLabel, &BindSysLabel},
+    {"TvxrVarLabel", &DeclareVarLabel, &BindVarLabel},
+    {"TvxrMemo", &DeclareMemo, nullptr},
+    {"TvxrRich", &DeclareRich, nullptr},
+    {"TvxrShape", &DeclareShape, nullptr},
+    {"TvxrPicture", &DeclarePicture, nullptr},
+    {"TvxrDBText", &DeclareDBText, &BindDBText},
+    {"TvxrDBMemo", &DeclareDBMemo, nullptr},
+    {"TvxrDBRich", &DeclareDBRich, nullptr},
+    {"TvxrDBPicture", &DeclareDBPicture, nullptr},
+    {"TvxrBarcode", &DeclareBarcode, nullptr},
+    {"TvxrGraph", &DeclareGraph, nullptr},
+};
+
+const TScriptProcs* ProcsOf(const QString& className)
+{
+    for (const TScriptProcs& p : kScriptProcs)
+        if (className.compare(QLatin1String(p.ClassName), Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+
+} // namespace
+
+TReportCompileProc ScriptCompileProcOf(const QString& className)
+{
+    const TScriptProcs* p = ProcsOf(className);
+    return p ? p->Compile : nullptr;
+}
+
+TReportRunProc ScriptRunProcOf(const QString& className)
+{
+    const TScriptProcs* p = ProcsOf(className);
+    return p ? p->Run : nullptr;
+}
+
+void InstallScriptBindings()
+{
+    static QMutex mutex;
+    static bool done = false;
+    QMutexLocker lock(&mutex);
+    if (done)
+        return;
+    InitReportClasses();
+    RegisterXmlClasses();
+    RegisterClass(TScriptDevezDialog::StaticClassInfo());
+    for (const TScriptProcs& p : kScriptProcs)
+        SetReportClassScriptProcs(QLatin1String(p.ClassName), p.Compile, p.Run);
+    done = true;
+}
