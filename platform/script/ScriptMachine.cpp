@@ -1,5 +1,6 @@
 #include "platform/script/ScriptNodes.h"
 
+#include "platform/classes/Component.h"
 #include "platform/classes/Object.h"
 #include "platform/values/FormatSettings.h"
 
@@ -399,6 +400,23 @@ void Program::PosToLineCol(int pos, int& line, int& col) const
 }
 
 // ---- machine ------------------------------------------------------------------------------------
+// A component the script created with an owner may go with that owner
+// before the executor ends: it is then no longer the script's to free.
+class CreatedWatcher : public TComponent
+{
+public:
+    explicit CreatedWatcher(Machine& machine) : TComponent(nullptr), FMachine(machine) {}
+    void Notification(TComponent* component, TOperation operation) override
+    {
+        TComponent::Notification(component, operation);
+        if (operation == opRemove && FMachine.Created.erase(component))
+            FMachine.Freed.insert(component);
+    }
+
+private:
+    Machine& FMachine;
+};
+
 Machine::Machine(TScriptExec* exec, const Program* prog) : Exec(exec), Prog(prog)
 {
     Globals.resize(prog->Globals.size());
@@ -412,9 +430,13 @@ Machine::Machine(TScriptExec* exec, const Program* prog) : Exec(exec), Prog(prog
 Machine::~Machine()
 {
     Globals.clear();
-    for (TObject* o : Created)
+    // One at a time: freeing one object may free others it owns.
+    while (!Created.empty()) {
+        TObject* o = *Created.begin();
+        Created.erase(Created.begin());
         delete o;
-    Created.clear();
+    }
+    Watcher.reset();
 }
 
 void Machine::UpdateAttention()
@@ -529,6 +551,11 @@ void Machine::TrackCreated(TObject* o)
         return;
     Created.insert(o);
     Freed.erase(o);
+    if (auto* component = dynamic_cast<TComponent*>(o)) {
+        if (!Watcher)
+            Watcher = std::make_unique<CreatedWatcher>(*this);
+        component->FreeNotification(Watcher.get());
+    }
 }
 
 void Machine::FreeObject(TObject* o)

@@ -289,6 +289,8 @@ public:
     // exception objects (kept until the executor goes).
     std::unordered_set<TObject*> Created;
     std::unordered_set<TObject*> Freed;
+    // Hears when a created component goes with its owner first.
+    std::unique_ptr<class CreatedWatcher> Watcher;
     std::vector<std::unique_ptr<TScriptException>> ExceptionObjects;
     TObject* CheckObject(TObject* o) const
     {

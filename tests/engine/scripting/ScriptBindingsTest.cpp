@@ -403,3 +403,19 @@ end.
     EXPECT_EQ(count->GetValue().toInt(), 12);
     EXPECT_EQ(Texts(), QStringList{"12"});
 }
+
+TEST_F(ScriptRun, ObjectsCreatedWithAnOwnerGoWithWhicheverGoesFirst)
+{
+    FRig.SetPage(PageText(BandText("Head", "      MMHeight = 100", Label("Label1"))));
+    Report()->Code()->SetText("var X, Y: TNativeXml;\nbegin\n  X := TNativeXml.Create(vxrPage1);\n"
+                              "  Y := TNativeXml.Create(vxrPage1);\n  Y.Free;\nend.\n");
+    Run();
+    // The next run rebuilds the page, and X with it, before the script
+    // engine lets go of this run's objects.
+    Run();
+    EXPECT_EQ(Report()->ReportPage()->ComponentCount(), 1);
+    // A new engine while the page stays: the old one frees what its script
+    // made, which leaves its owner.
+    Report()->SetDebugMode(true);
+    EXPECT_EQ(Report()->ReportPage()->ComponentCount(), 0);
+}
