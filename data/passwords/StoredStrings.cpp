@@ -11,7 +11,7 @@
 #include <array>
 
 namespace {
-constexpr int BlockSize = 128;
+constexpr int BlockSize = TScopCipher::BlockSize;
 
 QString& KeySetting()
 {
@@ -24,16 +24,12 @@ QMutex& KeyMutex()
     return mutex;
 }
 
-// The block chaining of the coding. Texts coded by the Windows version
-// agree with it in structure (a 128-byte block, a keystream-coded short last
-// block, 32-bit additive keystream words), but not yet byte for byte: their
-// keystream differs from this key set-up's, so the check against their
-// texts (tests/data/passwords) is kept disabled until it matches.
-//
-// The block chaining of the coding. Whole blocks are combined with the
-// running feedback before the cipher and fed back; a short last block is
-// combined with the cipher's output over the feedback, so the coded text is
-// exactly as long as the plain one.
+// The block chaining of the coding ("cipher text stealing" in the form the
+// Windows version used). Whole blocks are combined with the running feedback
+// before the cipher and the result is folded into the feedback; a short last
+// block is combined with the cipher's output over the feedback, so the coded
+// text is exactly as long as the plain one. The key is the MD5 digest of the
+// key text.
 class TBlockChain
 {
 public:
@@ -41,9 +37,9 @@ public:
         : FCipher(QCryptographicHash::hash(keyText, QCryptographicHash::Md5))
     {
         // Without an initial vector the cipher's output over a block of
-        // 0xFF bytes starts the chain.
+        // 0xFF bytes starts the chain (this also moves the cipher's table on).
         FFeedback.fill(0xFF);
-        FCipher.Encode(FFeedback.data(), BlockSize);
+        FCipher.EncodeBlock(FFeedback.data());
     }
 
     QByteArray Encode(const QByteArray& source)
@@ -55,7 +51,7 @@ public:
         while (left >= BlockSize) {
             for (int i = 0; i < BlockSize; ++i)
                 d[i] = s[i] ^ FFeedback[size_t(i)];
-            FCipher.Encode(d, BlockSize);
+            FCipher.EncodeBlock(d);
             for (int i = 0; i < BlockSize; ++i)
                 FFeedback[size_t(i)] ^= d[i];
             s += BlockSize;
@@ -75,7 +71,7 @@ public:
         std::array<uint8_t, BlockSize> block{};
         while (left >= BlockSize) {
             std::copy(s, s + BlockSize, block.begin());
-            FCipher.Decode(block.data(), BlockSize);
+            FCipher.DecodeBlock(block.data());
             for (int i = 0; i < BlockSize; ++i) {
                 d[i] = block[size_t(i)] ^ FFeedback[size_t(i)];
                 FFeedback[size_t(i)] ^= s[i];
@@ -97,7 +93,7 @@ private:
         if (size <= 0)
             return;
         std::array<uint8_t, BlockSize> pad = FFeedback;
-        FCipher.Encode(pad.data(), BlockSize);
+        FCipher.EncodeBlock(pad.data());
         for (int i = 0; i < size; ++i)
             d[i] = s[i] ^ pad[size_t(i)];
     }

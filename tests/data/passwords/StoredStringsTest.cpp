@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 struct Vector
 {
@@ -18,7 +20,7 @@ struct Vector
 std::vector<Vector> LoadVectors()
 {
     std::vector<Vector> out;
-    QFile file(qEnvironmentVariable("LM_TEST_SOURCE_DIR") + QStringLiteral("/tests/data/passwords/stored-strings.tsv"));
+    QFile file(QStringLiteral(LM_PASSWORDS_TEST_DIR "/stored-strings.tsv"));
     if (!file.open(QIODevice::ReadOnly))
         return out;
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -63,18 +65,34 @@ TEST(StoredStrings, RoundTripsEveryLengthAcrossBlocks)
     }
 }
 
-TEST(StoredStrings, RoundTripsNonAsciiTextOfTheCodePage)
+TEST(StoredStrings, RoundTripsNonAsciiTextOfEveryLengthInBothCodePages)
+{
+    // Letters each code page holds beyond ASCII, cycled to every length.
+    const QString letters1250 = QStringLiteral("\u010c\u0159\u00e1\u017e\u0165\u00fc\u0142\u0150 x");
+    const QString letters1252 = QStringLiteral("\u00e9\u00fc\u00df\u20ac\u00f1\u00c5\u0153\u00bf y");
+    for (int cp : {1250, 1252}) {
+        CodePageScope scope(cp);
+        const QString& letters = cp == 1250 ? letters1250 : letters1252;
+        ASSERT_TRUE(std::all_of(letters.begin(), letters.end(), [](QChar c) { return IsAnsiEncodable(c); }));
+        for (int length = 1; length <= 300; ++length) {
+            QString text;
+            for (int i = 0; i < length; ++i)
+                text += letters[(i + length) % letters.size()];
+            const QString coded = EncodeStoredString(text);
+            ASSERT_EQ(QByteArray::fromBase64(coded.toLatin1()).size(), length) << cp;
+            ASSERT_EQ(DecodeStoredString(coded), text) << cp << " length " << length;
+        }
+    }
+}
+
+TEST(StoredStrings, ReadsTextsCodedOnWindowsThroughTheCodePage)
 {
     for (int cp : {1250, 1252}) {
         CodePageScope scope(cp);
-        for (const QString& text : {QStringLiteral("M\u00fcller"), QStringLiteral("\u010cesk\u00fd \u0159\u00e1d"),
-                                    QStringLiteral("caf\u00e9 \u20ac 5"), QStringLiteral("p")}) {
-            if (!std::all_of(text.begin(), text.end(), [](QChar c) { return IsAnsiEncodable(c); }))
-                continue;
-            const QString coded = EncodeStoredString(text);
-            EXPECT_NE(coded, text);
-            EXPECT_EQ(DecodeStoredString(coded), text) << cp;
-        }
+        EXPECT_EQ(DecodeStoredString(QStringLiteral("jWs2OymKitew")), QStringLiteral("masterkey"));
+        // 0xFC is u with diaeresis in both code pages.
+        EXPECT_EQ(DecodeStoredString(QStringLiteral("rfYpIymK")), QStringLiteral("M\u00fcller"));
+        EXPECT_EQ(EncodeStoredString(QStringLiteral("M\u00fcller")), QStringLiteral("rfYpIymK"));
     }
 }
 
@@ -110,10 +128,9 @@ TEST(StoredStrings, KeyIsASetting)
     EXPECT_EQ(EncodeStoredString(QStringLiteral("secret")), coded);
 }
 
-// Texts coded by the Windows version of the system. Disabled: this coding
-// is not yet byte-identical with theirs (see the notes in StoredStrings.cpp);
-// run with --gtest_also_run_disabled_tests to check a change.
-TEST(StoredStrings, DISABLED_WindowsVectors)
+// Texts coded by the Windows version of the system: short texts, a text
+// shorter than one block and one a byte longer than a block.
+TEST(StoredStrings, WindowsVectors)
 {
     const std::vector<Vector> vectors = LoadVectors();
     ASSERT_FALSE(vectors.empty());
