@@ -186,6 +186,7 @@ bool TBatchRun::Run()
         auto report = std::make_unique<TLumariReport>(nullptr);
         report->SetBatch(true);
         report->Printer()->SetFixedReferenceDpi(kBatchReferenceDpi, kBatchReferenceDpi);
+        report->Printer()->SetSwapPages(kBatchSwapPages);
         report->BatchLog = [this](const QString& line) {
             Log(line);
             EchoToStandardError(line);

@@ -21,3 +21,8 @@ std::optional<int> RunBatchIfRequested(int& argc, char** argv);
 // printer, whatever printers the machine has, so a report gives the same PDF
 // everywhere.
 inline constexpr int kBatchReferenceDpi = 600;
+
+// Pages the batch export keeps in memory while a report runs; the others wait
+// in the page store's swap file, so a long report needs no more memory than a
+// short one. (A report script may choose another window.)
+inline constexpr int kBatchSwapPages = 32;
