@@ -11,7 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
+
+// The program file in another folder: a hard link where the file system
+// allows one (the programs are large), else a copy.
+bool LinkOrCopy(const QString& from, const QString& to)
+{
+    if (::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    return QFile::copy(from, to);
+}
 
 struct TRun
 {
@@ -36,8 +47,8 @@ protected:
         FReportDir = FRoot.filePath(QStringLiteral("reports"));
         ASSERT_TRUE(QDir().mkpath(FProgramDir));
         ASSERT_TRUE(QDir().mkpath(FReportDir));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(LM_DESIGNER_EXE), Program(QStringLiteral("LumariReports"))));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(LM_VIEWER_EXE), Program(QStringLiteral("LumariReportsViewer"))));
+        ASSERT_TRUE(LinkOrCopy(QStringLiteral(LM_DESIGNER_EXE), Program(QStringLiteral("LumariReports"))));
+        ASSERT_TRUE(LinkOrCopy(QStringLiteral(LM_VIEWER_EXE), Program(QStringLiteral("LumariReportsViewer"))));
         ASSERT_TRUE(QFile::copy(QStringLiteral(LM_SOURCE_DIR "/examples/orders/orders.lm"), Report()));
         QProcess sqlite;
         sqlite.setStandardInputFile(QStringLiteral(LM_SOURCE_DIR "/examples/data/sample.sql"));
@@ -144,6 +155,19 @@ TEST_F(BatchRig, RelativePathsAreTakenFromTheProgramFolder)
     EXPECT_TRUE(QFile::exists(Pdf(QStringLiteral("rel.pdf"))));
     // No log without "/log", not even an empty one.
     EXPECT_FALSE(QFile::exists(LogFile()));
+}
+
+TEST_F(BatchRig, LongPathsAreTakenWhole)
+{
+    // A PDF path of more than 1000 characters is neither cut nor refused.
+    QString folder = FRoot.filePath(QStringLiteral("deep"));
+    while (folder.size() < 1100)
+        folder += QLatin1Char('/') + QString(120, QLatin1Char('d'));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString pdf = folder + QStringLiteral("/long.pdf");
+    const TRun r = Run({LmArg(Report()), PdfArg(pdf)});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_TRUE(QFile::exists(pdf));
 }
 
 TEST_F(BatchRig, SwitchProblemsAreLoggedAndTheRunGoesOn)

@@ -5,8 +5,12 @@
 #include "engine/output/PagesToPrint.h"
 #include "engine/output/Printing.h"
 #include "platform/core/Exceptions.h"
+#include "platform/emf/EmfFormat.h"
 #include "platform/emf/Metafile.h"
 #include "tests/engine/output/OutputTestSupport.h"
+
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -278,4 +282,33 @@ TEST(PaperMatching, MarginsAndPrinterNames)
     l = t = r = b = -1;
     GetPrinterMargins(*none, l, t, r, b);
     EXPECT_EQ(l + t + r + b, 0);
+}
+
+TEST(PagePreparation, BackgroundsAreDrawnOnlyWhenAskedAndWhenTheyExist)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("bg.jpg"));
+    QImage image(40, 60, QImage::Format_RGB32);
+    image.fill(Qt::yellow);
+    ASSERT_TRUE(image.save(picture, "JPG"));
+    auto store = StoreWithPages(OfficePrinter(100), 2);
+    store->Pages(0)->SetBackground(picture);
+    store->Pages(1)->SetBackground(dir.filePath(QStringLiteral("gone.jpg")));
+    const auto bitmaps = [](const TMetafile& mf) {
+        int n = 0;
+        TEmfReader reader(mf.Data());
+        TEmfRecord r;
+        while (reader.Next(r))
+            n += r.Type == EMR_STRETCHDIBITS;
+        return n;
+    };
+    store->SetPrintBackground(false);
+    EXPECT_EQ(bitmaps(*PreparePage(*store, nullptr, 1)), 0);
+    store->SetPrintBackground(true);
+    EXPECT_EQ(bitmaps(*PreparePage(*store, nullptr, 1)), 1);
+    // A picture that is gone is skipped silently.
+    EXPECT_EQ(bitmaps(*PreparePage(*store, nullptr, 2)), 0);
+    EXPECT_EQ(TextLine(*PreparePage(*store, nullptr, 2)), QStringLiteral("Page 2"));
+    EXPECT_THROW(PreparePage(*store, nullptr, 3), EPrinter);
+    EXPECT_THROW(PreparePage(*store, nullptr, 0), EPrinter);
 }
