@@ -2,6 +2,7 @@
 
 #include "engine/objects/ReportFont.h"
 #include "engine/objects/TextObjects.h"
+#include "engine/pages/Printer.h"
 #include "engine/report/Band.h"
 #include "engine/report/Page.h"
 #include "engine/report/PageForm.h"
@@ -120,6 +121,8 @@ void InitReportClasses()
         RegisterReportTypes();
         RegisterClass(TvxrFont::StaticClassInfo());
         RegisterClass(TvxrPageForm::StaticClassInfo());
+        // Scripts reach the page store's published properties by its class.
+        RegisterClass(TvxPrinter::StaticClassInfo());
         RegisterReportClass(TvxrPage::StaticClassInfo(), false, QString(), nullptr, nullptr);
         RegisterReportClass(TvxrBand::StaticClassInfo(), true, QStringLiteral("TVXRBAND"), nullptr, nullptr);
         RegisterReportClass(TvxrLabel::StaticClassInfo(), true, QStringLiteral("TVXRLABEL"), nullptr, nullptr);

@@ -138,6 +138,8 @@ TEST(ReportRunTest, ScriptEventsSeeTheObjects)
                                   "end;\n"
                                   "begin\n"
                                   "  n := 0;\n"
+                                  "  PRINTER.SwapPages := 7;\n"
+                                  "  vxrPage1.Title := 'from the script';\n"
                                   "end.\n");
     try {
         rig.Run();
@@ -149,6 +151,8 @@ TEST(ReportRunTest, ScriptEventsSeeTheObjects)
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0].TextList(), (QStringList{"row 1", "row 3"}));
     EXPECT_EQ(rig.Report()->ScriptSender(), rig.Report()->PageForm()->FindComponent("Band1"));
+    EXPECT_EQ(rig.Report()->Printer()->SwapPages(), 7);
+    EXPECT_EQ(rig.Report()->ReportPage()->Title(), "from the script");
 }
 
 TEST(ReportRunTest, ComponentNamesAreCheckedEverywhere)
