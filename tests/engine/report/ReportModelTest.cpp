@@ -278,3 +278,47 @@ TEST(ReportModelTest, ObjectsRoundTripThroughComponentText)
     EXPECT_EQ(band2->BandType(), btGroup);
     EXPECT_EQ(ObjectCast<TvxrPage>(copy.FindComponent("vxrPage1"))->MaxPages(), 3);
 }
+
+TEST(ReportModelTest, PrintOrderOfObjectsAndTabOrder)
+{
+    InitReportClasses();
+    TForm form(nullptr);
+    auto* band = new TvxrBand(&form);
+    band->SetName("Band1");
+    band->SetParent(&form);
+    const struct
+    {
+        const char* name;
+        int left, top;
+    } placed[] = {{"A", 50, 10}, {"B", 10, 10}, {"C", 10, 5}, {"D", 50, 5}};
+    std::vector<TvxrLabel*> labels;
+    for (const auto& p : placed) {
+        auto* l = new TvxrLabel(&form);
+        l->SetName(p.name);
+        l->SetParent(band);
+        l->SetBounds(p.left, p.top, 20, 10);
+        labels.push_back(l);
+    }
+    // Placed on a band, each object takes the next tab position.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(labels[size_t(i)]->TabOrder(), i);
+
+    const auto names = [&](TSortOrder order) {
+        std::vector<TControl*> list;
+        SortPrintables(band, list, order);
+        QString s;
+        for (TControl* c : list)
+            s += c->Name();
+        return s;
+    };
+    EXPECT_EQ(names(soTopLeft), "CDBA");
+    EXPECT_EQ(names(soLeftTop), "CBDA");
+    EXPECT_EQ(names(soTabOrder), "ABCD");
+
+    labels[3]->SetTabOrder(0);   // D moves to the front, the others follow
+    EXPECT_EQ(names(soTabOrder), "DABC");
+    labels[0]->SetTabOrder(9);   // beyond the last: only its own position changes
+    EXPECT_EQ(labels[0]->TabOrder(), 3);
+    labels[1]->SetTabOrder(-1);  // ignored
+    EXPECT_EQ(labels[1]->TabOrder(), 2);
+}
