@@ -314,19 +314,34 @@ void TScriptExec::Stop()
 }
 
 namespace {
+// This thread's stack (lowest address and size; null when unknown). Asking
+// the system reads /proc on the main thread, far too slow for every event a
+// report runs, so each thread asks once.
+std::pair<char*, size_t> ThreadStack()
+{
+    thread_local const std::pair<char*, size_t> stack = [] {
+        std::pair<char*, size_t> result{nullptr, 0};
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void* addr = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr)
+                result = {static_cast<char*>(addr), size};
+            pthread_attr_destroy(&attr);
+        }
+        return result;
+    }();
+    return stack;
+}
+
 size_t StackRoom(char* here)
 {
-    pthread_attr_t attr;
     size_t room = 512 * 1024;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-        void* addr = nullptr;
-        size_t size = 0;
-        if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr) {
-            const size_t used = size_t(here - static_cast<char*>(addr));
-            if (used < size)
-                room = used;
-        }
-        pthread_attr_destroy(&attr);
+    const auto [addr, size] = ThreadStack();
+    if (addr) {
+        const size_t used = size_t(here - addr);
+        if (used < size)
+            room = used;
     }
     // Leave room for natives and the host below the deepest script frame.
     const size_t reserve = 256 * 1024;
