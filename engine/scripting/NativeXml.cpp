@@ -9,20 +9,43 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
-#include <unordered_set>
+#include <atomic>
+#include <map>
+
+// The nodes of a document live in chunks of slots, so that reading a large
+// file makes few allocations and a node address can be checked without a
+// registry entry per node: the process-wide list of chunks tells whether an
+// address is a node in use.
+struct TXmlNodeStore
+{
+    static constexpr int ChunkNodes = 512;
+    struct Chunk
+    {
+        alignas(TXmlNode) unsigned char Bytes[ChunkNodes * sizeof(TXmlNode)];
+        std::atomic<int> Used{0};
+        TXmlNode* At(int index) { return reinterpret_cast<TXmlNode*>(Bytes + size_t(index) * sizeof(TXmlNode)); }
+    };
+    std::vector<std::unique_ptr<Chunk>> Chunks;
+
+    ~TXmlNodeStore() { Release(0); }
+    TXmlNode* New(TNativeXml* document, TXmlNode::TKind kind);
+    // Frees every node after the first Keep ones.
+    void Release(int keep);
+};
 
 namespace {
 
-QMutex& liveMutex()
+QMutex& chunkMutex()
 {
     static QMutex m;
     return m;
 }
 
-std::unordered_set<const TObject*>& liveNodes()
+// Chunks by their first byte.
+std::map<const unsigned char*, TXmlNodeStore::Chunk*>& liveChunks()
 {
-    static std::unordered_set<const TObject*> nodes;
-    return nodes;
+    static std::map<const unsigned char*, TXmlNodeStore::Chunk*> chunks;
+    return chunks;
 }
 
 bool IsBlank(const QString& s)
@@ -66,23 +89,54 @@ const ClassInfo& TXmlNode::StaticClassInfo()
     return info;
 }
 
-TXmlNode::TXmlNode(TNativeXml* document, TKind kind) : FDocument(document), FKind(kind)
-{
-    QMutexLocker lock(&liveMutex());
-    liveNodes().insert(this);
-}
+TXmlNode::TXmlNode(TNativeXml* document, TKind kind) : FDocument(document), FKind(kind) {}
 
-TXmlNode::~TXmlNode()
-{
-    FNodes.clear();
-    QMutexLocker lock(&liveMutex());
-    liveNodes().erase(this);
-}
+TXmlNode::~TXmlNode() = default;
 
 bool TXmlNode::IsLive(const TObject* object)
 {
-    QMutexLocker lock(&liveMutex());
-    return liveNodes().count(object) != 0;
+    const auto* address = reinterpret_cast<const unsigned char*>(object);
+    QMutexLocker lock(&chunkMutex());
+    auto it = liveChunks().upper_bound(address);
+    if (it == liveChunks().begin())
+        return false;
+    --it;
+    const size_t offset = size_t(address - it->first);
+    return offset % sizeof(TXmlNode) == 0 && offset / sizeof(TXmlNode) < size_t(it->second->Used.load());
+}
+
+TXmlNode* TXmlNodeStore::New(TNativeXml* document, TXmlNode::TKind kind)
+{
+    if (Chunks.empty() || Chunks.back()->Used.load() == ChunkNodes) {
+        Chunks.push_back(std::unique_ptr<Chunk>(new Chunk));   // slots left unset
+        QMutexLocker lock(&chunkMutex());
+        liveChunks().emplace(Chunks.back()->Bytes, Chunks.back().get());
+    }
+    Chunk& chunk = *Chunks.back();
+    const int index = chunk.Used.load();
+    TXmlNode* node = new (chunk.At(index)) TXmlNode(document, kind);
+    chunk.Used.store(index + 1);
+    return node;
+}
+
+void TXmlNodeStore::Release(int keep)
+{
+    int first = 0;   // index of the chunk's first node in the store
+    for (auto& chunk : Chunks) {
+        const int used = chunk->Used.load();
+        const int kept = std::clamp(keep - first, 0, used);
+        {
+            // Out of the list before the nodes go, so no check sees them.
+            QMutexLocker lock(&chunkMutex());
+            chunk->Used.store(kept);
+            if (kept == 0)
+                liveChunks().erase(chunk->Bytes);
+        }
+        for (int i = used - 1; i >= kept; --i)
+            std::destroy_at(chunk->At(i));
+        first += used;
+    }
+    std::erase_if(Chunks, [](const std::unique_ptr<Chunk>& c) { return c->Used.load() == 0; });
 }
 
 QString TXmlNode::Value() const
@@ -96,21 +150,22 @@ QString TXmlNode::Value() const
 void TXmlNode::SetValue(const QString& value)
 {
     FValue = value;
-    std::erase_if(FNodes, [](const std::unique_ptr<TXmlNode>& n) { return n->FKind == xeCharData; });
+    // The character data leaves the tree; the store frees it with the rest.
+    std::erase_if(FNodes, [](const TXmlNode* n) { return n->FKind == xeCharData; });
 }
 
 TXmlNode* TXmlNode::Nodes(int index) const
 {
     if (index < 0 || index >= NodeCount())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return FNodes[size_t(index)].get();
+    return FNodes[size_t(index)];
 }
 
 TXmlNode* TXmlNode::FindNode(const QString& nodeName) const
 {
-    for (const auto& node : FNodes) {
+    for (TXmlNode* node : FNodes) {
         if (node->FKind == xeElement && node->FName == nodeName)
-            return node.get();
+            return node;
         if (TXmlNode* found = node->FindNode(nodeName))
             return found;
     }
@@ -127,17 +182,17 @@ QString TXmlNode::AttributeByName(const QString& name) const
 
 TXmlNode* TXmlNode::AddChild(TKind kind, const QString& nameOrValue)
 {
-    auto node = std::make_unique<TXmlNode>(FDocument, kind);
+    TXmlNode* node = FDocument->NewNode(kind);
     node->FParent = this;
     if (kind == xeElement)
         node->FName = nameOrValue;
     else
         node->FValue = nameOrValue;
-    FNodes.push_back(std::move(node));
-    return FNodes.back().get();
+    FNodes.push_back(node);
+    return node;
 }
 
-void TXmlNode::Clear()
+void TXmlNode::Reset()
 {
     FNodes.clear();
     FAttributes.clear();
@@ -157,16 +212,23 @@ const ClassInfo& TNativeXml::StaticClassInfo()
     return info;
 }
 
-TNativeXml::TNativeXml(TComponent* owner)
-    : TComponent(owner), FRoot(std::make_unique<TXmlNode>(this, TXmlNode::xeElement))
+TNativeXml::TNativeXml(TComponent* owner) : TComponent(owner), FStore(std::make_unique<TXmlNodeStore>())
 {
+    FRoot = FStore->New(this, TXmlNode::xeElement);
 }
 
 TNativeXml::~TNativeXml() = default;
 
+TXmlNode* TNativeXml::NewNode(TXmlNode::TKind kind)
+{
+    return FStore->New(this, kind);
+}
+
 void TNativeXml::Clear()
 {
-    FRoot->Clear();
+    // The root stays (scripts may hold it); every other node goes.
+    FRoot->Reset();
+    FStore->Release(1);
 }
 
 void TNativeXml::LoadFromFile(const QString& fileName)
@@ -251,7 +313,7 @@ void TNativeXml::Parse(QXmlStreamReader& reader)
                 if (rootSeen)
                     fail(QStringLiteral("More than one root element"));
                 rootSeen = true;
-                node = FRoot.get();
+                node = FRoot;
                 node->SetName(reader.qualifiedName().toString());
             } else {
                 node = current->AddChild(TXmlNode::xeElement, reader.qualifiedName().toString());

@@ -14,6 +14,7 @@
 #include <vector>
 
 class TNativeXml;
+struct TXmlNodeStore;
 
 LM_DECLARE_EXCEPTION(EXmlError, Exception)
 
@@ -23,6 +24,8 @@ class TXmlNode : public TPersistent
 public:
     enum TKind { xeElement, xeCharData };
 
+    // Nodes are made by their document's node store (AddChild), which frees
+    // them all at once when the document is cleared or goes.
     TXmlNode(TNativeXml* document, TKind kind);
     ~TXmlNode() override;
 
@@ -55,10 +58,10 @@ public:
     // Building.
     TXmlNode* AddChild(TKind kind, const QString& nameOrValue);
     void AddAttribute(const QString& name, const QString& value) { FAttributes.emplace_back(name, value); }
-    void Clear();
 
     // True while a node object at that address exists; lets callers that
-    // hold node pointers from elsewhere (scripts) refuse stale ones.
+    // hold node pointers from elsewhere (scripts) refuse stale ones without
+    // touching them.
     static bool IsLive(const TObject* object);
 
 private:
@@ -67,8 +70,11 @@ private:
     TXmlNode* FParent = nullptr;
     QString FName;
     QString FValue;
-    std::vector<std::unique_ptr<TXmlNode>> FNodes;
+    std::vector<TXmlNode*> FNodes;   // in the document's node store
     std::vector<std::pair<QString, QString>> FAttributes;
+
+    friend class TNativeXml;
+    void Reset();
 };
 
 class TNativeXml : public TComponent
@@ -79,7 +85,7 @@ public:
     ~TNativeXml() override;
 
     // The document element; an empty element before anything is loaded.
-    TXmlNode* Root() const { return FRoot.get(); }
+    TXmlNode* Root() const { return FRoot; }
     // Keeps character data made only of white space, and the white space
     // around text, as it stands in the file; off by default.
     bool PreserveWhiteSpace() const { return FPreserveWhiteSpace; }
@@ -99,9 +105,13 @@ public:
     static constexpr int MaxDepth = 1000;
 
 private:
-    std::unique_ptr<TXmlNode> FRoot;
+    friend class TXmlNode;
+    // Every node of the document, the root first.
+    std::unique_ptr<TXmlNodeStore> FStore;
+    TXmlNode* FRoot;
     bool FPreserveWhiteSpace = false;
 
+    TXmlNode* NewNode(TXmlNode::TKind kind);
     void Parse(class QXmlStreamReader& reader);
 };
 
