@@ -253,12 +253,15 @@ void TNativeXml::ReadFromBytes(const QByteArray& data)
     // Qt's reader knows the Unicode encodings and Latin-1; the Windows code
     // pages of stored texts are decoded here.
     if (!encoding.isEmpty() && !QStringDecoder(encoding.toLatin1().constData()).isValid()) {
-        const int codePage = WindowsCodePage(encoding);
-        if (!codePage) {
+        const QString name = encoding.toLower();
+        if (const int codePage = WindowsCodePage(encoding))
+            ReadFromString(DecodeAnsi(data, codePage));
+        else if (name == QLatin1String("us-ascii") || name == QLatin1String("ascii"))
+            ReadFromString(QString::fromLatin1(data));
+        else {
             Clear();
             throw EXmlError(QStringLiteral("Unsupported encoding %1").arg(encoding));
         }
-        ReadFromString(DecodeAnsi(data, codePage));
         return;
     }
     QXmlStreamReader reader(data);

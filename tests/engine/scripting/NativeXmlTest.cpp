@@ -82,6 +82,8 @@ TEST(NativeXmlTest, EncodingsOfTheFile)
     EXPECT_EQ(doc.Root()->Value(), QString::fromUtf8("Šola"));
     doc.ReadFromBytes(QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>") + char(0xE9) + "</a>");
     EXPECT_EQ(doc.Root()->Value(), QString(QChar(0xE9)));
+    doc.ReadFromBytes("<?xml version=\"1.0\" encoding=\"US-ASCII\"?><a>plain</a>");
+    EXPECT_EQ(doc.Root()->Value(), "plain");
     doc.ReadFromBytes(QString::fromUtf8("<a>Žito</a>").toUtf8());
     EXPECT_EQ(doc.Root()->Value(), QString::fromUtf8("Žito"));
     EXPECT_THROW(doc.ReadFromBytes("<?xml version=\"1.0\" encoding=\"x-unheard-of\"?><a/>"), EXmlError);
