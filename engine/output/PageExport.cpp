@@ -54,7 +54,7 @@ private:
 
 int MMToPoints(int v)
 {
-    return RoundHalfEven(v / 254.0 * 72.0);
+    return RoundCoord(v / 254.0 * 72.0);
 }
 
 // Replays a prepared page over a canvas area of the given size.
@@ -149,8 +149,8 @@ QStringList ExportJpg(TvxPrinter& printer, const QString& fileName, const QStrin
     for (int p : pages) {
         std::unique_ptr<TMetafile> image = PreparePage(printer, nullptr, p);
         const TvxPage* page = printer.Pages(p - 1);
-        const int w = std::max(1, RoundHalfEven(page->Width() / 254.0 * kJpegDpi));
-        const int h = std::max(1, RoundHalfEven(page->Height() / 254.0 * kJpegDpi));
+        const int w = std::max(1, RoundCoord(page->Width() / 254.0 * kJpegDpi));
+        const int h = std::max(1, RoundCoord(page->Height() / 254.0 * kJpegDpi));
         QImage bitmap(w, h, QImage::Format_RGB32);
         bitmap.fill(Qt::white);
         const int dotsPerMetre = int(std::lround(kJpegDpi / 0.0254));

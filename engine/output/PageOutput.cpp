@@ -149,8 +149,8 @@ void PrintPage(TvxPrinter& printer, TObject* target, TCanvas* canvas, int pageNu
     if (turn) {
         // A point (x, y) of the page lands at (2 * (H div 2) - y, x), with
         // the page's width and height as they reach the canvas.
-        const int w = RoundHalfEven(image->Width() * scaleX);
-        const int h = RoundHalfEven(image->Height() * scaleY);
+        const int w = RoundCoord(image->Width() * scaleX);
+        const int h = RoundCoord(image->Height() * scaleY);
         QTransform t = QTransform::fromTranslate(-(w / 2), -(h / 2));
         t *= QTransform(0, 1, -1, 0, h / 2, w / 2);
         canvas->SetWorldTransform(t);

@@ -16,7 +16,7 @@ namespace {
 
 int MMToPoints(int v)
 {
-    return RoundHalfEven(v / 254.0 * 72.0);
+    return RoundCoord(v / 254.0 * 72.0);
 }
 
 TPdfJustification Justification(TAlignment a)

@@ -10,7 +10,7 @@
 namespace {
 int Scaled(int v, double scale)
 {
-    return RoundHalfEven(double(v) * scale);
+    return RoundCoord(double(v) * scale);
 }
 int Shifted(int v, int offset)
 {

@@ -455,7 +455,7 @@ void TvxPrinter::ApplyFontEscapementAndWidth(TCanvas* canvas)
     }
     if (FFontWidth != 0) {
         const int natural = lf.Width != 0 ? lf.Width : TFontMetrics::For(lf)->Metric().tmAveCharWidth;
-        lf.Width = RoundHalfEven(natural * double(FFontWidth) / 100.0);
+        lf.Width = RoundCoord(natural * double(FFontWidth) / 100.0);
     }
     AssignLogFont(*canvas->Font(), lf);
 }

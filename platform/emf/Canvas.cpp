@@ -131,7 +131,7 @@ TLogPen TCanvas::DevicePen() const
 {
     TLogPen p = LogPenFromPen(*FPen);
     if (!FIdentity && p.Width > 0)
-        p.Width = std::max(1, RoundHalfEven(p.Width * FLinearScale));
+        p.Width = std::max(1, RoundCoord(p.Width * FLinearScale));
     return p;
 }
 
@@ -140,11 +140,11 @@ TLogFont TCanvas::DeviceFont() const
     TLogFont f = LogFontFromFont(*FFont);
     if (!FIdentity) {
         if (f.Height != 0) {
-            const int h = RoundHalfEven(f.Height * FYScale);
+            const int h = RoundCoord(f.Height * FYScale);
             f.Height = h != 0 ? h : (f.Height < 0 ? -1 : 1);
         }
         if (f.Width != 0)
-            f.Width = std::max(1, RoundHalfEven(std::abs(f.Width) * FXScale));
+            f.Width = std::max(1, RoundCoord(std::abs(f.Width) * FXScale));
         if (FAngle != 0) {
             f.Escapement = ((f.Escapement + FAngle) % 3600 + 3600) % 3600;
             f.Orientation = ((f.Orientation + FAngle) % 3600 + 3600) % 3600;
@@ -233,7 +233,7 @@ void TCanvas::UpdateTransform()
     FLinearScale = std::sqrt(std::abs(m11 * m22 - m12 * m21));
     FXScale = std::hypot(m11, m12);
     FYScale = std::hypot(m21, m22);
-    FAngle = RoundHalfEven(qRadiansToDegrees(std::atan2(-m12, m11)) * 10);
+    FAngle = RoundCoord(qRadiansToDegrees(std::atan2(-m12, m11)) * 10);
     if (FIdentity)
         FLinearScale = FXScale = FYScale = 1;
     FValid &= ~(csPenValid | csFontValid);
@@ -245,7 +245,7 @@ TPoint TCanvas::Map(int x, int y) const
     if (FIdentity)
         return TPoint(x, y);
     const QPointF p = FXform.map(QPointF(x, y));
-    return TPoint(RoundHalfEven(p.x()), RoundHalfEven(p.y()));
+    return TPoint(RoundCoord(p.x()), RoundCoord(p.y()));
 }
 
 TRect TCanvas::MapBox(const TRect& r) const
@@ -486,7 +486,7 @@ void TCanvas::ApplyClip(const TClipOp& op)
         for (const QPolygonF& poly : polys) {
             pts.clear();
             for (const QPointF& p : poly)
-                pts.emplace_back(RoundHalfEven(p.x()), RoundHalfEven(p.y()));
+                pts.emplace_back(RoundCoord(p.x()), RoundCoord(p.y()));
             if (pts.size() >= 2)
                 DevPoly(pkPolygon, pts.data(), int(pts.size()));
         }
@@ -685,7 +685,7 @@ void TCanvas::ShapeAsPolygon(const QPainterPath& logicalPath, bool fill)
     for (const QPolygonF& poly : polys) {
         pts.clear();
         for (const QPointF& p : poly) {
-            const TPoint q(RoundHalfEven(p.x()), RoundHalfEven(p.y()));
+            const TPoint q(RoundCoord(p.x()), RoundCoord(p.y()));
             if (pts.empty() || pts.back() != q)
                 pts.push_back(q);
         }
@@ -770,9 +770,9 @@ void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int cw, int ch)
         if (!FIdentity) {
             // A quarter turn swaps which corner size runs along x.
             if (FXform.m12() == 0)
-                c = TSize{std::abs(RoundHalfEven(cw * FXform.m11())), std::abs(RoundHalfEven(ch * FXform.m22()))};
+                c = TSize{std::abs(RoundCoord(cw * FXform.m11())), std::abs(RoundCoord(ch * FXform.m22()))};
             else
-                c = TSize{std::abs(RoundHalfEven(ch * FXform.m21())), std::abs(RoundHalfEven(cw * FXform.m12()))};
+                c = TSize{std::abs(RoundCoord(ch * FXform.m21())), std::abs(RoundCoord(cw * FXform.m12()))};
         }
         if (FInPath)
             AddPathGeometry(gdigeom::RoundRectPath(gdigeom::Box(d, false), c.cx, c.cy));
@@ -838,7 +838,7 @@ void TCanvas::ArcCommon(TArcKind kind, int x1, int y1, int x2, int y2, int x3, i
             const QPolygonF poly = p.toSubpathPolygons(FXform).value(0);
             std::vector<TPoint> pts;
             for (const QPointF& q : poly)
-                pts.emplace_back(RoundHalfEven(q.x()), RoundHalfEven(q.y()));
+                pts.emplace_back(RoundCoord(q.x()), RoundCoord(q.y()));
             if (!pts.empty())
                 DevPoly(pkPolylineTo, pts.data(), int(pts.size()));
         } else {
@@ -846,7 +846,7 @@ void TCanvas::ArcCommon(TArcKind kind, int x1, int y1, int x2, int y2, int x3, i
         }
     }
     if (kind == akArcTo) {
-        FPenPos = TPoint(RoundHalfEven(logicalArc.EndPoint.x()), RoundHalfEven(logicalArc.EndPoint.y()));
+        FPenPos = TPoint(RoundCoord(logicalArc.EndPoint.x()), RoundCoord(logicalArc.EndPoint.y()));
         FDevCpKnown = false;
     }
 }
@@ -889,11 +889,11 @@ void TCanvas::AngleArc(int x, int y, int radius, float startAngle, float sweepAn
         const QPolygonF poly = logical.toSubpathPolygons(FXform).value(0);
         std::vector<TPoint> pts;
         for (int i = 1; i < poly.size(); ++i)
-            pts.emplace_back(RoundHalfEven(poly[i].x()), RoundHalfEven(poly[i].y()));
+            pts.emplace_back(RoundCoord(poly[i].x()), RoundCoord(poly[i].y()));
         if (!pts.empty())
             DevPoly(pkPolylineTo, pts.data(), int(pts.size()));
     }
-    FPenPos = TPoint(RoundHalfEven(end.x()), RoundHalfEven(end.y()));
+    FPenPos = TPoint(RoundCoord(end.x()), RoundCoord(end.y()));
     FDevCpKnown = false;
 }
 
@@ -1011,8 +1011,8 @@ TTextMetric TCanvas::GetTextMetrics()
     Realize(csFontValid);
     TTextMetric tm = FSelMetrics->Metric();
     if (!FIdentity && FYScale > 0 && FXScale > 0) {
-        auto ys = [this](int v) { return RoundHalfEven(v / FYScale); };
-        auto xs = [this](int v) { return RoundHalfEven(v / FXScale); };
+        auto ys = [this](int v) { return RoundCoord(v / FYScale); };
+        auto xs = [this](int v) { return RoundCoord(v / FXScale); };
         tm.tmAscent = ys(tm.tmAscent);
         tm.tmDescent = ys(tm.tmDescent);
         tm.tmHeight = tm.tmAscent + tm.tmDescent;
@@ -1030,8 +1030,8 @@ TSize TCanvas::TextExtent(const QString& text)
     int cx = FSelMetrics->TextWidth(text);
     int cy = FSelMetrics->Metric().tmHeight;
     if (!FIdentity && FXScale > 0 && FYScale > 0) {
-        cx = RoundHalfEven(cx / FXScale);
-        cy = RoundHalfEven(cy / FYScale);
+        cx = RoundCoord(cx / FXScale);
+        cy = RoundCoord(cy / FYScale);
     }
     return TSize{cx, cy};
 }
@@ -1047,7 +1047,7 @@ std::vector<int> TCanvas::CharAdvances(QStringView text)
         int prev = 0;
         for (int& v : dx) {
             pos += v / FXScale;
-            const int next = RoundHalfEven(pos);
+            const int next = RoundCoord(pos);
             v = next - prev;
             prev = next;
         }
@@ -1109,12 +1109,12 @@ void TCanvas::ExtTextOut(int x, int y, uint32_t options, const TRect* rect, QStr
         int prev = 0, prevY = 0;
         for (int i = 0; i < n; ++i) {
             pos += dx[pdy ? 2 * i : i] * FXScale;
-            const int next = RoundHalfEven(pos);
+            const int next = RoundCoord(pos);
             FDxBuf[size_t(pdy ? 2 * i : i)] = next - prev;
             prev = next;
             if (pdy) {
                 posY += dx[2 * i + 1] * FYScale;
-                const int nextY = RoundHalfEven(posY);
+                const int nextY = RoundCoord(posY);
                 FDxBuf[size_t(2 * i + 1)] = nextY - prevY;
                 prevY = nextY;
             }
@@ -1164,9 +1164,9 @@ void TCanvas::ExtTextOut(int x, int y, uint32_t options, const TRect* rect, QStr
         else if (h == TA_RIGHT)
             dxv = -double(width);
         const QPointF devEnd(FDevCp.x() + dxv * std::cos(a), FDevCp.y() - dxv * std::sin(a));
-        const TPoint devCp(RoundHalfEven(devEnd.x()), RoundHalfEven(devEnd.y()));
+        const TPoint devCp(RoundCoord(devEnd.x()), RoundCoord(devEnd.y()));
         const QPointF logical = FIdentity ? QPointF(devCp) : FXform.inverted().map(QPointF(devCp));
-        FPenPos = TPoint(RoundHalfEven(logical.x()), RoundHalfEven(logical.y()));
+        FPenPos = TPoint(RoundCoord(logical.x()), RoundCoord(logical.y()));
         FDevCp = devCp;
     }
 }
@@ -1179,7 +1179,7 @@ void TCanvas::TextOut(int x, int y, const QString& text)
         for (int i = 0; i < int(text.size()); ++i)
             width += FDxBuf[size_t(i)];
         if (!FIdentity && FXScale > 0)
-            width = RoundHalfEven(double(width) / FXScale);
+            width = RoundCoord(double(width) / FXScale);
     }
     if (!(FState.TextAlign & TA_UPDATECP))
         MoveTo(TRect::Saturate(x + width), y);
@@ -1433,10 +1433,10 @@ void TCanvas::DrawImageTransformed(const TRect& rect, const QImage& image)
     const int level = SaveDC();
     EmitPathClip(dev, RGN_AND);
     TDibBlit b;
-    b.XDest = RoundHalfEven(box.left());
-    b.YDest = RoundHalfEven(box.top());
-    b.CXDest = RoundHalfEven(box.right()) - b.XDest;
-    b.CYDest = RoundHalfEven(box.bottom()) - b.YDest;
+    b.XDest = RoundCoord(box.left());
+    b.YDest = RoundCoord(box.top());
+    b.CXDest = RoundCoord(box.right()) - b.XDest;
+    b.CYDest = RoundCoord(box.bottom()) - b.YDest;
     b.CXSrc = turned.width();
     b.CYSrc = turned.height();
     b.Info = reinterpret_cast<const uint8_t*>(info.constData());

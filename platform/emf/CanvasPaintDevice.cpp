@@ -306,7 +306,7 @@ private:
 
     static TPoint Round(const QPointF& p)
     {
-        return TPoint(RoundHalfEven(gdigeom::ClampCoord(p.x())), RoundHalfEven(gdigeom::ClampCoord(p.y())));
+        return TPoint(RoundCoord(gdigeom::ClampCoord(p.x())), RoundCoord(gdigeom::ClampCoord(p.y())));
     }
 
     void ApplyClip()

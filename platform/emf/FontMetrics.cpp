@@ -336,11 +336,11 @@ std::shared_ptr<const TFontMetrics> TFontMetrics::For(const TLogFont& font)
     m->FEm = em;
     const double s = em / upem;
     TTextMetric& tm = m->FMetric;
-    tm.tmAscent = RoundHalfEven(face.WinAscent() * s);
-    tm.tmDescent = RoundHalfEven(face.WinDescent() * s);
+    tm.tmAscent = RoundCoord(face.WinAscent() * s);
+    tm.tmDescent = RoundCoord(face.WinDescent() * s);
     tm.tmHeight = tm.tmAscent + tm.tmDescent;
-    tm.tmInternalLeading = std::max(0, tm.tmHeight - RoundHalfEven(em));
-    tm.tmExternalLeading = RoundHalfEven(face.ExternalLeading() * s);
+    tm.tmInternalLeading = std::max(0, tm.tmHeight - RoundCoord(em));
+    tm.tmExternalLeading = RoundCoord(face.ExternalLeading() * s);
     const double naturalAvg = face.AvgCharWidth() * s;
     double stretch = 1.0;
     const int w = std::clamp(key.Width, -32768, 32768);
@@ -348,8 +348,8 @@ std::shared_ptr<const TFontMetrics> TFontMetrics::For(const TLogFont& font)
         stretch = std::abs(double(w)) / naturalAvg;
     m->FStretch = stretch;
     m->FUnitScale = s * stretch;
-    tm.tmAveCharWidth = w != 0 ? std::abs(w) : RoundHalfEven(naturalAvg);
-    tm.tmMaxCharWidth = RoundHalfEven(face.MaxAdvance() * s * stretch);
+    tm.tmAveCharWidth = w != 0 ? std::abs(w) : RoundCoord(naturalAvg);
+    tm.tmMaxCharWidth = RoundCoord(face.MaxAdvance() * s * stretch);
     tm.tmWeight = key.Weight > 0 ? key.Weight : FW_NORMAL;
     tm.tmItalic = key.Italic ? 1 : 0;
     tm.tmUnderlined = key.Underline ? 1 : 0;
@@ -383,7 +383,7 @@ int TFontMetrics::Advances(QStringView text, int* dx, bool glyphIndices) const
         } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
             adv = FFace->GlyphFor(QChar::surrogateToUcs4(c, s[i + 1])).Advance * FUnitScale;
             pos += adv;
-            const int next = RoundHalfEven(pos);
+            const int next = RoundCoord(pos);
             dx[i] = next - prev;
             dx[i + 1] = 0;
             prev = next;
@@ -393,7 +393,7 @@ int TFontMetrics::Advances(QStringView text, int* dx, bool glyphIndices) const
             adv = FFace->GlyphFor(c).Advance * FUnitScale;
         }
         pos += adv;
-        const int next = RoundHalfEven(pos);
+        const int next = RoundCoord(pos);
         dx[i] = next - prev;
         prev = next;
     }
@@ -414,7 +414,7 @@ int TFontMetrics::TextWidth(QStringView text) const
             pos += FFace->GlyphFor(c).Advance * FUnitScale;
         }
     }
-    return RoundHalfEven(pos);
+    return RoundCoord(pos);
 }
 
 void TFontMetrics::ClearCaches()

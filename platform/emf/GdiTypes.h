@@ -75,9 +75,10 @@ constexpr TRect Bounds(int left, int top, int width, int height)
     return TRect(left, top, left + width, top + height);
 }
 
-// Rounds to the nearest integer, halves to the even neighbour, and keeps the
-// result inside the int range (records carry 32-bit coordinates).
-inline int RoundHalfEven(double v)
+// Rounds a device coordinate to the nearest integer, halves to the even
+// neighbour, and keeps the result inside the int range (records carry 32-bit
+// coordinates). NaN gives 0: drawing never raises over a coordinate.
+inline int RoundCoord(double v)
 {
     if (!(v == v))
         return 0;

@@ -370,7 +370,7 @@ void TMetafileCanvas::DevArc(TArcKind kind, const TRect& box, const TPoint& star
     if (kind == akArcTo) {
         const gdigeom::TArc arc = gdigeom::ArcOf(gdigeom::Box(box, true), gdigeom::Pt(start, true),
                                                  gdigeom::Pt(end, true), FArcDirection);
-        FCp = TPoint(RoundHalfEven(arc.EndPoint.x() - 0.5), RoundHalfEven(arc.EndPoint.y() - 0.5));
+        FCp = TPoint(RoundCoord(arc.EndPoint.x() - 0.5), RoundCoord(arc.EndPoint.y() - 0.5));
     }
 }
 
@@ -390,7 +390,7 @@ void TMetafileCanvas::DevAngleArc(const TPoint& c, int radius, float startAngle,
                clampI(std::max<int64_t>(c.x() + r, FCp.x())), clampI(std::max<int64_t>(c.y() + r, FCp.y())), true);
     QPointF end;
     gdigeom::AngleArcPath(QPointF(c), radius, startAngle, sweepAngle, QPointF(FCp), &end);
-    FCp = TPoint(RoundHalfEven(end.x()), RoundHalfEven(end.y()));
+    FCp = TPoint(RoundCoord(end.x()), RoundCoord(end.y()));
 }
 
 void TMetafileCanvas::DevSetPixel(const TPoint& pt, COLORREF color)
@@ -453,8 +453,8 @@ void TMetafileCanvas::DevExtTextOut(const TPoint& ref, uint32_t options, const T
             t = std::min(t, py);
             b = std::max(b, py);
         }
-    int bl = RoundHalfEven(std::floor(l)), bt = RoundHalfEven(std::floor(t));
-    int br = RoundHalfEven(std::ceil(r)) - 1, bb = RoundHalfEven(std::ceil(b)) - 1;
+    int bl = RoundCoord(std::floor(l)), bt = RoundCoord(std::floor(t));
+    int br = RoundCoord(std::ceil(r)) - 1, bb = RoundCoord(std::ceil(b)) - 1;
     if (rect && (options & ETO_OPAQUE)) {
         bl = std::min(bl, rect->Left);
         bt = std::min(bt, rect->Top);
@@ -500,7 +500,7 @@ void TMetafileCanvas::DevExtTextOut(const TPoint& ref, uint32_t options, const T
         DrawBounds(bl, bt, br, bb, false);
     if (FTextAlign & TA_UPDATECP) {
         const double adv = h == TA_LEFT ? double(width) : h == TA_RIGHT ? -double(width) : 0;
-        FCp = TPoint(RoundHalfEven(origin.x() + adv * ca), RoundHalfEven(origin.y() - adv * sa));
+        FCp = TPoint(RoundCoord(origin.x() + adv * ca), RoundCoord(origin.y() - adv * sa));
     }
 }
 

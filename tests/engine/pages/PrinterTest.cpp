@@ -248,7 +248,7 @@ TEST(Printer, FontPenAndBrushReachTheOpenCanvases)
     EXPECT_GT(natural, 30);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(p.OpenCanvas(i)->Font()->Orientation(), 900);
-        EXPECT_EQ(p.OpenCanvas(i)->Font()->Width(), RoundHalfEven(natural * 0.5));
+        EXPECT_EQ(p.OpenCanvas(i)->Font()->Width(), RoundCoord(natural * 0.5));
     }
     // A new page gets the rule too.
     p.NewPage();
