@@ -11,12 +11,24 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang
   add_compile_options(-Wall -Wextra -Wno-unused-parameter)
 endif()
 
+# Precompiled headers: the Qt and standard headers nearly every unit uses.
+option(LM_PCH "Use precompiled headers" OFF)
+set(LM_PCH_HEADERS
+  <QString> <QStringList> <QByteArray> <QHash> <QList> <QDateTime> <QObject>
+  <algorithm> <functional> <memory> <optional> <vector> <map>)
+function(lm_use_pch target)
+  if(LM_PCH)
+    target_precompile_headers(${target} PRIVATE ${LM_PCH_HEADERS} ${ARGN})
+  endif()
+endfunction()
+
 # lm_add_library(name SOURCES ... ) : a static library whose headers are found
 # from the repository root, e.g. #include "platform/classes/Component.h".
 function(lm_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  lm_use_pch(${name})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
@@ -30,9 +42,10 @@ function(lm_add_test name)
   else()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} lm_test_support GTest::gtest GTest::gmock)
   endif()
+  lm_use_pch(${name} <gtest/gtest.h>)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LM_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR};LM_TEST_DATA_DIR=${PROJECT_SOURCE_DIR}/tests/data")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # lm_add_fuzzer(name SOURCES ... LIBS ...) : a libFuzzer target (LM_FUZZ builds only).

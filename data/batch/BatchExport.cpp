@@ -2,14 +2,13 @@
 
 #include "data/batch/BatchLog.h"
 #include "data/batch/BatchMain.h"
-#include "data/connections/kinds/ConnectionKinds.h"
 #include "data/report/LumariReport.h"
+#include "data/startup/ReportServices.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/GeneralUtils.h"
 #include "engine/base/MessageBox.h"
 #include "engine/base/RunMode.h"
 #include "engine/datasets/Variables.h"
-#include "engine/output/ReportExport.h"
 #include "engine/pages/Printer.h"
 #include "platform/classes/Strings.h"
 #include "platform/core/Exceptions.h"
@@ -181,8 +180,7 @@ bool TBatchRun::Run()
     const QStringList params = CommandLineParams();
     bool written = false;
     try {
-        InstallReportOutput();
-        RegisterConnections();
+        InstallReportServices();
         auto report = std::make_unique<TLumariReport>(nullptr);
         report->SetBatch(true);
         report->Printer()->SetFixedReferenceDpi(kBatchReferenceDpi, kBatchReferenceDpi);

@@ -31,7 +31,7 @@ QString testDataDir()
     const QByteArray dir = qgetenv("LM_TEST_DATA_DIR");
     if (!dir.isEmpty())
         return QString::fromLocal8Bit(dir);
-    return QDir::currentPath() + QStringLiteral("/tests/data");
+    return QStringLiteral(LM_SOURCE_DIR "/tests/data");
 }
 
 } // namespace lm::test

@@ -8,7 +8,8 @@ namespace lm::test {
 // before the Qt application object exists.
 void prepareProcessEnvironment();
 
-// Folder with the test data files checked into tests/data.
+// Folder with the test data files checked into tests/data (LM_TEST_DATA_DIR
+// overrides it).
 QString testDataDir();
 
 } // namespace lm::test

@@ -1,0 +1,23 @@
+#include "data/startup/ReportServices.h"
+
+#include "data/connections/kinds/ConnectionKinds.h"
+#include "engine/base/MessageBox.h"
+#include "engine/datasets/DatasetErrors.h"
+#include "engine/output/ReportExport.h"
+#include "engine/scripting/ScriptBindings.h"
+#include "platform/streaming/ComponentText.h"
+
+void InstallReportServices()
+{
+    static const bool installed = [] {
+        RegisterConnections();
+        InstallReportOutput();
+        InstallScriptBindings();
+        RouteDataSetErrorsToMessages();
+        // A component-text reader asked to show its errors shows them in the
+        // error box (a console line in batch and headless runs).
+        SetReaderErrorPresenter([](const QString& message) { ErrorMsg(message); });
+        return true;
+    }();
+    (void)installed;
+}

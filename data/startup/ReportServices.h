@@ -1,0 +1,7 @@
+#pragma once
+// One start-up call for everything a program needs before it loads or runs a
+// report, headless or not: the connection kinds, the report output (PDF
+// export and the PDF field objects), the script bindings, and the routes by
+// which dataset and component-text errors reach the message service.
+
+void InstallReportServices();
