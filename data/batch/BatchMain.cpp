@@ -1,8 +1,8 @@
 #include "data/batch/BatchMain.h"
+#include "data/startup/ReportServices.h"
 
 #include "data/batch/BatchExport.h"
 #include "engine/base/GeneralUtils.h"
-#include "platform/values/CodePage.h"
 #include "platform/values/FormatSettings.h"
 
 #include <QDir>
@@ -33,6 +33,6 @@ std::optional<int> RunBatchIfRequested(int& argc, char** argv)
     }
     QGuiApplication app(argc, argv);
     InitFormatSettingsFromSystem();
-    InitCodePageFromEnvironment();
+    LoadProcessSettings();
     return RunBatchExport() ? 0 : 1;
 }

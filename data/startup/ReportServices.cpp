@@ -1,11 +1,14 @@
 #include "data/startup/ReportServices.h"
 
 #include "data/connections/kinds/ConnectionKinds.h"
+#include "data/passwords/StoredStrings.h"
+#include "engine/base/FileUtils.h"
 #include "engine/base/MessageBox.h"
 #include "engine/datasets/DatasetErrors.h"
 #include "engine/output/ReportExport.h"
 #include "engine/scripting/ScriptBindings.h"
 #include "platform/streaming/ComponentText.h"
+#include "platform/values/CodePage.h"
 
 void InstallReportServices()
 {
@@ -20,4 +23,14 @@ void InstallReportServices()
         return true;
     }();
     (void)installed;
+}
+
+void LoadProcessSettings()
+{
+    const QString ini = DefaultIniFileName();
+    const int codePage = IniReadInteger(ini, QStringLiteral("Settings"), QStringLiteral("CodePage"), 0);
+    if (codePage == 1250 || codePage == 1252)
+        SetCurrentCodePage(codePage);
+    InitCodePageFromEnvironment();
+    LoadStoredStringKey(ini);
 }

@@ -5,3 +5,8 @@
 // which dataset and component-text errors reach the message service.
 
 void InstallReportServices();
+
+// The process-wide settings a program reads at start-up, from the ini file
+// beside the program (section "Settings": "CodePage" 1250 or 1252 and
+// "StoredStringKey"), then from the environment (LUMARI_CODEPAGE), which wins.
+void LoadProcessSettings();
