@@ -1,9 +1,15 @@
 # Shared build settings and helper functions.
 
+# ccache when it is there; -DCMAKE_CXX_COMPILER_LAUNCHER= (empty) turns it off,
+# e.g. to time a clean build.
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  if(NOT DEFINED CMAKE_C_COMPILER_LAUNCHER)
+    set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  endif()
+  if(NOT DEFINED CMAKE_CXX_COMPILER_LAUNCHER)
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  endif()
 endif()
 
 add_compile_definitions(QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
@@ -22,6 +28,20 @@ function(lm_use_pch target)
   endif()
 endfunction()
 
+# Unity builds: each library and test compiles its sources in batches, so the
+# Qt, standard and GoogleTest headers are parsed once a batch instead of once
+# a file. Sources of one target therefore share a translation unit: helpers
+# local to a file need names of their own.
+option(LM_UNITY "Compile the sources of libraries and tests in batches (unity build)" ON)
+set(LM_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch")
+function(lm_use_unity target)
+  if(LM_UNITY)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${LM_UNITY_BATCH_SIZE})
+  endif()
+endfunction()
+
 # lm_add_library(name SOURCES ... ) : a static library whose headers are found
 # from the repository root, e.g. #include "platform/classes/Component.h".
 function(lm_add_library name)
@@ -29,6 +49,7 @@ function(lm_add_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   lm_use_pch(${name})
+  lm_use_unity(${name})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
@@ -43,6 +64,7 @@ function(lm_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} lm_test_support GTest::gtest GTest::gmock)
   endif()
   lm_use_pch(${name} <gtest/gtest.h>)
+  lm_use_unity(${name})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

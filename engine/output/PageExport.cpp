@@ -26,6 +26,11 @@ const ClassInfo& TvxPdfExportTarget::StaticClassInfo()
     return info;
 }
 
+int MMToPoints(int v)
+{
+    return RoundCoord(v / 254.0 * 72.0);
+}
+
 namespace {
 
 // The hourglass while pages are written, where somebody can see it.
@@ -51,11 +56,6 @@ public:
 private:
     bool FActive = false;
 };
-
-int MMToPoints(int v)
-{
-    return RoundCoord(v / 254.0 * 72.0);
-}
 
 // Replays a prepared page over a canvas area of the given size.
 void ReplayScaled(const TMetafile& image, TCanvas& canvas, double scaleX, double scaleY)

@@ -34,6 +34,9 @@ private:
     TPdfDocument& FDocument;
 };
 
+// A length of the page (0.1 mm) in PDF points: round(v / 254 * 72).
+int MMToPoints(int v);
+
 // Size in points of a PDF page: the named papers keep their standard sizes,
 // Fanfold and custom papers take round(v / 254 * 72) of the page's width and
 // height (0.1 mm, as the page lies).

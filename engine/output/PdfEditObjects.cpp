@@ -14,11 +14,6 @@
 
 namespace {
 
-int MMToPoints(int v)
-{
-    return RoundCoord(v / 254.0 * 72.0);
-}
-
 TPdfJustification Justification(TAlignment a)
 {
     switch (a) {

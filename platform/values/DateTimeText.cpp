@@ -4,6 +4,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/values/DateUtils.h"
 #include "platform/values/FormatSettings.h"
+#include "platform/values/TextUtils.h"
 
 #include <cmath>
 
@@ -20,11 +21,6 @@ QString padded(int value, int digits)
     if (s.size() < digits)
         s = QString(digits - s.size(), u'0') + s;
     return s;
-}
-
-QChar upperAscii(QChar c)
-{
-    return (c >= u'a' && c <= u'z') ? QChar(c.unicode() - 32) : c;
 }
 
 bool startsWithNoCase(const QString& s, int at, QLatin1String what)
@@ -60,7 +56,7 @@ void appendFormatted(QString& out, const QString& format, const DateParts& p, co
     int i = 0;
     while (i < n) {
         const QChar starter = format[i];
-        QChar token = upperAscii(starter);
+        QChar token = UpCase(starter);
         if (token >= u'A' && token <= u'Z') {
             if (token == u'M' && lastToken == u'H')
                 token = u'N';
@@ -182,7 +178,7 @@ enum class DateOrder { MDY, DMY, YMD };
 DateOrder dateOrder(const QString& shortDateFormat)
 {
     for (const QChar c : shortDateFormat) {
-        switch (upperAscii(c).unicode()) {
+        switch (UpCase(c).unicode()) {
         case u'Y': return DateOrder::YMD;
         case u'M': return DateOrder::MDY;
         case u'D': return DateOrder::DMY;

@@ -6,16 +6,6 @@
 
 namespace {
 
-QChar upperAscii(QChar c)
-{
-    return (c >= u'a' && c <= u'z') ? QChar(c.unicode() - 32) : c;
-}
-
-QChar lowerAscii(QChar c)
-{
-    return (c >= u'A' && c <= u'Z') ? QChar(c.unicode() + 32) : c;
-}
-
 int sign(int v)
 {
     return v < 0 ? -1 : v > 0 ? 1 : 0;
@@ -44,7 +34,7 @@ QString UpperCase(const QString& s)
 {
     QString r = s;
     for (QChar& c : r)
-        c = upperAscii(c);
+        c = UpCase(c);
     return r;
 }
 
@@ -52,7 +42,7 @@ QString LowerCase(const QString& s)
 {
     QString r = s;
     for (QChar& c : r)
-        c = lowerAscii(c);
+        c = LowCase(c);
     return r;
 }
 
@@ -134,7 +124,7 @@ int CompareText(const QString& a, const QString& b)
 {
     const qsizetype n = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar x = upperAscii(a[i]), y = upperAscii(b[i]);
+        const QChar x = UpCase(a[i]), y = UpCase(b[i]);
         if (x != y)
             return x < y ? -1 : 1;
     }

@@ -7,6 +7,17 @@
 #include <QChar>
 #include <QString>
 
+// One character with only a-z made upper case (A-Z lower case), as the
+// plain routines fold case.
+inline QChar UpCase(QChar c)
+{
+    return (c >= u'a' && c <= u'z') ? QChar(c.unicode() - 32) : c;
+}
+inline QChar LowCase(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') ? QChar(c.unicode() + 32) : c;
+}
+
 QString UpperCase(const QString& s);
 QString LowerCase(const QString& s);
 QString AnsiUpperCase(const QString& s);

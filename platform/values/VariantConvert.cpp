@@ -13,11 +13,6 @@
 
 namespace {
 
-[[noreturn]] void overflow()
-{
-    throw EVariantOverflowError(QStringLiteral("Variant overflow"));
-}
-
 // Round half to even of a scaled currency to whole units.
 int64_t roundCurrency(int64_t scaled)
 {
@@ -32,7 +27,7 @@ int64_t roundCurrency(int64_t scaled)
 int64_t roundToInt64(double v)
 {
     if (!std::isfinite(v) || v >= 9.2233720368547758e18 || v < -9.2233720368547758e18)
-        overflow();
+        VarOverflowError();
     return RoundHalfEven(v);
 }
 
@@ -93,7 +88,7 @@ int Variant::toInt() const
 {
     const int64_t v = integerOf(*this, VarType::Integer);
     if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-        overflow();
+        VarOverflowError();
     return int(v);
 }
 
@@ -128,7 +123,7 @@ Currency Variant::toCurrency() const
     case VarType::Double:
     case VarType::Date:
         if (!std::isfinite(FData.d) || std::fabs(FData.d) >= 922337203685477.5807)
-            overflow();
+            VarOverflowError();
         return Currency::fromDouble(FData.d);
     case VarType::String:
     case VarType::OleStr: {
@@ -142,7 +137,7 @@ Currency Variant::toCurrency() const
         const int64_t v = FData.i;
         if (v > std::numeric_limits<int64_t>::max() / Currency::Scale
             || v < std::numeric_limits<int64_t>::min() / Currency::Scale)
-            overflow();
+            VarOverflowError();
         return Currency{v * Currency::Scale};
     }
     }

@@ -9,12 +9,12 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-[[noreturn]] void overflow()
+void VarOverflowError()
 {
     throw EVariantOverflowError(QStringLiteral("Variant overflow"));
 }
+
+namespace {
 
 // The kind an operand takes part in arithmetic as.
 enum class Num { Int, Int64, Single, Double, Currency, Date };
@@ -81,7 +81,7 @@ int64_t intOp(Op op, int64_t a, int64_t b)
     case Op::Mul: bad = __builtin_mul_overflow(a, b, &r); break;
     }
     if (bad)
-        overflow();
+        VarOverflowError();
     return r;
 }
 
@@ -107,7 +107,7 @@ Currency currencyMul(Currency a, Currency b)
     if (twice > Currency::Scale || (twice == Currency::Scale && (q & 1)))
         q += r < 0 ? -1 : 1;
     if (q > std::numeric_limits<int64_t>::max() || q < std::numeric_limits<int64_t>::min())
-        overflow();
+        VarOverflowError();
     return Currency{int64_t(q)};
 }
 
@@ -257,7 +257,7 @@ Variant VarNeg(const Variant& a)
     case VarType::Date: return Variant::fromFloat(a.type(), -a.rawFloat());
     case VarType::Currency:
         if (a.rawCurrency().scaled == std::numeric_limits<int64_t>::min())
-            overflow();
+            VarOverflowError();
         return Variant(Currency{-a.rawCurrency().scaled});
     case VarType::String:
     case VarType::OleStr: return Variant(-a.toDouble());
@@ -406,7 +406,7 @@ Variant VarAsType(const Variant& v, VarType type)
             RaiseVarCastError(v.type(), type);
         }
         if (i < lo || i > hi)
-            overflow();
+            VarOverflowError();
         return Variant::fromInt(type, i);
     };
     switch (type) {

@@ -10,6 +10,7 @@
 
 // A value that does not fit the kind it must become ("Variant overflow").
 LM_DECLARE_EXCEPTION(EVariantOverflowError, EVariantError)
+[[noreturn]] void VarOverflowError();   // raises EVariantOverflowError
 
 enum class TVarCompareResult { LessThan, Equal, GreaterThan, NotEqual /* one side Null */ };
 

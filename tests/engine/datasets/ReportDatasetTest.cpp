@@ -11,18 +11,15 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/values/FormatSettings.h"
+#include "tests/support/ExceptionMessage.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QImage>
 
-#include <ostream>
-
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+using lm::test::MessageOf;
 
 namespace {
 
@@ -55,16 +52,6 @@ public:
     void CheckComponentName(const QString&) override {}
     void CreateMemDatasets() override {}
 };
-
-QString MessageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("(no error)");
-}
 
 // A memory table Items(Name String 10, Qty Integer 5, Price Float 10, Day Date 10).
 struct MemFixture

@@ -8,6 +8,7 @@
 
 #include "platform/values/FormatSettings.h"
 #include "platform/values/VariantOps.h"
+#include "tests/support/ExceptionMessage.h"
 
 #include <QHash>
 #include <QStringList>
@@ -83,16 +84,12 @@ protected:
     }
 };
 
-// The message a value-layer operation raises, for building expected texts.
+// The message a value-layer operation raises, for building expected texts
+// (empty when it raises none).
 template <typename F>
 QString MessageOf(F&& f)
 {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QString();
+    return lm::test::MessageOf(std::forward<F>(f), QString());
 }
 
 inline std::ostream& operator<<(std::ostream& os, const QString& s)

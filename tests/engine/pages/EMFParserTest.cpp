@@ -7,10 +7,13 @@
 #include "platform/emf/MetafileCanvas.h"
 #include "platform/emf/PainterCanvas.h"
 #include "tests/engine/pages/SpyCanvas.h"
+#include "tests/support/ExceptionMessage.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
 
+using lm::test::MessageOf;
 using lm::test::TSpyCanvas;
 
 namespace {
@@ -45,16 +48,6 @@ struct TRaw
         return W.Finish(TSize{100, 100}, 96, 96);
     }
 };
-
-std::string MessageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message().toStdString();
-    }
-    return "no exception";
-}
 
 void Play(TCanvas& target, const QByteArray& data, double scale = 1.0, int offX = 0, int offY = 0)
 {
@@ -270,7 +263,7 @@ TEST(EMFParser, UnsupportedRecordsFollowTheMode)
         TRaw raw;
         raw.W.Begin(n.Type, 16);
         TSpyCanvas c;
-        EXPECT_EQ(MessageOf([&] { Play(c, raw.Done()); }), std::string("Not implemented: ") + n.Text);
+        EXPECT_EQ(MessageOf([&] { Play(c, raw.Done()); }), QStringLiteral("Not implemented: %1").arg(QLatin1String(n.Text)));
     }
 }
 

@@ -5,9 +5,13 @@
 #include "engine/pages/Printer.h"
 #include "platform/core/Exceptions.h"
 #include "platform/emf/PainterCanvas.h"
+#include "tests/support/ExceptionMessage.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
+
+using lm::test::MessageOf;
 
 namespace {
 
@@ -24,16 +28,6 @@ std::shared_ptr<TTestPrinterSystem> OnePrinter(int dpi = 600)
     q.DpiX = q.DpiY = 203;
     sys->AddPrinter(q);
     return sys;
-}
-
-std::string MessageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message().toStdString();
-    }
-    return "no exception";
 }
 
 QImage Render(TvxPrinter& printer, int page)

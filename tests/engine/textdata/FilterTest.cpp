@@ -6,15 +6,9 @@
 #include "engine/textdata/TxtDataset.h"
 #include "platform/dataset/BufferedDataSet.h"
 #include "platform/values/FormatSettings.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

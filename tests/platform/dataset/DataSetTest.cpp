@@ -5,18 +5,13 @@
 #include "platform/dataset/BufferedDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/values/FormatSettings.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 
 #include <memory>
-#include <ostream>
-
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

@@ -16,11 +16,6 @@ using namespace lm::ctext;
 
 namespace {
 
-QString Crlf(const char* text)
-{
-    return QString::fromUtf8(text).replace(QLatin1String("\n"), QLatin1String("\r\n"));
-}
-
 // Covers every value kind of the binary form.
 const char* const kAllKinds = R"(object Form1: TForm [3]
   I8 = -5

@@ -10,11 +10,6 @@
 
 namespace {
 
-QString Crlf(const char* text)
-{
-    return QString::fromUtf8(text).replace(QLatin1String("\n"), QLatin1String("\r\n"));
-}
-
 class ComponentStreamTest : public ::testing::Test
 {
 protected:

@@ -7,11 +7,6 @@
 
 namespace {
 
-QString Crlf(const char* text)
-{
-    return QString::fromUtf8(text).replace(QLatin1String("\n"), QLatin1String("\r\n"));
-}
-
 class ReaderErrorTest : public ::testing::Test
 {
 protected:

@@ -9,6 +9,13 @@
 #include "platform/classes/Strings.h"
 #include "platform/graphics/Graphics.h"
 
+// The text with its line ends made CR LF, as component text is written.
+inline QString Crlf(const QString& text)
+{
+    QString s = text;
+    return s.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+}
+
 enum TProbeMood { pmCalm, pmBusy, pmAngry };
 const EnumInfo& ProbeMoodInfo();
 

@@ -16,12 +16,6 @@ using namespace lm::ctext;
 
 namespace {
 
-QString Crlf(const QString& text)
-{
-    QString s = text;
-    return s.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-}
-
 TEST(ComponentTextValues, FloatTexts)
 {
     struct Case

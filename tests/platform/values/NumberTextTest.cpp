@@ -3,26 +3,14 @@
 #include "platform/core/Exceptions.h"
 #include "platform/values/FormatSettings.h"
 #include "tests/platform/values/PinnedSettings.h"
+#include "tests/support/ExceptionMessage.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-namespace {
-
-template <typename E, typename F>
-QString messageOf(F&& f)
-{
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no exception>");
-}
-
-} // namespace
+using lm::test::MessageOf;
 
 TEST(FloatToStr, GeneralFormWithFifteenDigits)
 {
@@ -158,7 +146,7 @@ TEST(StrToFloat, LocaleSeparatorBlanksExponent)
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
         }
     }
-    EXPECT_EQ(messageOf<EConvertError>([&] { StrToFloat(QStringLiteral("1,5"), us); }),
+    EXPECT_EQ(MessageOf<EConvertError>([&] { StrToFloat(QStringLiteral("1,5"), us); }),
               "'1,5' is not a valid floating point value");
     EXPECT_EQ(StrToFloat(QStringLiteral("0.1"), us), 0.1);   // correctly rounded
 }
@@ -175,7 +163,7 @@ TEST(StrToInt, DecimalHexAndErrors)
     for (const char* bad : {"", "12a", "3000000000", "1.5", " ", "-", "42 "})
         EXPECT_FALSE(TryStrToInt(QString::fromLatin1(bad), v)) << bad;
     EXPECT_EQ(StrToIntDef(QStringLiteral("x"), 7), 7);
-    EXPECT_EQ(messageOf<EConvertError>([] { StrToInt(QStringLiteral("12a")); }),
+    EXPECT_EQ(MessageOf<EConvertError>([] { StrToInt(QStringLiteral("12a")); }),
               "'12a' is not a valid integer value");
     EXPECT_EQ(IntToHex(255, 4), "00FF");
     EXPECT_EQ(IntToHex(-1, 2), "FFFFFFFF");
@@ -217,12 +205,12 @@ TEST(Rounding, HalfToEvenAndRange)
 
 TEST(CheckedArithmetic, RaisesThePlatformErrors)
 {
-    EXPECT_EQ(messageOf<EZeroDivide>([] { FloatDivide(1, 0); }), "Floating point division by zero");
-    EXPECT_EQ(messageOf<EInvalidOp>([] { FloatDivide(0, 0); }), "Invalid floating point operation");
-    EXPECT_EQ(messageOf<EOverflow>([] { FloatDivide(1e308, 1e-10); }), "Floating point overflow");
-    EXPECT_EQ(messageOf<EInvalidOp>([] { CheckedFloat(std::sqrt(-1.0)); }), "Invalid floating point operation");
-    EXPECT_EQ(messageOf<EDivByZero>([] { IntDivide(1, 0); }), "Division by zero");
-    EXPECT_EQ(messageOf<EDivByZero>([] { IntModulo(1, 0); }), "Division by zero");
+    EXPECT_EQ(MessageOf<EZeroDivide>([] { FloatDivide(1, 0); }), "Floating point division by zero");
+    EXPECT_EQ(MessageOf<EInvalidOp>([] { FloatDivide(0, 0); }), "Invalid floating point operation");
+    EXPECT_EQ(MessageOf<EOverflow>([] { FloatDivide(1e308, 1e-10); }), "Floating point overflow");
+    EXPECT_EQ(MessageOf<EInvalidOp>([] { CheckedFloat(std::sqrt(-1.0)); }), "Invalid floating point operation");
+    EXPECT_EQ(MessageOf<EDivByZero>([] { IntDivide(1, 0); }), "Division by zero");
+    EXPECT_EQ(MessageOf<EDivByZero>([] { IntModulo(1, 0); }), "Division by zero");
     EXPECT_EQ(IntDivide(-7, 2), -3);   // truncates towards zero
     EXPECT_EQ(IntModulo(-7, 2), -1);
     EXPECT_EQ(FloatDivide(1, 4), 0.25);

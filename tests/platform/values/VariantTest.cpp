@@ -3,24 +3,16 @@
 #include "platform/values/FormatSettings.h"
 #include "platform/values/VariantOps.h"
 #include "tests/platform/values/PinnedSettings.h"
+#include "tests/support/ExceptionMessage.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
 
-namespace {
+using lm::test::MessageOf;
 
-template <typename E, typename F>
-QString messageOf(F&& f)
-{
-    try {
-        f();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no exception>");
-}
+namespace {
 
 Variant wide(const char* s)
 {
@@ -92,16 +84,16 @@ TEST_F(VariantRules, ArithmeticKindsAndValues)
 
 TEST_F(VariantRules, ArithmeticErrors)
 {
-    EXPECT_EQ(messageOf<EVariantTypeCastError>([] { VarAdd("abc", 1); }),
+    EXPECT_EQ(MessageOf<EVariantTypeCastError>([] { VarAdd("abc", 1); }),
               "Could not convert variant of type (String) into type (Double)");
-    EXPECT_EQ(messageOf<EVariantTypeCastError>([] { VarMul(wide("x"), 2); }),
+    EXPECT_EQ(MessageOf<EVariantTypeCastError>([] { VarMul(wide("x"), 2); }),
               "Could not convert variant of type (OleStr) into type (Double)");
-    EXPECT_EQ(messageOf<EZeroDivide>([] { VarDiv(1, 0); }), "Floating point division by zero");
-    EXPECT_EQ(messageOf<EInvalidOp>([] { VarDiv(0, 0.0); }), "Invalid floating point operation");
-    EXPECT_EQ(messageOf<EOverflow>([] { VarMul(1e308, 10); }), "Floating point overflow");
-    EXPECT_EQ(messageOf<EDivByZero>([] { VarIntDiv(1, 0); }), "Division by zero");
-    EXPECT_EQ(messageOf<EDivByZero>([] { VarMod(1, Variant()); }), "Division by zero");
-    EXPECT_EQ(messageOf<EVariantOverflowError>([] {
+    EXPECT_EQ(MessageOf<EZeroDivide>([] { VarDiv(1, 0); }), "Floating point division by zero");
+    EXPECT_EQ(MessageOf<EInvalidOp>([] { VarDiv(0, 0.0); }), "Invalid floating point operation");
+    EXPECT_EQ(MessageOf<EOverflow>([] { VarMul(1e308, 10); }), "Floating point overflow");
+    EXPECT_EQ(MessageOf<EDivByZero>([] { VarIntDiv(1, 0); }), "Division by zero");
+    EXPECT_EQ(MessageOf<EDivByZero>([] { VarMod(1, Variant()); }), "Division by zero");
+    EXPECT_EQ(MessageOf<EVariantOverflowError>([] {
                   VarAdd(Variant::fromInt(VarType::Int64, std::numeric_limits<int64_t>::max()), 1);
               }),
               "Variant overflow");
@@ -141,7 +133,7 @@ TEST_F(VariantRules, Comparison)
     EXPECT_FALSE(VarLessThan(Variant::null(), 1));
     EXPECT_FALSE(VarGreaterOrEqual(Variant::null(), 1));
     EXPECT_TRUE(VarNotEqualTo(Variant::null(), 1));
-    EXPECT_EQ(messageOf<EVariantTypeCastError>([] { VarCompare("x", 1); }),
+    EXPECT_EQ(MessageOf<EVariantTypeCastError>([] { VarCompare("x", 1); }),
               "Could not convert variant of type (String) into type (Double)");
 }
 
@@ -171,22 +163,22 @@ TEST_F(VariantRules, Conversions)
     EXPECT_EQ(Variant::null().toString(), "");
     EXPECT_EQ(VarToStrDef(Variant::null(), "-"), "-");
 
-    EXPECT_EQ(messageOf<EVariantTypeCastError>([] { Variant("abc").toInt(); }),
+    EXPECT_EQ(MessageOf<EVariantTypeCastError>([] { Variant("abc").toInt(); }),
               "Could not convert variant of type (String) into type (Integer)");
-    EXPECT_EQ(messageOf<EVariantTypeCastError>([] { Variant::null().toInt(); }),
+    EXPECT_EQ(MessageOf<EVariantTypeCastError>([] { Variant::null().toInt(); }),
               "Could not convert variant of type (Null) into type (Integer)");
-    EXPECT_EQ(messageOf<EVariantTypeCastError>([] { Variant("yes").toBool(); }),
+    EXPECT_EQ(MessageOf<EVariantTypeCastError>([] { Variant("yes").toBool(); }),
               "Could not convert variant of type (String) into type (Boolean)");
-    EXPECT_EQ(messageOf<EVariantTypeCastError>([] { Variant("soon").toDateTime(); }),
+    EXPECT_EQ(MessageOf<EVariantTypeCastError>([] { Variant("soon").toDateTime(); }),
               "Could not convert variant of type (String) into type (Date)");
-    EXPECT_EQ(messageOf<EVariantOverflowError>([] { Variant(3e9).toInt(); }), "Variant overflow");
+    EXPECT_EQ(MessageOf<EVariantOverflowError>([] { Variant(3e9).toInt(); }), "Variant overflow");
 
     EXPECT_EQ(VarAsType("42", VarType::Byte), Variant::fromInt(VarType::Byte, 42));
     EXPECT_THROW(VarAsType(300, VarType::Byte), EVariantOverflowError);
     EXPECT_EQ(VarAsType(1.5, VarType::String), Variant("1.5"));
     EXPECT_EQ(VarAsType(1.5, VarType::OleStr), wide("1.5"));
     EXPECT_TRUE(VarAsType(7, VarType::Null).isNull());
-    EXPECT_EQ(messageOf<EVariantTypeCastError>([] { VarAsType(Variant::null(), VarType::Integer); }),
+    EXPECT_EQ(MessageOf<EVariantTypeCastError>([] { VarAsType(Variant::null(), VarType::Integer); }),
               "Could not convert variant of type (Null) into type (Integer)");
     EXPECT_EQ(VarTypeName(VarType::SmallInt), "Smallint");
     EXPECT_EQ(VarTypeName(VarType::OleStr), "OleStr");
