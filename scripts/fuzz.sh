@@ -16,6 +16,13 @@ if [ ${#fuzzers[@]} -eq 0 ]; then
   echo "fuzz: no targets"
   exit 0
 fi
+# Fuzzers whose seeds are test inputs kept elsewhere in the tree (one copy).
+extra_seeds() {
+  case "$1" in
+    script_compile|script_exec) echo "$root/tests/platform/script/programs" ;;
+  esac
+}
+
 each=$(( budget / ${#fuzzers[@]} ))
 [ "$each" -lt 5 ] && each=5
 export QT_QPA_PLATFORM=offscreen
@@ -25,6 +32,8 @@ for f in "${fuzzers[@]}"; do
   corpus_src="$root/fuzz/corpus/$f"
   work=$(mktemp -d /tmp/lm-fuzz-XXXXXX)
   [ -d "$corpus_src" ] && cp -r "$corpus_src"/. "$work"/ 2>/dev/null || true
+  seeds=$(extra_seeds "$f")
+  [ -n "$seeds" ] && cp "$seeds"/*.pas "$work"/ 2>/dev/null || true
   echo "fuzz: $f for ${each}s"
   if ! (cd "$work" && "$exe" -max_total_time="$each" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=0 "$work" >"$work/log" 2>&1); then
