@@ -1,6 +1,6 @@
 #pragma once
 // The SCOP stream cipher (Maltchev and Antonov, 1997) in the block form that
-// coded the report files of the Windows version. Texts stored there can only
+// stored report files use. Texts stored there can only
 // be read back if every detail below is reproduced, including those in which
 // that form differs from the published cipher:
 //

@@ -25,7 +25,7 @@ QMutex& KeyMutex()
 }
 
 // The block chaining of the coding ("cipher text stealing" in the form the
-// Windows version used). Whole blocks are combined with the running feedback
+// stored files use). Whole blocks are combined with the running feedback
 // before the cipher and the result is folded into the feedback; a short last
 // block is combined with the cipher's output over the feedback, so the coded
 // text is exactly as long as the plain one. The key is the MD5 digest of the

@@ -5,7 +5,7 @@
 // text's bytes in the process code page, scrambled with the SCOP cipher in
 // a chained block mode whose last, short block is coded with a keystream
 // block, under a key made from the key text's MD5 digest. Report files
-// written by the Windows version of the system carry texts in this form.
+// carry their stored passwords in this form.
 //
 // This only hides a password from casual reading of a report file: anyone
 // who holds the program can decode it.
@@ -19,7 +19,7 @@ QString EncodeStoredString(const QString& plain);
 QString DecodeStoredString(const QString& coded);
 
 // The key text of the coding; "KWBX" unless a setting changed it (report
-// files of the Windows version are coded with that default).
+// files are coded with that default).
 QString StoredStringKey();
 void SetStoredStringKey(const QString& key);
 // Reads the key from the ini key "StoredStringKey" of section "Settings";

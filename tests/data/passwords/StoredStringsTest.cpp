@@ -128,7 +128,7 @@ TEST(StoredStrings, KeyIsASetting)
     EXPECT_EQ(EncodeStoredString(QStringLiteral("secret")), coded);
 }
 
-// Texts coded by the Windows version of the system: short texts, a text
+// Texts as stored report files carry them: short texts, a text
 // shorter than one block and one a byte longer than a block.
 TEST(StoredStrings, WindowsVectors)
 {
