@@ -3,6 +3,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/values/DecimalDigits.h"
+#include "platform/values/FloatPattern.h"
 #include "platform/values/FormatSettings.h"
 
 #include <algorithm>
@@ -191,213 +192,36 @@ QString floatToText(DigitsOf digitsOf, TFloatFormat format, int precision, int d
 
 // ---- FormatFloat patterns ---------------------------------------------------------------
 
-// One section of a pattern such as "#,##0.00;(#,##0.00);Zero", read once.
-struct FloatPattern
-{
-    enum TokenKind { Literal, Digit, Point, Exponent };
-    struct Token
-    {
-        TokenKind kind;
-        QString text;     // Literal: the text; Exponent: "E" or "e"
-        bool zero = false;   // Digit: '0' (forced) or '#'
-    };
-    std::vector<Token> tokens;
-    int intPlaceholders = 0;
-    int firstForcedInt = -1;   // index among integer placeholders of the first '0'
-    int fracPlaceholders = 0;
-    int lastForcedFrac = 0;    // fraction digits that always print
-    bool hasPoint = false;
-    bool thousands = false;
-    bool scientific = false;
-    bool expPlus = false;
-    int expDigits = 0;
-};
-
-// Splits a pattern into up to three sections at ';' outside quotes.
-QStringList splitSections(const QString& format)
-{
-    QStringList sections;
-    QString current;
-    QChar quote;
-    for (const QChar c : format) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'\'' || c == u'"') {
-            quote = c;
-        } else if (c == u';') {
-            sections << current;
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    sections << current;
-    while (sections.size() > 3)
-        sections.removeLast();
-    return sections;
-}
-
-FloatPattern scanPattern(const QString& section)
-{
-    FloatPattern p;
-    const int n = int(section.size());
-    auto addLiteral = [&](const QString& text) {
-        if (!p.tokens.empty() && p.tokens.back().kind == FloatPattern::Literal)
-            p.tokens.back().text += text;
-        else
-            p.tokens.push_back({FloatPattern::Literal, text});
-    };
-    for (int i = 0; i < n; ++i) {
-        const QChar c = section[i];
-        if (c == u'\'' || c == u'"') {
-            const int close = int(section.indexOf(c, i + 1));
-            const int end = close < 0 ? n : close;
-            addLiteral(section.mid(i + 1, end - i - 1));
-            i = end;
-        } else if ((c == u'0' || c == u'#') && !p.scientific) {
-            p.tokens.push_back({FloatPattern::Digit, QString(), c == u'0'});
-            if (!p.hasPoint) {
-                if (c == u'0' && p.firstForcedInt < 0)
-                    p.firstForcedInt = p.intPlaceholders;
-                ++p.intPlaceholders;
-            } else {
-                ++p.fracPlaceholders;
-                if (c == u'0')
-                    p.lastForcedFrac = p.fracPlaceholders;
-            }
-        } else if (c == u'.' && !p.scientific) {
-            if (!p.hasPoint) {
-                p.hasPoint = true;
-                p.tokens.push_back({FloatPattern::Point, QString()});
-            }
-        } else if (c == u',' && !p.scientific) {
-            p.thousands = true;
-        } else if ((c == u'E' || c == u'e') && i + 1 < n && (section[i + 1] == u'+' || section[i + 1] == u'-')
-                   && !p.scientific) {
-            p.scientific = true;
-            p.expPlus = section[i + 1] == u'+';
-            p.tokens.push_back({FloatPattern::Exponent, QString(c)});
-            i += 2;
-            while (i < n && section[i] == u'0') {
-                p.expDigits = std::min(p.expDigits + 1, 4);
-                ++i;
-            }
-            --i;
-        } else if ((c == u'0' || c == u'#' || c == u'.' || c == u',') && p.scientific) {
-            // placeholders after the exponent have nothing left to show
-        } else {
-            addLiteral(QString(c));
-        }
-    }
-    return p;
-}
-
-QString applyPattern(const FloatPattern& p, const DecimalDigits& d, bool withSign, const TFormatSettings& fs)
-{
-    QString intDigits, fracDigits;
-    int exponent = 0;
-    if (p.scientific) {
-        const QString digits = latin(d.digits);
-        exponent = d.digits.empty() ? 0 : d.exponent - p.intPlaceholders;
-        intDigits = digits.left(p.intPlaceholders);
-        fracDigits = digits.mid(p.intPlaceholders);
-        if (!d.digits.empty() && intDigits.size() < p.intPlaceholders)
-            intDigits += QString(p.intPlaceholders - int(intDigits.size()), u'0');
-    } else {
-        splitFixed(d, 0, intDigits, fracDigits);
-        if (intDigits == QStringLiteral("0"))
-            intDigits.clear();
-    }
-    const int minInt = p.firstForcedInt < 0 ? 0 : p.intPlaceholders - p.firstForcedInt;
-    if (intDigits.size() < minInt)
-        intDigits = QString(minInt - int(intDigits.size()), u'0') + intDigits;
-    if (fracDigits.size() < p.lastForcedFrac)
-        fracDigits += QString(p.lastForcedFrac - int(fracDigits.size()), u'0');
-
-    QString out = withSign && d.negative ? QStringLiteral("-") : QString();
-    const int excess = int(intDigits.size()) - p.intPlaceholders;
-    bool intWritten = false;
-    auto putIntDigit = [&](int index) {
-        out += intDigits[index];
-        const int left = int(intDigits.size()) - index - 1;
-        if (p.thousands && left > 0 && left % 3 == 0)
-            out += fs.ThousandSeparator;
-    };
-    auto flushLeadingDigits = [&] {
-        if (intWritten)
-            return;
-        intWritten = true;
-        for (int k = 0; k < excess; ++k)
-            putIntDigit(k);
-    };
-    int intIndex = 0;
-    int fracIndex = 0;
-    bool afterPoint = false;
-    for (const FloatPattern::Token& t : p.tokens) {
-        switch (t.kind) {
-        case FloatPattern::Literal:
-            out += t.text;
-            break;
-        case FloatPattern::Digit:
-            if (!afterPoint) {
-                flushLeadingDigits();
-                const int index = excess + intIndex++;
-                if (index >= 0)
-                    putIntDigit(index);
-            } else {
-                if (fracIndex < fracDigits.size())
-                    out += fracDigits[fracIndex];
-                ++fracIndex;
-            }
-            break;
-        case FloatPattern::Point:
-            flushLeadingDigits();
-            afterPoint = true;
-            if (!fracDigits.isEmpty())
-                out += fs.DecimalSeparator;
-            break;
-        case FloatPattern::Exponent:
-            flushLeadingDigits();
-            out += t.text + exponentText(exponent, p.expPlus, p.expDigits).mid(1);
-            break;
-        }
-    }
-    return out;
-}
-
 // FormatFloat for any value that gives its digits through `digitsOf`;
-// `sign` is -1, 0 or 1.
-template <typename DigitsOf>
-QString formatWithPattern(const QString& format, int sign, DigitsOf digitsOf, QString generalFallback,
+// `sign` is -1, 0 or 1. `generalFallback` gives the general form, used for
+// an empty pattern and for values too large for the fixed form.
+template <typename DigitsOf, typename GeneralFallback>
+QString formatWithPattern(const QString& format, int sign, DigitsOf digitsOf, GeneralFallback generalFallback,
                           const TFormatSettings& fs)
 {
     if (format.isEmpty())
-        return generalFallback;
-    const QStringList sections = splitSections(format);
-    auto sectionText = [&](int index) {
-        return index < sections.size() && !sections[index].isEmpty() ? sections[index] : sections[0];
-    };
+        return generalFallback();
+    const FloatPattern& pattern = FloatPattern::Cached(format);
     int index = sign > 0 ? 0 : sign < 0 ? 1 : 2;
-    FloatPattern p = scanPattern(sectionText(index));
-    auto digitsFor = [&](const FloatPattern& pat) {
-        if (pat.scientific)
-            return digitsOf(std::max(1, pat.intPlaceholders + pat.fracPlaceholders), NoDecimalLimit);
-        return digitsOf(18, pat.fracPlaceholders);
+    auto digitsFor = [&](const FloatPatternSection& section) {
+        if (section.Scientific())
+            return digitsOf(section.SignificantDigits(), NoDecimalLimit);
+        return digitsOf(18, section.FractionDigits());
     };
-    DecimalDigits d = digitsFor(p);
+    const FloatPatternSection* section = &pattern.Section(index);
+    DecimalDigits d = digitsFor(*section);
     if (d.kind != DecimalDigits::Finite)
         return specialText(d.kind);
     // A value that rounds to zero takes the zero section when there is one.
-    if (d.digits.empty() && index != 2 && sections.size() >= 3 && !sections[2].isEmpty()) {
+    if (d.digits.empty() && index != 2 && pattern.HasSection(2)) {
         index = 2;
-        p = scanPattern(sections[2]);
-        d = digitsFor(p);
+        section = &pattern.Section(2);
+        d = digitsFor(*section);
     }
-    if (!p.scientific && d.exponent > 18)
-        return generalFallback;
-    const bool ownNegativeSection = index == 1 && sections.size() >= 2 && !sections[1].isEmpty();
-    return applyPattern(p, d, !ownNegativeSection, fs);
+    if (!section->Scientific() && d.exponent > 18)
+        return generalFallback();
+    const bool ownNegativeSection = index == 1 && pattern.HasSection(1);
+    return section->Apply(d, !ownNegativeSection, fs);
 }
 
 } // namespace
@@ -456,7 +280,7 @@ QString FormatFloat(const QString& format, double value, const TFormatSettings& 
     const int sign = value > 0 ? 1 : value < 0 ? -1 : 0;
     return formatWithPattern(
         format, sign, [value](int prec, int dec) { return FloatToDecimal(value, prec, dec); },
-        FloatToStrF(value, ffGeneral, 15, 0, fs), fs);
+        [&] { return FloatToStrF(value, ffGeneral, 15, 0, fs); }, fs);
 }
 
 QString FormatCurr(const QString& format, Currency value)
@@ -469,7 +293,7 @@ QString FormatCurr(const QString& format, Currency value, const TFormatSettings&
     const int sign = value.scaled > 0 ? 1 : value.scaled < 0 ? -1 : 0;
     return formatWithPattern(
         format, sign, [value](int prec, int dec) { return CurrencyToDecimal(value, prec, dec); },
-        CurrToStr(value, fs), fs);
+        [&] { return CurrToStr(value, fs); }, fs);
 }
 
 // ---- text to float -------------------------------------------------------------------
