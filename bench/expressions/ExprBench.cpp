@@ -2,6 +2,10 @@
 // compiled once and evaluated a million times against an environment that
 // returns field values, as a band does once per printed object per record.
 // Prints evaluations per second.
+//
+//   bench_expressions [count [case]]   count evaluations per case (a million
+//                                      by default), only the cases whose name
+//                                      holds the text `case` (for profiling)
 
 #include "engine/expressions/ExprFunctions.h"
 #include "engine/expressions/RPNExpr.h"
@@ -11,8 +15,11 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -53,7 +60,7 @@ double Run(BenchEnvironment& env, const QString& text, int count, QString& last)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     FormatSettingsScope formats(TFormatSettings::Default());
     BenchEnvironment env;
@@ -63,7 +70,8 @@ int main()
     env.Fields.insert(QStringLiteral("Orders.Discount"), Variant(2.5));
     env.Fields.insert(QStringLiteral("Orders.Customer"), Variant(QStringLiteral("Smith")));
 
-    const int count = 1000000;
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
+    const char* only = argc > 2 ? argv[2] : nullptr;
     const struct {
         const char* name;
         QString text;
@@ -76,6 +84,8 @@ int main()
         {"text join", QStringLiteral("[Orders.Customer] + ': ' + [Orders.Qty]")},
     };
     for (const auto& c : cases) {
+        if (only && !std::strstr(c.name, only))
+            continue;
         QString last;
         const double seconds = Run(env, c.text, count, last);
         std::printf("%-42s %10.0f evaluations/s  (%d in %.3f s, last value \"%s\")\n", c.name, count / seconds,
