@@ -6,7 +6,6 @@
 #include "platform/dataset/DatabaseError.h"
 
 #include <QSqlQuery>
-#include <QtEndian>
 
 #include <algorithm>
 
@@ -21,15 +20,6 @@ public:
     bool Pending = false;
     std::vector<Variant> Values;
 };
-
-namespace {
-TBookmark BookmarkOfId(int64_t id)
-{
-    TBookmark bookmark(8, Qt::Uninitialized);
-    qToLittleEndian<qint64>(id, bookmark.data());
-    return bookmark;
-}
-} // namespace
 
 // ---- columns -----------------------------------------------------------------------
 
@@ -226,7 +216,7 @@ const ClassInfo& TSqlDataSet::StaticClassInfo()
     return info;
 }
 
-TSqlDataSet::TSqlDataSet(TComponent* owner) : TDataSet(owner) {}
+TSqlDataSet::TSqlDataSet(TComponent* owner) : TRowCursorDataSet(owner) {}
 
 TSqlDataSet::~TSqlDataSet()
 {
@@ -314,14 +304,12 @@ void TSqlDataSet::InternalOpen()
     FIdIndexDirty = true;
     ++FLayout;
     FConnection->Fetch(*this);
-    FCursor = -1;
-    FCursorOpen = true;
+    SetCursorOpen(true);
 }
 
 void TSqlDataSet::InternalClose()
 {
-    FCursorOpen = false;
-    FCursor = -1;
+    SetCursorOpen(false);
     FColumns.clear();
     FColumns.shrink_to_fit();
     FRowIds.clear();
@@ -387,7 +375,8 @@ void TSqlDataSet::InternalInitFieldDefs()
 
 int TSqlDataSet::IndexOfBookmark(const TBookmark& bookmark) const
 {
-    if (bookmark.size() != 8)
+    int64_t id = 0;
+    if (!RowIdOfBookmark(bookmark, id))
         return -1;
     if (FIdIndexDirty) {
         FIdIndex.clear();
@@ -397,74 +386,20 @@ int TSqlDataSet::IndexOfBookmark(const TBookmark& bookmark) const
         std::sort(FIdIndex.begin(), FIdIndex.end());
         FIdIndexDirty = false;
     }
-    const int64_t id = qFromLittleEndian<qint64>(bookmark.constData());
     auto it = std::lower_bound(FIdIndex.begin(), FIdIndex.end(), std::make_pair(id, INT32_MIN));
     return it != FIdIndex.end() && it->first == id ? it->second : -1;
 }
 
-bool TSqlDataSet::BookmarkValid(const TBookmark& bookmark)
+void TSqlDataSet::ReadRow(int row, TRecordBuffer& buffer)
 {
-    return IndexOfBookmark(bookmark) >= 0;
-}
-
-int TSqlDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return TDataSet::CompareBookmarks(a, b);
-    const int ia = IndexOfBookmark(a), ib = IndexOfBookmark(b);
-    return ia < ib ? -1 : ia > ib ? 1 : 0;
-}
-
-TGetResult TSqlDataSet::GetRecord(TRecordBuffer& buffer, TGetMode mode, bool doCheck)
-{
-    const int count = RowCount();
-    FCursor = std::clamp(FCursor, -1, count);
     auto& record = static_cast<RecordBuffer&>(buffer);
-    for (;;) {
-        switch (mode) {
-        case gmCurrent:
-            if (FCursor < 0 || FCursor >= count) {
-                if (doCheck)
-                    DatabaseError(DBMessages::RecordNotFound, this);
-                return grError;
-            }
-            break;
-        case gmNext:
-            if (FCursor >= count - 1) {
-                FCursor = count;
-                return grEOF;
-            }
-            ++FCursor;
-            break;
-        case gmPrior:
-            if (FCursor <= 0) {
-                FCursor = -1;
-                return grBOF;
-            }
-            --FCursor;
-            break;
-        }
-        record.RowId = FRowIds[size_t(FCursor)];
-        record.Row = FCursor;
-        record.Layout = FLayout;
-        record.Pending = false;
-        record.Values.clear();
-        record.Bookmark = BookmarkOfId(record.RowId);
-        record.BookmarkFlag = bfCurrent;
-        GetCalcFields(buffer);
-        if (RecordAccepted(buffer))
-            return grOK;
-        if (mode == gmCurrent)
-            return grError;
-    }
-}
-
-void TSqlDataSet::InternalGotoBookmark(const TBookmark& bookmark)
-{
-    const int index = IndexOfBookmark(bookmark);
-    if (index < 0)
-        DatabaseError(DBMessages::BookmarkNotFound, this);
-    FCursor = index;
+    record.RowId = FRowIds[size_t(row)];
+    record.Row = row;
+    record.Layout = FLayout;
+    record.Pending = false;
+    record.Values.clear();
+    record.Bookmark = BookmarkOfRowId(record.RowId);
+    record.BookmarkFlag = bfCurrent;
 }
 
 std::vector<Variant> TSqlDataSet::RowValues(int row) const
@@ -488,8 +423,9 @@ void TSqlDataSet::InternalInitRecord(TRecordBuffer& buffer)
 void TSqlDataSet::InternalEdit()
 {
     auto* record = static_cast<RecordBuffer*>(ActiveBuffer());
-    if (!record || FCursor < 0 || FCursor >= RowCount())
+    if (!record)
         DatabaseError(DBMessages::RecordNotFound, this);
+    CheckCursorOnRow();
     record->Values = RowValues(FCursor);
     record->Pending = true;
 }
@@ -501,8 +437,7 @@ void TSqlDataSet::InternalPost()
     for (const Column& column : FColumns)
         names << column.Name;
     if (State() == dsEdit) {
-        if (FCursor < 0 || FCursor >= RowCount())
-            DatabaseError(DBMessages::RecordNotFound, this);
+        CheckCursorOnRow();
         if (FConnection && !FTableName.isEmpty())
             FConnection->UpdateRow(FTableName, names, RowValues(FCursor), record.Values);
         for (size_t c = 0; c < FColumns.size(); ++c)
@@ -512,7 +447,7 @@ void TSqlDataSet::InternalPost()
     if (FConnection && !FTableName.isEmpty())
         FConnection->InsertRow(FTableName, names, record.Values);
     // A new record goes before the record that was current, or at the end.
-    int row = FCursor >= 0 && FCursor < RowCount() ? FCursor : RowCount();
+    int row = CursorOnRow() ? FCursor : RowCount();
     for (size_t c = 0; c < FColumns.size(); ++c)
         FColumns[c].Insert(size_t(row), record.Values[c]);
     FRowIds.insert(FRowIds.begin() + row, FNextId++);
@@ -523,8 +458,7 @@ void TSqlDataSet::InternalPost()
 
 void TSqlDataSet::InternalDelete()
 {
-    if (FCursor < 0 || FCursor >= RowCount())
-        DatabaseError(DBMessages::RecordNotFound, this);
+    CheckCursorOnRow();
     if (FConnection && !FTableName.isEmpty()) {
         QStringList names;
         for (const Column& column : FColumns)
@@ -536,18 +470,6 @@ void TSqlDataSet::InternalDelete()
     FRowIds.erase(FRowIds.begin() + FCursor);
     FIdIndexDirty = true;
     ++FLayout;
-}
-
-int TSqlDataSet::GetRecNo()
-{
-    if (State() == dsInsert)
-        return -1;
-    return FCursor >= 0 && FCursor < RowCount() ? FCursor + 1 : -1;
-}
-
-void TSqlDataSet::InternalSetRecNo(int value)
-{
-    FCursor = std::clamp(value - 1, -1, RowCount());
 }
 
 bool TSqlDataSet::GetFieldData(const TField* field, Variant* value)

@@ -10,7 +10,7 @@
 // converts values (TSqlConnection); a table dataset writes its changes back
 // through the kind's statements.
 
-#include "platform/dataset/DataSet.h"
+#include "platform/dataset/RowCursorDataSet.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,7 +36,7 @@ struct TSqlColumnInfo
     bool Declared = true; // false: typed from the values (expressions)
 };
 
-class TSqlDataSet : public TDataSet
+class TSqlDataSet : public TRowCursorDataSet
 {
     LM_CLASS(TSqlDataSet)
 public:
@@ -62,9 +62,6 @@ public:
     // Runs the SQL text as a statement with the parameters; rows affected.
     int ExecSQL();
 
-    bool BookmarkValid(const TBookmark& bookmark) override;
-    int CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
-
     // Bytes held by the fetched rows (for benchmarks and limits).
     qint64 BufferedBytes() const;
 
@@ -72,22 +69,17 @@ protected:
     std::unique_ptr<TRecordBuffer> AllocRecordBuffer() override;
     void InternalOpen() override;
     void InternalClose() override;
-    bool IsCursorOpen() const override { return FCursorOpen; }
     void InternalInitFieldDefs() override;
-    void InternalFirst() override { FCursor = -1; }
-    void InternalLast() override { FCursor = RowCount(); }
-    TGetResult GetRecord(TRecordBuffer& buffer, TGetMode mode, bool doCheck) override;
-    void InternalGotoBookmark(const TBookmark& bookmark) override;
     void InternalInitRecord(TRecordBuffer& buffer) override;
     void InternalEdit() override;
     void InternalPost() override;
     void InternalDelete() override;
     bool GetCanModify() const override { return !FTableName.isEmpty(); }
-    int GetRecordCount() override { return RowCount(); }
-    int GetRecNo() override;
-    void InternalSetRecNo(int value) override;
     bool GetFieldData(const TField* field, Variant* value) override;
     void SetFieldData(TField* field, const Variant& value) override;
+    int RowCount() const override { return int(FRowIds.size()); }
+    int IndexOfBookmark(const TBookmark& bookmark) const override;
+    void ReadRow(int row, TRecordBuffer& buffer) override;
 
 private:
     friend class TSqlConnection;
@@ -127,11 +119,7 @@ private:
     mutable bool FIdIndexDirty = true;
     int64_t FNextId = 1;
     uint32_t FLayout = 1;   // changes when rows are inserted or removed
-    int FCursor = -1;
-    bool FCursorOpen = false;
 
-    int RowCount() const { return int(FRowIds.size()); }
-    int IndexOfBookmark(const TBookmark& bookmark) const;
     std::vector<Variant> RowValues(int row) const;
     void AppendFetchedRow(const std::vector<Variant>& values);
     void FinishFetch();

@@ -1,7 +1,5 @@
 #include "platform/dataset/BufferedDataSet.h"
 
-#include <QtEndian>
-
 #include <algorithm>
 
 namespace {
@@ -15,13 +13,6 @@ TRowBuffer& RowBuffer(TRecordBuffer& buffer)
 {
     return static_cast<TRowBuffer&>(buffer);
 }
-
-TBookmark BookmarkOfId(int64_t id)
-{
-    TBookmark bookmark(8, Qt::Uninitialized);
-    qToLittleEndian<qint64>(id, bookmark.data());
-    return bookmark;
-}
 } // namespace
 
 const ClassInfo& TBufferedDataSet::StaticClassInfo()
@@ -33,7 +24,7 @@ const ClassInfo& TBufferedDataSet::StaticClassInfo()
     return info;
 }
 
-TBufferedDataSet::TBufferedDataSet(TComponent* owner) : TDataSet(owner) {}
+TBufferedDataSet::TBufferedDataSet(TComponent* owner) : TRowCursorDataSet(owner) {}
 
 TBufferedDataSet::~TBufferedDataSet()
 {
@@ -94,15 +85,13 @@ std::unique_ptr<TRecordBuffer> TBufferedDataSet::AllocRecordBuffer()
 void TBufferedDataSet::InternalOpen()
 {
     InternalFetch();
-    FCursor = -1;
     FIndexDirty = true;
-    FCursorOpen = true;
+    SetCursorOpen(true);
 }
 
 void TBufferedDataSet::InternalClose()
 {
-    FCursorOpen = false;
-    FCursor = -1;
+    SetCursorOpen(false);
 }
 
 void TBufferedDataSet::InternalInitFieldDefs()
@@ -119,50 +108,14 @@ void TBufferedDataSet::ReadRow(int index, TRecordBuffer& buffer)
 {
     const Row& row = FRows[size_t(index)];
     RowBuffer(buffer).Values = row.Values;
-    buffer.Bookmark = BookmarkOfId(row.Id);
+    buffer.Bookmark = BookmarkOfRowId(row.Id);
     buffer.BookmarkFlag = bfCurrent;
-}
-
-TGetResult TBufferedDataSet::GetRecord(TRecordBuffer& buffer, TGetMode mode, bool doCheck)
-{
-    const int count = int(FRows.size());
-    FCursor = std::clamp(FCursor, -1, count);
-    for (;;) {
-        switch (mode) {
-        case gmCurrent:
-            if (FCursor < 0 || FCursor >= count) {
-                if (doCheck)
-                    DatabaseError(DBMessages::RecordNotFound, this);
-                return grError;
-            }
-            break;
-        case gmNext:
-            if (FCursor >= count - 1) {
-                FCursor = count;
-                return grEOF;
-            }
-            ++FCursor;
-            break;
-        case gmPrior:
-            if (FCursor <= 0) {
-                FCursor = -1;
-                return grBOF;
-            }
-            --FCursor;
-            break;
-        }
-        ReadRow(FCursor, buffer);
-        GetCalcFields(buffer);
-        if (RecordAccepted(buffer))
-            return grOK;
-        if (mode == gmCurrent)
-            return grError;
-    }
 }
 
 int TBufferedDataSet::IndexOfBookmark(const TBookmark& bookmark) const
 {
-    if (bookmark.size() != 8)
+    int64_t id = 0;
+    if (!RowIdOfBookmark(bookmark, id))
         return -1;
     if (FIndexDirty) {
         FIndexOfId.clear();
@@ -170,28 +123,7 @@ int TBufferedDataSet::IndexOfBookmark(const TBookmark& bookmark) const
             FIndexOfId.insert(FRows[i].Id, int(i));
         FIndexDirty = false;
     }
-    return FIndexOfId.value(qFromLittleEndian<qint64>(bookmark.constData()), -1);
-}
-
-bool TBufferedDataSet::BookmarkValid(const TBookmark& bookmark)
-{
-    return IndexOfBookmark(bookmark) >= 0;
-}
-
-int TBufferedDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return TDataSet::CompareBookmarks(a, b);
-    const int ia = IndexOfBookmark(a), ib = IndexOfBookmark(b);
-    return ia < ib ? -1 : ia > ib ? 1 : 0;
-}
-
-void TBufferedDataSet::InternalGotoBookmark(const TBookmark& bookmark)
-{
-    const int index = IndexOfBookmark(bookmark);
-    if (index < 0)
-        DatabaseError(DBMessages::BookmarkNotFound, this);
-    FCursor = index;
+    return FIndexOfId.value(id, -1);
 }
 
 void TBufferedDataSet::InternalInitRecord(TRecordBuffer& buffer)
@@ -204,8 +136,7 @@ void TBufferedDataSet::InternalPost()
 {
     TRowBuffer& buffer = RowBuffer(*ActiveBuffer());
     if (State() == dsEdit) {
-        if (FCursor < 0 || FCursor >= int(FRows.size()))
-            DatabaseError(DBMessages::RecordNotFound, this);
+        CheckCursorOnRow();
         Row& row = FRows[size_t(FCursor)];
         ApplyUpdate(row.Values, buffer.Values);
         row.Values = buffer.Values;
@@ -215,7 +146,7 @@ void TBufferedDataSet::InternalPost()
     Row row{FNextId++, buffer.Values};
     // A new record goes before the record that was current, or at the end
     // when appended (the cursor then stands after the last record).
-    if (FCursor >= 0 && FCursor < int(FRows.size())) {
+    if (CursorOnRow()) {
         FRows.insert(FRows.begin() + FCursor, std::move(row));
     } else {
         FRows.push_back(std::move(row));
@@ -226,23 +157,10 @@ void TBufferedDataSet::InternalPost()
 
 void TBufferedDataSet::InternalDelete()
 {
-    if (FCursor < 0 || FCursor >= int(FRows.size()))
-        DatabaseError(DBMessages::RecordNotFound, this);
+    CheckCursorOnRow();
     ApplyDelete(FRows[size_t(FCursor)].Values);
     FRows.erase(FRows.begin() + FCursor);
     FIndexDirty = true;
-}
-
-int TBufferedDataSet::GetRecNo()
-{
-    if (State() == dsInsert)
-        return -1;
-    return FCursor >= 0 && FCursor < int(FRows.size()) ? FCursor + 1 : -1;
-}
-
-void TBufferedDataSet::InternalSetRecNo(int value)
-{
-    FCursor = std::clamp(value - 1, -1, int(FRows.size()));
 }
 
 bool TBufferedDataSet::GetFieldData(const TField* field, Variant* value)

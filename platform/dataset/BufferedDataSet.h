@@ -6,13 +6,13 @@
 // rows, and ApplyInsert / ApplyUpdate / ApplyDelete to write changes back
 // to its source before they are kept in memory.
 
-#include "platform/dataset/DataSet.h"
+#include "platform/dataset/RowCursorDataSet.h"
 
 #include <QHash>
 
 #include <vector>
 
-class TBufferedDataSet : public TDataSet
+class TBufferedDataSet : public TRowCursorDataSet
 {
     LM_CLASS(TBufferedDataSet)
 public:
@@ -28,14 +28,11 @@ public:
     // closed or browsing.
     void AddRow(std::vector<Variant> values);
     void ClearRows();
-    int RowCount() const { return int(FRows.size()); }
+    int RowCount() const override { return int(FRows.size()); }
     const std::vector<Variant>& RowValues(int index) const { return FRows.at(size_t(index)).Values; }
 
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool v) { FReadOnly = v; }
-
-    bool BookmarkValid(const TBookmark& bookmark) override;
-    int CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
 
 protected:
     // Called at open: a descendant that fetches its data describes the
@@ -50,23 +47,16 @@ protected:
     std::unique_ptr<TRecordBuffer> AllocRecordBuffer() override;
     void InternalOpen() override;
     void InternalClose() override;
-    bool IsCursorOpen() const override { return FCursorOpen; }
     void InternalInitFieldDefs() override;
-    void InternalFirst() override { FCursor = -1; }
-    void InternalLast() override { FCursor = int(FRows.size()); }
-    TGetResult GetRecord(TRecordBuffer& buffer, TGetMode mode, bool doCheck) override;
-    void InternalGotoBookmark(const TBookmark& bookmark) override;
     void InternalInitRecord(TRecordBuffer& buffer) override;
     void InternalPost() override;
     void InternalDelete() override;
     bool GetCanModify() const override { return !FReadOnly; }
-    int GetRecordCount() override { return int(FRows.size()); }
-    int GetRecNo() override;
-    void InternalSetRecNo(int value) override;
     bool GetFieldData(const TField* field, Variant* value) override;
     void SetFieldData(TField* field, const Variant& value) override;
 
-    int Cursor() const { return FCursor; }
+    int IndexOfBookmark(const TBookmark& bookmark) const override;
+    void ReadRow(int index, TRecordBuffer& buffer) override;
 
 private:
     struct Row
@@ -79,10 +69,5 @@ private:
     mutable QHash<int64_t, int> FIndexOfId;
     mutable bool FIndexDirty = true;
     int64_t FNextId = 1;
-    int FCursor = -1;
-    bool FCursorOpen = false;
     bool FReadOnly = false;
-
-    int IndexOfBookmark(const TBookmark& bookmark) const;
-    void ReadRow(int index, TRecordBuffer& buffer);
 };

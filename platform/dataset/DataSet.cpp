@@ -294,17 +294,22 @@ void TDataSet::RemoveField(TField* field)
     field->FDataSet = nullptr;
 }
 
+bool TDataSet::FetchActive(TGetMode mode, bool doCheck)
+{
+    FCursorOnActive = false;
+    if (GetRecord(*FSpare, mode, doCheck) != grOK)
+        return false;
+    std::swap(FActive, FSpare);
+    FHasRecord = true;
+    FCursorOnActive = true;
+    return true;
+}
+
 void TDataSet::FetchFirst()
 {
     InternalFirst();
-    FCursorOnActive = false;
     // A failing read (a filter error) leaves the current record as it was.
-    const bool found = GetRecord(*FSpare, gmNext, false) == grOK;
-    if (found) {
-        std::swap(FActive, FSpare);
-        FCursorOnActive = true;
-    }
-    FHasRecord = found;
+    FHasRecord = FetchActive(gmNext);
     FBOF = true;
     FEOF = !FHasRecord;
 }
@@ -592,20 +597,11 @@ void TDataSet::UpdateCursorPos()
 
 void TDataSet::Resync(bool exact)
 {
-    FCursorOnActive = false;
     if (exact) {
-        if (GetRecord(*FSpare, gmCurrent, true) != grOK)
+        if (!FetchActive(gmCurrent, true))
             DatabaseError(DBMessages::RecordNotFound, this);
-        std::swap(FActive, FSpare);
-        FHasRecord = true;
-        FCursorOnActive = true;
-    } else if (GetRecord(*FSpare, gmCurrent, false) == grOK || GetRecord(*FSpare, gmNext, false) == grOK
-               || GetRecord(*FSpare, gmPrior, false) == grOK) {
-        std::swap(FActive, FSpare);
-        FHasRecord = true;
-        FCursorOnActive = true;
     } else {
-        FHasRecord = false;
+        FHasRecord = FetchActive(gmCurrent) || FetchActive(gmNext) || FetchActive(gmPrior);
     }
     FBOF = FEOF = !FHasRecord;
     DataEvent(deDataSetChange, 0);
@@ -624,17 +620,7 @@ void TDataSet::Last()
 {
     CheckBrowseMode();
     DoBeforeScroll();
-    InternalLast();
-    FCursorOnActive = false;
-    const bool found = GetRecord(*FSpare, gmPrior, false) == grOK;
-    if (found) {
-        std::swap(FActive, FSpare);
-        FCursorOnActive = true;
-    }
-    FHasRecord = found;
-    FEOF = true;
-    FBOF = !FHasRecord;
-    DataEvent(deDataSetChange, 0);
+    SetEofAtLast();
     DoAfterScroll();
 }
 
@@ -659,14 +645,10 @@ int TDataSet::MoveBy(int distance)
         UpdateCursorPos();
         while (distance != 0) {
             const bool forward = distance > 0;
-            FCursorOnActive = false;
-            if (GetRecord(*FSpare, forward ? gmNext : gmPrior, false) != grOK) {
+            if (!FetchActive(forward ? gmNext : gmPrior)) {
                 (forward ? FEOF : FBOF) = true;
                 break;
             }
-            std::swap(FActive, FSpare);
-            FHasRecord = true;
-            FCursorOnActive = true;
             distance += forward ? -1 : 1;
             moved += forward ? 1 : -1;
         }
@@ -1045,13 +1027,7 @@ bool TDataSet::FindRecord(bool restart, bool goForward)
         } else {
             UpdateCursorPos();
         }
-        FCursorOnActive = false;
-        if (GetRecord(*FSpare, goForward ? gmNext : gmPrior, false) == grOK) {
-            std::swap(FActive, FSpare);
-            FHasRecord = true;
-            FCursorOnActive = true;
-            found = true;
-        }
+        found = FetchActive(goForward ? gmNext : gmPrior);
     } catch (...) {
         FFiltered = savedFiltered;
         throw;
@@ -1194,13 +1170,7 @@ void TDataSet::ReadBufferFields(TRecordBuffer& buffer, const std::function<void(
 void TDataSet::SetEofAtLast()
 {
     InternalLast();
-    FCursorOnActive = false;
-    const bool found = GetRecord(*FSpare, gmPrior, false) == grOK;
-    if (found) {
-        std::swap(FActive, FSpare);
-        FCursorOnActive = true;
-    }
-    FHasRecord = found;
+    FHasRecord = FetchActive(gmPrior);
     FEOF = true;
     FBOF = !FHasRecord;
     DataEvent(deDataSetChange, 0);

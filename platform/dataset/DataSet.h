@@ -380,6 +380,9 @@ private:
     void BindFields(bool binding);
     void DestroyFields(bool defaultOnly);
     void CalculateLookupFields(TRecordBuffer& buffer);
+    // Reads the record Mode names into the spare buffer; when there is one
+    // it becomes the active record, with the descendant's cursor on it.
+    bool FetchActive(TGetMode mode, bool doCheck = false);
     void FetchFirst();
     void CheckOperation(const std::function<void()>& operation, const TDataSetErrorEvent& onError);
     void BeginInsertAppend();

@@ -9,6 +9,19 @@
 #include <algorithm>
 #include <cmath>
 
+// Defines a field class that differs from its base only by its data type:
+// its class metadata (no properties of its own) and its constructor.
+#define LM_FIELD_TYPE_CLASS(Cls, Base, Type)                                                   \
+    const ClassInfo& Cls::StaticClassInfo()                                                    \
+    {                                                                                          \
+        static const ClassInfo info = ClassBuilder<Cls, Base>(QStringLiteral(#Cls)).Build();   \
+        return info;                                                                           \
+    }                                                                                          \
+    Cls::Cls(TComponent* owner) : Base(owner)                                                  \
+    {                                                                                          \
+        SetDataType(Type);                                                                     \
+    }
+
 // ==== TField ==========================================================================
 
 const ClassInfo& TField::StaticClassInfo()
@@ -254,6 +267,20 @@ QByteArray TField::GetAsBytes() const
     return GetData(&v) ? v.toString().toLatin1() : QByteArray();
 }
 
+template <typename Field, typename T>
+void TField::SetParsedText(const QString& text, bool (*tryParse)(const QString&, T&), const QString& message,
+                           void (Field::*store)(T))
+{
+    if (text.isEmpty()) {
+        Clear();
+        return;
+    }
+    T value{};
+    if (!tryParse(text, value))
+        DatabaseError(message.arg(text, DisplayName()));
+    (static_cast<Field*>(this)->*store)(value);
+}
+
 void TField::GetText(QString& text, bool) const
 {
     text = GetAsString();
@@ -378,16 +405,7 @@ void TStringField::SetAsBooleanImpl(bool v)
     SetAsStringImpl(v ? QStringLiteral("T") : QStringLiteral("F"));
 }
 
-const ClassInfo& TWideStringField::StaticClassInfo()
-{
-    static const ClassInfo info = ClassBuilder<TWideStringField, TStringField>(QStringLiteral("TWideStringField")).Build();
-    return info;
-}
-
-TWideStringField::TWideStringField(TComponent* owner) : TStringField(owner)
-{
-    SetDataType(ftWideString);
-}
+LM_FIELD_TYPE_CLASS(TWideStringField, TStringField, ftWideString)
 
 Variant TWideStringField::GetAsVariant() const
 {
@@ -469,12 +487,6 @@ QString TIntegerField::GetAsString() const
     return GetData(&v) ? IntToStr(v.toInt64()) : QString();
 }
 
-int64_t TIntegerField::GetAsLargeInt() const
-{
-    Variant v;
-    return GetData(&v) ? v.toInt64() : 0;
-}
-
 double TIntegerField::GetAsFloat() const
 {
     return double(GetAsLargeInt());
@@ -510,14 +522,7 @@ void TIntegerField::GetText(QString& text, bool displayText) const
 
 void TIntegerField::SetAsStringImpl(const QString& v)
 {
-    if (v.isEmpty()) {
-        Clear();
-        return;
-    }
-    int64_t value = 0;
-    if (!TryStrToInt64(v, value))
-        DatabaseError(DBMessages::InvalidIntegerValue.arg(v, DisplayName()));
-    SetAsLargeIntImpl(value);
+    SetParsedText(v, TryStrToInt64, DBMessages::InvalidIntegerValue, &TIntegerField::SetAsLargeIntImpl);
 }
 
 void TIntegerField::SetAsLargeIntImpl(int64_t v)
@@ -547,49 +552,13 @@ void TIntegerField::SetAsVariantImpl(const Variant& v)
         SetAsLargeIntImpl(v.toInt64());
 }
 
-const ClassInfo& TSmallintField::StaticClassInfo()
-{
-    static const ClassInfo info = ClassBuilder<TSmallintField, TIntegerField>(QStringLiteral("TSmallintField")).Build();
-    return info;
-}
+LM_FIELD_TYPE_CLASS(TSmallintField, TIntegerField, ftSmallint)
 
-TSmallintField::TSmallintField(TComponent* owner) : TIntegerField(owner)
-{
-    SetDataType(ftSmallint);
-}
+LM_FIELD_TYPE_CLASS(TWordField, TIntegerField, ftWord)
 
-const ClassInfo& TWordField::StaticClassInfo()
-{
-    static const ClassInfo info = ClassBuilder<TWordField, TIntegerField>(QStringLiteral("TWordField")).Build();
-    return info;
-}
+LM_FIELD_TYPE_CLASS(TAutoIncField, TIntegerField, ftAutoInc)
 
-TWordField::TWordField(TComponent* owner) : TIntegerField(owner)
-{
-    SetDataType(ftWord);
-}
-
-const ClassInfo& TAutoIncField::StaticClassInfo()
-{
-    static const ClassInfo info = ClassBuilder<TAutoIncField, TIntegerField>(QStringLiteral("TAutoIncField")).Build();
-    return info;
-}
-
-TAutoIncField::TAutoIncField(TComponent* owner) : TIntegerField(owner)
-{
-    SetDataType(ftAutoInc);
-}
-
-const ClassInfo& TLargeintField::StaticClassInfo()
-{
-    static const ClassInfo info = ClassBuilder<TLargeintField, TIntegerField>(QStringLiteral("TLargeintField")).Build();
-    return info;
-}
-
-TLargeintField::TLargeintField(TComponent* owner) : TIntegerField(owner)
-{
-    SetDataType(ftLargeint);
-}
+LM_FIELD_TYPE_CLASS(TLargeintField, TIntegerField, ftLargeint)
 
 Variant TLargeintField::GetAsVariant() const
 {
@@ -636,12 +605,6 @@ int64_t TFloatField::GetAsLargeInt() const
     return RoundHalfEven(GetAsFloat());
 }
 
-double TFloatField::GetAsFloat() const
-{
-    Variant v;
-    return GetData(&v) ? v.toDouble() : 0.0;
-}
-
 Currency TFloatField::GetAsCurrency() const
 {
     return Currency::fromDouble(GetAsFloat());
@@ -673,14 +636,7 @@ void TFloatField::GetText(QString& text, bool displayText) const
 
 void TFloatField::SetAsStringImpl(const QString& v)
 {
-    if (v.isEmpty()) {
-        Clear();
-        return;
-    }
-    double value = 0;
-    if (!TryStrToFloat(v, value))
-        DatabaseError(DBMessages::InvalidFloatValue.arg(v, DisplayName()));
-    SetAsFloatImpl(value);
+    SetParsedText(v, TryStrToFloat, DBMessages::InvalidFloatValue, &TFloatField::SetAsFloatImpl);
 }
 
 void TFloatField::SetAsFloatImpl(double v)
@@ -747,12 +703,6 @@ double TBCDField::GetAsFloat() const
     return GetAsCurrency().toDouble();
 }
 
-Currency TBCDField::GetAsCurrency() const
-{
-    Variant v;
-    return GetData(&v) ? v.toCurrency() : Currency{};
-}
-
 Variant TBCDField::GetAsVariant() const
 {
     Variant v;
@@ -778,19 +728,7 @@ void TBCDField::GetText(QString& text, bool displayText) const
 
 void TBCDField::SetAsStringImpl(const QString& v)
 {
-    if (v.isEmpty()) {
-        Clear();
-        return;
-    }
-    Currency value;
-    if (!TryStrToCurr(v, value))
-        DatabaseError(DBMessages::InvalidFloatValue.arg(v, DisplayName()));
-    SetAsCurrencyImpl(value);
-}
-
-void TBCDField::SetAsCurrencyImpl(Currency v)
-{
-    SetData(Variant(v));
+    SetParsedText(v, TryStrToCurr, DBMessages::InvalidFloatValue, &TBCDField::SetAsCurrencyImpl);
 }
 
 void TBCDField::SetAsVariantImpl(const Variant& v)
@@ -842,12 +780,6 @@ QString TBooleanField::GetAsString() const
     return v.toBool() ? FTrueText : FFalseText;
 }
 
-bool TBooleanField::GetAsBoolean() const
-{
-    Variant v;
-    return GetData(&v) ? v.toBool() : false;
-}
-
 Variant TBooleanField::GetAsVariant() const
 {
     Variant v;
@@ -867,11 +799,6 @@ void TBooleanField::SetAsStringImpl(const QString& v)
         SetAsBooleanImpl(true);
     else
         DatabaseError(DBMessages::InvalidBoolValue.arg(v, DisplayName()));
-}
-
-void TBooleanField::SetAsBooleanImpl(bool v)
-{
-    SetData(Variant(v));
 }
 
 void TBooleanField::SetAsVariantImpl(const Variant& v)
@@ -903,12 +830,6 @@ QString TDateTimeField::GetAsString() const
     QString text;
     GetText(text, false);
     return text;
-}
-
-TDateTime TDateTimeField::GetAsDateTime() const
-{
-    Variant v;
-    return GetData(&v) ? v.toDateTime() : 0.0;
 }
 
 Variant TDateTimeField::GetAsVariant() const
@@ -950,11 +871,6 @@ void TDateTimeField::SetAsStringImpl(const QString& v)
         SetAsDateTimeImpl(StrToDateTime(v));
 }
 
-void TDateTimeField::SetAsDateTimeImpl(TDateTime v)
-{
-    SetData(Variant::fromDate(v));
-}
-
 void TDateTimeField::SetAsVariantImpl(const Variant& v)
 {
     if (v.isText())
@@ -963,52 +879,15 @@ void TDateTimeField::SetAsVariantImpl(const Variant& v)
         SetAsDateTimeImpl(v.toDateTime());
 }
 
-const ClassInfo& TDateField::StaticClassInfo()
-{
-    static const ClassInfo info = ClassBuilder<TDateField, TDateTimeField>(QStringLiteral("TDateField")).Build();
-    return info;
-}
+LM_FIELD_TYPE_CLASS(TDateField, TDateTimeField, ftDate)
 
-TDateField::TDateField(TComponent* owner) : TDateTimeField(owner)
-{
-    SetDataType(ftDate);
-}
+LM_FIELD_TYPE_CLASS(TTimeField, TDateTimeField, ftTime)
 
-const ClassInfo& TTimeField::StaticClassInfo()
-{
-    static const ClassInfo info = ClassBuilder<TTimeField, TDateTimeField>(QStringLiteral("TTimeField")).Build();
-    return info;
-}
-
-TTimeField::TTimeField(TComponent* owner) : TDateTimeField(owner)
-{
-    SetDataType(ftTime);
-}
-
-const ClassInfo& TSQLTimeStampField::StaticClassInfo()
-{
-    static const ClassInfo info =
-        ClassBuilder<TSQLTimeStampField, TDateTimeField>(QStringLiteral("TSQLTimeStampField")).Build();
-    return info;
-}
-
-TSQLTimeStampField::TSQLTimeStampField(TComponent* owner) : TDateTimeField(owner)
-{
-    SetDataType(ftTimeStamp);
-}
+LM_FIELD_TYPE_CLASS(TSQLTimeStampField, TDateTimeField, ftTimeStamp)
 
 // ==== blobs ================================================================================
 
-const ClassInfo& TBlobField::StaticClassInfo()
-{
-    static const ClassInfo info = ClassBuilder<TBlobField, TField>(QStringLiteral("TBlobField")).Build();
-    return info;
-}
-
-TBlobField::TBlobField(TComponent* owner) : TField(owner)
-{
-    SetDataType(ftBlob);
-}
+LM_FIELD_TYPE_CLASS(TBlobField, TField, ftBlob)
 
 QString TBlobField::GetAsString() const
 {
@@ -1052,16 +931,7 @@ void TBlobField::SetAsBytesImpl(const QByteArray& v)
     SetData(v.isEmpty() ? Variant::null() : Variant(QString::fromLatin1(v)));
 }
 
-const ClassInfo& TMemoField::StaticClassInfo()
-{
-    static const ClassInfo info = ClassBuilder<TMemoField, TBlobField>(QStringLiteral("TMemoField")).Build();
-    return info;
-}
-
-TMemoField::TMemoField(TComponent* owner) : TBlobField(owner)
-{
-    SetDataType(ftMemo);
-}
+LM_FIELD_TYPE_CLASS(TMemoField, TBlobField, ftMemo)
 
 QString TMemoField::GetAsString() const
 {
@@ -1069,43 +939,16 @@ QString TMemoField::GetAsString() const
     return GetData(&v) ? v.toString() : QString();
 }
 
-Variant TMemoField::GetAsVariant() const
-{
-    Variant v;
-    return GetData(&v) ? Variant(v.toString()) : Variant::null();
-}
-
 void TMemoField::SetAsStringImpl(const QString& v)
 {
     SetData(v.isEmpty() ? Variant::null() : Variant(v));
 }
 
-void TMemoField::SetAsVariantImpl(const Variant& v)
-{
-    SetAsStringImpl(v.toString());
-}
+LM_FIELD_TYPE_CLASS(TWideMemoField, TMemoField, ftWideMemo)
 
-const ClassInfo& TWideMemoField::StaticClassInfo()
-{
-    static const ClassInfo info = ClassBuilder<TWideMemoField, TMemoField>(QStringLiteral("TWideMemoField")).Build();
-    return info;
-}
+LM_FIELD_TYPE_CLASS(TGraphicField, TBlobField, ftGraphic)
 
-TWideMemoField::TWideMemoField(TComponent* owner) : TMemoField(owner)
-{
-    SetDataType(ftWideMemo);
-}
-
-const ClassInfo& TGraphicField::StaticClassInfo()
-{
-    static const ClassInfo info = ClassBuilder<TGraphicField, TBlobField>(QStringLiteral("TGraphicField")).Build();
-    return info;
-}
-
-TGraphicField::TGraphicField(TComponent* owner) : TBlobField(owner)
-{
-    SetDataType(ftGraphic);
-}
+#undef LM_FIELD_TYPE_CLASS
 
 TField* CreateFieldOfType(TFieldType type, TComponent* owner)
 {

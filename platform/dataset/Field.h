@@ -142,6 +142,12 @@ protected:
     void PropertyChanged();
     [[noreturn]] void AccessError(const QString& typeName) const;
     void CheckInactive() const;
+    // SetAsString for the parsed kinds: empty text clears the field; other
+    // text must parse (TryParse) or raises Message (%1 the text, %2 the
+    // field); the parsed value goes to Store.
+    template <typename Field, typename T>
+    void SetParsedText(const QString& text, bool (*tryParse)(const QString&, T&), const QString& message,
+                       void (Field::*store)(T));
 
     virtual QString GetAsString() const;
     virtual int GetAsInteger() const { return int(GetAsLargeInt()); }
@@ -270,7 +276,6 @@ protected:
     void CheckRange(int64_t value) const;
     int DefaultDisplayWidth() const override { return 11; }
     QString GetAsString() const override;
-    int64_t GetAsLargeInt() const override;
     double GetAsFloat() const override;
     Currency GetAsCurrency() const override;
     bool GetAsBoolean() const override;
@@ -353,7 +358,6 @@ protected:
     int DefaultDisplayWidth() const override { return 10; }
     QString GetAsString() const override;
     int64_t GetAsLargeInt() const override;
-    double GetAsFloat() const override;
     Currency GetAsCurrency() const override;
     Variant GetAsVariant() const override;
     void GetText(QString& text, bool displayText) const override;
@@ -393,13 +397,11 @@ protected:
     QString GetAsString() const override;
     int64_t GetAsLargeInt() const override;
     double GetAsFloat() const override;
-    Currency GetAsCurrency() const override;
     Variant GetAsVariant() const override;
     void GetText(QString& text, bool displayText) const override;
     void SetAsStringImpl(const QString& v) override;
     void SetAsLargeIntImpl(int64_t v) override { SetAsCurrencyImpl(Currency::fromScaled(v * Currency::Scale)); }
     void SetAsFloatImpl(double v) override { SetAsCurrencyImpl(Currency::fromDouble(v)); }
-    void SetAsCurrencyImpl(Currency v) override;
     void SetAsVariantImpl(const Variant& v) override;
 
 private:
@@ -421,11 +423,9 @@ public:
 protected:
     int DefaultDisplayWidth() const override { return 5; }
     QString GetAsString() const override;
-    bool GetAsBoolean() const override;
     int64_t GetAsLargeInt() const override { return GetAsBoolean() ? 1 : 0; }
     Variant GetAsVariant() const override;
     void SetAsStringImpl(const QString& v) override;
-    void SetAsBooleanImpl(bool v) override;
     void SetAsLargeIntImpl(int64_t v) override { SetAsBooleanImpl(v != 0); }
     void SetAsVariantImpl(const Variant& v) override;
 
@@ -449,12 +449,10 @@ protected:
     int DefaultDisplayWidth() const override { return 18; }
     QString GetAsString() const override;
     double GetAsFloat() const override { return GetAsDateTime(); }
-    TDateTime GetAsDateTime() const override;
     Variant GetAsVariant() const override;
     void GetText(QString& text, bool displayText) const override;
     void SetAsStringImpl(const QString& v) override;
     void SetAsFloatImpl(double v) override { SetAsDateTimeImpl(v); }
-    void SetAsDateTimeImpl(TDateTime v) override;
     void SetAsVariantImpl(const Variant& v) override;
 
 private:
@@ -519,9 +517,7 @@ public:
 
 protected:
     QString GetAsString() const override;
-    Variant GetAsVariant() const override;
     void SetAsStringImpl(const QString& v) override;
-    void SetAsVariantImpl(const Variant& v) override;
 };
 
 class TWideMemoField : public TMemoField
