@@ -1,6 +1,7 @@
 #include "platform/values/DecimalDigits.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -9,41 +10,125 @@
 
 namespace {
 
-// Rounds `raw` (the significant digits, first one non-zero) half away from
-// zero to `precision` significant digits and `decimals` digits after the
-// point, then drops trailing zeros.
-void roundDigits(DecimalDigits& d, std::string raw, int exponent, int precision, int decimals)
+// Rounds the significant digits in `d.digits` (first one non-zero) half
+// away from zero to `precision` significant digits and `decimals` digits
+// after the point, then drops trailing zeros.
+void roundDigits(DecimalDigits& d, int exponent, int precision, int decimals)
 {
-    const int keep = std::min<long long>(precision, (long long)exponent + decimals);
+    DigitString& digits = d.digits;
+    const long long keep = std::min<long long>(precision, (long long)exponent + decimals);
     if (keep < 0) {
-        d.digits.clear();
-    } else if (size_t(keep) >= raw.size()) {
-        d.digits = std::move(raw);
-    } else {
-        const bool roundUp = raw[size_t(keep)] >= '5';
-        raw.resize(size_t(keep));
+        digits.clear();
+    } else if (size_t(keep) < digits.size()) {
+        const bool roundUp = digits[size_t(keep)] >= '5';
+        digits.resize(size_t(keep));
         if (roundUp) {
-            int i = keep - 1;
-            while (i >= 0 && raw[size_t(i)] == '9') {
-                raw[size_t(i)] = '0';
+            long long i = keep - 1;
+            while (i >= 0 && digits[size_t(i)] == '9') {
+                digits[size_t(i)] = '0';
                 --i;
             }
             if (i >= 0) {
-                ++raw[size_t(i)];
+                ++digits[size_t(i)];
             } else {
-                raw.insert(raw.begin(), '1');
+                digits.push_front('1');
                 ++exponent;
             }
         }
-        d.digits = std::move(raw);
     }
-    while (!d.digits.empty() && d.digits.back() == '0')
-        d.digits.pop_back();
+    while (!digits.empty() && digits.back() == '0')
+        digits.pop_back();
     d.exponent = exponent;
-    if (d.digits.empty()) {
+    if (digits.empty()) {
         d.exponent = 0;
         d.negative = false;   // a value that rounds to zero prints without a sign
     }
+}
+
+// The 18 significant digits of a double are those of the exact binary
+// value rounded once, to nearest with ties to even, as the platform's
+// extended-precision digits are.
+
+// For 1e-4 <= value < 1e17 the digits come from 128-bit integer arithmetic:
+// value = m * 2^e, and m * 10^s / 2^-e with s chosen for 18 digits is
+// exact. Returns false outside that range.
+bool exactEighteenDigits(double value, DigitString& digits, int& integerDigits)
+{
+    if (!(value >= 1e-4 && value < 1e17))
+        return false;
+    using u128 = unsigned __int128;
+    constexpr uint64_t Eighteen = 1000000000000000000ULL;   // 10^18
+    static constexpr auto powers = [] {
+        std::array<u128, 23> p{};
+        p[0] = 1;
+        for (size_t i = 1; i < p.size(); ++i)
+            p[i] = p[i - 1] * 10;
+        return p;
+    }();
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const uint64_t mantissa = (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+    const int binaryExponent = int((bits >> 52) & 0x7FF) - 1075;   // value = mantissa * 2^binaryExponent
+    // floor(log10(2^(bitLength - 1))) + 1: the integer digits, or one short.
+    const int bitLength = binaryExponent + 53;
+    int k = (((bitLength - 1) * 78913) >> 18) + 1;
+    for (int attempt = 0; attempt < 2; ++attempt, ++k) {
+        const int scale = 18 - k;   // 1..22 in this range
+        if (scale < 0 || scale >= int(powers.size()))
+            return false;
+        const u128 scaled = u128(mantissa) * powers[size_t(scale)];
+        uint64_t q = 0;
+        bool roundUp = false;
+        if (binaryExponent >= 0) {
+            q = uint64_t(scaled << binaryExponent);
+        } else {
+            const int shift = -binaryExponent;   // at most 66 in this range
+            q = uint64_t(scaled >> shift);
+            const u128 rest = scaled & ((u128(1) << shift) - 1);
+            const u128 half = u128(1) << (shift - 1);
+            roundUp = rest > half || (rest == half && (q & 1));
+        }
+        if (q >= Eighteen)
+            continue;   // k was one short
+        if (q < Eighteen / 10)
+            return false;   // never expected: k is never too large
+        if (roundUp && ++q == Eighteen) {
+            q = Eighteen / 10;
+            ++k;
+        }
+        char text[18];
+        for (int i = 17; i >= 0; --i, q /= 10)
+            text[i] = char('0' + q % 10);
+        for (char c : text)
+            digits.push_back(c);
+        integerDigits = k;
+        return true;
+    }
+    return false;
+}
+
+// Any finite positive double, through the library's correctly rounded
+// conversion: "d.ddddddddddddddddde[+-]x".
+void eighteenDigitsByText(double value, DigitString& digits, int& integerDigits)
+{
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 17);
+    const char* p = buf;
+    for (; p < res.ptr && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits.push_back(*p);
+    int e10 = 0;
+    if (p < res.ptr && *p == 'e') {
+        ++p;
+        const bool negativeExponent = p < res.ptr && *p == '-';
+        if (p < res.ptr && (*p == '-' || *p == '+'))
+            ++p;
+        for (; p < res.ptr && *p >= '0' && *p <= '9'; ++p)
+            e10 = e10 * 10 + (*p - '0');
+        if (negativeExponent)
+            e10 = -e10;
+    }
+    integerDigits = e10 + 1;
 }
 
 } // namespace
@@ -64,19 +149,10 @@ DecimalDigits FloatToDecimal(double value, int precision, int decimals)
     d.negative = value < 0;
     precision = std::clamp(precision, 1, 18);
 
-    // 18 significant digits, as the platform's extended-precision digits.
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value),
-                                   std::chars_format::scientific, 17);
-    *res.ptr = '\0';
-    std::string raw;
-    raw.reserve(18);
-    const char* p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            raw.push_back(*p);
-    const int e10 = (*p == 'e') ? std::atoi(p + 1) : 0;
-    roundDigits(d, std::move(raw), e10 + 1, precision, decimals);
+    int integerDigits = 0;   // value = 0.d1 d2 ... * 10^integerDigits
+    if (!exactEighteenDigits(std::fabs(value), d.digits, integerDigits))
+        eighteenDigitsByText(std::fabs(value), d.digits, integerDigits);
+    roundDigits(d, integerDigits, precision, decimals);
     return d;
 }
 
@@ -86,10 +162,14 @@ DecimalDigits CurrencyToDecimal(Currency value, int precision, int decimals)
     if (value.scaled == 0)
         return d;
     d.negative = value.scaled < 0;
-    const uint64_t magnitude = d.negative ? uint64_t(0) - uint64_t(value.scaled) : uint64_t(value.scaled);
-    std::string raw = std::to_string(magnitude);
-    const int exponent = int(raw.size()) - 4;
-    roundDigits(d, std::move(raw), exponent, std::clamp(precision, 1, 19), decimals);
+    uint64_t magnitude = d.negative ? uint64_t(0) - uint64_t(value.scaled) : uint64_t(value.scaled);
+    char reversed[24];
+    int count = 0;
+    for (; magnitude != 0; magnitude /= 10)
+        reversed[count++] = char('0' + magnitude % 10);
+    for (int i = count - 1; i >= 0; --i)
+        d.digits.push_back(reversed[i]);
+    roundDigits(d, count - 4, std::clamp(precision, 1, 19), decimals);
     return d;
 }
 

@@ -9,7 +9,47 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
+
+// The few significant digits of one number (a double has 18, a currency
+// 19, one more after a rounding carry), kept in place so that formatting a
+// number allocates nothing for them.
+class DigitString
+{
+public:
+    static constexpr int Capacity = 24;
+
+    bool empty() const { return FSize == 0; }
+    size_t size() const { return FSize; }
+    const char* data() const { return FData; }
+    char operator[](size_t index) const { return FData[index]; }
+    char& operator[](size_t index) { return FData[index]; }
+    char back() const { return FData[FSize - 1]; }
+    void clear() { FSize = 0; }
+    void pop_back() { --FSize; }
+    // Digits beyond the capacity are dropped; no caller has that many.
+    void push_back(char c)
+    {
+        if (FSize < Capacity)
+            FData[FSize++] = c;
+    }
+    void resize(size_t size) { FSize = uint8_t(std::min<size_t>(size, FSize)); }   // shrinks only
+    void push_front(char c)
+    {
+        if (FSize == Capacity)
+            --FSize;
+        std::memmove(FData + 1, FData, FSize);
+        FData[0] = c;
+        ++FSize;
+    }
+
+private:
+    char FData[Capacity];
+    uint8_t FSize = 0;
+};
 
 struct DecimalDigits
 {
@@ -19,7 +59,7 @@ struct DecimalDigits
     // value = 0.d1 d2 d3 ... * 10^exponent; digits carry no trailing zeros and
     // are empty for zero (exponent 0 then).
     int exponent = 0;
-    std::string digits;
+    DigitString digits;
 
     bool isZero() const { return kind == Finite && digits.empty(); }
 };

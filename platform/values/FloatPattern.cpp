@@ -103,7 +103,7 @@ QString FloatPatternSection::Apply(const DecimalDigits& d, bool withSign, const 
     // The digits are read in place: `split` is where the integer digits end
     // in them (the decimal exponent in the fixed form, the integer
     // placeholders in the scientific form); places outside them are zeros.
-    const std::string& digits = d.digits;
+    const DigitString& digits = d.digits;
     const int size = int(digits.size());
     const int split = FScientific ? FIntPlaceholders : d.exponent;
     const int exponent = FScientific && size > 0 ? d.exponent - FIntPlaceholders : 0;

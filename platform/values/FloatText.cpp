@@ -21,7 +21,7 @@ QString specialText(DecimalDigits::Kind kind)
     }
 }
 
-QString latin(const std::string& s)
+QString latin(const DigitString& s)
 {
     return QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
