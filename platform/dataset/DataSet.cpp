@@ -795,15 +795,47 @@ void TDataSet::Edit()
     DoAfterEdit();
 }
 
-void TDataSet::BeginInsertAppend()
+void TDataSet::Insert()
+{
+    BeginNewRecord(false);
+}
+
+void TDataSet::Append()
+{
+    BeginNewRecord(true);
+}
+
+void TDataSet::BeginNewRecord(bool append)
 {
     CheckBrowseMode();
     CheckCanModify();
     DoBeforeInsert();
     DoBeforeScroll();
+    UpdateCursorPos();
+    FInsertOriginHasRecord = FHasRecord;
+    FInsertOrigin = std::move(FActive);
+    FActive = NewBuffer();
+    FInsertAppending = append;
+    try {
+        if (append) {
+            InternalLast();
+            FCursorOnActive = false;
+        }
+        InternalInsert();
+        InternalInitRecord(*FActive);
+    } catch (...) {
+        FActive = std::move(FInsertOrigin);
+        throw;
+    }
+    FActive->BookmarkFlag = append ? bfEOF : bfInserted;
+    ClearCalcFields(*FActive);
+    FHasRecord = true;
+    FBOF = false;
+    FEOF = append;
+    EnterInsertState();
 }
 
-void TDataSet::EndInsertAppend()
+void TDataSet::EnterInsertState()
 {
     SetState(dsInsert);
     try {
@@ -826,53 +858,6 @@ void TDataSet::EndInsertAppend()
     DataEvent(deDataSetChange, 0);
     DoAfterInsert();
     DoAfterScroll();
-}
-
-void TDataSet::Insert()
-{
-    BeginInsertAppend();
-    UpdateCursorPos();
-    FInsertOriginHasRecord = FHasRecord;
-    FInsertOrigin = std::move(FActive);
-    FActive = NewBuffer();
-    FInsertAppending = false;
-    try {
-        InternalInsert();
-        InternalInitRecord(*FActive);
-    } catch (...) {
-        FActive = std::move(FInsertOrigin);
-        throw;
-    }
-    FActive->BookmarkFlag = bfInserted;
-    ClearCalcFields(*FActive);
-    FHasRecord = true;
-    FBOF = FEOF = false;
-    EndInsertAppend();
-}
-
-void TDataSet::Append()
-{
-    BeginInsertAppend();
-    UpdateCursorPos();
-    FInsertOriginHasRecord = FHasRecord;
-    FInsertOrigin = std::move(FActive);
-    FActive = NewBuffer();
-    FInsertAppending = true;
-    try {
-        InternalLast();
-        FCursorOnActive = false;
-        InternalInsert();
-        InternalInitRecord(*FActive);
-    } catch (...) {
-        FActive = std::move(FInsertOrigin);
-        throw;
-    }
-    FActive->BookmarkFlag = bfEOF;
-    ClearCalcFields(*FActive);
-    FHasRecord = true;
-    FBOF = false;
-    FEOF = true;
-    EndInsertAppend();
 }
 
 void TDataSet::Post()

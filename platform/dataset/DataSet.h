@@ -385,8 +385,11 @@ private:
     bool FetchActive(TGetMode mode, bool doCheck = false);
     void FetchFirst();
     void CheckOperation(const std::function<void()>& operation, const TDataSetErrorEvent& onError);
-    void BeginInsertAppend();
-    void EndInsertAppend();
+    // Insert and Append: a new record before the current one, or after the last.
+    void BeginNewRecord(bool append);
+    // Enters dsInsert and runs OnNewRecord; when that fails the record that
+    // was current comes back.
+    void EnterInsertState();
     void AddDataSource(TDataSource* source);
     void RemoveDataSource(TDataSource* source);
     void AddField(TField* field);

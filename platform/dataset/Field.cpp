@@ -952,19 +952,16 @@ LM_FIELD_TYPE_CLASS(TGraphicField, TBlobField, ftGraphic)
 
 TField* CreateFieldOfType(TFieldType type, TComponent* owner)
 {
+    // A class that serves several types takes the one asked for.
+    const auto ofType = [type](TField* field) {
+        field->SetDataType(type);
+        return field;
+    };
     switch (type) {
     case ftString: return new TStringField(owner);
-    case ftFixedChar: {
-        auto* f = new TStringField(owner);
-        f->SetFixedChar(true);
-        return f;
-    }
+    case ftFixedChar: return ofType(new TStringField(owner));
     case ftWideString: return new TWideStringField(owner);
-    case ftFixedWideChar: {
-        auto* f = new TWideStringField(owner);
-        f->SetDataType(ftFixedWideChar);
-        return f;
-    }
+    case ftFixedWideChar: return ofType(new TWideStringField(owner));
     case ftGuid: return new TGuidField(owner);
     case ftSmallint: return new TSmallintField(owner);
     case ftInteger: return new TIntegerField(owner);
@@ -974,22 +971,14 @@ TField* CreateFieldOfType(TFieldType type, TComponent* owner)
     case ftFloat: return new TFloatField(owner);
     case ftCurrency: return new TCurrencyField(owner);
     case ftBCD:
-    case ftFMTBcd: {
-        auto* f = new TBCDField(owner);
-        f->SetDataType(type);
-        return f;
-    }
+    case ftFMTBcd: return ofType(new TBCDField(owner));
     case ftBoolean: return new TBooleanField(owner);
     case ftDate: return new TDateField(owner);
     case ftTime: return new TTimeField(owner);
     case ftDateTime: return new TDateTimeField(owner);
     case ftTimeStamp: return new TSQLTimeStampField(owner);
     case ftMemo:
-    case ftFmtMemo: {
-        auto* f = new TMemoField(owner);
-        f->SetDataType(type);
-        return f;
-    }
+    case ftFmtMemo: return ofType(new TMemoField(owner));
     case ftWideMemo: return new TWideMemoField(owner);
     case ftGraphic: return new TGraphicField(owner);
     case ftBlob:
@@ -999,11 +988,7 @@ TField* CreateFieldOfType(TFieldType type, TComponent* owner)
     case ftParadoxOle:
     case ftDBaseOle:
     case ftOraBlob:
-    case ftOraClob: {
-        auto* f = new TBlobField(owner);
-        f->SetDataType(type);
-        return f;
-    }
+    case ftOraClob: return ofType(new TBlobField(owner));
     default: return nullptr;
     }
 }
