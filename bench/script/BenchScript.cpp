@@ -41,17 +41,17 @@ struct Program
 };
 
 const Program programs[] = {
-    {"fib(27)",
+    {"fib(30)",
      "var R: Integer;\n"
      "function Fib(N: Integer): Integer;\n"
      "begin\n"
      "  if N < 2 then Result := N else Result := Fib(N - 1) + Fib(N - 2);\n"
      "end;\n"
      "begin\n"
-     "  R := Fib(27);\n"
+     "  R := Fib(30);\n"
      "end.",
      "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
-     "local r = fib(27)\n"},
+     "local r = fib(30)\n"},
     {"string building 1M",
      "var S: String; I, Total: Integer;\n"
      "begin\n"
@@ -79,6 +79,10 @@ const Program programs[] = {
      "for i = 1, 1000000 do x = x + band.Height end\n"},
 };
 
+// Each side runs a program this many times; the best run counts, so a
+// scheduler hiccup on one run does not decide the ratio.
+constexpr int Runs = 7;
+
 double RunEngine(TScriptEngine& engine, const Program& p, TBenchBand* band)
 {
     engine.Script().SetText(QString::fromLatin1(p.Pascal));
@@ -90,7 +94,7 @@ double RunEngine(TScriptEngine& engine, const Program& p, TBenchBand* band)
         return -1;
     }
     double best = 1e9;
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < Runs; ++k) {
         QElapsedTimer t;
         t.start();
         if (!engine.Execute()) {
@@ -104,11 +108,12 @@ double RunEngine(TScriptEngine& engine, const Program& p, TBenchBand* band)
 
 double RunLua(const Program& p)
 {
-    // The program runs three times inside one interpreter; the best time counts.
-    const QString code = QStringLiteral("local best = 1e9\nfor k = 1, 3 do\nlocal t0 = os.clock()\ndo\n%1\nend\n"
+    // The program runs Runs times inside one interpreter; the best time counts.
+    const QString code = QStringLiteral("local best = 1e9\nfor k = 1, %2 do\nlocal t0 = os.clock()\ndo\n%1\nend\n"
                                         "local dt = os.clock() - t0\nif dt < best then best = dt end\nend\n"
                                         "print(string.format('%.3f', best * 1000))\n")
-                             .arg(QString::fromLatin1(p.Lua));
+                             .arg(QString::fromLatin1(p.Lua))
+                             .arg(Runs);
     QProcess lua;
     lua.start(QStringLiteral("lua5.4"), {QStringLiteral("-e"), code});
     if (!lua.waitForFinished(120000) || lua.exitCode() != 0)
@@ -124,7 +129,11 @@ int main(int argc, char** argv)
     RegisterClass(TBenchBand::StaticClassInfo());
     TBenchBand band;
     std::printf("%-26s %12s %12s %12s %10s %10s\n", "program", "engine ms", "debugger ms", "lua5.4 ms", "eng/lua", "dbg/lua");
+    // An argument picks the programs whose name starts with it (for profiling).
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     for (const Program& p : programs) {
+        if (!QString::fromLatin1(p.Name).startsWith(only))
+            continue;
         TScriptEngine plain;
         TScriptDebugger debug;
         const double e = RunEngine(plain, p, &band);

@@ -1092,6 +1092,7 @@ void Parser::ParseRoutine(bool isFunction)
         r->Code.push_back(st.get());
     ExpectKw("END");
     ExpectSym(";");
+    r->FinishFrame();
     r->Defined = true;
     Cur = saved;
     CurR = savedR;
@@ -1170,11 +1171,15 @@ StmtP Parser::MakeAssign(ExprP target, ExprP value, int pos)
     const Type* t = target->T;
     value = Coerce(std::move(value), t, pos);
     if (auto* lv = dynamic_cast<LocalVar*>(target.get()); lv && t->Kind == TypeKind::Integer) {
-        auto a = std::make_unique<AssignLocalInt>();
-        a->Idx = lv->Idx;
-        a->VT = t;
-        a->Val = std::move(value);
-        return a;
+        auto fill = [&](auto a) -> StmtP {
+            a->Idx = lv->Idx;
+            a->VT = t;
+            a->Val = std::move(value);
+            return a;
+        };
+        if (t->Bits == 32 && t->Signed)
+            return fill(std::make_unique<AssignLocalInt<true>>());
+        return fill(std::make_unique<AssignLocalInt<false>>());
     }
     if (t->Kind == TypeKind::String) {
         // s := s + x appends in place.
@@ -1257,6 +1262,33 @@ StmtP Parser::ParseAssignOrCall()
     return At(std::move(s), t);
 }
 
+namespace {
+template <Op K>
+StmtP FuseLocalCompare(IfStmt& s)
+{
+    auto* c = dynamic_cast<IntBinLC<K>*>(s.Cond.get());
+    if (!c)
+        return nullptr;
+    auto f = std::make_unique<IfLocalCmp<K>>();
+    f->Idx = c->Idx;
+    f->C = c->C;
+    f->Then = std::move(s.Then);
+    f->Else = std::move(s.Else);
+    return f;
+}
+
+// An if over "local <comparison> constant" becomes one node.
+StmtP FuseIf(std::unique_ptr<IfStmt> s)
+{
+    StmtP f;
+    if ((f = FuseLocalCompare<Op::Eq>(*s)) || (f = FuseLocalCompare<Op::Ne>(*s)) || (f = FuseLocalCompare<Op::Lt>(*s))
+        || (f = FuseLocalCompare<Op::Le>(*s)) || (f = FuseLocalCompare<Op::Gt>(*s))
+        || (f = FuseLocalCompare<Op::Ge>(*s)))
+        return f;
+    return s;
+}
+} // namespace
+
 StmtP Parser::ParseIf()
 {
     const Token t = Tok();
@@ -1269,7 +1301,7 @@ StmtP Parser::ParseIf()
         s->Then = ParseStatement();
     if (AcceptKw("ELSE"))
         s->Else = ParseStatement();
-    return At(std::move(s), t);
+    return At(FuseIf(std::move(s)), t);
 }
 
 StmtP Parser::ParseWhile()
@@ -2237,8 +2269,7 @@ ExprP Parser::CallRoutine(Routine* r, int pos)
     auto n = Make<RoutineCall>(r->Sig.Result ? r->Sig.Result : C.TVoid, pos);
     n->Target = r;
     ParseArgs(r->Sig, n->Args, pos);
-    for (const auto& p : r->Sig.Params)
-        n->Modes.push_back(p.ByRef() ? 2 : p.Mode == ParamMode::Const ? 3 : p.T->Category() == Cat::Ord ? 0 : 1);
+    n->Finish();
     int depth = 0;
     for (auto& a : n->Args)
         depth = std::max(depth, a->Depth);

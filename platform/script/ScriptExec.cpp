@@ -363,8 +363,7 @@ bool TScriptExec::Run(int procIndex)
         m.StopRequested.store(false);
         m.Steps = 0;
         m.LastLine = -1;
-        m.StackBase = &here;
-        m.StackBudget = StackRoom(&here);
+        m.StackLimit = reinterpret_cast<uintptr_t>(&here) - StackRoom(&here);
         m.FP = &m.MainFrame;
         m.MainFrame.Cur = nullptr;
         m.UpdateAttention();
@@ -444,7 +443,7 @@ bool TScriptExec::Run(int procIndex)
     if (outermost) {
         m.Running = false;
         m.Mode = TScriptDebugMode::Run;
-        m.StackBase = nullptr;
+        m.StackLimit = 0;
         m.UpdateAttention();
     }
     return ok;

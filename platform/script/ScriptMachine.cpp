@@ -351,6 +351,16 @@ void VariantToTyped(const Type* t, const Variant& v, Slot& s)
     }
 }
 
+void Routine::FinishFrame()
+{
+    PlainFrame = ManagedInit.empty();
+    for (size_t i = 0; i < SlotTypes.size() && PlainFrame; ++i) {
+        const bool byRef = i < Sig.Params.size() && Sig.Params[i].ByRef();
+        const Cat c = SlotTypes[i]->Category();
+        PlainFrame = byRef || c == Cat::Ord || c == Cat::Flt || c == Cat::Obj;
+    }
+}
+
 // ---- slot stack ----------------------------------------------------------------------------------
 Slot* SlotStack::PushSlow(int n)
 {
@@ -847,27 +857,81 @@ void BindArgs(Machine& m, const std::vector<ParamDecl>& params, std::vector<Expr
 }
 } // namespace
 
+// Drops a PlainFrame: its cells need no more than their number zeroed.
+struct PlainStackGuard
+{
+    SlotStack& Stack;
+    Slot* Base;
+    int N;
+    ~PlainStackGuard() { Stack.PopPlain(Base, N); }
+};
+
+void RoutineCall::Finish()
+{
+    const auto& params = Target->Sig.Params;
+    Passing.clear();
+    for (size_t i = 0; i < Args.size(); ++i) {
+        const ParamDecl& p = params[i];
+        const Pass how = p.ByRef()                       ? Pass::ByRef
+            : p.Mode == ParamMode::Const                 ? Pass::Const
+            : p.T->Category() == Cat::Ord                ? Pass::Ordinal
+                                                         : Pass::Value;
+        const bool int32 = p.T->Kind == TypeKind::Integer && p.T->Bits == 32 && p.T->Signed;
+        Passing.push_back(ArgPass{Args[i].get(), p.T, how, int32});
+        OrdinalArgs = OrdinalArgs && how == Pass::Ordinal;
+    }
+}
+
+void RoutineCall::BindArgs(Machine& m, Slot* base)
+{
+    Slot* cell = base;
+    for (const ArgPass& a : Passing) {
+        switch (a.How) {
+        case Pass::Ordinal: cell->N.i = a.Wrap(a.E->I(m)); break;
+        case Pass::ByRef: cell->N.ref = a.E->Addr(m); break;
+        case Pass::Const: EvalInto(m, a.E, *cell); break;
+        case Pass::Value: StoreFrom(m, a.T, a.E, *cell); break;
+        }
+        ++cell;
+    }
+}
+
 template <typename Fn>
 auto RoutineCall::Call(Machine& m, Fn take)
 {
     const Routine* r = Target;
-    Slot* base = m.Stack.Push(r->NumSlots);
-    StackGuard g{m, base, r->NumSlots};
-    const auto& params = r->Sig.Params;
-    for (size_t i = 0; i < Args.size(); ++i) {
-        Expr* a = Args[i].get();
-        switch (Modes[i]) {
-        case 0: base[i].N.i = params[i].T->Wrap(a->I(m)); break;
-        case 2: base[i].N.ref = a->Addr(m); break;
-        case 3: EvalInto(m, a, base[i]); break;
-        default: StoreFrom(m, params[i].T, a, base[i]); break;
-        }
+    const int n = r->NumSlots;
+    Frame* outer = r->Level <= 1 ? nullptr : m.OuterFor(r);
+    Slot* base = m.Stack.Push(n);
+    StackGuard g{m, base, n};
+    BindArgs(m, base);
+    m.Invoke(r, base, outer);
+    if (r->ResultSlot < 0) {
+        Slot none;   // a procedure where a value is asked (a call statement)
+        return take(none);
     }
-    m.Invoke(r, base, r->Level <= 1 ? nullptr : m.OuterFor(r));
-    return take(r->ResultSlot >= 0 ? base[r->ResultSlot] : base[0]);
+    return take(base[r->ResultSlot]);
 }
 
-int64_t RoutineCall::I(Machine& m) { return Call(m, [](Slot& s) { return s.N.i; }); }
+// The common case gets its own path: a function over ordinals whose frame
+// holds only numbers (recursive integer functions, small helpers). No
+// per-cell set-up or release, no argument dispatch, one host frame.
+int64_t RoutineCall::I(Machine& m)
+{
+    const Routine* r = Target;
+    if (OrdinalArgs && r->PlainFrame && r->ResultSlot >= 0) [[likely]] {
+        const int n = r->NumSlots;
+        Frame* outer = r->Level <= 1 ? nullptr : m.OuterFor(r);
+        Slot* base = m.Stack.Push(n);
+        PlainStackGuard g{m.Stack, base, n};
+        Slot* cell = base;
+        for (const ArgPass& a : Passing)
+            (cell++)->N.i = a.Wrap(a.E->I(m));
+        m.RunFrame(r, base, outer);
+        return base[r->ResultSlot].N.i;
+    }
+    return Call(m, [](Slot& s) { return s.N.i; });
+}
 double RoutineCall::F(Machine& m)
 {
     if (T->Category() == Cat::Ord)

@@ -551,7 +551,20 @@ struct RoutineCall final : Expr
 {
     const Routine* Target;
     std::vector<ExprP> Args;   // by-ref arguments are addressable expressions
-    std::vector<uint8_t> Modes;   // per argument: 0 ordinal value, 1 other value, 2 by reference, 3 const
+    // How each argument reaches its parameter's cell, fixed by Finish().
+    enum class Pass : uint8_t { Ordinal, Value, ByRef, Const };
+    struct ArgPass
+    {
+        Expr* E;
+        const Type* T;   // the parameter's type
+        Pass How;
+        bool Int32;      // an Integer: wraps without looking at T
+        int64_t Wrap(int64_t v) const { return Int32 ? int64_t(int32_t(uint32_t(v))) : T->Wrap(v); }
+    };
+    std::vector<ArgPass> Passing;
+    bool OrdinalArgs = true;   // every argument an ordinal by value
+    void Finish();   // after Args are parsed
+    void BindArgs(Machine& m, Slot* base);
     template <typename Fn>
     auto Call(Machine& m, Fn take);
     int64_t I(Machine& m) override;
@@ -653,6 +666,9 @@ struct ExprStmt final : Stmt
     ExprP E;
     Flow Exec(Machine& m) override;
 };
+// An integer local: Int32 for the 32-bit signed Integer, whose wrap needs
+// no look at the type.
+template <bool Int32>
 struct AssignLocalInt final : Stmt
 {
     int Idx;
@@ -660,7 +676,8 @@ struct AssignLocalInt final : Stmt
     ExprP Val;
     Flow Exec(Machine& m) override
     {
-        m.FP->Slots[Idx].N.i = VT->Wrap(Val->I(m));
+        const int64_t v = Val->I(m);
+        m.FP->Slots[Idx].N.i = Int32 ? int64_t(int32_t(uint32_t(v))) : VT->Wrap(v);
         return Flow::Normal;
     }
 };
@@ -704,6 +721,21 @@ struct IfStmt final : Stmt
     Flow Exec(Machine& m) override
     {
         if (Cond->I(m))
+            return Then ? RunStmt(m, Then.get()) : Flow::Normal;
+        return Else ? RunStmt(m, Else.get()) : Flow::Normal;
+    }
+};
+// "if Local <comparison> Constant then": the test inline, one call less
+// than IfStmt over an IntBinLC (the base case of most recursions).
+template <Op K>
+struct IfLocalCmp final : Stmt
+{
+    int Idx;
+    int64_t C;
+    StmtP Then, Else;
+    Flow Exec(Machine& m) override
+    {
+        if (IntOp<K>(m.FP->Slots[Idx].N.i, C, true))
             return Then ? RunStmt(m, Then.get()) : Flow::Normal;
         return Else ? RunStmt(m, Else.get()) : Flow::Normal;
     }

@@ -143,7 +143,13 @@ struct Routine
     StmtP Body;
     std::vector<Stmt*> Code;   // the statements of Body, run directly by Invoke
     bool Defined = false;
+    // Every cell of the frame holds only a number, an object reference or
+    // a var parameter's address: nothing to initialise, nothing to release,
+    // so a call sets up and drops the frame with plain stores.
+    bool PlainFrame = false;
     int Line = 0, Col = 0, SourcePos = 0;
+    // Called once the body is compiled and every local has its cell.
+    void FinishFrame();
 };
 
 struct GlobalVar
@@ -193,7 +199,7 @@ class SlotStack
 public:
     Slot* Push(int n)
     {
-        if (FLimit - FTop >= n) [[likely]] {
+        if (reinterpret_cast<char*>(FLimit) - reinterpret_cast<char*>(FTop) >= std::ptrdiff_t(n * sizeof(Slot))) [[likely]] {
             Slot* base = FTop;
             FTop += n;
             return base;
@@ -203,13 +209,17 @@ public:
     // Cells go back cleared, so every pushed cell starts empty.
     void Pop(Slot* base, int n)
     {
-        if (n == 0)
-            return;   // an empty frame never moved the top
         for (int i = 0; i < n; ++i)
             base[i].Clear();
-        FTop = base;
-        if (FTop == FStart && FCurrent > 0) [[unlikely]]
-            PopChunk();
+        Drop(base, n);
+    }
+    // The same for cells known to hold no text and no box (a PlainFrame):
+    // zeroing the number is all the clearing they need.
+    void PopPlain(Slot* base, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            base[i].N.i = 0;
+        Drop(base, n);
     }
 
 private:
@@ -227,6 +237,14 @@ private:
     Slot* FLimit = nullptr;
     Slot* PushSlow(int n);
     void PopChunk();
+    void Drop(Slot* base, int n)
+    {
+        if (n == 0)
+            return;   // an empty frame never moved the top
+        FTop = base;
+        if (FTop == FStart && FCurrent > 0) [[unlikely]]
+            PopChunk();
+    }
 };
 
 class Machine
@@ -256,12 +274,13 @@ public:
     int64_t StepLimit = 0;
     int64_t Steps = 0;
     int MaxDepth = 20000;
-    char* StackBase = nullptr;
-    size_t StackBudget = 0;
+    // The lowest address script frames may reach on the host's stack; 0
+    // while no run is active (nothing to check).
+    uintptr_t StackLimit = 0;
     void CheckStack(int depth)
     {
         char probe;
-        if (depth > MaxDepth || (StackBase && StackBase - &probe > std::ptrdiff_t(StackBudget))) [[unlikely]]
+        if (depth > MaxDepth || reinterpret_cast<uintptr_t>(&probe) < StackLimit) [[unlikely]]
             StackOverflow();
     }
     [[noreturn]] static void StackOverflow();
@@ -308,6 +327,7 @@ public:
 
     // Calls.
     inline void Invoke(const Routine* r, Slot* base, Frame* outer);
+    inline void RunFrame(const Routine* r, Slot* base, Frame* outer);
     void CaptureAndRestore(Frame* caller);
     void CallNative(int importIndex, Slot* args, int argCount, Slot* result, TObject* self,
                     const TScriptClass* ctorClass = nullptr);
@@ -326,6 +346,16 @@ inline Flow RunStmt(Machine& m, Stmt* s)
 // arguments. The body is a statement list, run here directly.
 inline void Machine::Invoke(const Routine* r, Slot* base, Frame* outer)
 {
+    for (int i : r->ManagedInit)
+        InitSlot(r->SlotTypes[size_t(i)], base[i]);
+    RunFrame(r, base, outer);
+}
+
+// The same for a frame whose cells need no set-up (a PlainFrame, or one
+// Invoke prepared). Inlined into the call nodes so a script-to-script call
+// costs one host frame, not two.
+[[gnu::always_inline]] inline void Machine::RunFrame(const Routine* r, Slot* base, Frame* outer)
+{
     Frame f;
     f.Slots = base;
     f.Outer = outer;
@@ -333,8 +363,6 @@ inline void Machine::Invoke(const Routine* r, Slot* base, Frame* outer)
     f.R = r;
     f.Depth = FP->Depth + 1;
     CheckStack(f.Depth);
-    for (int i : r->ManagedInit)
-        InitSlot(r->SlotTypes[size_t(i)], base[i]);
     FP = &f;
     try {
         for (Stmt* s : r->Code) {
