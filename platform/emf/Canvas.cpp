@@ -244,8 +244,7 @@ TPoint TCanvas::Map(int x, int y) const
 {
     if (FIdentity)
         return TPoint(x, y);
-    const QPointF p = FXform.map(QPointF(x, y));
-    return TPoint(RoundCoord(p.x()), RoundCoord(p.y()));
+    return RoundPoint(FXform.map(QPointF(x, y)));
 }
 
 TRect TCanvas::MapBox(const TRect& r) const
@@ -298,12 +297,7 @@ void TCanvas::SetWindowOrgEx(int x, int y)
 
 void TCanvas::SetWindowExtEx(int cx, int cy)
 {
-    if (cx == 0 || cy == 0)
-        return;
-    if (FState.MapMode != MM_ISOTROPIC && FState.MapMode != MM_ANISOTROPIC)
-        return;
-    FState.WindowExt = TSize{cx, cy};
-    UpdateTransform();
+    SetExtent(FState.WindowExt, cx, cy);
 }
 
 void TCanvas::SetViewportOrgEx(int x, int y)
@@ -314,11 +308,17 @@ void TCanvas::SetViewportOrgEx(int x, int y)
 
 void TCanvas::SetViewportExtEx(int cx, int cy)
 {
+    SetExtent(FState.ViewportExt, cx, cy);
+}
+
+void TCanvas::SetExtent(TSize& extent, int cx, int cy)
+{
+    // Only the scalable mapping modes take extents; a zero one is refused.
     if (cx == 0 || cy == 0)
         return;
     if (FState.MapMode != MM_ISOTROPIC && FState.MapMode != MM_ANISOTROPIC)
         return;
-    FState.ViewportExt = TSize{cx, cy};
+    extent = TSize{cx, cy};
     UpdateTransform();
 }
 
@@ -351,62 +351,52 @@ void TCanvas::ModifyWorldTransform(const QTransform& t, int mode)
 
 // ---- state --------------------------------------------------------------------------
 
+template <typename T>
+void TCanvas::ChangeState(T& slot, std::type_identity_t<T> value, void (TCanvas::*deviceSetter)(T))
+{
+    if (value == slot)
+        return;
+    slot = value;
+    (this->*deviceSetter)(value);
+}
+
 void TCanvas::SetTextColor(COLORREF color)
 {
-    color &= 0xFFFFFF;
-    if (color != FState.TextColor) {
-        FState.TextColor = color;
-        DevSetTextColor(color);
-    }
+    ChangeState(FState.TextColor, color & 0xFFFFFF, &TCanvas::DevSetTextColor);
 }
 
 void TCanvas::SetBkColor(COLORREF color)
 {
-    color &= 0xFFFFFF;
-    if (color != FState.BkColor) {
-        FState.BkColor = color;
-        DevSetBkColor(color);
-    }
+    ChangeState(FState.BkColor, color & 0xFFFFFF, &TCanvas::DevSetBkColor);
 }
 
 void TCanvas::SetBkMode(int mode)
 {
-    if ((mode == OPAQUE || mode == TRANSPARENT) && mode != FState.BkMode) {
-        FState.BkMode = mode;
-        DevSetBkMode(mode);
-    }
+    if (mode == OPAQUE || mode == TRANSPARENT)
+        ChangeState(FState.BkMode, mode, &TCanvas::DevSetBkMode);
 }
 
 void TCanvas::SetTextAlign(uint32_t align)
 {
-    if (align != FState.TextAlign) {
-        FState.TextAlign = align;
-        DevSetTextAlign(align);
-    }
+    ChangeState(FState.TextAlign, align, &TCanvas::DevSetTextAlign);
 }
 
 void TCanvas::SetPolyFillMode(int mode)
 {
-    if ((mode == ALTERNATE || mode == WINDING) && mode != FState.PolyFillMode) {
-        FState.PolyFillMode = mode;
-        DevSetPolyFillMode(mode);
-    }
+    if (mode == ALTERNATE || mode == WINDING)
+        ChangeState(FState.PolyFillMode, mode, &TCanvas::DevSetPolyFillMode);
 }
 
 void TCanvas::SetArcDirection(int direction)
 {
-    if ((direction == AD_COUNTERCLOCKWISE || direction == AD_CLOCKWISE) && direction != FState.ArcDirection) {
-        FState.ArcDirection = direction;
-        DevSetArcDirection(direction);
-    }
+    if (direction == AD_COUNTERCLOCKWISE || direction == AD_CLOCKWISE)
+        ChangeState(FState.ArcDirection, direction, &TCanvas::DevSetArcDirection);
 }
 
 void TCanvas::SetStretchBltMode(int mode)
 {
-    if (mode >= 1 && mode <= 4 && mode != FState.StretchMode) {
-        FState.StretchMode = mode;
-        DevSetStretchBltMode(mode);
-    }
+    if (mode >= 1 && mode <= 4)
+        ChangeState(FState.StretchMode, mode, &TCanvas::DevSetStretchBltMode);
 }
 
 int TCanvas::SaveDC()
@@ -486,7 +476,7 @@ void TCanvas::ApplyClip(const TClipOp& op)
         for (const QPolygonF& poly : polys) {
             pts.clear();
             for (const QPointF& p : poly)
-                pts.emplace_back(RoundCoord(p.x()), RoundCoord(p.y()));
+                pts.push_back(RoundPoint(p));
             if (pts.size() >= 2)
                 DevPoly(pkPolygon, pts.data(), int(pts.size()));
         }
@@ -517,28 +507,24 @@ void TCanvas::EmitPathClip(const QPainterPath& devicePath, int mode)
 
 void TCanvas::IntersectClipRect(const TRect& r)
 {
-    if (FAxisAligned) {
-        TClipOp op{TClipOp::Intersect, MapBox(r.Normalized()), RGN_AND, QPainterPath()};
-        FState.Clip.push_back(op);
-        ApplyClip(op);
-        return;
-    }
-    QPainterPath p;
-    p.addRect(QRectF(r.Left, r.Top, r.Width(), r.Height()));
-    EmitPathClip(FXform.map(p), RGN_AND);
+    ClipToRect(r, TClipOp::Intersect, RGN_AND);
 }
 
 void TCanvas::ExcludeClipRect(const TRect& r)
 {
+    ClipToRect(r, TClipOp::Exclude, RGN_DIFF);
+}
+
+void TCanvas::ClipToRect(const TRect& r, enum TClipOp::Kind kind, int mode)
+{
     if (FAxisAligned) {
-        TClipOp op{TClipOp::Exclude, MapBox(r.Normalized()), RGN_DIFF, QPainterPath()};
+        TClipOp op{kind, MapBox(r.Normalized()), mode, QPainterPath()};
         FState.Clip.push_back(op);
         ApplyClip(op);
         return;
     }
-    QPainterPath p;
-    p.addRect(QRectF(r.Left, r.Top, r.Width(), r.Height()));
-    EmitPathClip(FXform.map(p), RGN_DIFF);
+    // A turned rectangle clips as its outline.
+    EmitPathClip(FXform.map(gdigeom::RectPath(RectF(r))), mode);
 }
 
 void TCanvas::ExtSelectClipRgn(int mode)
@@ -571,13 +557,13 @@ TRect TCanvas::ClipRect() const
     const TRect area = DeviceArea();
     bool any = false;
     QPainterPath clip;
-    clip.addRect(QRectF(area.Left, area.Top, area.Width(), area.Height()));
+    clip.addRect(RectF(area));
     for (const TClipOp& op : FState.Clip) {
         QPainterPath p;
         if (op.Kind == TClipOp::Path)
             p = op.Geometry;
         else
-            p.addRect(QRectF(op.Rect.Left, op.Rect.Top, op.Rect.Width(), op.Rect.Height()));
+            p.addRect(RectF(op.Rect));
         switch (op.Kind == TClipOp::Exclude ? RGN_DIFF : op.Mode) {
         case RGN_AND: clip = clip.intersected(p); break;
         case RGN_OR: clip = clip.united(p); break;
@@ -587,13 +573,11 @@ TRect TCanvas::ClipRect() const
         }
         any = true;
     }
-    box = any ? clip.boundingRect() : QRectF(area.Left, area.Top, area.Width(), area.Height());
-    if (FIdentity)
-        return TRect(int(std::floor(box.left())), int(std::floor(box.top())), int(std::ceil(box.right())),
-                     int(std::ceil(box.bottom())));
-    const QRectF l = FXform.inverted().mapRect(box);
-    return TRect(int(std::floor(l.left())), int(std::floor(l.top())), int(std::ceil(l.right())),
-                 int(std::ceil(l.bottom())));
+    box = any ? clip.boundingRect() : RectF(area);
+    const QRectF logical = FIdentity ? box : FXform.inverted().mapRect(box);
+    // The whole pixels that cover the box.
+    return TRect(int(std::floor(logical.left())), int(std::floor(logical.top())), int(std::ceil(logical.right())),
+                 int(std::ceil(logical.bottom())));
 }
 
 // ---- paths --------------------------------------------------------------------------
@@ -631,27 +615,24 @@ void TCanvas::AbortPath()
 
 void TCanvas::FillPath()
 {
-    EndPath();
-    Realize(csBrushValid);
-    DevPath(poFill);
-    FPathClosed = false;
-    FPathGeometry = QPainterPath();
+    DrawPath(csBrushValid, poFill);
 }
 
 void TCanvas::StrokePath()
 {
-    EndPath();
-    Realize(csPenValid);
-    DevPath(poStroke);
-    FPathClosed = false;
-    FPathGeometry = QPainterPath();
+    DrawPath(csPenValid, poStroke);
 }
 
 void TCanvas::StrokeAndFillPath()
 {
+    DrawPath(csPenValid | csBrushValid, poStrokeAndFill);
+}
+
+void TCanvas::DrawPath(unsigned tools, TPathOp op)
+{
     EndPath();
-    Realize(csPenValid | csBrushValid);
-    DevPath(poStrokeAndFill);
+    Realize(tools);
+    DevPath(op);
     FPathClosed = false;
     FPathGeometry = QPainterPath();
 }
@@ -685,7 +666,7 @@ void TCanvas::ShapeAsPolygon(const QPainterPath& logicalPath, bool fill)
     for (const QPolygonF& poly : polys) {
         pts.clear();
         for (const QPointF& p : poly) {
-            const TPoint q(RoundCoord(p.x()), RoundCoord(p.y()));
+            const TPoint q = RoundPoint(p);
             if (pts.empty() || pts.back() != q)
                 pts.push_back(q);
         }
@@ -704,21 +685,22 @@ void TCanvas::ShapeAsPolygon(const QPainterPath& logicalPath, bool fill)
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
 {
+    DrawBoxShape(TRect(x1, y1, x2, y2), gdigeom::RectPath, &TCanvas::DevRectangle);
+}
+
+void TCanvas::DrawBoxShape(const TRect& box, QPainterPath (*shapePath)(const QRectF&),
+                           void (TCanvas::*deviceDraw)(const TRect&))
+{
     Realize(csPenValid | csBrushValid);
-    const TRect r = TRect(x1, y1, x2, y2).Normalized();
+    const TRect r = box.Normalized();
     if (FAxisAligned) {
         const TRect d = MapBox(r);
-        if (FInPath) {
-            QPainterPath p;
-            p.addRect(gdigeom::Box(d, false));
-            AddPathGeometry(p);
-        }
-        DevRectangle(d);
+        if (FInPath)
+            AddPathGeometry(shapePath(gdigeom::Box(d, false)));
+        (this->*deviceDraw)(d);
         return;
     }
-    QPainterPath p;
-    p.addRect(QRectF(r.Left, r.Top, r.Width(), r.Height()));
-    ShapeAsPolygon(p, true);
+    ShapeAsPolygon(shapePath(RectF(r)), true);
 }
 
 void TCanvas::FillRect(const TRect& r)
@@ -750,9 +732,7 @@ void TCanvas::PatBlt(const TRect& rect, uint32_t rop)
     const std::optional<TLogPen> pen = FSelPen;
     const TLogPen nullPen{PS_NULL, 0, 0};
     DevSelectPen(nullPen);
-    QPainterPath p;
-    p.addRect(QRectF(rect.Left, rect.Top, rect.Width(), rect.Height()));
-    ShapeAsPolygon(p, true);
+    ShapeAsPolygon(gdigeom::RectPath(RectF(rect)), true);
     if (pen)
         DevSelectPen(*pen);
     else
@@ -779,38 +759,27 @@ void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int cw, int ch)
         DevRoundRect(d, c);
         return;
     }
-    ShapeAsPolygon(gdigeom::RoundRectPath(QRectF(r.Left, r.Top, r.Width(), r.Height()), cw, ch), true);
+    ShapeAsPolygon(gdigeom::RoundRectPath(RectF(r), cw, ch), true);
 }
 
 void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
 {
-    Realize(csPenValid | csBrushValid);
-    const TRect r = TRect(x1, y1, x2, y2).Normalized();
-    if (FAxisAligned) {
-        const TRect d = MapBox(r);
-        if (FInPath) {
-            QPainterPath p;
-            p.addEllipse(gdigeom::Box(d, false));
-            AddPathGeometry(p);
-        }
-        DevEllipse(d);
-        return;
-    }
-    QPainterPath p;
-    p.addEllipse(QRectF(r.Left, r.Top, r.Width(), r.Height()));
-    ShapeAsPolygon(p, true);
+    DrawBoxShape(TRect(x1, y1, x2, y2), gdigeom::EllipsePath, &TCanvas::DevEllipse);
 }
 
 void TCanvas::ArcCommon(TArcKind kind, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
 {
     const bool fill = kind == akChord || kind == akPie;
+    const gdigeom::TArcShape shape = kind == akArc ? gdigeom::asArc
+        : kind == akChord                          ? gdigeom::asChord
+        : kind == akPie                            ? gdigeom::asPie
+                                                   : gdigeom::asArcTo;
     Realize(fill ? (csPenValid | csBrushValid) : csPenValid);
     if (kind == akArcTo)
         EnsureDeviceCp();
     const TRect box = TRect(x1, y1, x2, y2).Normalized();
     const gdigeom::TArc logicalArc =
-        gdigeom::ArcOf(QRectF(box.Left, box.Top, box.Width(), box.Height()), QPointF(x3, y3), QPointF(x4, y4),
-                       FState.ArcDirection);
+        gdigeom::ArcOf(RectF(box), QPointF(x3, y3), QPointF(x4, y4), FState.ArcDirection);
     if (FAxisAligned) {
         const TRect d = MapBox(box);
         TPoint s = Map(x3, y3), e = Map(x4, y4);
@@ -819,18 +788,10 @@ void TCanvas::ArcCommon(TArcKind kind, int x1, int y1, int x2, int y2, int x3, i
         if (FInPath) {
             const gdigeom::TArc a = gdigeom::ArcOf(gdigeom::Box(d, false), gdigeom::Pt(s, false),
                                                    gdigeom::Pt(e, false), FState.ArcDirection);
-            const gdigeom::TArcShape shape = kind == akArc ? gdigeom::asArc
-                : kind == akChord                          ? gdigeom::asChord
-                : kind == akPie                            ? gdigeom::asPie
-                                                           : gdigeom::asArcTo;
             AddPathGeometry(gdigeom::ArcPath(shape, a, gdigeom::Pt(FDevCp, false)));
         }
         DevArc(kind, d, s, e);
     } else {
-        const gdigeom::TArcShape shape = kind == akArc ? gdigeom::asArc
-            : kind == akChord                          ? gdigeom::asChord
-            : kind == akPie                            ? gdigeom::asPie
-                                                       : gdigeom::asArcTo;
         if (kind == akArcTo) {
             QPainterPath p;
             p.moveTo(logicalArc.StartPoint);
@@ -838,7 +799,7 @@ void TCanvas::ArcCommon(TArcKind kind, int x1, int y1, int x2, int y2, int x3, i
             const QPolygonF poly = p.toSubpathPolygons(FXform).value(0);
             std::vector<TPoint> pts;
             for (const QPointF& q : poly)
-                pts.emplace_back(RoundCoord(q.x()), RoundCoord(q.y()));
+                pts.push_back(RoundPoint(q));
             if (!pts.empty())
                 DevPoly(pkPolylineTo, pts.data(), int(pts.size()));
         } else {
@@ -846,7 +807,7 @@ void TCanvas::ArcCommon(TArcKind kind, int x1, int y1, int x2, int y2, int x3, i
         }
     }
     if (kind == akArcTo) {
-        FPenPos = TPoint(RoundCoord(logicalArc.EndPoint.x()), RoundCoord(logicalArc.EndPoint.y()));
+        FPenPos = RoundPoint(logicalArc.EndPoint);
         FDevCpKnown = false;
     }
 }
@@ -889,13 +850,41 @@ void TCanvas::AngleArc(int x, int y, int radius, float startAngle, float sweepAn
         const QPolygonF poly = logical.toSubpathPolygons(FXform).value(0);
         std::vector<TPoint> pts;
         for (int i = 1; i < poly.size(); ++i)
-            pts.emplace_back(RoundCoord(poly[i].x()), RoundCoord(poly[i].y()));
+            pts.push_back(RoundPoint(poly[i]));
         if (!pts.empty())
             DevPoly(pkPolylineTo, pts.data(), int(pts.size()));
     }
-    FPenPos = TPoint(RoundCoord(end.x()), RoundCoord(end.y()));
+    FPenPos = RoundPoint(end);
     FDevCpKnown = false;
 }
+
+namespace {
+// Path geometry of device points: a polyline from `start` (when given)
+// through the points, closed or open.
+QPainterPath DevicePolylinePath(const std::optional<TPoint>& start, const std::vector<TPoint>& points, bool closed)
+{
+    QPolygonF poly;
+    if (start)
+        poly << gdigeom::Pt(*start, false);
+    for (const TPoint& p : points)
+        poly << gdigeom::Pt(p, false);
+    QPainterPath path;
+    path.addPolygon(poly);
+    if (closed)
+        path.closeSubpath();
+    return path;
+}
+
+// Path geometry of Bézier segments from `start`, three device points each.
+QPainterPath DeviceBezierPath(const TPoint& start, const TPoint* points, int count)
+{
+    QPainterPath path(gdigeom::Pt(start, false));
+    for (int i = 0; i + 2 < count; i += 3)
+        path.cubicTo(gdigeom::Pt(points[i], false), gdigeom::Pt(points[i + 1], false),
+                     gdigeom::Pt(points[i + 2], false));
+    return path;
+}
+} // namespace
 
 void TCanvas::Polygon(const TPoint* points, int count)
 {
@@ -903,15 +892,8 @@ void TCanvas::Polygon(const TPoint* points, int count)
         return;
     Realize(csPenValid | csBrushValid);
     std::vector<TPoint>& d = MapPoints(points, count);
-    if (FInPath) {
-        QPolygonF poly;
-        for (const TPoint& p : d)
-            poly << gdigeom::Pt(p, false);
-        QPainterPath g;
-        g.addPolygon(poly);
-        g.closeSubpath();
-        AddPathGeometry(g);
-    }
+    if (FInPath)
+        AddPathGeometry(DevicePolylinePath(std::nullopt, d, true));
     DevPoly(pkPolygon, d.data(), count);
 }
 
@@ -921,14 +903,8 @@ void TCanvas::Polyline(const TPoint* points, int count)
         return;
     Realize(csPenValid);
     std::vector<TPoint>& d = MapPoints(points, count);
-    if (FInPath) {
-        QPolygonF poly;
-        for (const TPoint& p : d)
-            poly << gdigeom::Pt(p, false);
-        QPainterPath g;
-        g.addPolygon(poly);
-        AddPathGeometry(g);
-    }
+    if (FInPath)
+        AddPathGeometry(DevicePolylinePath(std::nullopt, d, false));
     DevPoly(pkPolyline, d.data(), count);
 }
 
@@ -938,13 +914,8 @@ void TCanvas::PolyBezier(const TPoint* points, int count)
         return;
     Realize(csPenValid);
     std::vector<TPoint>& d = MapPoints(points, count);
-    if (FInPath) {
-        QPainterPath g(gdigeom::Pt(d[0], false));
-        for (int i = 1; i + 2 < count; i += 3)
-            g.cubicTo(gdigeom::Pt(d[size_t(i)], false), gdigeom::Pt(d[size_t(i + 1)], false),
-                      gdigeom::Pt(d[size_t(i + 2)], false));
-        AddPathGeometry(g);
-    }
+    if (FInPath)
+        AddPathGeometry(DeviceBezierPath(d[0], d.data() + 1, count - 1));
     DevPoly(pkPolyBezier, d.data(), count);
 }
 
@@ -955,13 +926,8 @@ void TCanvas::PolyBezierTo(const TPoint* points, int count)
     Realize(csPenValid);
     EnsureDeviceCp();
     std::vector<TPoint>& d = MapPoints(points, count);
-    if (FInPath) {
-        QPainterPath g(gdigeom::Pt(FDevCp, false));
-        for (int i = 0; i + 2 < count; i += 3)
-            g.cubicTo(gdigeom::Pt(d[size_t(i)], false), gdigeom::Pt(d[size_t(i + 1)], false),
-                      gdigeom::Pt(d[size_t(i + 2)], false));
-        AddPathGeometry(g);
-    }
+    if (FInPath)
+        AddPathGeometry(DeviceBezierPath(FDevCp, d.data(), count));
     const TPoint last = d.back();
     DevPoly(pkPolyBezierTo, d.data(), count);
     AfterCpChange(points[count - 1], last);
@@ -974,15 +940,8 @@ void TCanvas::PolylineTo(const TPoint* points, int count)
     Realize(csPenValid);
     EnsureDeviceCp();
     std::vector<TPoint>& d = MapPoints(points, count);
-    if (FInPath) {
-        QPolygonF poly;
-        poly << gdigeom::Pt(FDevCp, false);
-        for (const TPoint& p : d)
-            poly << gdigeom::Pt(p, false);
-        QPainterPath g;
-        g.addPolygon(poly);
-        AddPathGeometry(g);
-    }
+    if (FInPath)
+        AddPathGeometry(DevicePolylinePath(FDevCp, d, false));
     const TPoint last = d.back();
     DevPoly(pkPolylineTo, d.data(), count);
     AfterCpChange(points[count - 1], last);
@@ -1133,7 +1092,7 @@ void TCanvas::ExtTextOut(int x, int y, uint32_t options, const TRect* rect, QStr
         // A turned rectangle: fill and clip with its polygon.
         const int level = SaveDC();
         QPainterPath p;
-        p.addRect(QRectF(rect->Left, rect->Top, rect->Width(), rect->Height()));
+        p.addRect(RectF(*rect));
         const QPainterPath dp = FXform.map(p);
         if (options & ETO_OPAQUE) {
             const std::optional<TLogPen> pen = FSelPen;
@@ -1164,9 +1123,9 @@ void TCanvas::ExtTextOut(int x, int y, uint32_t options, const TRect* rect, QStr
         else if (h == TA_RIGHT)
             dxv = -double(width);
         const QPointF devEnd(FDevCp.x() + dxv * std::cos(a), FDevCp.y() - dxv * std::sin(a));
-        const TPoint devCp(RoundCoord(devEnd.x()), RoundCoord(devEnd.y()));
+        const TPoint devCp = RoundPoint(devEnd);
         const QPointF logical = FIdentity ? QPointF(devCp) : FXform.inverted().map(QPointF(devCp));
-        FPenPos = TPoint(RoundCoord(logical.x()), RoundCoord(logical.y()));
+        FPenPos = RoundPoint(logical);
         FDevCp = devCp;
     }
 }
@@ -1374,6 +1333,22 @@ int TCanvas::DrawText(const QString& source, TRect& rect, uint32_t format)
 
 // ---- pictures -----------------------------------------------------------------------
 
+namespace {
+// A blit of the whole of an image's bitmap (made by ImageToDib; the arrays
+// must outlive the blit); the destination is left to the caller.
+TDibBlit WholeBitmapBlit(const QImage& image, const QByteArray& info, const QByteArray& bits)
+{
+    TDibBlit b;
+    b.CXSrc = image.width();
+    b.CYSrc = image.height();
+    b.Info = reinterpret_cast<const uint8_t*>(info.constData());
+    b.InfoSize = int(info.size());
+    b.Bits = reinterpret_cast<const uint8_t*>(bits.constData());
+    b.BitsSize = int(bits.size());
+    return b;
+}
+} // namespace
+
 void TCanvas::Draw(int x, int y, const QImage& image)
 {
     if (image.isNull())
@@ -1391,17 +1366,11 @@ void TCanvas::StretchDraw(const TRect& rect, const QImage& image)
     }
     QByteArray info, bits;
     ImageToDib(image, info, bits);
-    TDibBlit b;
+    TDibBlit b = WholeBitmapBlit(image, info, bits);
     b.XDest = rect.Left;
     b.YDest = rect.Top;
     b.CXDest = rect.Width();
     b.CYDest = rect.Height();
-    b.CXSrc = image.width();
-    b.CYSrc = image.height();
-    b.Info = reinterpret_cast<const uint8_t*>(info.constData());
-    b.InfoSize = int(info.size());
-    b.Bits = reinterpret_cast<const uint8_t*>(bits.constData());
-    b.BitsSize = int(bits.size());
     StretchDIBits(b);
 }
 
@@ -1432,17 +1401,11 @@ void TCanvas::DrawImageTransformed(const TRect& rect, const QImage& image)
     ImageToDib(turned, info, bits);
     const int level = SaveDC();
     EmitPathClip(dev, RGN_AND);
-    TDibBlit b;
+    TDibBlit b = WholeBitmapBlit(turned, info, bits);
     b.XDest = RoundCoord(box.left());
     b.YDest = RoundCoord(box.top());
     b.CXDest = RoundCoord(box.right()) - b.XDest;
     b.CYDest = RoundCoord(box.bottom()) - b.YDest;
-    b.CXSrc = turned.width();
-    b.CYSrc = turned.height();
-    b.Info = reinterpret_cast<const uint8_t*>(info.constData());
-    b.InfoSize = int(info.size());
-    b.Bits = reinterpret_cast<const uint8_t*>(bits.constData());
-    b.BitsSize = int(bits.size());
     DevStretchDIBits(b);
     RestoreDC(level);
 }

@@ -31,6 +31,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 class TMetafile;
@@ -327,6 +328,17 @@ private:
     void EnsureDeviceCp();
     void AfterCpChange(const TPoint& logical, const TPoint& device);
 
+    // Stores a changed state value and passes it to the device.
+    template <typename T>
+    void ChangeState(T& slot, std::type_identity_t<T> value, void (TCanvas::*deviceSetter)(T));
+    void SetExtent(TSize& extent, int cx, int cy);
+    void ClipToRect(const TRect& r, enum TClipOp::Kind kind, int mode);
+    // Closes the path and fills and/or strokes it with the tools named.
+    void DrawPath(unsigned tools, TPathOp op);
+    // Rectangle and Ellipse: the device draws the box while the mapping keeps
+    // it upright; a turned one is drawn as a polygon.
+    void DrawBoxShape(const TRect& box, QPainterPath (*shapePath)(const QRectF&),
+                      void (TCanvas::*deviceDraw)(const TRect&));
     void ShapeAsPolygon(const QPainterPath& logicalPath, bool fill);
     void DrawImageTransformed(const TRect& rect, const QImage& image);
     void ArcCommon(TArcKind kind, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);

@@ -126,6 +126,20 @@ QPainterPath AngleArcPath(const QPointF& center, double radius, double startDeg,
     return path;
 }
 
+QPainterPath RectPath(const QRectF& box)
+{
+    QPainterPath path;
+    path.addRect(box);
+    return path;
+}
+
+QPainterPath EllipsePath(const QRectF& box)
+{
+    QPainterPath path;
+    path.addEllipse(box);
+    return path;
+}
+
 QPainterPath RoundRectPath(const QRectF& box, double cornerWidth, double cornerHeight)
 {
     QPainterPath path;

@@ -43,6 +43,8 @@ QPainterPath ArcPath(TArcShape shape, const TArc& arc, const QPointF& cp);
 QPainterPath AngleArcPath(const QPointF& center, double radius, double startDeg, double sweepDeg,
                           const QPointF& cp, QPointF* endPoint);
 QPainterPath RoundRectPath(const QRectF& box, double cornerWidth, double cornerHeight);
+QPainterPath RectPath(const QRectF& box);
+QPainterPath EllipsePath(const QRectF& box);
 
 // Keeps device coordinates in a range that Qt's rasteriser and the metafile
 // integers both handle.

@@ -7,6 +7,8 @@
 // format defines, so records can be written and read without translation.
 
 #include <QPoint>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QtGlobal>
 
@@ -88,6 +90,18 @@ inline int RoundCoord(double v)
     if (r <= double(std::numeric_limits<int>::min()))
         return std::numeric_limits<int>::min();
     return int(r);
+}
+
+// A point of floating-point geometry on the integer grid (RoundCoord).
+inline TPoint RoundPoint(const QPointF& p)
+{
+    return TPoint(RoundCoord(p.x()), RoundCoord(p.y()));
+}
+
+// The rectangle as floating-point geometry, as it stands (not normalised).
+inline QRectF RectF(const TRect& r)
+{
+    return QRectF(r.Left, r.Top, r.Width(), r.Height());
 }
 
 // round(num / den) with halves to even, exactly, for den > 0.

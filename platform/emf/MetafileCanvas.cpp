@@ -319,22 +319,33 @@ void TMetafileCanvas::DevPoly(TPolyKind kind, const TPoint* pts, int n)
         FCp = pts[n - 1];
 }
 
+void TMetafileCanvas::RectRecord(uint32_t type, const TRect& r)
+{
+    if (FFinished)
+        return;
+    uint8_t* p = FWriter.Begin(type, 24);
+    TEmfWriter::PutRect(p + 8, r.Left, r.Top, r.Right, r.Bottom);
+}
+
+void TMetafileCanvas::ShapeBounds(const TRect& box)
+{
+    DrawBounds(box.Left, box.Top, SatAdd(box.Right, -1), SatAdd(box.Bottom, -1), true);
+}
+
 void TMetafileCanvas::DevRectangle(const TRect& box)
 {
     if (FFinished)
         return;
-    uint8_t* p = FWriter.Begin(EMR_RECTANGLE, 24);
-    TEmfWriter::PutRect(p + 8, box.Left, box.Top, box.Right, box.Bottom);
-    DrawBounds(box.Left, box.Top, SatAdd(box.Right, -1), SatAdd(box.Bottom, -1), true);
+    RectRecord(EMR_RECTANGLE, box);
+    ShapeBounds(box);
 }
 
 void TMetafileCanvas::DevEllipse(const TRect& box)
 {
     if (FFinished)
         return;
-    uint8_t* p = FWriter.Begin(EMR_ELLIPSE, 24);
-    TEmfWriter::PutRect(p + 8, box.Left, box.Top, box.Right, box.Bottom);
-    DrawBounds(box.Left, box.Top, SatAdd(box.Right, -1), SatAdd(box.Bottom, -1), true);
+    RectRecord(EMR_ELLIPSE, box);
+    ShapeBounds(box);
 }
 
 void TMetafileCanvas::DevRoundRect(const TRect& box, const TSize& corner)
@@ -345,7 +356,7 @@ void TMetafileCanvas::DevRoundRect(const TRect& box, const TSize& corner)
     TEmfWriter::PutRect(p + 8, box.Left, box.Top, box.Right, box.Bottom);
     TEmfWriter::PutI32(p + 24, corner.cx);
     TEmfWriter::PutI32(p + 28, corner.cy);
-    DrawBounds(box.Left, box.Top, SatAdd(box.Right, -1), SatAdd(box.Bottom, -1), true);
+    ShapeBounds(box);
 }
 
 void TMetafileCanvas::DevArc(TArcKind kind, const TRect& box, const TPoint& start, const TPoint& end)
@@ -390,7 +401,7 @@ void TMetafileCanvas::DevAngleArc(const TPoint& c, int radius, float startAngle,
                clampI(std::max<int64_t>(c.x() + r, FCp.x())), clampI(std::max<int64_t>(c.y() + r, FCp.y())), true);
     QPointF end;
     gdigeom::AngleArcPath(QPointF(c), radius, startAngle, sweepAngle, QPointF(FCp), &end);
-    FCp = TPoint(RoundCoord(end.x()), RoundCoord(end.y()));
+    FCp = RoundPoint(end);
 }
 
 void TMetafileCanvas::DevSetPixel(const TPoint& pt, COLORREF color)
@@ -563,18 +574,12 @@ void TMetafileCanvas::DevPatBlt(const TRect& rect, uint32_t rop)
 
 void TMetafileCanvas::DevIntersectClipRect(const TRect& r)
 {
-    if (FFinished)
-        return;
-    uint8_t* p = FWriter.Begin(EMR_INTERSECTCLIPRECT, 24);
-    TEmfWriter::PutRect(p + 8, r.Left, r.Top, r.Right, r.Bottom);
+    RectRecord(EMR_INTERSECTCLIPRECT, r);
 }
 
 void TMetafileCanvas::DevExcludeClipRect(const TRect& r)
 {
-    if (FFinished)
-        return;
-    uint8_t* p = FWriter.Begin(EMR_EXCLUDECLIPRECT, 24);
-    TEmfWriter::PutRect(p + 8, r.Left, r.Top, r.Right, r.Bottom);
+    RectRecord(EMR_EXCLUDECLIPRECT, r);
 }
 
 void TMetafileCanvas::DevResetClip()

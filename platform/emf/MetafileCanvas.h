@@ -102,6 +102,10 @@ private:
     void Select(TObjKind kind, uint32_t handle);
     void WriteCreate(const TObj& obj);
     void SimpleRecord(uint32_t type, uint32_t value);
+    // A record that carries only a rectangle.
+    void RectRecord(uint32_t type, const TRect& r);
+    // The bounds of a shape drawn in a box (its last row and column included).
+    void ShapeBounds(const TRect& box);
     void DrawBounds(int l, int t, int r, int b, bool stroke);
     void PointsBounds(const TPoint* points, int count, int& l, int& t, int& r, int& b) const;
 };
