@@ -122,7 +122,7 @@ void RegisterStandardFunctions(TvxExprEnvironment* environment)
 void TIfFunction::Calculate(Variant& result)
 {
     // Both branches were evaluated already; the condition only chooses.
-    result = Param(0).rawBool() ? Param(1) : Param(2);
+    result = TakeParam(Param(0).rawBool() ? 1 : 2);
 }
 
 // ---- Date & Time ------------------------------------------------------------------------
@@ -413,61 +413,34 @@ void TEnvVarFunction::Calculate(Variant& result)
 
 // ---- Aggregates ---------------------------------------------------------------------------
 
-void TSumFunction::Accumulate()
+void TSummingAggregate::Accumulate()
 {
-    TAggregateFunction::Accumulate();
     Variant argument;
-    EvaluateOperand(argument);
-    if (!argument.isNull())
+    if (AccumulateArgument(argument))
         FValue = VarAdd(Variant(FValue), argument).toDouble();
 }
 
-void TMaxFunction::Accumulate()
+template <TVarCompareResult Kept>
+void TExtremeAggregate<Kept>::Accumulate()
 {
-    TAggregateFunction::Accumulate();
     Variant argument;
-    EvaluateOperand(argument);
-    if (argument.isNull())
+    if (!AccumulateArgument(argument))
         return;
-    if (!FHasValue || VarCompare(argument, Variant(FValue)) == TVarCompareResult::GreaterThan) {
+    if (!FHasValue || VarCompare(argument, Variant(FValue)) == Kept) {
         FValue = argument.toDouble();
         FHasValue = true;
     }
 }
 
-void TMaxFunction::ResetAccumulator()
+template <TVarCompareResult Kept>
+void TExtremeAggregate<Kept>::ResetAccumulator()
 {
     TAggregateFunction::ResetAccumulator();
     FHasValue = false;
 }
 
-void TMinFunction::Accumulate()
-{
-    TAggregateFunction::Accumulate();
-    Variant argument;
-    EvaluateOperand(argument);
-    if (argument.isNull())
-        return;
-    if (!FHasValue || VarCompare(argument, Variant(FValue)) == TVarCompareResult::LessThan) {
-        FValue = argument.toDouble();
-        FHasValue = true;
-    }
-}
-
-void TMinFunction::ResetAccumulator()
-{
-    TAggregateFunction::ResetAccumulator();
-    FHasValue = false;
-}
-
-void TAverageFunction::Accumulate()
-{
-    TAggregateFunction::Accumulate();
-    Variant argument;
-    EvaluateOperand(argument);
-    if (!argument.isNull())
-        FValue = VarAdd(Variant(FValue), argument).toDouble();
-}
+template class TExtremeAggregate<TVarCompareResult::GreaterThan>;
+template class TExtremeAggregate<TVarCompareResult::LessThan>;
 
 void TAverageFunction::Calculate(Variant& result)
 {

@@ -5,6 +5,8 @@
 #include "engine/expressions/ExprEnvironment.h"
 #include "engine/expressions/RPNFunction.h"
 
+#include "platform/values/VariantOps.h"
+
 #include <vector>
 
 // Category names the expression editor groups the functions by.
@@ -85,44 +87,54 @@ LM_DECLARE_RPN_FUNCTION(TEnvVarFunction)
 
 // Aggregates (Math).
 
-// Adds the argument of every record; a Null argument adds nothing.
-class TSumFunction : public TAggregateFunction
+// Adds the argument of every record; a Null argument adds nothing. SUM
+// reports the sum, AVERAGE divides it by the records.
+class TSummingAggregate : public TAggregateFunction
 {
-    LM_RPN_FUNCTION(TSumFunction, TAggregateFunction)
 public:
+    using TAggregateFunction::TAggregateFunction;
     void Accumulate() override;
 };
 
-// The largest argument over the records; Null arguments are passed over.
-class TMaxFunction : public TAggregateFunction
+// Keeps the argument that compares as `Kept` against every other (the
+// largest or the smallest); Null arguments are passed over.
+template <TVarCompareResult Kept>
+class TExtremeAggregate : public TAggregateFunction
 {
-    LM_RPN_FUNCTION(TMaxFunction, TAggregateFunction)
 public:
+    using TAggregateFunction::TAggregateFunction;
     void Accumulate() override;
     void ResetAccumulator() override;
 
 private:
     bool FHasValue = false;
 };
+extern template class TExtremeAggregate<TVarCompareResult::GreaterThan>;
+extern template class TExtremeAggregate<TVarCompareResult::LessThan>;
 
-// The smallest argument over the records; Null arguments are passed over.
-class TMinFunction : public TAggregateFunction
+// The sum of the arguments.
+class TSumFunction : public TSummingAggregate
 {
-    LM_RPN_FUNCTION(TMinFunction, TAggregateFunction)
-public:
-    void Accumulate() override;
-    void ResetAccumulator() override;
+    LM_RPN_FUNCTION(TSumFunction, TSummingAggregate)
+};
 
-private:
-    bool FHasValue = false;
+// The largest argument over the records.
+class TMaxFunction : public TExtremeAggregate<TVarCompareResult::GreaterThan>
+{
+    LM_RPN_FUNCTION(TMaxFunction, TExtremeAggregate<TVarCompareResult::GreaterThan>)
+};
+
+// The smallest argument over the records.
+class TMinFunction : public TExtremeAggregate<TVarCompareResult::LessThan>
+{
+    LM_RPN_FUNCTION(TMinFunction, TExtremeAggregate<TVarCompareResult::LessThan>)
 };
 
 // The sum divided by the number of records.
-class TAverageFunction : public TAggregateFunction
+class TAverageFunction : public TSummingAggregate
 {
-    LM_RPN_FUNCTION(TAverageFunction, TAggregateFunction)
+    LM_RPN_FUNCTION(TAverageFunction, TSummingAggregate)
 public:
-    void Accumulate() override;
     void Calculate(Variant& result) override;
 };
 

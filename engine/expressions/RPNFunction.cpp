@@ -106,6 +106,13 @@ void TAggregateFunction::Accumulate()
     ++FCount;
 }
 
+bool TAggregateFunction::AccumulateArgument(Variant& argument)
+{
+    TAggregateFunction::Accumulate();
+    EvaluateOperand(argument);
+    return !argument.isNull();
+}
+
 void TAggregateFunction::ResetAccumulator()
 {
     FValue = 0;

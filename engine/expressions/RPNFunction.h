@@ -114,6 +114,9 @@ public:
     static bool LetterAccepts(char letter, VarType type);
 
 protected:
+    // Moves an evaluated argument out; every evaluation fills the arguments
+    // afresh, so a function may hand one on as its result without a copy.
+    Variant TakeParam(int index) { return std::move(FParams[size_t(index)]); }
     [[noreturn]] void RaiseParamTypeError(int paramNumber, const QString& kindName, const Variant& value) const;
 
 private:
@@ -147,4 +150,9 @@ public:
 protected:
     double FValue = 0;
     int FCount = 0;
+
+    // The record step of the aggregates that read their argument: consumes
+    // the node, counts the record and evaluates the argument. False when
+    // the argument is Null, which adds nothing.
+    bool AccumulateArgument(Variant& argument);
 };

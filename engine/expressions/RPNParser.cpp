@@ -106,6 +106,17 @@ void TvxRPNParser::SkipBlanks()
     }
 }
 
+void TvxRPNParser::ReadEnclosed(QChar closing, TRPNTokenKind kind, const QString& what)
+{
+    const int start = FPos + 1;
+    const int close = int(FSource.indexOf(closing, start));
+    if (close < 0 || close >= FLength)
+        throw EExprException(ExprMessages::NotTerminated(what, FSource));
+    FText = FSource.mid(start, close - start);
+    FKind = kind;
+    FPos = close + 1;
+}
+
 void TvxRPNParser::NextToken()
 {
     FPreviousKind = FKind;
@@ -215,24 +226,12 @@ void TvxRPNParser::NextToken()
     }
 
     if (c == u'"') {
-        const int start = FPos + 1;
-        const int close = int(FSource.indexOf(u'"', start));
-        if (close < 0 || close >= FLength)
-            throw EExprException(ExprMessages::NotTerminated(QStringLiteral("Date"), FSource));
-        FText = FSource.mid(start, close - start);
-        FKind = tkDate;
-        FPos = close + 1;
+        ReadEnclosed(u'"', tkDate, QStringLiteral("Date"));
         return;
     }
 
     if (c == u'[') {
-        const int start = FPos + 1;
-        const int close = int(FSource.indexOf(u']', start));
-        if (close < 0 || close >= FLength)
-            throw EExprException(ExprMessages::NotTerminated(QStringLiteral("Square Bracket"), FSource));
-        FText = FSource.mid(start, close - start);
-        FKind = tkDataField;
-        FPos = close + 1;
+        ReadEnclosed(u']', tkDataField, QStringLiteral("Square Bracket"));
         return;
     }
 

@@ -47,6 +47,10 @@ private:
     std::vector<Subtree> FSubtrees;
 
     void SkipBlanks();
+    // Reads a token from the opening character at the position up to
+    // `closing` (a date "..." or a data field [...]); the text between is
+    // the token text. Raises EExprException "... not terminated" without it.
+    void ReadEnclosed(QChar closing, TRPNTokenKind kind, const QString& what);
     void ParseExpression();
     void ParseSimpleExpression();
     void ParseTerm();

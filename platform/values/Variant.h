@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 
 enum class VarType : uint16_t {
     Empty = 0x0000,
@@ -52,6 +53,7 @@ public:
     Variant(double v) : FType(VarType::Double) { FData.d = v; }
     Variant(Currency v) : FType(VarType::Currency) { FData.i = v.scaled; }
     Variant(const QString& s) : FType(VarType::String), FText(s) {}
+    Variant(QString&& s) : FType(VarType::String), FText(std::move(s)) {}
     Variant(const char* s) : FType(VarType::String), FText(QString::fromUtf8(s)) {}
 
     static Variant null() { Variant v; v.FType = VarType::Null; return v; }
