@@ -25,12 +25,12 @@ using Call = TScriptCall;
 void DeclareBand(TScriptCompiler* c, TStrings* t)
 {
     TScriptClass* k = AddScriptClass(c, QStringLiteral("TControl"), QStringLiteral("TVXRBAND"), t);
-    AddScriptProperty(k, QStringLiteral("MMHeight"), QStringLiteral("Integer"), t);
-    AddScriptProperty(k, QStringLiteral("MMAdvanceHeight"), QStringLiteral("Integer"), t);
-    AddScriptProperty(k, QStringLiteral("Enabled"), QStringLiteral("Boolean"), t);
-    AddScriptProperty(k, QStringLiteral("FirstLabel"), QStringLiteral("Integer"), t);
-    AddScriptProperty(k, QStringLiteral("DetailNum"), QStringLiteral("Integer"), t, true);
-    AddScriptProperty(k, QStringLiteral("Brush"), QStringLiteral("TBrush"), t);
+    AddScriptProperties(k, t, {{"MMHeight", "Integer"},
+                               {"MMAdvanceHeight", "Integer"},
+                               {"Enabled", "Boolean"},
+                               {"FirstLabel", "Integer"},
+                               {"DetailNum", "Integer", true},
+                               {"Brush", "TBrush"}});
 }
 
 void DeclareFrame(TScriptCompiler* c, TStrings* t)
@@ -41,28 +41,27 @@ void DeclareFrame(TScriptCompiler* c, TStrings* t)
 void DeclareLabel(TScriptCompiler* c, TStrings* t)
 {
     TScriptClass* k = AddScriptClass(c, QStringLiteral("TvxrPrintable"), QStringLiteral("TvxrLabel"), t);
-    AddScriptProperty(k, QStringLiteral("Caption"), QStringLiteral("String"), t);
-    AddScriptProperty(k, QStringLiteral("Font"), QStringLiteral("TvxrFont"), t);
-    AddScriptProperty(k, QStringLiteral("Color"), QStringLiteral("TColor"), t);
-    AddScriptProperty(k, QStringLiteral("Brush"), QStringLiteral("TBrush"), t);
-    AddScriptProperty(k, QStringLiteral("Pen"), QStringLiteral("TPen"), t);
+    AddScriptProperties(k, t, {{"Caption", "String"},
+                               {"Font", "TvxrFont"},
+                               {"Color", "TColor"},
+                               {"Brush", "TBrush"},
+                               {"Pen", "TPen"}});
 }
 
 void DeclareExprLabel(TScriptCompiler* c, TStrings* t)
 {
     TScriptClass* k = AddScriptClass(c, QStringLiteral("TvxrLabel"), QStringLiteral("TvxrExprLabel"), t);
-    AddScriptProperty(k, QStringLiteral("Caption"), QStringLiteral("String"), t);
-    AddScriptProperty(k, QStringLiteral("Font"), QStringLiteral("TvxrFont"), t);
-    AddScriptProperty(k, QStringLiteral("Expression"), QStringLiteral("String"), t);
-    AddScriptProperty(k, QStringLiteral("ResetAfterPrint"), QStringLiteral("Boolean"), t);
+    AddScriptProperties(k, t, {{"Caption", "String"},
+                               {"Font", "TvxrFont"},
+                               {"Expression", "String"},
+                               {"ResetAfterPrint", "Boolean"}});
     AddScriptMethod(k, QStringLiteral("function Value: Variant"), t);
 }
 
 void DeclareSysLabel(TScriptCompiler* c, TStrings* t)
 {
     TScriptClass* k = AddScriptClass(c, QStringLiteral("TvxrLabel"), QStringLiteral("TVXRSYSLABEL"), t);
-    AddScriptProperty(k, QStringLiteral("MASK"), QStringLiteral("String"), t);
-    AddScriptProperty(k, QStringLiteral("SYSDATA"), QStringLiteral("TSYSDATA"), t);
+    AddScriptProperties(k, t, {{"MASK", "String"}, {"SYSDATA", "TSYSDATA"}});
 }
 
 void DeclareVarLabel(TScriptCompiler* c, TStrings* t)
@@ -74,10 +73,10 @@ void DeclareVarLabel(TScriptCompiler* c, TStrings* t)
 void DeclareMemo(TScriptCompiler* c, TStrings* t)
 {
     TScriptClass* k = AddScriptClass(c, QStringLiteral("TvxrPrintable"), QStringLiteral("TvxrMemo"), t);
-    AddScriptProperty(k, QStringLiteral("Lines"), QStringLiteral("TStrings"), t);
-    AddScriptProperty(k, QStringLiteral("Brush"), QStringLiteral("TBrush"), t);
-    AddScriptProperty(k, QStringLiteral("Pen"), QStringLiteral("TPen"), t);
-    AddScriptProperty(k, QStringLiteral("Alignment"), QStringLiteral("TAlignment"), t);
+    AddScriptProperties(k, t, {{"Lines", "TStrings"},
+                               {"Brush", "TBrush"},
+                               {"Pen", "TPen"},
+                               {"Alignment", "TAlignment"}});
     AddScriptMethod(k, QStringLiteral("function MMLineHeight: Integer;"), t);
 }
 
@@ -91,9 +90,7 @@ void DeclareRich(TScriptCompiler* c, TStrings* t)
 void DeclareShape(TScriptCompiler* c, TStrings* t)
 {
     TScriptClass* k = AddScriptClass(c, QStringLiteral("TvxrPrintable"), QStringLiteral("TvxrShape"), t);
-    AddScriptProperty(k, QStringLiteral("Shape"), QStringLiteral("TShapeType"), t);
-    AddScriptProperty(k, QStringLiteral("Brush"), QStringLiteral("TBrush"), t);
-    AddScriptProperty(k, QStringLiteral("Pen"), QStringLiteral("TPen"), t);
+    AddScriptProperties(k, t, {{"Shape", "TShapeType"}, {"Brush", "TBrush"}, {"Pen", "TPen"}});
 }
 
 void DeclarePicture(TScriptCompiler* c, TStrings* t)
@@ -105,17 +102,14 @@ void DeclarePicture(TScriptCompiler* c, TStrings* t)
 void DeclareDBText(TScriptCompiler* c, TStrings* t)
 {
     TScriptClass* k = AddScriptClass(c, QStringLiteral("TvxrLabel"), QStringLiteral("TVXRDBTEXT"), t);
-    AddScriptProperty(k, QStringLiteral("Mask"), QStringLiteral("String"), t);
-    AddScriptProperty(k, QStringLiteral("Dataset"), QStringLiteral("String"), t);
-    AddScriptProperty(k, QStringLiteral("DataField"), QStringLiteral("String"), t);
+    AddScriptProperties(k, t, {{"Mask", "String"}, {"Dataset", "String"}, {"DataField", "String"}});
 }
 
 // The data-field variants of memo, rich text and picture.
 void DeclareDataFields(TScriptCompiler* c, TStrings* t, const QString& parent, const QString& name)
 {
     TScriptClass* k = AddScriptClass(c, parent, name, t);
-    AddScriptProperty(k, QStringLiteral("Dataset"), QStringLiteral("String"), t);
-    AddScriptProperty(k, QStringLiteral("DataField"), QStringLiteral("String"), t);
+    AddScriptProperties(k, t, {{"Dataset", "String"}, {"DataField", "String"}});
 }
 
 void DeclareDBMemo(TScriptCompiler* c, TStrings* t)

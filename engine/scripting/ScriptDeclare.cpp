@@ -98,6 +98,20 @@ void AddScriptProperty(TScriptClass* scriptClass, const QString& name, const QSt
     AddEntryToCurrentClass(table, name + QStringLiteral(": ") + typeName + QStringLiteral("|property"));
 }
 
+void AddScriptProperties(TScriptClass* scriptClass, TStrings* table,
+                         std::initializer_list<TScriptPropertyDecl> properties)
+{
+    for (const TScriptPropertyDecl& p : properties)
+        AddScriptProperty(scriptClass, QString::fromLatin1(p.Name), QString::fromLatin1(p.TypeName), table,
+                          p.ReadOnly);
+}
+
+void AddScriptMethods(TScriptClass* scriptClass, TStrings* table, std::initializer_list<const char*> declarations)
+{
+    for (const char* declaration : declarations)
+        AddScriptMethod(scriptClass, QString::fromLatin1(declaration), table);
+}
+
 void AddScriptFunction(TScriptCompiler* compiler, const QString& declaration, TStrings* table)
 {
     if (compiler && !table)

@@ -15,6 +15,7 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <memory>
 
 class TScriptClass;
@@ -52,6 +53,17 @@ void AddScriptMethod(TScriptClass* scriptClass, const QString& declaration, TStr
 // class's entries.
 void AddScriptProperty(TScriptClass* scriptClass, const QString& name, const QString& typeName, TStrings* table,
                        bool readOnly = false);
+// A property as a declaration table lists it.
+struct TScriptPropertyDecl
+{
+    const char* Name;
+    const char* TypeName;
+    bool ReadOnly = false;
+};
+// AddScriptProperty and AddScriptMethod for each entry, in order.
+void AddScriptProperties(TScriptClass* scriptClass, TStrings* table,
+                         std::initializer_list<TScriptPropertyDecl> properties);
+void AddScriptMethods(TScriptClass* scriptClass, TStrings* table, std::initializer_list<const char*> declarations);
 // Compile mode only: a native function, and a named type.
 void AddScriptFunction(TScriptCompiler* compiler, const QString& declaration, TStrings* table);
 void AddScriptType(TScriptCompiler* compiler, const QString& name, const QString& declaration, TStrings* table);

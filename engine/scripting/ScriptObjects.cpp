@@ -61,29 +61,26 @@ TCanvas* TScriptPrinterCanvas::Current() const
     return FPrinter->Canvas();
 }
 
+template <typename T>
+T* TScriptPrinterCanvas::Mirror(T& standIn, const T* current)
+{
+    FSyncing = true;
+    standIn.Assign(current);
+    FSyncing = false;
+    return &standIn;
+}
+
 TFont* TScriptPrinterCanvas::Font()
 {
-    TCanvas* canvas = Current();
-    FSyncing = true;
-    FFont->Assign(canvas->Font());
-    FSyncing = false;
-    return FFont.get();
+    return Mirror(*FFont, Current()->Font());
 }
 
 TPen* TScriptPrinterCanvas::Pen()
 {
-    TCanvas* canvas = Current();
-    FSyncing = true;
-    FPen->Assign(canvas->Pen());
-    FSyncing = false;
-    return FPen.get();
+    return Mirror(*FPen, Current()->Pen());
 }
 
 TBrush* TScriptPrinterCanvas::Brush()
 {
-    TCanvas* canvas = Current();
-    FSyncing = true;
-    FBrush->Assign(canvas->Brush());
-    FSyncing = false;
-    return FBrush.get();
+    return Mirror(*FBrush, Current()->Brush());
 }

@@ -59,4 +59,9 @@ private:
     std::unique_ptr<TPen> FPen;
     std::unique_ptr<TBrush> FBrush;
     bool FSyncing = false;
+
+    // Copies the current canvas's object into its stand-in without passing
+    // the change back to the canvas.
+    template <typename T>
+    T* Mirror(T& standIn, const T* current);
 };

@@ -74,6 +74,22 @@ int I(const Call& c, int index)
     return int(c.ArgInt(index));
 }
 
+// The FONT, PEN or BRUSH property of a canvas: for PRINTER.Canvas the
+// stand-in's object, which passes changes on to the current canvas.
+template <typename T>
+void BindCanvasTool(TScriptRuntimeClass& canvas, const QString& name, T* (TScriptPrinterCanvas::*standIn)(),
+                    T* (TCanvas::*own)() const)
+{
+    const auto target = [standIn, own](Call& c) -> T* {
+        if (auto* link = dynamic_cast<TScriptPrinterCanvas*>(c.Self()))
+            return (link->*standIn)();
+        return (CanvasOf(c).*own)();
+    };
+    canvas.RegisterPropertyHelper(
+        name, [target](Call& c) { c.SetResultObject(target(c)); },
+        [target](Call& c) { target(c)->Assign(ArgAs<T>(c, 0)); });
+}
+
 // TCanvas members of the standard library that its host binds: here the
 // page store, whose canvas scripts draw on.
 void BindCanvas(TScriptExec& x)
@@ -94,27 +110,9 @@ void BindCanvas(TScriptExec& x)
                           [](Call& c) { c.SetResult(CanvasOf(c).TextWidth(c.ArgString(0))); });
     canvas.RegisterMethod(QStringLiteral("TEXTHEIGHT"),
                           [](Call& c) { c.SetResult(CanvasOf(c).TextHeight(c.ArgString(0))); });
-    const auto link = [](Call& c) { return dynamic_cast<TScriptPrinterCanvas*>(c.Self()); };
-    canvas.RegisterPropertyHelper(
-        QStringLiteral("FONT"),
-        [link](Call& c) { c.SetResultObject(link(c) ? link(c)->Font() : CanvasOf(c).Font()); },
-        [link](Call& c) {
-            TFont* target = link(c) ? link(c)->Font() : CanvasOf(c).Font();
-            target->Assign(ArgAs<TFont>(c, 0));
-        });
-    canvas.RegisterPropertyHelper(
-        QStringLiteral("PEN"), [link](Call& c) { c.SetResultObject(link(c) ? link(c)->Pen() : CanvasOf(c).Pen()); },
-        [link](Call& c) {
-            TPen* target = link(c) ? link(c)->Pen() : CanvasOf(c).Pen();
-            target->Assign(ArgAs<TPen>(c, 0));
-        });
-    canvas.RegisterPropertyHelper(
-        QStringLiteral("BRUSH"),
-        [link](Call& c) { c.SetResultObject(link(c) ? link(c)->Brush() : CanvasOf(c).Brush()); },
-        [link](Call& c) {
-            TBrush* target = link(c) ? link(c)->Brush() : CanvasOf(c).Brush();
-            target->Assign(ArgAs<TBrush>(c, 0));
-        });
+    BindCanvasTool(canvas, QStringLiteral("FONT"), &TScriptPrinterCanvas::Font, &TCanvas::Font);
+    BindCanvasTool(canvas, QStringLiteral("PEN"), &TScriptPrinterCanvas::Pen, &TCanvas::Pen);
+    BindCanvasTool(canvas, QStringLiteral("BRUSH"), &TScriptPrinterCanvas::Brush, &TCanvas::Brush);
 }
 
 void BindPrinter(TScriptExec& x)
@@ -286,25 +284,25 @@ void DeclareSharedScriptItems(TScriptCompiler* c, TStrings* t)
     for (int i = 0; i < kScriptFunctionCount; ++i)
         AddScriptFunction(c, QString::fromLatin1(kScriptFunctions[i]), t);
     TScriptClass* dialog = AddScriptClass(c, QStringLiteral("TForm"), QStringLiteral("TDevezDialog"), t);
-    AddScriptProperty(dialog, QStringLiteral("LabelCaption"), QStringLiteral("STRING"), t);
-    AddScriptProperty(dialog, QStringLiteral("Max"), QStringLiteral("LONGINT"), t);
-    AddScriptProperty(dialog, QStringLiteral("Progress"), QStringLiteral("LONGINT"), t);
-    AddScriptProperty(dialog, QStringLiteral("Cancel"), QStringLiteral("BOOLEAN"), t);
+    AddScriptProperties(dialog, t, {{"LabelCaption", "STRING"},
+                                    {"Max", "LONGINT"},
+                                    {"Progress", "LONGINT"},
+                                    {"Cancel", "BOOLEAN"}});
     AddScriptFunction(c, QStringLiteral("function CreateDevezDialog: TDevezDialog;"), t);
 
     // 2. The page store.
     TScriptClass* printer = AddScriptClass(c, QStringLiteral("TComponent"), QStringLiteral("TvxPrinter"), t);
-    AddScriptMethod(printer, QStringLiteral("procedure NewPage"), t);
-    AddScriptMethod(printer, QStringLiteral("function MMToPixH(Value: Integer): Integer"), t);
-    AddScriptMethod(printer, QStringLiteral("function MMToPixV(Value: Integer): Integer"), t);
-    AddScriptProperty(printer, QStringLiteral("Canvas"), QStringLiteral("TCANVAS"), t, true);
-    AddScriptProperty(printer, QStringLiteral("CanvasIndex"), QStringLiteral("INTEGER"), t);
-    AddScriptProperty(printer, QStringLiteral("Font"), QStringLiteral("TFONT"), t);
-    AddScriptProperty(printer, QStringLiteral("Pen"), QStringLiteral("TPEN"), t);
-    AddScriptProperty(printer, QStringLiteral("Brush"), QStringLiteral("TBRUSH"), t);
-    AddScriptProperty(printer, QStringLiteral("FontEscapement"), QStringLiteral("INTEGER"), t);
-    AddScriptProperty(printer, QStringLiteral("FontWidth"), QStringLiteral("INTEGER"), t);
-    AddScriptProperty(printer, QStringLiteral("SwapPages"), QStringLiteral("INTEGER"), t);
+    AddScriptMethods(printer, t, {"procedure NewPage",
+                                  "function MMToPixH(Value: Integer): Integer",
+                                  "function MMToPixV(Value: Integer): Integer"});
+    AddScriptProperties(printer, t, {{"Canvas", "TCANVAS", true},
+                                     {"CanvasIndex", "INTEGER"},
+                                     {"Font", "TFONT"},
+                                     {"Pen", "TPEN"},
+                                     {"Brush", "TBRUSH"},
+                                     {"FontEscapement", "INTEGER"},
+                                     {"FontWidth", "INTEGER"},
+                                     {"SwapPages", "INTEGER"}});
 
     // 3. Types.
     AddScriptType(c, QStringLiteral("TShapeType"),
@@ -313,20 +311,19 @@ void DeclareSharedScriptItems(TScriptCompiler* c, TStrings* t)
 
     // 4. The printable base.
     TScriptClass* printable = AddScriptClass(c, QStringLiteral("TControl"), QStringLiteral("TvxrPrintable"), t);
-    AddScriptProperty(printable, QStringLiteral("MMLeft"), QStringLiteral("Integer"), t);
-    AddScriptProperty(printable, QStringLiteral("MMTop"), QStringLiteral("Integer"), t);
-    AddScriptProperty(printable, QStringLiteral("MMWidth"), QStringLiteral("Integer"), t);
-    AddScriptProperty(printable, QStringLiteral("MMHeight"), QStringLiteral("Integer"), t);
-    AddScriptProperty(printable, QStringLiteral("Enabled"), QStringLiteral("Boolean"), t);
+    AddScriptProperties(printable, t, {{"MMLeft", "Integer"},
+                                       {"MMTop", "Integer"},
+                                       {"MMWidth", "Integer"},
+                                       {"MMHeight", "Integer"},
+                                       {"Enabled", "Boolean"}});
 
     // 5. Variables.
     TScriptClass* variable = AddScriptClass(c, QStringLiteral("TControl"), QStringLiteral("TvxrVariable"), t);
-    AddScriptProperty(variable, QStringLiteral("Value"), QStringLiteral("Variant"), t);
-    AddScriptProperty(variable, QStringLiteral("TAG"), QStringLiteral("Integer"), t);
+    AddScriptProperties(variable, t, {{"Value", "Variant"}, {"TAG", "Integer"}});
 
     // 6. Datasets.
     TScriptClass* dataset = AddScriptClass(c, QStringLiteral("TComponent"), QStringLiteral("TvxrDataset"), t);
-    for (const char* declaration : {
+    AddScriptMethods(dataset, t, {
              "procedure First",
              "procedure Last",
              "procedure Next",
@@ -345,27 +342,26 @@ void DeclareSharedScriptItems(TScriptCompiler* c, TStrings* t)
              "function Value(const Name: String): Variant",
              "function DisplayText(const Name, Mask: String): String",
              "function Locate(const KeyFields: String; KeyValues: array of Variant): Boolean;",
-         })
-        AddScriptMethod(dataset, QString::fromLatin1(declaration), t);
+         });
     AddScriptClass(c, QStringLiteral("TvxrDataset"), QStringLiteral("TvxrMemDataset"), t);
 
     // 7. Fonts.
     TScriptClass* font = AddScriptClass(c, QStringLiteral("TGraphicsObject"), QStringLiteral("TvxrFont"), t);
-    AddScriptProperty(font, QStringLiteral("Color"), QStringLiteral("TColor"), t);
-    AddScriptProperty(font, QStringLiteral("Size"), QStringLiteral("Integer"), t);
-    AddScriptProperty(font, QStringLiteral("Name"), QStringLiteral("string"), t);
-    AddScriptProperty(font, QStringLiteral("Style"), QStringLiteral("TFontStyles"), t);
+    AddScriptProperties(font, t, {{"Color", "TColor"},
+                                  {"Size", "Integer"},
+                                  {"Name", "string"},
+                                  {"Style", "TFontStyles"}});
 
     // 8. The page.
     TScriptClass* page = AddScriptClass(c, QStringLiteral("TControl"), QStringLiteral("TvxrPage"), t);
-    AddScriptMethod(page, QStringLiteral("procedure NewPage"), t);
-    AddScriptMethod(page, QString::fromLatin1(kCalcSidePageAndMMLeftDeclaration), t);
-    AddScriptMethod(page, QStringLiteral("function Sender: TObject"), t);
-    AddScriptMethod(page, QStringLiteral("function CalculateExpression(const expression: String): Variant"), t);
-    AddScriptMethod(page, QStringLiteral("function PageNumber: Integer"), t);
-    AddScriptProperty(page, QStringLiteral("YPos"), QStringLiteral("Integer"), t);
-    AddScriptProperty(page, QStringLiteral("ToNewPage"), QStringLiteral("Boolean"), t, true);
-    AddScriptProperty(page, QStringLiteral("background"), QStringLiteral("String"), t);
+    AddScriptMethods(page, t, {"procedure NewPage",
+                               kCalcSidePageAndMMLeftDeclaration,
+                               "function Sender: TObject",
+                               "function CalculateExpression(const expression: String): Variant",
+                               "function PageNumber: Integer"});
+    AddScriptProperties(page, t, {{"YPos", "Integer"},
+                                  {"ToNewPage", "Boolean", true},
+                                  {"background", "String"}});
 }
 
 void BindSharedScriptItems(TScriptExec& x)
