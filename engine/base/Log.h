@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <mutex>
+#include <utility>
 
 class TvxLog
 {
@@ -18,20 +19,20 @@ public:
     TvxLog(const TvxLog&) = delete;
     TvxLog& operator=(const TvxLog&) = delete;
 
-    bool Enabled() const;
-    void SetEnabled(bool value);
-    QString FileName() const;
-    void SetFileName(const QString& value);
+    bool Enabled() const { return Read(FEnabled); }
+    void SetEnabled(bool value) { Write(FEnabled, value); }
+    QString FileName() const { return Read(FFileName); }
+    void SetFileName(const QString& value) { Write(FFileName, value); }
     // Categories written; empty means every category.
-    QStringList Categories() const;
-    void SetCategories(const QStringList& value);
-    QString DateFormat() const;
-    void SetDateFormat(const QString& value);
+    QStringList Categories() const { return Read(FCategories); }
+    void SetCategories(const QStringList& value) { Write(FCategories, value); }
+    QString DateFormat() const { return Read(FDateFormat); }
+    void SetDateFormat(const QString& value) { Write(FDateFormat, value); }
     // Lines below this level are not written.
-    int Level() const;
-    void SetLevel(int value);
+    int Level() const { return Read(FLevel); }
+    void SetLevel(int value) { Write(FLevel, value); }
     // Where the time stamp comes from (tests pin it); nullptr: the clock.
-    void SetClock(std::function<TDateTime()> clock);
+    void SetClock(std::function<TDateTime()> clock) { Write(FClock, std::move(clock)); }
 
     void Log(const QString& category, const QString& text) { LogLevel(category, text, 0); }
     // Writes the line when enabled, when the category passes (it is empty,
@@ -50,6 +51,19 @@ private:
     std::function<TDateTime()> FClock;
 
     bool Passes(const QString& category, int level) const;
+    // A setting read or written under the lock, as a write may be running.
+    template <typename T>
+    T Read(const T& setting) const
+    {
+        std::lock_guard lock(FLock);
+        return setting;
+    }
+    template <typename T>
+    void Write(T& setting, T value)
+    {
+        std::lock_guard lock(FLock);
+        setting = std::move(value);
+    }
 };
 
 // The process's log, created on first use (safe from any thread).
