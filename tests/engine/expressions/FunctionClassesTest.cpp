@@ -236,12 +236,8 @@ TEST_F(ReportFunctionsTest, VarValueReadsTheVariableAtEachEvaluation)
     Env.Variables.insert(QStringLiteral("TOTAL"), Variant(20));
     EXPECT_EQ(Expr.Evaluate().toInt(), 2010);
 
-    try {
-        Eval(QStringLiteral("VARVALUE('Missing')"));
-        ADD_FAILURE() << "no error";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Can't find variable with name Missing."));
-    }
+    EXPECT_EQ(lm::test::MessageOf([this] { Eval(QStringLiteral("VARVALUE('Missing')")); }),
+              QStringLiteral("Can't find variable with name Missing."));
 }
 
 TEST_F(ReportFunctionsTest, PageNumberCountsReportPages)
@@ -265,12 +261,8 @@ TEST(ReportFunctionsOutsideAReport, RaiseAnExpressionError)
     expr.SetEnvironment(&env);
     expr.SetExpression(QStringLiteral("PAGENUMBER()"));
     expr.Compile();
-    try {
-        expr.Evaluate();
-        ADD_FAILURE() << "no error";
-    } catch (const EExprException& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Function PAGENUMBER can only be used in a report."));
-    }
+    EXPECT_EQ(lm::test::MessageOf<EExprException>([&expr] { expr.Evaluate(); }),
+              QStringLiteral("Function PAGENUMBER can only be used in a report."));
 }
 
 } // namespace
