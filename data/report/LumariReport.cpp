@@ -431,6 +431,16 @@ void TLumariReport::CheckVariableLookups()
 
 // ---- variables and the input form ------------------------------------------------------------
 
+namespace {
+// Whether the text reads as a value of the kind tryParse reads.
+template <typename T>
+bool ReadsAs(const QString& text, bool (*tryParse)(const QString&, T&))
+{
+    T value{};
+    return tryParse(text, value);
+}
+} // namespace
+
 void ValidateVariableValue(TvxrVariable* variable)
 {
     const Variant& stored = variable->StoredValue();
@@ -438,36 +448,26 @@ void ValidateVariableValue(TvxrVariable* variable)
     bool ok = true;
     QString kind;
     switch (variable->DataType()) {
-    case itInteger: {
-        int64_t v;
-        ok = TryStrToInt64(text, v);
+    case itInteger:
+        ok = ReadsAs(text, TryStrToInt64);
         kind = QStringLiteral("integer");
         break;
-    }
-    case itFloat: {
-        double v;
-        ok = TryStrToFloat(text, v);
+    case itFloat:
+        ok = ReadsAs(text, TryStrToFloat);
         kind = QStringLiteral("number");
         break;
-    }
-    case itCurrency: {
-        Currency v;
-        ok = TryStrToCurr(text, v);
+    case itCurrency:
+        ok = ReadsAs(text, TryStrToCurr);
         kind = QStringLiteral("currency");
         break;
-    }
-    case itDate: {
-        TDateTime v;
-        ok = TryStrToDate(text, v);
+    case itDate:
+        ok = ReadsAs(text, TryStrToDate);
         kind = QStringLiteral("date");
         break;
-    }
-    case itTime: {
-        TDateTime v;
-        ok = TryStrToTime(text, v);
+    case itTime:
+        ok = ReadsAs(text, TryStrToTime);
         kind = QStringLiteral("time");
         break;
-    }
     default: break;
     }
     if (!ok) {
