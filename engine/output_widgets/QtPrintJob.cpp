@@ -89,18 +89,7 @@ int TQtPrintJob::DpiY() const
 
 TPrinterOffsets TQtPrintJob::Offsets() const
 {
-    TPrinterOffsets o;
-    const QPageLayout layout = FPrinter->pageLayout();
-    const int dpi = FPrinter->resolution();
-    const QRect full = layout.fullRectPixels(dpi);
-    const QRect paint = layout.paintRectPixels(dpi);
-    o.PhysicalOffsetX = paint.left() - full.left();
-    o.PhysicalOffsetY = paint.top() - full.top();
-    o.PhysicalWidth = full.width();
-    o.PhysicalHeight = full.height();
-    o.HorzRes = paint.width();
-    o.VertRes = paint.height();
-    return o;
+    return PrinterOffsetsOf(*FPrinter);
 }
 
 std::unique_ptr<IPrintJob> TQtPrintJobSystem::CreatePrintJob()

@@ -75,13 +75,11 @@ std::vector<TPrinterPaper> TQtPrinterSystem::Papers() const
     return papers;
 }
 
-TPrinterOffsets TQtPrinterSystem::Offsets() const
+TPrinterOffsets PrinterOffsetsOf(const QPrinter& printer)
 {
     TPrinterOffsets o;
-    if (!FPrinter)
-        return o;
-    const QPageLayout layout = FPrinter->pageLayout();
-    const int dpi = FPrinter->resolution();
+    const QPageLayout layout = printer.pageLayout();
+    const int dpi = printer.resolution();
     const QRect full = layout.fullRectPixels(dpi);
     const QRect paint = layout.paintRectPixels(dpi);
     o.PhysicalOffsetX = paint.left() - full.left();
@@ -91,6 +89,11 @@ TPrinterOffsets TQtPrinterSystem::Offsets() const
     o.HorzRes = paint.width();
     o.VertRes = paint.height();
     return o;
+}
+
+TPrinterOffsets TQtPrinterSystem::Offsets() const
+{
+    return FPrinter ? PrinterOffsetsOf(*FPrinter) : TPrinterOffsets{};
 }
 
 QString TQtPrinterSystem::DeviceName() const

@@ -12,6 +12,9 @@
 
 class QPrinter;
 
+// The page offsets and printable area of a Qt printer at its resolution.
+TPrinterOffsets PrinterOffsetsOf(const QPrinter& printer);
+
 class TQtPrinterSystem : public IPrinterSystem
 {
 public:
