@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <sched.h>
+
 #include <cstdio>
 
 namespace {
@@ -79,11 +81,12 @@ const Program programs[] = {
      "for i = 1, 1000000 do x = x + band.Height end\n"},
 };
 
-// Each side runs a program this many times; the best run counts, so a
-// scheduler hiccup on one run does not decide the ratio.
-constexpr int Runs = 7;
+// The three sides take turns, one run each per round, and each side's best
+// round counts: a busy spell on the machine then slows all three alike
+// instead of deciding the ratio.
+constexpr int Rounds = 9;
 
-double RunEngine(TScriptEngine& engine, const Program& p, TBenchBand* band)
+bool PrepareEngine(TScriptEngine& engine, const Program& p, TBenchBand* band)
 {
     engine.Script().SetText(QString::fromLatin1(p.Pascal));
     engine.OnCompImport = [](TScriptEngine*, TScriptCompiler* c) { c->AddClass("TComponent", "TBenchBand"); };
@@ -91,29 +94,31 @@ double RunEngine(TScriptEngine& engine, const Program& p, TBenchBand* band)
     engine.OnExecute = [band](TScriptEngine* e) { e->SetVarToInstance("Band1", band); };
     if (!engine.Compile()) {
         std::printf("compile failed: %s\n", qPrintable(engine.CompilerErrorToStr(0)));
-        return -1;
+        return false;
     }
-    double best = 1e9;
-    for (int k = 0; k < Runs; ++k) {
-        QElapsedTimer t;
-        t.start();
-        if (!engine.Execute()) {
-            std::printf("run failed: %s\n", qPrintable(engine.ExecErrorToString()));
-            return -1;
-        }
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
+    return true;
 }
 
+// One run in milliseconds; negative when it failed.
+double RunEngine(TScriptEngine& engine)
+{
+    QElapsedTimer t;
+    t.start();
+    if (!engine.Execute()) {
+        std::printf("run failed: %s\n", qPrintable(engine.ExecErrorToString()));
+        return -1;
+    }
+    return t.nsecsElapsed() / 1e6;
+}
+
+// One interpreter runs the program twice (the first run warms its heap)
+// and reports the better time; negative when lua5.4 is missing or failed.
 double RunLua(const Program& p)
 {
-    // The program runs Runs times inside one interpreter; the best time counts.
-    const QString code = QStringLiteral("local best = 1e9\nfor k = 1, %2 do\nlocal t0 = os.clock()\ndo\n%1\nend\n"
+    const QString code = QStringLiteral("local best = 1e9\nfor k = 1, 2 do\nlocal t0 = os.clock()\ndo\n%1\nend\n"
                                         "local dt = os.clock() - t0\nif dt < best then best = dt end\nend\n"
                                         "print(string.format('%.3f', best * 1000))\n")
-                             .arg(QString::fromLatin1(p.Lua))
-                             .arg(Runs);
+                             .arg(QString::fromLatin1(p.Lua));
     QProcess lua;
     lua.start(QStringLiteral("lua5.4"), {QStringLiteral("-e"), code});
     if (!lua.waitForFinished(120000) || lua.exitCode() != 0)
@@ -121,11 +126,31 @@ double RunLua(const Program& p)
     return QString::fromUtf8(lua.readAllStandardOutput()).trimmed().toDouble();
 }
 
+double Best(double best, double run)
+{
+    return run < 0 || best < 0 ? -1 : std::min(best, run);
+}
+
+// Keeps this process, and the lua5.4 processes it starts, on the CPU it
+// runs on: virtual CPUs of one machine can differ in speed for long spells,
+// and the two sides must be timed on the same one.
+void StayOnThisCpu()
+{
+    const int cpu = sched_getcpu();
+    if (cpu < 0)
+        return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    sched_setaffinity(0, sizeof(set), &set);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    StayOnThisCpu();
     RegisterClass(TBenchBand::StaticClassInfo());
     TBenchBand band;
     std::printf("%-26s %12s %12s %12s %10s %10s\n", "program", "engine ms", "debugger ms", "lua5.4 ms", "eng/lua", "dbg/lua");
@@ -136,9 +161,17 @@ int main(int argc, char** argv)
             continue;
         TScriptEngine plain;
         TScriptDebugger debug;
-        const double e = RunEngine(plain, p, &band);
-        const double d = RunEngine(debug, p, &band);
-        const double l = RunLua(p);
+        if (!PrepareEngine(plain, p, &band) || !PrepareEngine(debug, p, &band))
+            continue;
+        RunEngine(plain);   // warm-up: first-touch of the slot stack and caches
+        RunEngine(debug);
+        double e = 1e9, d = 1e9, l = 1e9;
+        for (int round = 0; round < Rounds; ++round) {
+            e = Best(e, RunEngine(plain));
+            d = Best(d, RunEngine(debug));
+            if (l > 0)
+                l = Best(l, RunLua(p));
+        }
         if (l > 0)
             std::printf("%-26s %12.2f %12.2f %12.2f %10.2f %10.2f\n", p.Name, e, d, l, e / l, d / l);
         else

@@ -930,6 +930,11 @@ int64_t RoutineCall::I(Machine& m)
         m.RunFrame(r, base, outer);
         return base[r->ResultSlot].N.i;
     }
+    return CallForOrdinal(m);
+}
+
+int64_t RoutineCall::CallForOrdinal(Machine& m)
+{
     return Call(m, [](Slot& s) { return s.N.i; });
 }
 double RoutineCall::F(Machine& m)

@@ -567,6 +567,8 @@ struct RoutineCall final : Expr
     void BindArgs(Machine& m, Slot* base);
     template <typename Fn>
     auto Call(Machine& m, Fn take);
+    // I's general path, kept out of line so the fast path stays lean.
+    [[gnu::noinline]] int64_t CallForOrdinal(Machine& m);
     int64_t I(Machine& m) override;
     double F(Machine& m) override;
     QString S(Machine& m) override;
