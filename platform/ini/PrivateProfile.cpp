@@ -7,6 +7,7 @@
 #include <QSaveFile>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -246,33 +247,40 @@ bool WriteProfileString(const QString& fileName, const QString& section, const Q
     return save(fileName, *file);
 }
 
-bool DeleteProfileKey(const QString& fileName, const QString& section, const QString& key)
+namespace {
+// Removes the lines [first, end) that `linesOf` finds in the file (none when
+// first < 0) and saves it. A missing file has nothing to remove.
+template <typename LinesOf>
+bool removeLines(const QString& fileName, LinesOf linesOf)
 {
     if (!QFileInfo::exists(fileName))
         return true;
     auto file = load(fileName, false);
     if (!file)
         return false;
-    const qsizetype header = findSection(*file, section);
-    const qsizetype at = header >= 0 ? findKey(*file, header, key) : -1;
-    if (at < 0)
+    const auto [first, end] = linesOf(*file);
+    if (first < 0)
         return true;
-    file->lines.erase(file->lines.begin() + at);
+    file->lines.erase(file->lines.begin() + first, file->lines.begin() + end);
     return save(fileName, *file);
+}
+} // namespace
+
+bool DeleteProfileKey(const QString& fileName, const QString& section, const QString& key)
+{
+    return removeLines(fileName, [&](const ProfileFile& file) {
+        const qsizetype header = findSection(file, section);
+        const qsizetype at = header >= 0 ? findKey(file, header, key) : -1;
+        return std::pair(at, at + 1);
+    });
 }
 
 bool DeleteProfileSection(const QString& fileName, const QString& section)
 {
-    if (!QFileInfo::exists(fileName))
-        return true;
-    auto file = load(fileName, false);
-    if (!file)
-        return false;
-    const qsizetype header = findSection(*file, section);
-    if (header < 0)
-        return true;
-    file->lines.erase(file->lines.begin() + header, file->lines.begin() + sectionEnd(*file, header));
-    return save(fileName, *file);
+    return removeLines(fileName, [&](const ProfileFile& file) {
+        const qsizetype header = findSection(file, section);
+        return std::pair(header, header >= 0 ? sectionEnd(file, header) : header);
+    });
 }
 
 QStringList ReadProfileSectionNames(const QString& fileName)
