@@ -3,25 +3,20 @@
 #include "data/passwords/ScopCipher.h"
 #include "engine/base/FileUtils.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/GuardedValue.h"
 #include "platform/values/CodePage.h"
 
 #include <QCryptographicHash>
-#include <QMutex>
 
 #include <array>
 
 namespace {
 constexpr int BlockSize = TScopCipher::BlockSize;
 
-QString& KeySetting()
+TGuardedValue<QString>& KeySetting()
 {
-    static QString key = QStringLiteral("KWBX");
+    static TGuardedValue<QString> key(QStringLiteral("KWBX"));
     return key;
-}
-QMutex& KeyMutex()
-{
-    static QMutex mutex;
-    return mutex;
 }
 
 // The block chaining of the coding ("cipher text stealing" in the form the
@@ -118,14 +113,12 @@ QByteArray DecodeStoredBytes(const QByteArray& coded, const QByteArray& keyText)
 
 QString StoredStringKey()
 {
-    QMutexLocker lock(&KeyMutex());
-    return KeySetting();
+    return KeySetting().Get();
 }
 
 void SetStoredStringKey(const QString& key)
 {
-    QMutexLocker lock(&KeyMutex());
-    KeySetting() = key;
+    KeySetting().Set(key);
 }
 
 void LoadStoredStringKey(const QString& iniFile)

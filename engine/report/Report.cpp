@@ -12,28 +12,20 @@
 #include "engine/report/ReportError.h"
 #include "engine/report/ReportExprEnvironment.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/GuardedValue.h"
 #include "platform/script/ScriptEngine.h"
-
-#include <QMutex>
-#include <QMutexLocker>
 
 namespace {
 
-QMutex& handlerMutex()
+TGuardedValue<TReportPreviewHandler>& previewHandler()
 {
-    static QMutex m;
-    return m;
-}
-
-TReportPreviewHandler& previewHandler()
-{
-    static TReportPreviewHandler h;
+    static TGuardedValue<TReportPreviewHandler> h;
     return h;
 }
 
-TReportPdfExporter& pdfExporter()
+TGuardedValue<TReportPdfExporter>& pdfExporter()
 {
-    static TReportPdfExporter e;
+    static TGuardedValue<TReportPdfExporter> e;
     return e;
 }
 
@@ -78,14 +70,12 @@ void EnsureScriptClass(TScriptCompiler& compiler, const ClassInfo& info)
 
 void SetReportPreviewHandler(TReportPreviewHandler handler)
 {
-    QMutexLocker lock(&handlerMutex());
-    previewHandler() = std::move(handler);
+    previewHandler().Set(std::move(handler));
 }
 
 void SetReportPdfExporter(TReportPdfExporter exporter)
 {
-    QMutexLocker lock(&handlerMutex());
-    pdfExporter() = std::move(exporter);
+    pdfExporter().Set(std::move(exporter));
 }
 
 int PageSizeToPdf(int pageSize)
@@ -424,22 +414,14 @@ void TvxrReport::Preview()
 
 void TvxrReport::ShowPreview()
 {
-    TReportPreviewHandler handler;
-    {
-        QMutexLocker lock(&handlerMutex());
-        handler = previewHandler();
-    }
+    const TReportPreviewHandler handler = previewHandler().Get();
     if (handler)
         handler(this);
 }
 
 void TvxrReport::ExportToPDF(const QString& fileName)
 {
-    TReportPdfExporter exporter;
-    {
-        QMutexLocker lock(&handlerMutex());
-        exporter = pdfExporter();
-    }
+    const TReportPdfExporter exporter = pdfExporter().Get();
     if (!exporter)
         throw Exception(QStringLiteral("PDF export is not available."));
     exporter(this, fileName);

@@ -2,22 +2,14 @@
 
 #include "engine/base/GeneralUtils.h"
 #include "engine/report/ReportClasses.h"
+#include "platform/core/GuardedValue.h"
 #include "platform/script/Script.h"
-
-#include <QMutex>
-#include <QMutexLocker>
 
 namespace {
 
-QMutex& currentClassMutex()
+TGuardedValue<QString>& currentClass()
 {
-    static QMutex m;
-    return m;
-}
-
-QString& currentClass()
-{
-    static QString name;
+    static TGuardedValue<QString> name;
     return name;
 }
 
@@ -57,10 +49,7 @@ TScriptClass* AddScriptClass(TScriptCompiler* compiler, const QString& parentNam
     if (!table)
         return nullptr;
     const QString upperName = className.toUpper();
-    {
-        QMutexLocker lock(&currentClassMutex());
-        currentClass() = upperName;
-    }
+    currentClass().Set(upperName);
     auto* object = new TCompletionObject(parentName.toUpper());
     // The parent's list already holds everything it inherits, so a copy
     // gives every inherited entry once.
@@ -140,8 +129,7 @@ void AddScriptType(TScriptCompiler* compiler, const QString& name, const QString
 
 QString CurrentCompletionClass()
 {
-    QMutexLocker lock(&currentClassMutex());
-    return currentClass();
+    return currentClass().Get();
 }
 
 QString ExtractCompletionName(const QString& entry)

@@ -2,28 +2,20 @@
 
 #include "platform/classes/Component.h"
 #include "platform/classes/Strings.h"
+#include "platform/core/GuardedValue.h"
 #include "platform/streaming/ComponentResource.h"
 #include "platform/streaming/ComponentTextFormatter.h"
 #include "platform/streaming/ComponentTextParser.h"
 #include "platform/streaming/ComponentWriter.h"
 #include "platform/values/CodePage.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-
 using namespace lm::ctext;
 
 namespace {
 
-QMutex& presenterMutex()
+TGuardedValue<TReaderErrorHandler>& presenter()
 {
-    static QMutex m;
-    return m;
-}
-
-TReaderErrorHandler& presenter()
-{
-    static TReaderErrorHandler p;
+    static TGuardedValue<TReaderErrorHandler> p;
     return p;
 }
 
@@ -41,14 +33,12 @@ bool TFormReader::Error(const QString& message)
 
 void SetReaderErrorPresenter(TReaderErrorHandler p)
 {
-    QMutexLocker lock(&presenterMutex());
-    presenter() = std::move(p);
+    presenter().Set(std::move(p));
 }
 
 TReaderErrorHandler ReaderErrorPresenter()
 {
-    QMutexLocker lock(&presenterMutex());
-    return presenter();
+    return presenter().Get();
 }
 
 // ---- conversions ------------------------------------------------------------------
