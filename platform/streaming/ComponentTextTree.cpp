@@ -2,36 +2,36 @@
 
 namespace lm::ctext {
 
-Value Value::MakeInteger(int64_t v)
+namespace {
+// A value of the kind with one member set.
+template <typename T>
+Value ValueWith(ValueKind kind, T Value::*member, T content)
 {
     Value r;
-    r.kind = ValueKind::Integer;
-    r.integer = v;
+    r.kind = kind;
+    r.*member = std::move(content);
     return r;
+}
+} // namespace
+
+Value Value::MakeInteger(int64_t v)
+{
+    return ValueWith(ValueKind::Integer, &Value::integer, v);
 }
 
 Value Value::MakeFloat(ValueKind floatKind, double v)
 {
-    Value r;
-    r.kind = floatKind;
-    r.number = v;
-    return r;
+    return ValueWith(floatKind, &Value::number, v);
 }
 
 Value Value::MakeCurrency(int64_t scaled)
 {
-    Value r;
-    r.kind = ValueKind::Currency;
-    r.integer = scaled;
-    return r;
+    return ValueWith(ValueKind::Currency, &Value::integer, scaled);
 }
 
 Value Value::MakeString(const QString& s)
 {
-    Value r;
-    r.kind = ValueKind::String;
-    r.text = s;
-    return r;
+    return ValueWith(ValueKind::String, &Value::text, s);
 }
 
 Value Value::MakeIdent(const QString& ident)
@@ -45,10 +45,7 @@ Value Value::MakeIdent(const QString& ident)
         return MakeKind(ValueKind::Nil);
     if (ident.compare(QLatin1String("Null"), Qt::CaseInsensitive) == 0)
         return MakeKind(ValueKind::Null);
-    Value r;
-    r.kind = ValueKind::Ident;
-    r.text = ident;
-    return r;
+    return ValueWith(ValueKind::Ident, &Value::text, ident);
 }
 
 Value Value::MakeBoolean(bool v)
@@ -65,10 +62,7 @@ Value Value::MakeKind(ValueKind kind)
 
 Value Value::MakeBinary(const QByteArray& bytes)
 {
-    Value r;
-    r.kind = ValueKind::Binary;
-    r.bytes = bytes;
-    return r;
+    return ValueWith(ValueKind::Binary, &Value::bytes, bytes);
 }
 
 bool Value::IsNumber() const
