@@ -315,28 +315,22 @@ TEST(EMFParser, ReplayingTwiceGivesTheSameImage)
         c.Ellipse(10, 10, 200, 100);
         c.TextOut(20, 120, QStringLiteral("Twice the same"));
     });
-    QImage a(400, 300, QImage::Format_RGB32), b(400, 300, QImage::Format_RGB32);
-    a.fill(Qt::white);
-    b.fill(Qt::white);
-    {
-        QPainter pa(&a);
-        TPainterCanvas ca(&pa);
-        TEMFParser parser(&ca);
-        parser.ScaleX = parser.ScaleY = 1.5;
-        parser.OffsetX = 7;
-        parser.LoadFromBytes(page);
-        parser.Play();
-    }
-    {
-        QPainter pb(&b);
-        TPainterCanvas cb(&pb);
-        TEMFParser parser(&cb);
-        parser.ScaleX = parser.ScaleY = 1.5;
-        parser.OffsetX = 7;
-        parser.LoadFromBytes(page);
-        parser.Play();
-        b.fill(Qt::white);
-        parser.Play();   // the same load, played again
-    }
-    EXPECT_EQ(a, b);
+    // One load played `plays` times on a white image, the image cleared before each.
+    const auto played = [&page](int plays) {
+        QImage image(400, 300, QImage::Format_RGB32);
+        {
+            QPainter painter(&image);
+            TPainterCanvas canvas(&painter);
+            TEMFParser parser(&canvas);
+            parser.ScaleX = parser.ScaleY = 1.5;
+            parser.OffsetX = 7;
+            parser.LoadFromBytes(page);
+            for (int i = 0; i < plays; ++i) {
+                image.fill(Qt::white);
+                parser.Play();
+            }
+        }
+        return image;
+    };
+    EXPECT_EQ(played(1), played(2));
 }

@@ -16,6 +16,8 @@
 
 #include <QDate>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,6 +31,26 @@ QString LabelObject(const QString& name, const QString& props)
 {
     return ObjectText("TvxrLabel", name, props);
 }
+
+// A metafile canvas at the page store's resolution (254 dpi) in the labels'
+// default font, Arial 10 points: texts measure and draw as they print.
+struct TPrintedTextCanvas
+{
+    TMetafile Metafile;
+    TFont Font;
+    std::unique_ptr<TMetafileCanvas> Canvas;
+
+    TPrintedTextCanvas(int width, int height)
+    {
+        Metafile.SetWidth(width);
+        Metafile.SetHeight(height);
+        Canvas = std::make_unique<TMetafileCanvas>(&Metafile, 254, 254);
+        Font.SetName("Arial");
+        Font.SetPixelsPerInch(254);
+        Font.SetSize(10);
+        Canvas->SetFont(&Font);
+    }
+};
 
 TInspectedPage RunOnePage(TReportRig& rig)
 {
@@ -85,18 +107,7 @@ TEST(LabelTest, AlignmentsAndLayouts)
     EXPECT_EQ(plain->Clip, TRect(300, 200, 900, 400));
 
     // The text's width and height at the device resolution.
-    TvxPrinter* printer = probe.Report()->Printer();
-    TMetafile mf;
-    mf.SetWidth(100);
-    mf.SetHeight(100);
-    TMetafileCanvas canvas(&mf, 254, 254);
-    TFont font;
-    font.SetName("Arial");
-    font.SetPixelsPerInch(254);
-    font.SetSize(10);
-    canvas.SetFont(&font);
-    const TSize extent = canvas.TextExtent("Wg");
-    (void)printer;
+    const TSize extent = TPrintedTextCanvas(100, 100).Canvas->TextExtent("Wg");
 
     const Case cases[] = {
         {"        Alignment = taRightJustify\n", 900 - extent.cx, 200},
@@ -134,17 +145,9 @@ TEST(LabelTest, AutoSizeRightAndCentre)
     const TDrawnText* ct = page.Find("centre");
     ASSERT_NE(rt, nullptr);
     ASSERT_NE(ct, nullptr);
-    TMetafile mf;
-    mf.SetWidth(10);
-    mf.SetHeight(10);
-    TMetafileCanvas canvas(&mf, 254, 254);
-    TFont font;
-    font.SetName("Arial");
-    font.SetPixelsPerInch(254);
-    font.SetSize(10);
-    canvas.SetFont(&font);
-    EXPECT_EQ(rt->X, 100 + r->MMLeft() + r->MMWidth() - canvas.TextWidth("right"));
-    EXPECT_EQ(ct->X, 100 + c->MMLeft() + c->MMWidth() / 2 - canvas.TextWidth("centre") / 2);
+    TPrintedTextCanvas printed(10, 10);
+    EXPECT_EQ(rt->X, 100 + r->MMLeft() + r->MMWidth() - printed.Canvas->TextWidth("right"));
+    EXPECT_EQ(ct->X, 100 + c->MMLeft() + c->MMWidth() / 2 - printed.Canvas->TextWidth("centre") / 2);
     EXPECT_NEAR(r->MMLeft() + r->MMWidth(), 800, 3);
 }
 
@@ -305,22 +308,15 @@ TEST(DBTextTest, FieldsNullsMissingDatasetsAndEncodings)
 
 TEST(TextHelpersTest, DrawJustifiedText)
 {
-    TMetafile mf;
-    mf.SetWidth(2000);
-    mf.SetHeight(200);
-    TMetafileCanvas canvas(&mf, 254, 254);
-    TFont font;
-    font.SetName("Arial");
-    font.SetPixelsPerInch(254);
-    font.SetSize(10);
-    canvas.SetFont(&font);
+    TPrintedTextCanvas printed(2000, 200);
+    TMetafileCanvas& canvas = *printed.Canvas;
     const int wa = canvas.TextWidth("aa"), wb = canvas.TextWidth("bbb"), wc = canvas.TextWidth("c");
     const int width = wa + wb + wc + 41;   // 41 spare: gaps 20 and 21
     DrawJustifiedText(canvas, "aa bbb c", TRect(10, 5, 10 + width, 100));
     DrawJustifiedText(canvas, "single", TRect(10, 105, 10 + width, 200));
     DrawJustifiedText(canvas, "x y", TRect(10, 150, 2000, 200));   // too loose: drawn plain
     canvas.Finish();
-    const TInspectedPage page = InspectMetafile(mf.Data());
+    const TInspectedPage page = InspectMetafile(printed.Metafile.Data());
     ASSERT_EQ(page.TextList(), (QStringList{"aa", "bbb", "c", "single", "x y"}));
     EXPECT_EQ(page.Texts[0].X, 10);
     EXPECT_EQ(page.Texts[1].X, 10 + wa + 20);

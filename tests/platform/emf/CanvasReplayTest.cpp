@@ -17,6 +17,26 @@ using namespace lm::test;
 
 namespace {
 
+const QRgb kReplayBlack = qRgb(0, 0, 0);
+const QRgb kReplayWhite = qRgb(255, 255, 255);
+const QRgb kReplayRed = qRgb(255, 0, 0);
+const QRgb kReplayBlue = qRgb(0, 0, 255);
+const QRgb kReplayLime = qRgb(0, 255, 0);
+
+struct TExpectedPixel
+{
+    int x;
+    int y;
+    QRgb colour;
+};
+
+// Each listed pixel of the image has its colour.
+void ExpectPixels(const QImage& img, std::initializer_list<TExpectedPixel> pixels)
+{
+    for (const TExpectedPixel& p : pixels)
+        EXPECT_EQ(img.pixel(p.x, p.y), p.colour) << "pixel " << p.x << "," << p.y;
+}
+
 QImage DrawDirect()
 {
     QImage img = WhiteImage();
@@ -121,19 +141,24 @@ TEST(CanvasReplay, BoxEdgesFollowTheDeviceContextRules)
         c.MoveTo(30, 60);
         c.LineTo(40, 60);
     }
-    EXPECT_EQ(img.pixel(10, 10), qRgb(0, 0, 0));
-    EXPECT_EQ(img.pixel(49, 29), qRgb(0, 0, 0));
-    EXPECT_EQ(img.pixel(50, 30), qRgb(255, 255, 255));
-    EXPECT_EQ(img.pixel(11, 11), qRgb(255, 0, 0));
-    EXPECT_EQ(img.pixel(48, 28), qRgb(255, 0, 0));
-    EXPECT_EQ(img.pixel(60, 10), qRgb(0, 0, 255));
-    EXPECT_EQ(img.pixel(78, 28), qRgb(0, 0, 255));
-    EXPECT_EQ(img.pixel(79, 29), qRgb(255, 255, 255));
-    EXPECT_EQ(img.pixel(19, 49), qRgb(0, 255, 0));
-    EXPECT_EQ(img.pixel(20, 49), qRgb(255, 255, 255));
-    EXPECT_EQ(img.pixel(30, 60), qRgb(0, 0, 0));
-    EXPECT_EQ(img.pixel(39, 60), qRgb(0, 0, 0));
-    EXPECT_EQ(img.pixel(40, 60), qRgb(255, 255, 255));
+    ExpectPixels(img, {
+                          // Outlined box: the pen's last pixel is inside, the edge outside.
+                          {10, 10, kReplayBlack},
+                          {49, 29, kReplayBlack},
+                          {50, 30, kReplayWhite},
+                          {11, 11, kReplayRed},
+                          {48, 28, kReplayRed},
+                          // Without a pen: one pixel smaller.
+                          {60, 10, kReplayBlue},
+                          {78, 28, kReplayBlue},
+                          {79, 29, kReplayWhite},
+                          // FillRect and a line: the end excluded.
+                          {19, 49, kReplayLime},
+                          {20, 49, kReplayWhite},
+                          {30, 60, kReplayBlack},
+                          {39, 60, kReplayBlack},
+                          {40, 60, kReplayWhite},
+                      });
 }
 
 // Text drawn through the canvas lands where Qt draws the same font.
@@ -200,9 +225,9 @@ TEST(CanvasReplay, MetafilesStretchIntoARectangle)
         EXPECT_TRUE(c.WorldTransform().isIdentity());
         EXPECT_FALSE(c.HasClip());
     }
-    EXPECT_EQ(img.pixel(99, 100), qRgb(255, 255, 255));
-    EXPECT_EQ(img.pixel(110, 60), qRgb(255, 0, 0));
-    EXPECT_EQ(img.pixel(190, 140), qRgb(255, 0, 0));
-    EXPECT_EQ(img.pixel(210, 60), qRgb(0, 0, 255));
-    EXPECT_EQ(img.pixel(290, 140), qRgb(0, 0, 255));
+    ExpectPixels(img, {{99, 100, kReplayWhite},
+                       {110, 60, kReplayRed},
+                       {190, 140, kReplayRed},
+                       {210, 60, kReplayBlue},
+                       {290, 140, kReplayBlue}});
 }
