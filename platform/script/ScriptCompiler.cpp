@@ -8,6 +8,8 @@
 #include "platform/classes/Object.h"
 #include "platform/values/CodePage.h"
 
+#include <span>
+
 namespace lm::script {
 
 namespace {
@@ -83,6 +85,55 @@ std::unique_ptr<N> Make(const Type* t, int pos, A&&... args)
     n->Pos = pos;
     return n;
 }
+
+int OperandDepth(const ExprP& e)
+{
+    return e ? e->Depth : 0;
+}
+template <typename X>
+int OperandDepth(const X&)
+{
+    return 0;   // not an operand: a flag, an index, an operator
+}
+
+// Builds a node templated on an operator from the operator's value:
+// make(OpTag<K>{}) for the one of Ks that op is; null when op is none.
+template <Op K>
+struct OpTag
+{
+    static constexpr Op Value = K;
+};
+template <Op... Ks>
+struct OpList
+{
+};
+using Comparisons = OpList<Op::Eq, Op::Ne, Op::Lt, Op::Le, Op::Gt, Op::Ge>;
+template <Op... Ks, typename F>
+ExprP ForOp(Op op, F&& make)
+{
+    ExprP r;
+    ((op == Ks && (r = make(OpTag<Ks>{}), true)) || ...);
+    return r;
+}
+template <typename F>
+ExprP ForComparison(Op op, F&& make)
+{
+    return [&]<Op... Ks>(OpList<Ks...>) { return ForOp<Ks...>(op, make); }(Comparisons{});
+}
+
+// An operator token of one precedence level.
+struct OpToken
+{
+    const char* Text;
+    bool Keyword;
+    Op Oper;
+};
+constexpr OpToken RelationalOps[] = {{"=", false, Op::Eq}, {"<>", false, Op::Ne}, {"<", false, Op::Lt},
+                                     {"<=", false, Op::Le}, {">", false, Op::Gt}, {">=", false, Op::Ge}};
+constexpr OpToken AddingOps[] = {{"+", false, Op::Add}, {"-", false, Op::Sub}, {"OR", true, Op::Or}, {"XOR", true, Op::Xor}};
+constexpr OpToken MultiplyingOps[] = {{"*", false, Op::Mul},     {"/", false, Op::Div},  {"DIV", true, Op::IntDiv},
+                                      {"MOD", true, Op::Mod},    {"AND", true, Op::And}, {"SHL", true, Op::Shl},
+                                      {"SHR", true, Op::Shr}};
 
 QString TypeName(const Type* t)
 {
@@ -536,6 +587,20 @@ private:
     StmtP ParseRaise();
     StmtP ParseWith();
     StmtP MakeAssign(ExprP target, ExprP value, int pos);
+    // A statement, or an empty one at t where the source has none.
+    StmtP StatementOrEmpty(const Token& t)
+    {
+        StmtP s = ParseStatement();
+        return s ? std::move(s) : At(std::make_unique<EmptyStmt>(), t);
+    }
+    // The body of a loop ("do ..."), where Break and Continue are allowed.
+    StmtP ParseLoopBody(const Token& t)
+    {
+        ++Loops;
+        StmtP body = StatementOrEmpty(t);
+        --Loops;
+        return body;
+    }
 
     // ---- expressions ----
     struct Desig
@@ -559,6 +624,25 @@ private:
     void Member(Desig& d, const QString& name, int pos);
     void MemberOfClass(Desig& d, ExprP obj, TScriptClass* cls, const QString& name, int pos);
     void IndexInto(Desig& d);
+    void SetPropertyDesig(Desig& d, ExprP obj, const TScriptClassProperty* p, int pos)
+    {
+        d.K = Desig::Prop;
+        d.E = std::move(obj);
+        d.PropDecl = p;
+        d.Args.clear();
+        d.Pos = pos;
+    }
+    // The index arguments of an indexed property, after its "[".
+    void ParsePropertyIndexes(Desig& d)
+    {
+        const auto& types = d.PropDecl->IndexTypes;
+        for (size_t k = 0; k < types.size(); ++k) {
+            if (k)
+                ExpectSym(",");
+            d.Args.push_back(ParseExprAs(types[k]));
+        }
+        ExpectSym("]");
+    }
     bool TryResolveWith(Desig& d, const QString& up, int pos);
     ExprP CallRoutine(Routine* r, int pos);
     ExprP CallImport(int import, ExprP self, int pos, const TScriptClass* ctorClass = nullptr);
@@ -569,17 +653,92 @@ private:
 
     ExprP Coerce(ExprP e, const Type* to, int pos, bool explicitCast = false);
     ExprP ToBool(ExprP e, int pos) { return Coerce(std::move(e), C.TBoolean, pos); }
+    // The next expression converted to t; errors point at its start.
+    ExprP ParseExprAs(const Type* t)
+    {
+        const int pos = Pos();
+        return Coerce(ParseExpr(), t, pos);
+    }
+    // An ordinal operand. With charText a constant string stands for a
+    // Char, as in ['a'..'z'] and Ord('a').
+    ExprP OrdinalOperand(ExprP e, int pos, bool charText = false)
+    {
+        if (charText && e->T->Category() == Cat::Str && e->IsConst())
+            e = Coerce(std::move(e), C.TChar, pos);
+        if (!e->T->IsOrdinal())
+            Fail(QStringLiteral("Ordinal expression expected"), pos);
+        return e;
+    }
+    // The class type named here ("on E: X do", "is X", "as X").
+    Symbol* ClassTypeNamed(const QString& name, int pos)
+    {
+        Symbol* cs = Lookup(name.toUpper());
+        if (!cs || cs->K != Symbol::TypeSym || cs->T->Kind != TypeKind::Class)
+            Fail(QStringLiteral("Class type expected"), pos);
+        return cs;
+    }
+    // The class after "is" or "as", whose left side must be an object.
+    Symbol* ClassTestOperand(const Expr& obj, int pos)
+    {
+        const int tp = Pos();
+        Symbol* cs = ClassTypeNamed(ExpectIdent(), tp);
+        if (obj.T->Category() != Cat::Obj)
+            Fail(QStringLiteral("Object expected"), pos);
+        return cs;
+    }
+    ExprP MakeAs(const Type* t, ExprP obj, TScriptClass* cls, int pos)
+    {
+        auto n = Make<AsExpr>(t, pos);
+        n->Obj = std::move(obj);
+        n->Class = cls;
+        SetDepth(n.get(), {n->Obj.get()});
+        return n;
+    }
+    bool AcceptOperator(std::span<const OpToken> ops, Op& op)
+    {
+        for (const OpToken& o : ops)
+            if (o.Keyword ? IsKw(o.Text) : IsSym(o.Text)) {
+                Next();
+                op = o.Oper;
+                return true;
+            }
+        return false;
+    }
     ExprP Binary(Op op, ExprP a, ExprP b, int pos);
     ExprP Fold(ExprP e);
+    // A node's depth is one more than its deepest operand's; past the
+    // limit the expression is refused (evaluation recurses on the host).
+    void SetDepth(Expr* e, int operandDepth)
+    {
+        e->Depth = operandDepth + 1;
+        if (e->Depth > MaxExprDepth)
+            Fail(QStringLiteral("Expression too complex"), e->Pos);
+    }
     void SetDepth(Expr* e, std::initializer_list<const Expr*> kids)
     {
         int d = 0;
         for (const Expr* k : kids)
             if (k)
                 d = std::max(d, k->Depth);
-        e->Depth = d + 1;
-        if (e->Depth > MaxExprDepth)
-            Fail(QStringLiteral("Expression too complex"), e->Pos);
+        SetDepth(e, d);
+    }
+    // A call over its receiver (may be null) and arguments.
+    void SetCallDepth(Expr* e, const Expr* self, const std::vector<ExprP>& args)
+    {
+        int d = self ? self->Depth : 0;
+        for (const auto& a : args)
+            d = std::max(d, a->Depth);
+        SetDepth(e, d);
+    }
+    // A node whose constructor takes its operands: their depths give its own.
+    template <typename N, typename... A>
+    std::unique_ptr<N> Node(const Type* t, int pos, A&&... args)
+    {
+        int d = 0;
+        ((d = std::max(d, OperandDepth(args))), ...);
+        auto n = Make<N>(t, pos, std::forward<A>(args)...);
+        SetDepth(n.get(), d);
+        return n;
     }
     ExprP ConstExpr(const Type* t, const Variant& v, const Ref& r, int pos);
     Variant ConstValue(ExprP e, int pos);
@@ -1280,10 +1439,12 @@ StmtP FuseLocalCompare(IfStmt& s)
 // An if over "local <comparison> constant" becomes one node.
 StmtP FuseIf(std::unique_ptr<IfStmt> s)
 {
-    StmtP f;
-    if ((f = FuseLocalCompare<Op::Eq>(*s)) || (f = FuseLocalCompare<Op::Ne>(*s)) || (f = FuseLocalCompare<Op::Lt>(*s))
-        || (f = FuseLocalCompare<Op::Le>(*s)) || (f = FuseLocalCompare<Op::Gt>(*s))
-        || (f = FuseLocalCompare<Op::Ge>(*s)))
+    auto fuse = [&s]<Op... Ks>(OpList<Ks...>) {
+        StmtP f;
+        ((f = FuseLocalCompare<Ks>(*s)) || ...);
+        return f;
+    };
+    if (StmtP f = fuse(Comparisons{}))
         return f;
     return s;
 }
@@ -1312,11 +1473,7 @@ StmtP Parser::ParseWhile()
     const int pos = Pos();
     s->Cond = ToBool(ParseExpr(), pos);
     ExpectKw("DO");
-    ++Loops;
-    s->Body = ParseStatement();
-    --Loops;
-    if (!s->Body)
-        s->Body = At(std::make_unique<EmptyStmt>(), t);
+    s->Body = ParseLoopBody(t);
     return At(std::move(s), t);
 }
 
@@ -1348,20 +1505,14 @@ StmtP Parser::ParseFor()
     auto s = std::make_unique<ForStmt>();
     s->Var = VarExpr(v, vpos);
     ExpectSym(":=");
-    int pos = Pos();
-    s->From = Coerce(ParseExpr(), v->T, pos);
+    s->From = ParseExprAs(v->T);
     if (AcceptKw("DOWNTO"))
         s->Down = true;
     else
         ExpectKw("TO");
-    pos = Pos();
-    s->To = Coerce(ParseExpr(), v->T, pos);
+    s->To = ParseExprAs(v->T);
     ExpectKw("DO");
-    ++Loops;
-    s->Body = ParseStatement();
-    --Loops;
-    if (!s->Body)
-        s->Body = At(std::make_unique<EmptyStmt>(), t);
+    s->Body = ParseLoopBody(t);
     return At(std::move(s), t);
 }
 
@@ -1403,9 +1554,7 @@ StmtP Parser::ParseCase()
             }
         } while (AcceptSym(","));
         ExpectSym(":");
-        b.Body = ParseStatement();
-        if (!b.Body)
-            b.Body = At(std::make_unique<EmptyStmt>(), t);
+        b.Body = StatementOrEmpty(t);
         s->Branches.push_back(std::move(b));
         if (!AcceptSym(";"))
             break;
@@ -1453,9 +1602,7 @@ StmtP Parser::ParseTry()
             pos = Pos();
             className = ExpectIdent();
         }
-        Symbol* cs = Lookup(className.toUpper());
-        if (!cs || cs->K != Symbol::TypeSym || cs->T->Kind != TypeKind::Class)
-            Fail(QStringLiteral("Class type expected"), pos);
+        Symbol* cs = ClassTypeNamed(className, pos);
         h.Class = cs->T->Class;
         ExpectKw("DO");
         if (!varName.isEmpty()) {
@@ -1465,9 +1612,7 @@ StmtP Parser::ParseTry()
             h.VarSlot = v->SlotIdx;
             h.GlobalVar = v->Level == 0;
         }
-        h.Body = ParseStatement();
-        if (!h.Body)
-            h.Body = At(std::make_unique<EmptyStmt>(), t);
+        h.Body = StatementOrEmpty(t);
         Cur = saved;
         s->Handlers.push_back(std::move(h));
         AcceptSym(";");
@@ -1618,34 +1763,23 @@ ExprP Parser::Coerce(ExprP e, const Type* to, int pos, bool explicitCast)
                     return incompatible();
                 return e;
             }
-            auto w = Make<OrdWrap>(to, pos, std::move(e));
-            SetDepth(w.get(), {w->A.get()});
-            return Fold(std::move(w));
+            return Fold(Node<OrdWrap>(to, pos, std::move(e)));
         }
         if (fc == Cat::Str && to->Kind == TypeKind::Char && e->IsConst()) {
             const QString s = e->S(FoldMachine());
             if (s.size() == 1)
                 return Make<IntConst>(to, pos, s.at(0).unicode());
         }
-        if (fc == Cat::Var) {
-            auto n = Make<FromVariant>(to, pos, std::move(e));
-            SetDepth(n.get(), {n->A.get()});
-            return n;
-        }
+        if (fc == Cat::Var)
+            return Node<FromVariant>(to, pos, std::move(e));
         return incompatible();
     case Cat::Flt:
         if (fc == Cat::Flt)
             return e;
-        if (fc == Cat::Ord && (from->Kind == TypeKind::Integer || explicitCast)) {
-            auto n = Make<OrdToFlt>(to, pos, std::move(e));
-            SetDepth(n.get(), {n->A.get()});
-            return Fold(std::move(n));
-        }
-        if (fc == Cat::Var) {
-            auto n = Make<FromVariant>(to, pos, std::move(e));
-            SetDepth(n.get(), {n->A.get()});
-            return n;
-        }
+        if (fc == Cat::Ord && (from->Kind == TypeKind::Integer || explicitCast))
+            return Fold(Node<OrdToFlt>(to, pos, std::move(e)));
+        if (fc == Cat::Var)
+            return Node<FromVariant>(to, pos, std::move(e));
         return incompatible();
     case Cat::Str:
         if (fc == Cat::Str) {
@@ -1653,25 +1787,17 @@ ExprP Parser::Coerce(ExprP e, const Type* to, int pos, bool explicitCast)
                 k->T = to;
             return e;
         }
-        if (fc == Cat::Ord && from->Kind == TypeKind::Char) {
-            auto n = Make<CharToStr>(to, pos, std::move(e));
-            SetDepth(n.get(), {n->A.get()});
-            return Fold(std::move(n));
-        }
-        if (fc == Cat::Var) {
-            auto n = Make<FromVariant>(to, pos, std::move(e));
-            SetDepth(n.get(), {n->A.get()});
-            return n;
-        }
+        if (fc == Cat::Ord && from->Kind == TypeKind::Char)
+            return Fold(Node<CharToStr>(to, pos, std::move(e)));
+        if (fc == Cat::Var)
+            return Node<FromVariant>(to, pos, std::move(e));
         return incompatible();
     case Cat::Var:
         if (fc == Cat::Ord || fc == Cat::Flt || fc == Cat::Str || (fc == Cat::Obj && from->Kind == TypeKind::Nil)
             || (fc == Cat::Set && explicitCast)) {
             if (fc == Cat::Obj)
                 return Make<VarConst>(to, pos, Variant::null());
-            auto n = Make<ToVariant>(to, pos, std::move(e));
-            SetDepth(n.get(), {n->A.get()});
-            return Fold(std::move(n));
+            return Fold(Node<ToVariant>(to, pos, std::move(e)));
         }
         return incompatible();
     case Cat::Obj:
@@ -1684,28 +1810,13 @@ ExprP Parser::Coerce(ExprP e, const Type* to, int pos, bool explicitCast)
                 // Keep the node, see it as the wider class.
                 return e;
             }
-            if (explicitCast || to->Class->InheritsFrom(from->Class)) {
-                if (!explicitCast)
-                    return incompatible();
-                auto n = Make<AsExpr>(to, pos);
-                n->Obj = std::move(e);
-                n->Class = to->Class;
-                SetDepth(n.get(), {n->Obj.get()});
-                return n;
-            }
-            if (explicitCast) {
-                auto n = Make<AsExpr>(to, pos);
-                n->Obj = std::move(e);
-                n->Class = to->Class;
-                SetDepth(n.get(), {n->Obj.get()});
-                return n;
-            }
+            // Narrowing (or unrelated) classes only by an explicit cast,
+            // checked at run time.
+            if (explicitCast)
+                return MakeAs(to, std::move(e), to->Class, pos);
         }
-        if (fc == Cat::Var && explicitCast) {
-            auto n = Make<FromVariant>(to, pos, std::move(e));
-            SetDepth(n.get(), {n->A.get()});
-            return n;
-        }
+        if (fc == Cat::Var && explicitCast)
+            return Node<FromVariant>(to, pos, std::move(e));
         return incompatible();
     case Cat::Set:
         if (fc == Cat::Set) {
@@ -1764,25 +1875,19 @@ ExprP Parser::Binary(Op op, ExprP a, ExprP b, int pos)
         if (cmp) {
             if (op == Op::Lt || op == Op::Gt)
                 return badOp();
-            auto n = Make<SetBin>(C.TBoolean, pos, std::move(a), std::move(b), op);
-            SetDepth(n.get(), {n->A.get(), n->B.get()});
-            return Fold(std::move(n));
+            return Fold(Node<SetBin>(C.TBoolean, pos, std::move(a), std::move(b), op));
         }
         if (op != Op::Add && op != Op::Sub && op != Op::Mul)
             return badOp();
         const Type* rt = ta->Base ? ta : tb;
-        auto n = Make<SetBin>(rt, pos, std::move(a), std::move(b), op);
-        SetDepth(n.get(), {n->A.get(), n->B.get()});
-        return Fold(std::move(n));
+        return Fold(Node<SetBin>(rt, pos, std::move(a), std::move(b), op));
     }
     if (ca == Cat::Var || cb == Cat::Var) {
         if (ca == Cat::Obj || cb == Cat::Obj || ca == Cat::Agg || cb == Cat::Agg)
             return badOp();
         a = Coerce(std::move(a), C.TVariant, pos);
         b = Coerce(std::move(b), C.TVariant, pos);
-        auto n = Make<VarBin>(cmp ? C.TBoolean : C.TVariant, pos, std::move(a), std::move(b), op);
-        SetDepth(n.get(), {n->A.get(), n->B.get()});
-        return Fold(std::move(n));
+        return Fold(Node<VarBin>(cmp ? C.TBoolean : C.TVariant, pos, std::move(a), std::move(b), op));
     }
     const bool aStr = ca == Cat::Str || ta->Kind == TypeKind::Char;
     const bool bStr = cb == Cat::Str || tb->Kind == TypeKind::Char;
@@ -1790,30 +1895,20 @@ ExprP Parser::Binary(Op op, ExprP a, ExprP b, int pos)
         && aStr && bStr) {
         a = Coerce(std::move(a), C.TString, pos);
         b = Coerce(std::move(b), C.TString, pos);
-        if (op == Op::Add) {
-            auto n = Make<StrConcat>(C.TString, pos, std::move(a), std::move(b));
-            SetDepth(n.get(), {n->A.get(), n->B.get()});
-            return Fold(std::move(n));
-        }
+        if (op == Op::Add)
+            return Fold(Node<StrConcat>(C.TString, pos, std::move(a), std::move(b)));
         if (!cmp)
             return badOp();
-        switch (op) {
-        case Op::Eq: r = Make<StrCmp<Op::Eq>>(C.TBoolean, pos, std::move(a), std::move(b)); break;
-        case Op::Ne: r = Make<StrCmp<Op::Ne>>(C.TBoolean, pos, std::move(a), std::move(b)); break;
-        case Op::Lt: r = Make<StrCmp<Op::Lt>>(C.TBoolean, pos, std::move(a), std::move(b)); break;
-        case Op::Le: r = Make<StrCmp<Op::Le>>(C.TBoolean, pos, std::move(a), std::move(b)); break;
-        case Op::Gt: r = Make<StrCmp<Op::Gt>>(C.TBoolean, pos, std::move(a), std::move(b)); break;
-        default: r = Make<StrCmp<Op::Ge>>(C.TBoolean, pos, std::move(a), std::move(b)); break;
-        }
+        r = ForComparison(op, [&](auto k) -> ExprP {
+            return Make<StrCmp<decltype(k)::Value>>(C.TBoolean, pos, std::move(a), std::move(b));
+        });
         r->Depth = depth;
         return Fold(std::move(r));
     }
     if (ca == Cat::Obj || cb == Cat::Obj) {
         if (ca != Cat::Obj || cb != Cat::Obj || (op != Op::Eq && op != Op::Ne))
             return badOp();
-        auto n = Make<ObjCmp>(C.TBoolean, pos, std::move(a), std::move(b), op == Op::Eq);
-        SetDepth(n.get(), {n->A.get(), n->B.get()});
-        return n;
+        return Node<ObjCmp>(C.TBoolean, pos, std::move(a), std::move(b), op == Op::Eq);
     }
     if (ca == Cat::Agg || cb == Cat::Agg)
         return badOp();
@@ -1832,14 +1927,9 @@ ExprP Parser::Binary(Op op, ExprP a, ExprP b, int pos)
             if ((ta->Kind == TypeKind::Boolean) != (tb->Kind == TypeKind::Boolean)
                 || (ta->Kind == TypeKind::Char) != (tb->Kind == TypeKind::Char))
                 return badOp();
-            switch (op) {
-            case Op::Eq: r = MakeInt<Op::Eq>(C.TBoolean, pos, std::move(a), std::move(b), true); break;
-            case Op::Ne: r = MakeInt<Op::Ne>(C.TBoolean, pos, std::move(a), std::move(b), true); break;
-            case Op::Lt: r = MakeInt<Op::Lt>(C.TBoolean, pos, std::move(a), std::move(b), true); break;
-            case Op::Le: r = MakeInt<Op::Le>(C.TBoolean, pos, std::move(a), std::move(b), true); break;
-            case Op::Gt: r = MakeInt<Op::Gt>(C.TBoolean, pos, std::move(a), std::move(b), true); break;
-            default: r = MakeInt<Op::Ge>(C.TBoolean, pos, std::move(a), std::move(b), true); break;
-            }
+            r = ForComparison(op, [&](auto k) {
+                return MakeInt<decltype(k)::Value>(C.TBoolean, pos, std::move(a), std::move(b), true);
+            });
             r->Depth = depth;
             return Fold(std::move(r));
         }
@@ -1847,19 +1937,10 @@ ExprP Parser::Binary(Op op, ExprP a, ExprP b, int pos)
             return badOp();
         const bool wide = ta->Bits == 64 || tb->Bits == 64 || (ta->Bits == 32 && !ta->Signed) || (tb->Bits == 32 && !tb->Signed);
         const Type* rt = wide ? C.TInt64 : C.TInteger;
-        switch (op) {
-        case Op::Add: r = MakeInt<Op::Add>(rt, pos, std::move(a), std::move(b), wide); break;
-        case Op::Sub: r = MakeInt<Op::Sub>(rt, pos, std::move(a), std::move(b), wide); break;
-        case Op::Mul: r = MakeInt<Op::Mul>(rt, pos, std::move(a), std::move(b), wide); break;
-        case Op::IntDiv: r = MakeInt<Op::IntDiv>(rt, pos, std::move(a), std::move(b), wide); break;
-        case Op::Mod: r = MakeInt<Op::Mod>(rt, pos, std::move(a), std::move(b), wide); break;
-        case Op::And: r = MakeInt<Op::And>(rt, pos, std::move(a), std::move(b), wide); break;
-        case Op::Or: r = MakeInt<Op::Or>(rt, pos, std::move(a), std::move(b), wide); break;
-        case Op::Xor: r = MakeInt<Op::Xor>(rt, pos, std::move(a), std::move(b), wide); break;
-        case Op::Shl: r = MakeInt<Op::Shl>(rt, pos, std::move(a), std::move(b), wide); break;
-        case Op::Shr: r = MakeInt<Op::Shr>(rt, pos, std::move(a), std::move(b), wide); break;
-        default: return badOp();
-        }
+        r = ForOp<Op::Add, Op::Sub, Op::Mul, Op::IntDiv, Op::Mod, Op::And, Op::Or, Op::Xor, Op::Shl, Op::Shr>(
+            op, [&](auto k) { return MakeInt<decltype(k)::Value>(rt, pos, std::move(a), std::move(b), wide); });
+        if (!r)
+            return badOp();
         r->Depth = depth;
         return Fold(std::move(r));
     }
@@ -1873,19 +1954,17 @@ ExprP Parser::Binary(Op op, ExprP a, ExprP b, int pos)
     const Type* rt = C.TDouble;
     if (ta->Kind == TypeKind::Float && ta == tb && ta->FKind != FloatKind::Single)
         rt = ta;
-    switch (op) {
-    case Op::Add: r = Make<FltBin<Op::Add>>(rt, pos, std::move(a), std::move(b)); break;
-    case Op::Sub: r = Make<FltBin<Op::Sub>>(rt, pos, std::move(a), std::move(b)); break;
-    case Op::Mul: r = Make<FltBin<Op::Mul>>(rt, pos, std::move(a), std::move(b)); break;
-    case Op::Div: r = Make<FltBin<Op::Div>>(C.TDouble, pos, std::move(a), std::move(b)); break;
-    case Op::Eq: r = Make<FltBin<Op::Eq>>(C.TBoolean, pos, std::move(a), std::move(b)); break;
-    case Op::Ne: r = Make<FltBin<Op::Ne>>(C.TBoolean, pos, std::move(a), std::move(b)); break;
-    case Op::Lt: r = Make<FltBin<Op::Lt>>(C.TBoolean, pos, std::move(a), std::move(b)); break;
-    case Op::Le: r = Make<FltBin<Op::Le>>(C.TBoolean, pos, std::move(a), std::move(b)); break;
-    case Op::Gt: r = Make<FltBin<Op::Gt>>(C.TBoolean, pos, std::move(a), std::move(b)); break;
-    case Op::Ge: r = Make<FltBin<Op::Ge>>(C.TBoolean, pos, std::move(a), std::move(b)); break;
-    default: return badOp();
-    }
+    auto floatNode = [&](const Type* t) {
+        return [&, t](auto k) -> ExprP { return Make<FltBin<decltype(k)::Value>>(t, pos, std::move(a), std::move(b)); };
+    };
+    if (cmp)
+        r = ForComparison(op, floatNode(C.TBoolean));
+    else if (op == Op::Div)
+        r = floatNode(C.TDouble)(OpTag<Op::Div>{});
+    else
+        r = ForOp<Op::Add, Op::Sub, Op::Mul>(op, floatNode(rt));
+    if (!r)
+        return badOp();
     r->Depth = depth;
     return Fold(std::move(r));
 }
@@ -1896,23 +1975,8 @@ ExprP Parser::ParseExpr()
     ExprP a = ParseSimple();
     while (true) {
         const int pos = Pos();
-        Op op;
-        if (IsSym("="))
-            op = Op::Eq;
-        else if (IsSym("<>"))
-            op = Op::Ne;
-        else if (IsSym("<"))
-            op = Op::Lt;
-        else if (IsSym("<="))
-            op = Op::Le;
-        else if (IsSym(">"))
-            op = Op::Gt;
-        else if (IsSym(">="))
-            op = Op::Ge;
-        else if (IsKw("IN")) {
-            Next();
-            if (!a->T->IsOrdinal())
-                Fail(QStringLiteral("Ordinal expression expected"), pos);
+        if (AcceptKw("IN")) {
+            a = OrdinalOperand(std::move(a), pos);
             ExprP set = ParseSimple();
             if (set->T->Category() != Cat::Set)
                 Fail(QStringLiteral("Set expected"), pos);
@@ -1924,29 +1988,22 @@ ExprP Parser::ParseExpr()
                 SetDepth(n.get(), {n->Elem.get()});
                 a = std::move(n);
             } else {
-                auto n = Make<InSet>(C.TBoolean, pos, std::move(a), std::move(set));
-                SetDepth(n.get(), {n->Elem.get(), n->Set.get()});
-                a = std::move(n);
+                a = Node<InSet>(C.TBoolean, pos, std::move(a), std::move(set));
             }
             continue;
-        } else if (IsKw("IS")) {
-            Next();
-            const int tp = Pos();
-            const QString cn = ExpectIdent();
-            Symbol* cs = Lookup(cn.toUpper());
-            if (!cs || cs->K != Symbol::TypeSym || cs->T->Kind != TypeKind::Class)
-                Fail(QStringLiteral("Class type expected"), tp);
-            if (a->T->Category() != Cat::Obj)
-                Fail(QStringLiteral("Object expected"), pos);
+        }
+        if (AcceptKw("IS")) {
+            Symbol* cs = ClassTestOperand(*a, pos);
             auto n = Make<IsExpr>(C.TBoolean, pos);
             n->Obj = std::move(a);
             n->Class = cs->T->Class;
             SetDepth(n.get(), {n->Obj.get()});
             a = std::move(n);
             continue;
-        } else
+        }
+        Op op;
+        if (!AcceptOperator(RelationalOps, op))
             break;
-        Next();
         a = Binary(op, std::move(a), ParseSimple(), pos);
     }
     return a;
@@ -1961,17 +2018,11 @@ ExprP Parser::ParseSimple()
         const Type* t = x->T;
         if (t->Kind == TypeKind::Integer) {
             const bool wide = t->Bits == 64 || (t->Bits == 32 && !t->Signed);
-            auto n = Make<IntNeg>(wide ? C.TInt64 : C.TInteger, pos, std::move(x), wide);
-            SetDepth(n.get(), {n->A.get()});
-            a = Fold(std::move(n));
+            a = Fold(Node<IntNeg>(wide ? C.TInt64 : C.TInteger, pos, std::move(x), wide));
         } else if (t->Kind == TypeKind::Float) {
-            auto n = Make<FltNeg>(t, pos, std::move(x));
-            SetDepth(n.get(), {n->A.get()});
-            a = Fold(std::move(n));
+            a = Fold(Node<FltNeg>(t, pos, std::move(x)));
         } else if (t->Kind == TypeKind::Variant) {
-            auto n = Make<VarUnary>(C.TVariant, pos, std::move(x), false);
-            SetDepth(n.get(), {n->A.get()});
-            a = std::move(n);
+            a = Node<VarUnary>(C.TVariant, pos, std::move(x), false);
         } else
             Fail(QStringLiteral("Operator not applicable to '%1'").arg(TypeName(t)), pos);
     } else {
@@ -1981,17 +2032,8 @@ ExprP Parser::ParseSimple()
     while (true) {
         const int p = Pos();
         Op op;
-        if (IsSym("+"))
-            op = Op::Add;
-        else if (IsSym("-"))
-            op = Op::Sub;
-        else if (IsKw("OR"))
-            op = Op::Or;
-        else if (IsKw("XOR"))
-            op = Op::Xor;
-        else
+        if (!AcceptOperator(AddingOps, op))
             break;
-        Next();
         a = Binary(op, std::move(a), ParseTerm(), p);
     }
     return a;
@@ -2002,39 +2044,14 @@ ExprP Parser::ParseTerm()
     ExprP a = ParseFactor();
     while (true) {
         const int p = Pos();
-        Op op;
-        if (IsSym("*"))
-            op = Op::Mul;
-        else if (IsSym("/"))
-            op = Op::Div;
-        else if (IsKw("DIV"))
-            op = Op::IntDiv;
-        else if (IsKw("MOD"))
-            op = Op::Mod;
-        else if (IsKw("AND"))
-            op = Op::And;
-        else if (IsKw("SHL"))
-            op = Op::Shl;
-        else if (IsKw("SHR"))
-            op = Op::Shr;
-        else if (IsKw("AS")) {
-            Next();
-            const int tp = Pos();
-            const QString cn = ExpectIdent();
-            Symbol* cs = Lookup(cn.toUpper());
-            if (!cs || cs->K != Symbol::TypeSym || cs->T->Kind != TypeKind::Class)
-                Fail(QStringLiteral("Class type expected"), tp);
-            if (a->T->Category() != Cat::Obj)
-                Fail(QStringLiteral("Object expected"), p);
-            auto n = Make<AsExpr>(cs->T, p);
-            n->Obj = std::move(a);
-            n->Class = cs->T->Class;
-            SetDepth(n.get(), {n->Obj.get()});
-            a = std::move(n);
+        if (AcceptKw("AS")) {
+            Symbol* cs = ClassTestOperand(*a, p);
+            a = MakeAs(cs->T, std::move(a), cs->T->Class, p);
             continue;
-        } else
+        }
+        Op op;
+        if (!AcceptOperator(MultiplyingOps, op))
             break;
-        Next();
         a = Binary(op, std::move(a), ParseFactor(), p);
     }
     return a;
@@ -2073,20 +2090,12 @@ ExprP Parser::ParseSetOrArray(const Type* expected)
     if (!IsSym("]"))
         do {
             const int ep = Pos();
-            ExprP lo = ParseExpr();
-            if (lo->T->Category() == Cat::Str && lo->IsConst())
-                lo = Coerce(std::move(lo), C.TChar, ep);
-            if (!lo->T->IsOrdinal())
-                Fail(QStringLiteral("Ordinal expression expected"), ep);
+            ExprP lo = OrdinalOperand(ParseExpr(), ep, true);
             if (!elemType)
                 elemType = lo->T;
             ExprP hi;
             if (AcceptSym("..")) {
-                hi = ParseExpr();
-                if (hi->T->Category() == Cat::Str && hi->IsConst())
-                    hi = Coerce(std::move(hi), C.TChar, ep);
-                if (!hi->T->IsOrdinal())
-                    Fail(QStringLiteral("Ordinal expression expected"), ep);
+                hi = OrdinalOperand(ParseExpr(), ep, true);
                 depth = std::max(depth, hi->Depth);
             }
             depth = std::max(depth, lo->Depth);
@@ -2150,21 +2159,14 @@ ExprP Parser::ParseFactor()
         if (IsKw("NOT")) {
             Next();
             ExprP x = ParseFactor();
-            if (x->T->Kind == TypeKind::Boolean) {
-                auto n = Make<BoolNot>(C.TBoolean, t.Pos, std::move(x));
-                SetDepth(n.get(), {n->A.get()});
-                return Fold(std::move(n));
-            }
+            if (x->T->Kind == TypeKind::Boolean)
+                return Fold(Node<BoolNot>(C.TBoolean, t.Pos, std::move(x)));
             if (x->T->Kind == TypeKind::Integer) {
-                auto n = Make<IntNot>(x->T, t.Pos, std::move(x));
-                SetDepth(n.get(), {n->A.get()});
-                return Fold(std::move(n));
+                const Type* xt = x->T;
+                return Fold(Node<IntNot>(xt, t.Pos, std::move(x)));
             }
-            if (x->T->Kind == TypeKind::Variant) {
-                auto n = Make<VarUnary>(C.TVariant, t.Pos, std::move(x), true);
-                SetDepth(n.get(), {n->A.get()});
-                return n;
-            }
+            if (x->T->Kind == TypeKind::Variant)
+                return Node<VarUnary>(C.TVariant, t.Pos, std::move(x), true);
             Fail(QStringLiteral("Operator not applicable to '%1'").arg(TypeName(x->T)), t.Pos);
         }
         if (IsKw("NIL")) {
@@ -2201,17 +2203,10 @@ ExprP Parser::Materialize(Desig& d)
         n->Sig = &C.Prog->Imports[size_t(p->ReadImport)]->Sig;
         n->Self = std::move(d.E);
         n->Args = std::move(d.Args);
-        int depth = n->Self->Depth;
-        for (auto& a : n->Args)
-            depth = std::max(depth, a->Depth);
-        n->Depth = depth + 1;
+        SetCallDepth(n.get(), n->Self.get(), n->Args);
         return n;
     }
-    case Desig::StrChar: {
-        auto n = Make<StrIndex>(C.TChar, d.Pos, std::move(d.E), std::move(d.Index));
-        SetDepth(n.get(), {n->Str.get(), n->Index.get()});
-        return n;
-    }
+    case Desig::StrChar: return Node<StrIndex>(C.TChar, d.Pos, std::move(d.E), std::move(d.Index));
     case Desig::TypeRef: Fail(QStringLiteral("Expression expected but type found"), d.Pos);
     case Desig::Flow: Fail(QStringLiteral("Expression expected"), d.Pos);
     }
@@ -2270,10 +2265,7 @@ ExprP Parser::CallRoutine(Routine* r, int pos)
     n->Target = r;
     ParseArgs(r->Sig, n->Args, pos);
     n->Finish();
-    int depth = 0;
-    for (auto& a : n->Args)
-        depth = std::max(depth, a->Depth);
-    n->Depth = depth + 1;
+    SetCallDepth(n.get(), nullptr, n->Args);
     return n;
 }
 
@@ -2289,12 +2281,7 @@ ExprP Parser::CallImport(int import, ExprP self, int pos, const TScriptClass* ct
     n->Self = std::move(self);
     n->CtorClass = ctorClass;
     ParseArgs(imp.Sig, n->Args, pos);
-    int depth = n->Self ? n->Self->Depth : 0;
-    for (auto& a : n->Args)
-        depth = std::max(depth, a->Depth);
-    n->Depth = depth + 1;
-    if (n->Depth > MaxExprDepth)
-        Fail(QStringLiteral("Expression too complex"), pos);
+    SetCallDepth(n.get(), n->Self.get(), n->Args);
     return n;
 }
 
@@ -2360,20 +2347,10 @@ void Parser::MemberOfClass(Desig& d, ExprP obj, TScriptClass* cls, const QString
         p = cls->PublishedProperty(up);
     if (!p)
         Fail(QStringLiteral("Unknown identifier '%1'").arg(name), pos);
-    d.K = Desig::Prop;
-    d.E = std::move(obj);
-    d.PropDecl = p;
-    d.Args.clear();
-    d.Pos = pos;
+    SetPropertyDesig(d, std::move(obj), p, pos);
     if (!p->IndexTypes.empty()) {
         ExpectSym("[");
-        for (size_t k = 0; k < p->IndexTypes.size(); ++k) {
-            if (k)
-                ExpectSym(",");
-            const int ap = Pos();
-            d.Args.push_back(Coerce(ParseExpr(), p->IndexTypes[k], ap));
-        }
-        ExpectSym("]");
+        ParsePropertyIndexes(d);
     }
 }
 
@@ -2397,10 +2374,8 @@ void Parser::Member(Desig& d, const QString& name, int pos)
             auto n = Make<CreateViaInfo>(cls->ObjType(), pos);
             n->Info = cls->Info();
             if (AcceptSym("(")) {
-                if (!IsSym(")")) {
-                    const int ap = Pos();
-                    n->Owner = Coerce(ParseExpr(), C.TObjectClass->ObjType(), ap);
-                }
+                if (!IsSym(")"))
+                    n->Owner = ParseExprAs(C.TObjectClass->ObjType());
                 ExpectSym(")");
             }
             d.K = Desig::Value;
@@ -2419,10 +2394,8 @@ void Parser::Member(Desig& d, const QString& name, int pos)
         const int f = t->FieldIndex(name);
         if (f < 0)
             Fail(QStringLiteral("Unknown identifier '%1'").arg(name), pos);
-        auto n = Make<FieldExpr>(t->Fields[size_t(f)].FieldType, pos, std::move(base), f);
-        SetDepth(n.get(), {n->Rec.get()});
         d.K = Desig::Value;
-        d.E = std::move(n);
+        d.E = Node<FieldExpr>(t->Fields[size_t(f)].FieldType, pos, std::move(base), f);
         return;
     }
     if (t->Kind == TypeKind::Nil)
@@ -2440,18 +2413,8 @@ void Parser::IndexInto(Desig& d)
         const TScriptClassProperty* p = t->Class->DefaultProperty();
         if (!p)
             Fail(QStringLiteral("Class '%1' has no default property").arg(t->Class->Name()), pos);
-        d.K = Desig::Prop;
-        d.E = std::move(base);
-        d.PropDecl = p;
-        d.Args.clear();
-        d.Pos = pos;
-        for (size_t k = 0; k < p->IndexTypes.size(); ++k) {
-            if (k)
-                ExpectSym(",");
-            const int ap = Pos();
-            d.Args.push_back(Coerce(ParseExpr(), p->IndexTypes[k], ap));
-        }
-        ExpectSym("]");
+        SetPropertyDesig(d, std::move(base), p, pos);
+        ParsePropertyIndexes(d);
         return;
     }
     bool first = true;
@@ -2464,25 +2427,21 @@ void Parser::IndexInto(Desig& d)
         if (t->Category() == Cat::Str) {
             d.K = Desig::StrChar;
             d.E = std::move(base);
-            d.Index = Coerce(ParseExpr(), C.TInteger, ip);
+            d.Index = ParseExprAs(C.TInteger);
             d.Pos = ip;
             continue;
         }
         if (!t->IsArray())
             Fail(QStringLiteral("Array type required"), ip);
-        ExprP idx = ParseExpr();
-        if (!idx->T->IsOrdinal())
-            Fail(QStringLiteral("Ordinal expression expected"), ip);
+        ExprP idx = OrdinalOperand(ParseExpr(), ip);
         const int64_t lo = t->Kind == TypeKind::StaticArray ? t->Lo : 0;
         if (t->Kind == TypeKind::StaticArray && idx->IsConst()) {
             const int64_t k = idx->I(FoldMachine());
             if (k < t->Lo || k > t->Hi)
                 Fail(QStringLiteral("Constant expression violates subrange bounds"), ip);
         }
-        auto n = Make<ArrayElem>(t->Base, ip, std::move(base), std::move(idx), lo);
-        SetDepth(n.get(), {n->Arr.get(), n->Index.get()});
         d.K = Desig::Value;
-        d.E = std::move(n);
+        d.E = Node<ArrayElem>(t->Base, ip, std::move(base), std::move(idx), lo);
     } while (AcceptSym(","));
     ExpectSym("]");
 }
@@ -2566,10 +2525,7 @@ Parser::Desig Parser::ParseIntrinsic(Intrinsic id, int pos)
         auto n = Make<Builtin>(t, pos);
         n->Id = b;
         n->Args = std::move(args);
-        int depth = 0;
-        for (auto& a : n->Args)
-            depth = std::max(depth, a->Depth);
-        n->Depth = depth + 1;
+        SetCallDepth(n.get(), nullptr, n->Args);
         d.K = Desig::Value;
         d.E = Fold(std::move(n));
     };
@@ -2588,6 +2544,23 @@ Parser::Desig Parser::ParseIntrinsic(Intrinsic id, int pos)
         if (!e->IsAddressable())
             Fail(QStringLiteral("Variable expected"), p);
         return e;
+    };
+    // The variable an intrinsic procedure changes, of a type it accepts.
+    auto variable = [&](auto accepts, const char* expected) {
+        const int p = Pos();
+        ExprP target = addressable(ParseExpr(), p);
+        if (!accepts(target->T))
+            Fail(QLatin1String(expected), p);
+        return target;
+    };
+    auto ofKind = [](TypeKind k) { return [k](const Type* t) { return t->Kind == k; }; };
+    auto strProc = [&](StrProcStmt::Kind k, ExprP target, ExprP a, ExprP b) {
+        auto s = std::make_unique<StrProcStmt>();
+        s->K = k;
+        s->Target = std::move(target);
+        s->A = std::move(a);
+        s->B = std::move(b);
+        flow(std::move(s));
     };
     switch (id) {
     case Intrinsic::Exit: {
@@ -2716,15 +2689,10 @@ Parser::Desig Parser::ParseIntrinsic(Intrinsic id, int pos)
         const int p = Pos();
         ExprP target = addressable(ParseExpr(), p);
         ExpectSym(",");
-        const int lp = Pos();
-        ExprP len = Coerce(ParseExpr(), C.TInteger, lp);
+        ExprP len = ParseExprAs(C.TInteger);
         ExpectSym(")");
         if (target->T->Kind == TypeKind::String) {
-            auto s = std::make_unique<StrProcStmt>();
-            s->K = StrProcStmt::SetLen;
-            s->Target = std::move(target);
-            s->A = std::move(len);
-            flow(std::move(s));
+            strProc(StrProcStmt::SetLen, std::move(target), std::move(len), nullptr);
         } else if (target->T->Kind == TypeKind::DynArray) {
             auto s = std::make_unique<SetLengthStmt>();
             s->Target = std::move(target);
@@ -2737,15 +2705,10 @@ Parser::Desig Parser::ParseIntrinsic(Intrinsic id, int pos)
     case Intrinsic::Inc:
     case Intrinsic::Dec: {
         ExpectSym("(");
-        const int p = Pos();
-        ExprP target = addressable(ParseExpr(), p);
-        if (!target->T->IsOrdinal())
-            Fail(QStringLiteral("Ordinal variable expected"), p);
+        ExprP target = variable([](const Type* t) { return t->IsOrdinal(); }, "Ordinal variable expected");
         auto s = std::make_unique<IncStmt>();
-        if (AcceptSym(",")) {
-            const int dp = Pos();
-            s->Delta = Coerce(ParseExpr(), C.TInt64, dp);
-        }
+        if (AcceptSym(","))
+            s->Delta = ParseExprAs(C.TInt64);
         ExpectSym(")");
         s->Target = std::move(target);
         s->Dec = id == Intrinsic::Dec;
@@ -2755,15 +2718,10 @@ Parser::Desig Parser::ParseIntrinsic(Intrinsic id, int pos)
     case Intrinsic::Include:
     case Intrinsic::Exclude: {
         ExpectSym("(");
-        const int p = Pos();
-        ExprP target = addressable(ParseExpr(), p);
-        if (target->T->Kind != TypeKind::Set)
-            Fail(QStringLiteral("Set variable expected"), p);
+        ExprP target = variable(ofKind(TypeKind::Set), "Set variable expected");
         ExpectSym(",");
         const int ep = Pos();
-        ExprP elem = ParseExpr();
-        if (!elem->T->IsOrdinal())
-            Fail(QStringLiteral("Ordinal expression expected"), ep);
+        ExprP elem = OrdinalOperand(ParseExpr(), ep);
         ExpectSym(")");
         auto s = std::make_unique<IncludeStmt>();
         s->Target = std::move(target);
@@ -2774,50 +2732,29 @@ Parser::Desig Parser::ParseIntrinsic(Intrinsic id, int pos)
     }
     case Intrinsic::Delete: {
         ExpectSym("(");
-        const int p = Pos();
-        ExprP target = addressable(ParseExpr(), p);
-        if (target->T->Kind != TypeKind::String)
-            Fail(QStringLiteral("String variable expected"), p);
-        auto s = std::make_unique<StrProcStmt>();
-        s->K = StrProcStmt::Delete;
-        s->Target = std::move(target);
+        ExprP target = variable(ofKind(TypeKind::String), "String variable expected");
         ExpectSym(",");
-        int ap = Pos();
-        s->A = Coerce(ParseExpr(), C.TInteger, ap);
+        ExprP index = ParseExprAs(C.TInteger);
         ExpectSym(",");
-        ap = Pos();
-        s->B = Coerce(ParseExpr(), C.TInteger, ap);
+        ExprP count = ParseExprAs(C.TInteger);
         ExpectSym(")");
-        flow(std::move(s));
+        strProc(StrProcStmt::Delete, std::move(target), std::move(index), std::move(count));
         return d;
     }
     case Intrinsic::Insert: {
         ExpectSym("(");
-        int ap = Pos();
-        ExprP src = Coerce(ParseExpr(), C.TString, ap);
+        ExprP src = ParseExprAs(C.TString);
         ExpectSym(",");
-        const int p = Pos();
-        ExprP target = addressable(ParseExpr(), p);
-        if (target->T->Kind != TypeKind::String)
-            Fail(QStringLiteral("String variable expected"), p);
+        ExprP target = variable(ofKind(TypeKind::String), "String variable expected");
         ExpectSym(",");
-        ap = Pos();
-        ExprP index = Coerce(ParseExpr(), C.TInteger, ap);
+        ExprP index = ParseExprAs(C.TInteger);
         ExpectSym(")");
-        auto s = std::make_unique<StrProcStmt>();
-        s->K = StrProcStmt::Insert;
-        s->Target = std::move(target);
-        s->A = std::move(src);
-        s->B = std::move(index);
-        flow(std::move(s));
+        strProc(StrProcStmt::Insert, std::move(target), std::move(src), std::move(index));
         return d;
     }
     case Intrinsic::FreeAndNil: {
         ExpectSym("(");
-        const int p = Pos();
-        ExprP target = addressable(ParseExpr(), p);
-        if (target->T->Kind != TypeKind::Class)
-            Fail(QStringLiteral("Object variable expected"), p);
+        ExprP target = variable(ofKind(TypeKind::Class), "Object variable expected");
         ExpectSym(")");
         auto s = std::make_unique<FreeStmt>();
         s->Obj = std::move(target);
@@ -2827,11 +2764,7 @@ Parser::Desig Parser::ParseIntrinsic(Intrinsic id, int pos)
     }
     case Intrinsic::Ord: {
         const int p = Pos();
-        ExprP e = one();
-        if (e->T->Category() == Cat::Str && e->IsConst())
-            e = Coerce(std::move(e), C.TChar, p);
-        if (!e->T->IsOrdinal())
-            Fail(QStringLiteral("Ordinal expression expected"), p);
+        ExprP e = OrdinalOperand(one(), p, true);
         const Type* rt = e->T->Bits == 64 ? C.TInt64 : C.TInteger;
         builtin(BuiltinId::Ord, rt, vec(std::move(e)));
         return d;
@@ -2844,9 +2777,7 @@ Parser::Desig Parser::ParseIntrinsic(Intrinsic id, int pos)
     case Intrinsic::Succ:
     case Intrinsic::Pred: {
         const int p = Pos();
-        ExprP e = one();
-        if (!e->T->IsOrdinal())
-            Fail(QStringLiteral("Ordinal expression expected"), p);
+        ExprP e = OrdinalOperand(one(), p);
         const Type* t = e->T;
         builtin(id == Intrinsic::Succ ? BuiltinId::Succ : BuiltinId::Pred, t, vec(std::move(e)));
         return d;
