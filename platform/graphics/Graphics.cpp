@@ -249,42 +249,28 @@ TFont::TFont() = default;
 
 void TFont::SetCharset(int v)
 {
-    if (FCharset != v) {
-        FCharset = v;
-        Changed();
-    }
+    ChangeProperty(FCharset, v);
 }
 
 void TFont::SetColor(TColor v)
 {
-    if (FColor != v) {
-        FColor = v;
-        Changed();
-    }
+    ChangeProperty(FColor, v);
 }
 
 void TFont::SetHeight(int v)
 {
-    if (FHeight != v) {
-        FHeight = v;
-        Changed();
-    }
+    ChangeProperty(FHeight, v);
 }
 
 void TFont::SetName(const QString& v)
 {
-    if (FName != v && !v.isEmpty()) {
-        FName = v;
-        Changed();
-    }
+    if (!v.isEmpty())
+        ChangeProperty(FName, v);
 }
 
 void TFont::SetPitch(TFontPitch v)
 {
-    if (FPitch != v) {
-        FPitch = v;
-        Changed();
-    }
+    ChangeProperty(FPitch, v);
 }
 
 namespace {
@@ -310,26 +296,17 @@ void TFont::SetSize(int points)
 
 void TFont::SetStyle(TFontStyles v)
 {
-    if (FStyle != v) {
-        FStyle = v;
-        Changed();
-    }
+    ChangeProperty(FStyle, v);
 }
 
 void TFont::SetOrientation(int v)
 {
-    if (FOrientation != v) {
-        FOrientation = v;
-        Changed();
-    }
+    ChangeProperty(FOrientation, v);
 }
 
 void TFont::SetWidth(int v)
 {
-    if (FWidth != v) {
-        FWidth = v;
-        Changed();
-    }
+    ChangeProperty(FWidth, v);
 }
 
 void TFont::Assign(const TPersistent* source)
@@ -370,34 +347,23 @@ const ClassInfo& TPen::StaticClassInfo()
 
 void TPen::SetColor(TColor v)
 {
-    if (FColor != v) {
-        FColor = v;
-        Changed();
-    }
+    ChangeProperty(FColor, v);
 }
 
 void TPen::SetMode(TPenMode v)
 {
-    if (FMode != v) {
-        FMode = v;
-        Changed();
-    }
+    ChangeProperty(FMode, v);
 }
 
 void TPen::SetStyle(TPenStyle v)
 {
-    if (FStyle != v) {
-        FStyle = v;
-        Changed();
-    }
+    ChangeProperty(FStyle, v);
 }
 
 void TPen::SetWidth(int v)
 {
-    if (v >= 0 && FWidth != v) {
-        FWidth = v;
-        Changed();
-    }
+    if (v >= 0)
+        ChangeProperty(FWidth, v);
 }
 
 void TPen::Assign(const TPersistent* source)
@@ -436,10 +402,7 @@ void TBrush::SetColor(TColor v)
 
 void TBrush::SetStyle(TBrushStyle v)
 {
-    if (FStyle != v) {
-        FStyle = v;
-        Changed();
-    }
+    ChangeProperty(FStyle, v);
 }
 
 void TBrush::Assign(const TPersistent* source)

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 // ---- colours -----------------------------------------------------------------
 // A TColor is 0x00BBGGRR, a system colour 0x80000000 | index, or one of the
@@ -138,6 +139,15 @@ protected:
     {
         if (OnChange)
             OnChange(this);
+    }
+    // A property setter's work: stores a different value and fires OnChange.
+    template <typename T>
+    void ChangeProperty(T& field, const std::type_identity_t<T>& value)
+    {
+        if (field == value)
+            return;
+        field = value;
+        Changed();
     }
 };
 
