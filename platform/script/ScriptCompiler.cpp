@@ -299,6 +299,25 @@ Type* CompilerState::NewType(TypeKind k, const QString& name)
     return raw;
 }
 
+Symbol* CompilerState::RedeclareSystem(Symbol::Kind k, const QString& name, const Type* t)
+{
+    Symbol* s = System->Syms.value(name.toUpper());
+    if (!s)
+        s = NewSymbol(System, k, name);
+    s->K = k;
+    s->T = t;
+    return s;
+}
+
+int CompilerState::AddGlobal(const QString& name, const Type* t, bool named)
+{
+    const int idx = int(Prog->Globals.size());
+    Prog->Globals.push_back(GlobalVar{name, t});
+    if (named)
+        Prog->GlobalIndex.insert(name.toUpper(), idx);
+    return idx;
+}
+
 Symbol* CompilerState::NewSymbol(Scope* scope, Symbol::Kind k, const QString& name)
 {
     Symbols.emplace_back();
@@ -527,14 +546,7 @@ private:
         }()
                            : Declare(Symbol::Var, name);
         s->T = t;
-        if (Cur->Level == 0) {
-            s->SlotIdx = int(C.Prog->Globals.size());
-            C.Prog->Globals.push_back(GlobalVar{name, t});
-            if (!hidden)
-                C.Prog->GlobalIndex.insert(name.toUpper(), s->SlotIdx);
-        } else {
-            s->SlotIdx = AddSlot(CurR, name, t);
-        }
+        s->SlotIdx = Cur->Level == 0 ? C.AddGlobal(name, t, !hidden) : AddSlot(CurR, name, t);
         return s;
     }
     static int AddSlot(Routine* r, const QString& name, const Type* t, bool param = false)
@@ -3157,11 +3169,7 @@ bool TScriptCompiler::AddType(const QString& name, const QString& declaration)
         c.DeclError(error);
         return false;
     }
-    Symbol* s = c.System->Syms.value(name.toUpper());
-    if (!s)
-        s = c.NewSymbol(c.System, Symbol::TypeSym, name);
-    s->K = Symbol::TypeSym;
-    s->T = t;
+    c.RedeclareSystem(Symbol::TypeSym, name, t);
     return true;
 }
 
@@ -3189,9 +3197,7 @@ bool TScriptCompiler::AddVariable(const QString& name, const QString& typeName)
     Symbol* s = c.NewSymbol(c.System, Symbol::Var, name);
     s->T = t;
     s->Level = 0;
-    s->SlotIdx = int(c.Prog->Globals.size());
-    c.Prog->Globals.push_back(GlobalVar{name, t});
-    c.Prog->GlobalIndex.insert(up, s->SlotIdx);
+    s->SlotIdx = c.AddGlobal(name, t, true);
     return true;
 }
 
@@ -3204,12 +3210,7 @@ bool TScriptCompiler::AddConstant(const QString& name, const QString& typeName, 
         c.DeclError(QStringLiteral("Invalid type '%1' of constant '%2'").arg(typeName, name));
         return false;
     }
-    Symbol* s = c.System->Syms.value(name.toUpper());
-    if (!s)
-        s = c.NewSymbol(c.System, Symbol::Const, name);
-    s->K = Symbol::Const;
-    s->T = t;
-    s->CVal = value;
+    c.RedeclareSystem(Symbol::Const, name, t)->CVal = value;
     return true;
 }
 

@@ -84,6 +84,11 @@ struct CompilerState
     explicit CompilerState(TScriptCompiler* owner);
     Type* NewType(TypeKind k, const QString& name);
     Symbol* NewSymbol(Scope* scope, Symbol::Kind k, const QString& name);
+    // The system scope's symbol of this name, made when missing, now a k
+    // of type t (hosts may declare a type or constant again).
+    Symbol* RedeclareSystem(Symbol::Kind k, const QString& name, const Type* t);
+    // A cell for a global variable; named ones can be found by the host.
+    int AddGlobal(const QString& name, const Type* t, bool named);
     Scope* NewScope(Scope* parent, int level, Routine* r);
     const Type* FindTypeName(const QString& name) const;   // in the system scope
     TScriptClass* DeclareClass(const QString& parentName, const QString& name, const ClassInfo* info);

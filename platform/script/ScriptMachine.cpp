@@ -151,11 +151,13 @@ void InitSlot(const Type* t, Slot& s)
     }
 }
 
-Ref CloneAggregate(const Type* t, const Ref& r)
+namespace {
+// A copy of a box's cells, value aggregates among them (static arrays,
+// records) copied too; typeOf(i) gives cell i's type. The copy is owned
+// from the start, so a failure half-way frees it.
+template <typename TypeOf>
+Ref CopyCells(const ArrayBox* src, TypeOf typeOf)
 {
-    if (!r)
-        return r;
-    const ArrayBox* src = r.as<ArrayBox>();
     ArrayBox* box = NewArray(src->Items.size());
     Ref out(box);
     for (size_t i = 0; i < src->Items.size(); ++i) {
@@ -164,10 +166,24 @@ Ref CloneAggregate(const Type* t, const Ref& r)
         to.N = from.N;
         to.S = from.S;
         to.VT = from.VT;
-        const Type* et = t->Kind == TypeKind::Record ? t->Fields[i].FieldType : t->Base;
+        const Type* et = typeOf(i);
         to.H = et && et->IsValueAggregate() ? CloneAggregate(et, from.H) : from.H;
     }
     return out;
+}
+} // namespace
+
+Ref CloneAggregate(const Type* t, const Ref& r)
+{
+    if (!r)
+        return r;
+    return CopyCells(r.as<ArrayBox>(),
+                     [t](size_t i) { return t->Kind == TypeKind::Record ? t->Fields[i].FieldType : t->Base; });
+}
+
+Ref CopyArray(const ArrayBox* src, const Type* et)
+{
+    return CopyCells(src, [et](size_t) { return et; });
 }
 
 Variant SlotToVariant(const Slot& s)
@@ -930,23 +946,8 @@ int64_t RoutineCall::I(Machine& m)
         m.RunFrame(r, base, outer);
         return base[r->ResultSlot].N.i;
     }
-    return CallForOrdinal(m);
+    return CallExpr::I(m);
 }
-
-int64_t RoutineCall::CallForOrdinal(Machine& m)
-{
-    return Call(m, [](Slot& s) { return s.N.i; });
-}
-double RoutineCall::F(Machine& m)
-{
-    if (T->Category() == Cat::Ord)
-        return double(I(m));
-    return Call(m, [](Slot& s) { return s.N.d; });
-}
-QString RoutineCall::S(Machine& m) { return Call(m, [](Slot& s) { return std::move(s.S); }); }
-Variant RoutineCall::V(Machine& m) { return Call(m, [](Slot& s) { return SlotToVariant(s); }); }
-TObject* RoutineCall::O(Machine& m) { return Call(m, [](Slot& s) { return s.N.o; }); }
-Ref RoutineCall::R(Machine& m) { return Call(m, [](Slot& s) { return std::move(s.H); }); }
 
 template <typename Fn>
 auto NativeCall::Call(Machine& m, Fn take)
@@ -962,17 +963,41 @@ auto NativeCall::Call(Machine& m, Fn take)
     return take(base[n]);
 }
 
-int64_t NativeCall::I(Machine& m) { return Call(m, [](Slot& s) { return s.N.i; }); }
-double NativeCall::F(Machine& m)
+// The general path of I stays out of line so RoutineCall's fast path stays lean.
+template <typename D>
+[[gnu::noinline]] int64_t CallExpr<D>::I(Machine& m)
+{
+    return static_cast<D*>(this)->Call(m, [](Slot& s) { return s.N.i; });
+}
+template <typename D>
+double CallExpr<D>::F(Machine& m)
 {
     if (T->Category() == Cat::Ord)
         return double(I(m));
-    return Call(m, [](Slot& s) { return s.N.d; });
+    return static_cast<D*>(this)->Call(m, [](Slot& s) { return s.N.d; });
 }
-QString NativeCall::S(Machine& m) { return Call(m, [](Slot& s) { return std::move(s.S); }); }
-Variant NativeCall::V(Machine& m) { return Call(m, [](Slot& s) { return SlotToVariant(s); }); }
-TObject* NativeCall::O(Machine& m) { return Call(m, [](Slot& s) { return s.N.o; }); }
-Ref NativeCall::R(Machine& m) { return Call(m, [](Slot& s) { return std::move(s.H); }); }
+template <typename D>
+QString CallExpr<D>::S(Machine& m)
+{
+    return static_cast<D*>(this)->Call(m, [](Slot& s) { return std::move(s.S); });
+}
+template <typename D>
+Variant CallExpr<D>::V(Machine& m)
+{
+    return static_cast<D*>(this)->Call(m, [](Slot& s) { return SlotToVariant(s); });
+}
+template <typename D>
+TObject* CallExpr<D>::O(Machine& m)
+{
+    return static_cast<D*>(this)->Call(m, [](Slot& s) { return s.N.o; });
+}
+template <typename D>
+Ref CallExpr<D>::R(Machine& m)
+{
+    return static_cast<D*>(this)->Call(m, [](Slot& s) { return std::move(s.H); });
+}
+template struct CallExpr<RoutineCall>;
+template struct CallExpr<NativeCall>;
 
 // ---- published properties ----------------------------------------------------------------------------
 const PropInfo* PublishedGet::Find(TObject* o)
@@ -1289,7 +1314,7 @@ Flow SetLengthStmt::Exec(Machine& m)
         return Flow::Normal;
     }
     if (c->H.get()->refs > 1)   // copy on resize, as the platform does
-        c->H = Ref(NewArrayCopy(c->H.as<ArrayBox>(), et));
+        c->H = CopyArray(c->H.as<ArrayBox>(), et);
     ArrayBox* box = c->H.as<ArrayBox>();
     const size_t old = box->Items.size();
     ResizeArray(box, size_t(n));
@@ -1298,19 +1323,6 @@ Flow SetLengthStmt::Exec(Machine& m)
     return Flow::Normal;
 }
 
-ArrayBox* NewArrayCopy(const ArrayBox* src, const Type* et)
-{
-    ArrayBox* box = NewArray(src->Items.size());
-    for (size_t i = 0; i < src->Items.size(); ++i) {
-        const Slot& from = src->Items[i];
-        Slot& to = box->Items[i];
-        to.N = from.N;
-        to.S = from.S;
-        to.VT = from.VT;
-        to.H = et && et->IsValueAggregate() ? CloneAggregate(et, from.H) : from.H;
-    }
-    return box;
-}
 
 Flow StrProcStmt::Exec(Machine& m)
 {

@@ -17,7 +17,7 @@ QString CharToString(int64_t code);
 void CheckStringLength(qsizetype n);
 ArrayBox* NewArray(size_t n);   // counted against the cell budget
 void ResizeArray(ArrayBox* box, size_t n);
-ArrayBox* NewArrayCopy(const ArrayBox* src, const Type* elem);
+Ref CopyArray(const ArrayBox* src, const Type* elem);   // a dynamic array copied on resize
 Variant TypedToVariant(const Type* t, const Slot& s);
 void VariantToTyped(const Type* t, const Variant& v, Slot& s);
 
@@ -547,7 +547,24 @@ struct ArrayCtor final : Expr
     Ref R(Machine& m) override;
 };
 
-struct RoutineCall final : Expr
+// A call whose value is read from the cell its callee filled: Derived
+// supplies Call(m, take), this the accessors that take the value.
+template <typename Derived>
+struct CallExpr : Expr
+{
+    int64_t I(Machine& m) override;
+    double F(Machine& m) override;
+    QString S(Machine& m) override;
+    Variant V(Machine& m) override;
+    TObject* O(Machine& m) override;
+    Ref R(Machine& m) override;
+};
+struct RoutineCall;
+struct NativeCall;
+extern template struct CallExpr<RoutineCall>;
+extern template struct CallExpr<NativeCall>;
+
+struct RoutineCall final : CallExpr<RoutineCall>
 {
     const Routine* Target;
     std::vector<ExprP> Args;   // by-ref arguments are addressable expressions
@@ -567,18 +584,11 @@ struct RoutineCall final : Expr
     void BindArgs(Machine& m, Slot* base);
     template <typename Fn>
     auto Call(Machine& m, Fn take);
-    // I's general path, kept out of line so the fast path stays lean.
-    [[gnu::noinline]] int64_t CallForOrdinal(Machine& m);
-    int64_t I(Machine& m) override;
-    double F(Machine& m) override;
-    QString S(Machine& m) override;
-    Variant V(Machine& m) override;
-    TObject* O(Machine& m) override;
-    Ref R(Machine& m) override;
+    int64_t I(Machine& m) override;   // with a fast path for ordinal functions
 };
 
 // A native function, method, property read or constructor.
-struct NativeCall final : Expr
+struct NativeCall final : CallExpr<NativeCall>
 {
     int Import;
     const Signature* Sig;
@@ -587,12 +597,6 @@ struct NativeCall final : Expr
     const TScriptClass* CtorClass = nullptr;
     template <typename Fn>
     auto Call(Machine& m, Fn take);
-    int64_t I(Machine& m) override;
-    double F(Machine& m) override;
-    QString S(Machine& m) override;
-    Variant V(Machine& m) override;
-    TObject* O(Machine& m) override;
-    Ref R(Machine& m) override;
 };
 
 // Published property of a component-model object, read through PropInfo.
