@@ -143,12 +143,21 @@ TvxrVariables::TvxrVariables(TPersistent* owner, IvxrReport* report)
 {
 }
 
+namespace {
+// The item of the collection with the name, in any letter case; nullptr when none.
+template <typename Collection>
+auto FindNamedItem(const Collection& items, const QString& name) -> decltype(items.Items(0))
+{
+    for (int i = 0; i < items.Count(); ++i)
+        if (items.Items(i)->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return items.Items(i);
+    return nullptr;
+}
+} // namespace
+
 TvxrVariable* TvxrVariables::FindVariable(const QString& name) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (Items(i)->Name().compare(name, Qt::CaseInsensitive) == 0)
-            return Items(i);
-    return nullptr;
+    return FindNamedItem(*this, name);
 }
 
 TvxrVariable* TvxrVariables::VariableByName(const QString& name) const
@@ -228,10 +237,7 @@ TvxrMemTables::TvxrMemTables(TPersistent* owner, IvxrReport* report)
 
 TvxrMemTable* TvxrMemTables::FindMemTable(const QString& name) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (Items(i)->Name().compare(name, Qt::CaseInsensitive) == 0)
-            return Items(i);
-    return nullptr;
+    return FindNamedItem(*this, name);
 }
 
 void RegisterVariableClasses()

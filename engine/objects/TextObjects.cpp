@@ -33,6 +33,21 @@ QString FollowNameCaption(const QString& caption, const QString& labelName, cons
     return result == labelName ? newName : result;
 }
 
+namespace {
+// The setter of a variable or data-field name: the caption follows the name,
+// except while loading, when the stored caption stands.
+void SetFollowedName(TvxrLabel& label, QString& name, const QString& value)
+{
+    if (label.HasState(csLoading)) {
+        name = value;
+        return;
+    }
+    const QString caption = FollowNameCaption(label.Caption(), label.Name(), name, value);
+    name = value;
+    label.SetCaption(caption);
+}
+} // namespace
+
 // ---- TvxrExprLabel -------------------------------------------------------------------------
 
 const ClassInfo& TvxrExprLabel::StaticClassInfo()
@@ -162,13 +177,7 @@ TvxrVarLabel::TvxrVarLabel(TComponent* owner) : TvxrLabel(owner) {}
 
 void TvxrVarLabel::SetVariable(const QString& value)
 {
-    if (HasState(csLoading)) {
-        FVariable = value;
-        return;
-    }
-    const QString caption = FollowNameCaption(Caption(), Name(), FVariable, value);
-    FVariable = value;
-    SetCaption(caption);
+    SetFollowedName(*this, FVariable, value);
 }
 
 void TvxrVarLabel::PrepareForPrint()
@@ -199,13 +208,7 @@ TvxrDBText::TvxrDBText(TComponent* owner) : TvxrLabel(owner) {}
 
 void TvxrDBText::SetDataField(const QString& value)
 {
-    if (HasState(csLoading)) {
-        FDataField = value;
-        return;
-    }
-    const QString caption = FollowNameCaption(Caption(), Name(), FDataField, value);
-    FDataField = value;
-    SetCaption(caption);
+    SetFollowedName(*this, FDataField, value);
 }
 
 void TvxrDBText::Prepare()

@@ -80,36 +80,6 @@ int TTestPrinterSystem::DpiY() const
     return p ? p->DpiY : ScreenDpiY();
 }
 
-std::vector<TPrinterPaper> TTestPrinterSystem::Papers() const
-{
-    const TPrinter* p = Selected();
-    return p ? p->Papers : std::vector<TPrinterPaper>();
-}
-
-TPrinterOffsets TTestPrinterSystem::Offsets() const
-{
-    const TPrinter* p = Selected();
-    return p ? p->Offsets : TPrinterOffsets();
-}
-
-QString TTestPrinterSystem::DeviceName() const
-{
-    const TPrinter* p = Selected();
-    return p ? p->Name : QString();
-}
-
-QString TTestPrinterSystem::DriverName() const
-{
-    const TPrinter* p = Selected();
-    return p ? p->Driver : QString();
-}
-
-QString TTestPrinterSystem::PortName() const
-{
-    const TPrinter* p = Selected();
-    return p ? p->Port : QString();
-}
-
 std::shared_ptr<IPrinterSystem> DefaultPrinterSystem()
 {
     return DefaultSlot();

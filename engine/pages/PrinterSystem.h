@@ -103,11 +103,11 @@ public:
     void ResetDeviceMode() override { ++FResets; }
     int DpiX() const override;
     int DpiY() const override;
-    std::vector<TPrinterPaper> Papers() const override;
-    TPrinterOffsets Offsets() const override;
-    QString DeviceName() const override;
-    QString DriverName() const override;
-    QString PortName() const override;
+    std::vector<TPrinterPaper> Papers() const override { return OfSelected(&TPrinter::Papers); }
+    TPrinterOffsets Offsets() const override { return OfSelected(&TPrinter::Offsets); }
+    QString DeviceName() const override { return OfSelected(&TPrinter::Name); }
+    QString DriverName() const override { return OfSelected(&TPrinter::Driver); }
+    QString PortName() const override { return OfSelected(&TPrinter::Port); }
 
 private:
     std::vector<TPrinter> FPrinters;
@@ -115,6 +115,13 @@ private:
     int FSelected = -1;
     int FResets = 0;
     const TPrinter* Selected() const;
+    // A setting of the selected printer; empty without one.
+    template <typename T>
+    T OfSelected(T TPrinter::*setting) const
+    {
+        const TPrinter* p = Selected();
+        return p ? p->*setting : T();
+    }
 };
 
 // Resolution of the screen (96 without a display).
