@@ -22,34 +22,33 @@ Variant TypedToVariant(const Type* t, const Slot& s);
 void VariantToTyped(const Type* t, const Variant& v, Slot& s);
 
 // ---- constants -----------------------------------------------------------------------------
-struct IntConst : Expr
+template <typename ValueT>
+struct ConstOf : Expr
 {
-    int64_t Val;
-    explicit IntConst(int64_t v) : Val(v) {}
+    ValueT Val;
+    explicit ConstOf(ValueT v) : Val(std::move(v)) {}
+    bool IsConst() const override { return true; }
+};
+struct IntConst : ConstOf<int64_t>
+{
+    using ConstOf::ConstOf;
     int64_t I(Machine&) override { return Val; }
     double F(Machine&) override { return double(Val); }
-    bool IsConst() const override { return true; }
 };
-struct FltConst : Expr
+struct FltConst : ConstOf<double>
 {
-    double Val;
-    explicit FltConst(double v) : Val(v) {}
+    using ConstOf::ConstOf;
     double F(Machine&) override { return Val; }
-    bool IsConst() const override { return true; }
 };
-struct StrConst : Expr
+struct StrConst : ConstOf<QString>
 {
-    QString Val;
-    explicit StrConst(QString v) : Val(std::move(v)) {}
+    using ConstOf::ConstOf;
     QString S(Machine&) override { return Val; }
-    bool IsConst() const override { return true; }
 };
-struct VarConst : Expr
+struct VarConst : ConstOf<Variant>
 {
-    Variant Val;
-    explicit VarConst(Variant v) : Val(std::move(v)) {}
+    using ConstOf::ConstOf;
     Variant V(Machine&) override { return Val; }
-    bool IsConst() const override { return true; }
 };
 struct NilConst : Expr
 {
@@ -57,12 +56,10 @@ struct NilConst : Expr
     Variant V(Machine&) override { return Variant(); }
     bool IsConst() const override { return true; }
 };
-struct RefConst : Expr
+struct RefConst : ConstOf<Ref>
 {
-    Ref Val;
-    explicit RefConst(Ref v) : Val(std::move(v)) {}
+    using ConstOf::ConstOf;
     Ref R(Machine&) override { return Val; }
-    bool IsConst() const override { return true; }
 };
 
 // ---- variables ------------------------------------------------------------------------------
@@ -118,8 +115,23 @@ struct ByRefVar final : CellExpr
     Slot* Addr(Machine& m) override { return Holder->Addr(m)->N.ref; }
 };
 
+// A cell inside an array or record. Derived gives Read(m, f), which
+// applies f to the cell, keeping a temporary array or record alive.
+template <typename Derived>
+struct InnerCellExpr : CellExpr
+{
+    template <typename Fn>
+    auto Take(Machine& m, Fn f) { return static_cast<Derived*>(this)->Read(m, f); }
+    int64_t I(Machine& m) override { return Take(m, [](Slot& s) { return s.N.i; }); }
+    double F(Machine& m) override { return Take(m, [](Slot& s) { return s.N.d; }); }
+    QString S(Machine& m) override { return Take(m, [](Slot& s) { return s.S; }); }
+    Variant V(Machine& m) override { return Take(m, [](Slot& s) { return SlotToVariant(s); }); }
+    TObject* O(Machine& m) override { return Take(m, [](Slot& s) { return s.N.o; }); }
+    Ref R(Machine& m) override { return Take(m, [](Slot& s) { return s.H; }); }
+};
+
 // Element of an array; Lo is the index of the first element.
-struct ArrayElem final : CellExpr
+struct ArrayElem final : InnerCellExpr<ArrayElem>
 {
     ExprP Arr, Index;
     int64_t Lo;
@@ -147,12 +159,6 @@ struct ArrayElem final : CellExpr
         Ref r = Arr->R(m);
         return f(*Cell(r.as<ArrayBox>(), Index->I(m) - Lo));
     }
-    int64_t I(Machine& m) override { return Read(m, [](Slot& s) { return s.N.i; }); }
-    double F(Machine& m) override { return Read(m, [](Slot& s) { return s.N.d; }); }
-    QString S(Machine& m) override { return Read(m, [](Slot& s) { return s.S; }); }
-    Variant V(Machine& m) override { return Read(m, [](Slot& s) { return SlotToVariant(s); }); }
-    TObject* O(Machine& m) override { return Read(m, [](Slot& s) { return s.N.o; }); }
-    Ref R(Machine& m) override { return Read(m, [](Slot& s) { return s.H; }); }
 };
 
 inline ArrayBox* RecordOf(const Ref& r)
@@ -162,7 +168,7 @@ inline ArrayBox* RecordOf(const Ref& r)
     return r.as<ArrayBox>();
 }
 
-struct FieldExpr final : CellExpr
+struct FieldExpr final : InnerCellExpr<FieldExpr>
 {
     ExprP Rec;
     int Field;
@@ -182,12 +188,6 @@ struct FieldExpr final : CellExpr
         Ref r = Rec->R(m);
         return f(RecordOf(r)->Items[size_t(Field)]);
     }
-    int64_t I(Machine& m) override { return Read(m, [](Slot& s) { return s.N.i; }); }
-    double F(Machine& m) override { return Read(m, [](Slot& s) { return s.N.d; }); }
-    QString S(Machine& m) override { return Read(m, [](Slot& s) { return s.S; }); }
-    Variant V(Machine& m) override { return Read(m, [](Slot& s) { return SlotToVariant(s); }); }
-    TObject* O(Machine& m) override { return Read(m, [](Slot& s) { return s.N.o; }); }
-    Ref R(Machine& m) override { return Read(m, [](Slot& s) { return s.H; }); }
 };
 
 // s[i] of a string: a Char.
@@ -252,6 +252,25 @@ enum class Op : uint8_t { Add, Sub, Mul, Div, IntDiv, Mod, And, Or, Xor, Shl, Sh
 
 inline int64_t WrapBits(int64_t v, bool wide) { return wide ? v : int64_t(int32_t(uint32_t(uint64_t(v)))); }
 
+constexpr bool IsComparison(Op k) { return k >= Op::Eq; }
+template <Op K, typename T>
+inline bool Compare(const T& a, const T& b)
+{
+    static_assert(IsComparison(K));
+    if constexpr (K == Op::Eq)
+        return a == b;
+    else if constexpr (K == Op::Ne)
+        return a != b;
+    else if constexpr (K == Op::Lt)
+        return a < b;
+    else if constexpr (K == Op::Le)
+        return a <= b;
+    else if constexpr (K == Op::Gt)
+        return a > b;
+    else
+        return a >= b;
+}
+
 template <Op K>
 inline int64_t IntOp(int64_t a, int64_t b, bool wide)
 {
@@ -284,18 +303,8 @@ inline int64_t IntOp(int64_t a, int64_t b, bool wide)
         return WrapBits(int64_t(ua << (b & (wide ? 63 : 31))), wide);
     else if constexpr (K == Op::Shr)
         return wide ? int64_t(ua >> (b & 63)) : int64_t(uint32_t(ua) >> (b & 31));
-    else if constexpr (K == Op::Eq)
-        return a == b;
-    else if constexpr (K == Op::Ne)
-        return a != b;
-    else if constexpr (K == Op::Lt)
-        return a < b;
-    else if constexpr (K == Op::Le)
-        return a <= b;
-    else if constexpr (K == Op::Gt)
-        return a > b;
     else
-        return a >= b;
+        return Compare<K>(a, b);
 }
 
 template <Op K>
@@ -357,21 +366,12 @@ struct FltBin final : Expr
     }
     int64_t I(Machine& m) override
     {
-        const double a = A->F(m), b = B->F(m);
-        if constexpr (K == Op::Eq)
-            return a == b;
-        else if constexpr (K == Op::Ne)
-            return a != b;
-        else if constexpr (K == Op::Lt)
-            return a < b;
-        else if constexpr (K == Op::Le)
-            return a <= b;
-        else if constexpr (K == Op::Gt)
-            return a > b;
-        else if constexpr (K == Op::Ge)
-            return a >= b;
-        else
+        if constexpr (IsComparison(K)) {
+            const double a = A->F(m), b = B->F(m);
+            return Compare<K>(a, b);
+        } else {
             InternalError("float op");
+        }
     }
     bool IsConst() const override { return A->IsConst() && B->IsConst(); }
 };
@@ -384,18 +384,7 @@ struct StrCmp final : Expr
     int64_t I(Machine& m) override
     {
         const int c = QString::compare(A->S(m), B->S(m), Qt::CaseSensitive);
-        if constexpr (K == Op::Eq)
-            return c == 0;
-        else if constexpr (K == Op::Ne)
-            return c != 0;
-        else if constexpr (K == Op::Lt)
-            return c < 0;
-        else if constexpr (K == Op::Le)
-            return c <= 0;
-        else if constexpr (K == Op::Gt)
-            return c > 0;
-        else
-            return c >= 0;
+        return Compare<K>(c, 0);
     }
     bool IsConst() const override { return A->IsConst() && B->IsConst(); }
 };
@@ -746,6 +735,14 @@ struct IfLocalCmp final : Stmt
         return Else ? RunStmt(m, Else.get()) : Flow::Normal;
     }
 };
+// One turn of a loop body. Stops and step limits are seen first, so even
+// a loop with an empty body ends on them.
+inline Flow LoopTurn(Machine& m, Stmt* body)
+{
+    if (m.Attention.load(std::memory_order_relaxed)) [[unlikely]]
+        m.LoopCheck();
+    return RunStmt(m, body);
+}
 struct WhileStmt final : Stmt
 {
     ExprP Cond;
@@ -753,9 +750,7 @@ struct WhileStmt final : Stmt
     Flow Exec(Machine& m) override
     {
         while (Cond->I(m)) {
-            if (m.Attention.load(std::memory_order_relaxed)) [[unlikely]]
-                m.LoopCheck();
-            const Flow f = RunStmt(m, Body.get());
+            const Flow f = LoopTurn(m, Body.get());
             if (f == Flow::Break)
                 break;
             if (f == Flow::Exit)
@@ -796,9 +791,7 @@ struct ForStmt final : Stmt
             return Flow::Normal;
         for (int64_t i = from;; Down ? --i : ++i) {
             v->N.i = i;
-            if (m.Attention.load(std::memory_order_relaxed)) [[unlikely]]
-                m.LoopCheck();
-            const Flow f = RunStmt(m, Body.get());
+            const Flow f = LoopTurn(m, Body.get());
             if (f == Flow::Break)
                 break;
             if (f == Flow::Exit)
