@@ -65,6 +65,13 @@ bool ReadBySeparator(const QString& text, const QString& mask, int p0, int p1, i
         values[order[i].role] = ReadInt(parts[i]);
     return true;
 }
+// A mask without a year means this year.
+int CurrentYear()
+{
+    int year = 0, month = 0, day = 0;
+    DecodeDate(Date(), year, month, day);
+    return year;
+}
 } // namespace
 
 TDateTime StrToDateByMask(const QString& text, const QString& mask)
@@ -85,8 +92,7 @@ TDateTime StrToDateByMask(const QString& text, const QString& mask)
             year = ReadInt(Copy(text, pyy, 2));
             year += year > 79 ? 1900 : 2000;
         } else {
-            int m, d;
-            DecodeDate(Date(), year, m, d);
+            year = CurrentYear();
         }
     } else {
         const QString error = QStringLiteral("Unable to parse date mask ") + mask + QStringLiteral(".");
@@ -98,12 +104,7 @@ TDateTime StrToDateByMask(const QString& text, const QString& mask)
             throw Exception(error);
         day = values[0];
         month = values[1];
-        if (py > 0) {
-            year = values[2];
-        } else {
-            int m, d;
-            DecodeDate(Date(), year, m, d);
-        }
+        year = py > 0 ? values[2] : CurrentYear();
     }
     return EncodeDate(year, month, day);
 }

@@ -40,20 +40,19 @@ bool IsOperatorChar(QChar c)
 
 int KnownOperator(const QString& run)
 {
-    if (run == QLatin1String("="))
-        return fopEqual;
-    if (run == QLatin1String(">"))
-        return fopGreater;
-    if (run == QLatin1String("<"))
-        return fopLess;
-    if (run == QLatin1String("<>"))
-        return fopNotEqual;
-    if (run == QLatin1String(">="))
-        return fopGreaterEqual;
-    if (run == QLatin1String("<="))
-        return fopLessEqual;
-    if (run == QLatin1String("&&"))
-        return fopBitsSet;
+    static const struct
+    {
+        QLatin1String Text;
+        int Op;
+    } kOperators[] = {
+        {QLatin1String("="), fopEqual},          {QLatin1String(">"), fopGreater},
+        {QLatin1String("<"), fopLess},           {QLatin1String("<>"), fopNotEqual},
+        {QLatin1String(">="), fopGreaterEqual},  {QLatin1String("<="), fopLessEqual},
+        {QLatin1String("&&"), fopBitsSet},
+    };
+    for (const auto& known : kOperators)
+        if (run == known.Text)
+            return known.Op;
     return 0;
 }
 

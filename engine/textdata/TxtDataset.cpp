@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numeric>
 
 namespace {
@@ -106,6 +107,17 @@ QString PadLeft(const QString& text, int size)
 {
     return text.size() >= size ? text : QString(size - text.size(), u' ') + text;
 }
+// Reads the text with TryParse; on success Value holds Variant(Stored(parsed)).
+template <typename T, typename Stored = std::identity>
+bool StoreParsed(const QString& text, bool (*tryParse)(const QString&, T&), Variant& value, Stored stored = {})
+{
+    T parsed{};
+    if (!tryParse(text, parsed))
+        return false;
+    value = Variant(stored(parsed));
+    return true;
+}
+
 } // namespace
 
 // ==== enumerations =================================================================================
@@ -659,27 +671,10 @@ bool TvxTxtDataset::ConvertText(const Slot& slot, const QString& text, Variant& 
     case tdtString:
         value = Variant(text);
         return true;
-    case tdtInteger: {
-        int v = 0;
-        if (!TryStrToInt(text, v))
-            return false;
-        value = Variant(v);
-        return true;
-    }
-    case tdtFloat: {
-        double v = 0;
-        if (!TryStrToFloat(text, v))
-            return false;
-        value = Variant(v);
-        return true;
-    }
-    case tdtCurrency: {
-        Currency v;
-        if (!TryStrToCurr(text, v))
-            return false;
-        value = Variant(v.toDouble());
-        return true;
-    }
+    case tdtInteger: return StoreParsed(text, TryStrToInt, value);
+    case tdtFloat: return StoreParsed(text, TryStrToFloat, value);
+    // Currency columns hold doubles, as the file's other numbers.
+    case tdtCurrency: return StoreParsed(text, TryStrToCurr, value, [](Currency c) { return c.toDouble(); });
     case tdtDate:
     case tdtTime: {
         if (text.isEmpty())
