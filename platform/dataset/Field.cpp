@@ -281,6 +281,23 @@ void TField::SetParsedText(const QString& text, bool (*tryParse)(const QString&,
     (static_cast<Field*>(this)->*store)(value);
 }
 
+template <typename Field, typename T>
+void TField::SetTextOrValue(const Variant& v, T (Variant::*convert)() const, void (Field::*store)(T))
+{
+    if (v.isText())
+        SetAsStringImpl(v.toString());
+    else
+        (static_cast<Field*>(this)->*store)((v.*convert)());
+}
+
+bool TField::GetDataForText(Variant& value, QString& text) const
+{
+    if (GetData(&value))
+        return true;
+    text.clear();
+    return false;
+}
+
 void TField::GetText(QString& text, bool) const
 {
     text = GetAsString();
@@ -511,10 +528,8 @@ Variant TIntegerField::GetAsVariant() const
 void TIntegerField::GetText(QString& text, bool displayText) const
 {
     Variant v;
-    if (!GetData(&v)) {
-        text.clear();
+    if (!GetDataForText(v, text))
         return;
-    }
     const int64_t value = v.toInt64();
     const QString format = FormatFor(displayText);
     text = format.isEmpty() ? IntToStr(value) : FormatFloat(format, double(value));
@@ -546,10 +561,7 @@ void TIntegerField::SetAsCurrencyImpl(Currency v)
 
 void TIntegerField::SetAsVariantImpl(const Variant& v)
 {
-    if (v.isText())
-        SetAsStringImpl(v.toString());
-    else
-        SetAsLargeIntImpl(v.toInt64());
+    SetTextOrValue(v, &Variant::toInt64, &TIntegerField::SetAsLargeIntImpl);
 }
 
 LM_FIELD_TYPE_CLASS(TSmallintField, TIntegerField, ftSmallint)
@@ -619,10 +631,8 @@ Variant TFloatField::GetAsVariant() const
 void TFloatField::GetText(QString& text, bool displayText) const
 {
     Variant v;
-    if (!GetData(&v)) {
-        text.clear();
+    if (!GetDataForText(v, text))
         return;
-    }
     const double value = v.toDouble();
     const QString format = FormatFor(displayText);
     if (!format.isEmpty()) {
@@ -649,10 +659,7 @@ void TFloatField::SetAsFloatImpl(double v)
 
 void TFloatField::SetAsVariantImpl(const Variant& v)
 {
-    if (v.isText())
-        SetAsStringImpl(v.toString());
-    else
-        SetAsFloatImpl(v.toDouble());
+    SetTextOrValue(v, &Variant::toDouble, &TFloatField::SetAsFloatImpl);
 }
 
 const ClassInfo& TCurrencyField::StaticClassInfo()
@@ -712,10 +719,8 @@ Variant TBCDField::GetAsVariant() const
 void TBCDField::GetText(QString& text, bool displayText) const
 {
     Variant v;
-    if (!GetData(&v)) {
-        text.clear();
+    if (!GetDataForText(v, text))
         return;
-    }
     const Currency value = v.toCurrency();
     const QString format = FormatFor(displayText);
     if (!format.isEmpty())
@@ -733,10 +738,7 @@ void TBCDField::SetAsStringImpl(const QString& v)
 
 void TBCDField::SetAsVariantImpl(const Variant& v)
 {
-    if (v.isText())
-        SetAsStringImpl(v.toString());
-    else
-        SetAsCurrencyImpl(v.toCurrency());
+    SetTextOrValue(v, &Variant::toCurrency, &TBCDField::SetAsCurrencyImpl);
 }
 
 // ==== Boolean =============================================================================
@@ -803,10 +805,7 @@ void TBooleanField::SetAsStringImpl(const QString& v)
 
 void TBooleanField::SetAsVariantImpl(const Variant& v)
 {
-    if (v.isText())
-        SetAsStringImpl(v.toString());
-    else
-        SetAsBooleanImpl(v.toBool());
+    SetTextOrValue(v, &Variant::toBool, &TBooleanField::SetAsBooleanImpl);
 }
 
 // ==== dates and times ======================================================================
@@ -841,10 +840,8 @@ Variant TDateTimeField::GetAsVariant() const
 void TDateTimeField::GetText(QString& text, bool displayText) const
 {
     Variant v;
-    if (!GetData(&v)) {
-        text.clear();
+    if (!GetDataForText(v, text))
         return;
-    }
     QString format;
     if (displayText && !FDisplayFormat.isEmpty())
         format = FDisplayFormat;
@@ -873,10 +870,7 @@ void TDateTimeField::SetAsStringImpl(const QString& v)
 
 void TDateTimeField::SetAsVariantImpl(const Variant& v)
 {
-    if (v.isText())
-        SetAsStringImpl(v.toString());
-    else
-        SetAsDateTimeImpl(v.toDateTime());
+    SetTextOrValue(v, &Variant::toDateTime, &TDateTimeField::SetAsDateTimeImpl);
 }
 
 LM_FIELD_TYPE_CLASS(TDateField, TDateTimeField, ftDate)

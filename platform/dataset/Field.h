@@ -142,12 +142,18 @@ protected:
     void PropertyChanged();
     [[noreturn]] void AccessError(const QString& typeName) const;
     void CheckInactive() const;
+    // The value GetText formats; a null field gets an empty text and false.
+    bool GetDataForText(Variant& value, QString& text) const;
     // SetAsString for the parsed kinds: empty text clears the field; other
     // text must parse (TryParse) or raises Message (%1 the text, %2 the
     // field); the parsed value goes to Store.
     template <typename Field, typename T>
     void SetParsedText(const QString& text, bool (*tryParse)(const QString&, T&), const QString& message,
                        void (Field::*store)(T));
+    // SetAsVariant for the same kinds: text is read as SetAsString reads it,
+    // other values converted (Convert) and passed to Store.
+    template <typename Field, typename T>
+    void SetTextOrValue(const Variant& v, T (Variant::*convert)() const, void (Field::*store)(T));
 
     virtual QString GetAsString() const;
     virtual int GetAsInteger() const { return int(GetAsLargeInt()); }
