@@ -57,10 +57,8 @@ const ClassInfo& TvxMargins::StaticClassInfo()
 
 void TvxMargins::SetValue(int& field, int v)
 {
-    if (field != v) {
-        field = v;
+    if (StoreIfChanged(field, v))
         Changed();
-    }
 }
 
 void TvxMargins::Changed()
@@ -130,26 +128,20 @@ void TvxPageSettings::SetPageSize(TPaperSize v)
 
 void TvxPageSettings::SetPageWidth(int v)
 {
-    if (v != FPageWidth) {
-        FPageWidth = v;
+    if (StoreIfChanged(FPageWidth, v))
         Changed();
-    }
 }
 
 void TvxPageSettings::SetPageHeight(int v)
 {
-    if (v != FPageHeight) {
-        FPageHeight = v;
+    if (StoreIfChanged(FPageHeight, v))
         Changed();
-    }
 }
 
 void TvxPageSettings::SetOrientation(TPaperOrientation v)
 {
-    if ((v == poPortrait || v == poLandscape) && v != FOrientation) {
-        FOrientation = v;
+    if ((v == poPortrait || v == poLandscape) && StoreIfChanged(FOrientation, v))
         Changed();
-    }
 }
 
 void TvxPageSettings::Assign(const TPersistent* source)

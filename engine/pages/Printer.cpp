@@ -243,18 +243,14 @@ void TvxPrinter::SetCopies(uint32_t v)
 
 void TvxPrinter::SetFontEscapement(int v)
 {
-    if (v != FFontEscapement) {
-        FFontEscapement = v;
+    if (StoreIfChanged(FFontEscapement, v))
         FontChanged();
-    }
 }
 
 void TvxPrinter::SetFontWidth(int v)
 {
-    if (v != FFontWidth) {
-        FFontWidth = v;
+    if (StoreIfChanged(FFontWidth, v))
         FontChanged();
-    }
 }
 
 void TvxPrinter::SetSwapPages(int v)

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <type_traits>
+
 class TFiler;
 
 class TObject
@@ -55,4 +57,15 @@ template <typename C>
 const C* ObjectCast(const TObject* obj)
 {
     return obj && obj->InheritsFrom(C::StaticClassInfo()) ? static_cast<const C*>(obj) : nullptr;
+}
+
+// A property setter's first step: stores a value that differs from the
+// field's and tells whether it did, so that the setter reports the change.
+template <typename T>
+bool StoreIfChanged(T& field, const std::type_identity_t<T>& value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
 }

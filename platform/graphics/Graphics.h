@@ -144,10 +144,8 @@ protected:
     template <typename T>
     void ChangeProperty(T& field, const std::type_identity_t<T>& value)
     {
-        if (field == value)
-            return;
-        field = value;
-        Changed();
+        if (StoreIfChanged(field, value))
+            Changed();
     }
 };
 
