@@ -220,11 +220,7 @@ TSqlDataSet::TSqlDataSet(TComponent* owner) : TRowCursorDataSet(owner) {}
 
 TSqlDataSet::~TSqlDataSet()
 {
-    Destroying();
-    try {
-        Close();
-    } catch (...) {
-    }
+    CloseForDestruction();
     if (FConnection)
         FConnection->DetachDataSet(this);
 }

@@ -265,10 +265,7 @@ TvxTxtDataset::~TvxTxtDataset()
             InternalHandleException(e);
         }
     }
-    try {
-        Close();
-    } catch (...) {
-    }
+    CloseForDestruction();
 }
 
 void TvxTxtDataset::SetReadOnly(bool v)

@@ -28,11 +28,7 @@ TBufferedDataSet::TBufferedDataSet(TComponent* owner) : TRowCursorDataSet(owner)
 
 TBufferedDataSet::~TBufferedDataSet()
 {
-    Destroying();
-    try {
-        Close();
-    } catch (...) {
-    }
+    CloseForDestruction();
 }
 
 void TBufferedDataSet::AddColumn(const QString& name, TFieldType type, int size, bool required)

@@ -111,6 +111,15 @@ TDataSet::~TDataSet()
         delete FFields.FList.back();
 }
 
+void TDataSet::CloseForDestruction()
+{
+    Destroying();
+    try {
+        Close();
+    } catch (...) {
+    }
+}
+
 void TDataSet::Loaded()
 {
     TComponent::Loaded();

@@ -303,6 +303,10 @@ protected:
         TRecordBuffer* FSavedBuffer;
         bool FSavedModified;
     };
+    // For descendants' destructors, which close while their own parts still
+    // exist: marks the dataset as being destroyed and closes it; a failing
+    // close is ignored, as a destructor raises nothing.
+    void CloseForDestruction();
     // The descendant's cursor no longer stands on the active record.
     void CursorPosChanged() { FCursorOnActive = false; }
     // Puts the descendant's cursor back on the active record.
