@@ -112,7 +112,7 @@ template <Op... Ks, typename F>
 ExprP ForOp(Op op, F&& make)
 {
     ExprP r;
-    ((op == Ks && (r = make(OpTag<Ks>{}), true)) || ...);
+    (void)((op == Ks && (r = make(OpTag<Ks>{}), true)) || ...);
     return r;
 }
 template <typename F>
@@ -1453,7 +1453,7 @@ StmtP FuseIf(std::unique_ptr<IfStmt> s)
 {
     auto fuse = [&s]<Op... Ks>(OpList<Ks...>) {
         StmtP f;
-        ((f = FuseLocalCompare<Ks>(*s)) || ...);
+        (void)((f = FuseLocalCompare<Ks>(*s)) || ...);
         return f;
     };
     if (StmtP f = fuse(Comparisons{}))
