@@ -42,6 +42,19 @@ function(lm_use_unity target)
   endif()
 endfunction()
 
+# lm_add_subfolders([EXCEPT name...]) : adds every subfolder of the current
+# folder that has a CMakeLists.txt, in name order, but the ones named.
+function(lm_add_subfolders)
+  cmake_parse_arguments(ARG "" "" "EXCEPT" ${ARGN})
+  file(GLOB _dirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(dir ${_dirs})
+    get_filename_component(_name ${dir} NAME)
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt AND NOT _name IN_LIST ARG_EXCEPT)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()
+
 # lm_add_library(name SOURCES ... ) : a static library whose headers are found
 # from the repository root, e.g. #include "platform/classes/Component.h".
 function(lm_add_library name)
