@@ -547,8 +547,7 @@ void TCanvas::SelectClipPath(int mode)
         FState.Clip.clear();
     FState.Clip.push_back(op);
     DevSelectClipPath(mode);
-    FPathClosed = false;
-    FPathGeometry = QPainterPath();
+    DropPath();
 }
 
 TRect TCanvas::ClipRect() const
@@ -588,12 +587,17 @@ void TCanvas::AddPathGeometry(const QPainterPath& devicePath)
         FPathGeometry.addPath(devicePath);
 }
 
+void TCanvas::DropPath()
+{
+    FPathClosed = false;
+    FPathGeometry = QPainterPath();
+}
+
 void TCanvas::BeginPath()
 {
     DevPath(poBegin);
     FInPath = true;
-    FPathClosed = false;
-    FPathGeometry = QPainterPath();
+    DropPath();
 }
 
 void TCanvas::EndPath()
@@ -609,8 +613,7 @@ void TCanvas::AbortPath()
 {
     DevPath(poAbort);
     FInPath = false;
-    FPathClosed = false;
-    FPathGeometry = QPainterPath();
+    DropPath();
 }
 
 void TCanvas::FillPath()
@@ -633,8 +636,7 @@ void TCanvas::DrawPath(unsigned tools, TPathOp op)
     EndPath();
     Realize(tools);
     DevPath(op);
-    FPathClosed = false;
-    FPathGeometry = QPainterPath();
+    DropPath();
 }
 
 // ---- lines and shapes ---------------------------------------------------------------

@@ -333,6 +333,8 @@ private:
     void ChangeState(T& slot, std::type_identity_t<T> value, void (TCanvas::*deviceSetter)(T));
     void SetExtent(TSize& extent, int cx, int cy);
     void ClipToRect(const TRect& r, enum TClipOp::Kind kind, int mode);
+    // Forgets the path built or closed so far.
+    void DropPath();
     // Closes the path and fills and/or strokes it with the tools named.
     void DrawPath(unsigned tools, TPathOp op);
     // Rectangle and Ellipse: the device draws the box while the mapping keeps
