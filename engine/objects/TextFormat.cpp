@@ -7,36 +7,13 @@
 #include "platform/values/FormatSettings.h"
 #include "platform/values/VariantOps.h"
 
-namespace {
-
-bool IsNumberKind(VarType t)
-{
-    switch (t) {
-    case VarType::SmallInt:
-    case VarType::Integer:
-    case VarType::ShortInt:
-    case VarType::Byte:
-    case VarType::Word:
-    case VarType::LongWord:
-    case VarType::Int64:
-    case VarType::Single:
-    case VarType::Double:
-    case VarType::Currency:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 QString FormatVariant(const QString& mask, const Variant& value)
 {
     const Variant v = value.isNull() ? Variant(0) : value;
-    if (IsNumberKind(v.type()))
-        return mask.isEmpty() ? VarToStr(v) : FormatFloat(mask, v.toDouble());
     if (v.type() == VarType::Date)
         return FormatDateTime(mask.isEmpty() ? FormatSettings().ShortDateFormat : mask, v.rawFloat());
+    if (v.isNumeric())
+        return mask.isEmpty() ? VarToStr(v) : FormatFloat(mask, v.toDouble());
     const QString text = VarToStr(v);
     if (mask.isEmpty())
         return text;
