@@ -226,6 +226,10 @@ const FloatPattern& FloatPattern::Cached(const QString& format)
     }
     Entry entry{format, FloatPattern(format)};
     if (cache.entries.size() < size_t(CacheCapacity)) {
+        // Room for every entry from the start: adding one never moves the
+        // others, so a pattern handed out stays put until it is replaced.
+        if (cache.entries.empty())
+            cache.entries.reserve(size_t(CacheCapacity));
         cache.entries.push_back(std::move(entry));
         cache.last = cache.entries.size() - 1;
     } else {
