@@ -18,7 +18,9 @@ PACKAGES=(
   # fonts
   fonts-liberation fonts-liberation2 fonts-dejavu-core
   # tools used by tests and benchmarks
-  sqlite3 lua5.4 poppler-utils qpdf xvfb xauth fpc emf2svg
+  sqlite3 lua5.4 poppler-utils qpdf xvfb xauth fpc emf2svg zbar-tools
+  # metafile writer for test pictures
+  libuemf-dev
 )
 
 missing=()

@@ -73,6 +73,9 @@ public:
         if (FDevice->ClipToArea())
             c->IntersectClipRect(FDevice->Area());
         FClipLevel = c->SaveDC();
+        // Painters that never touch their transform send no DirtyTransform:
+        // start from the area's translation so their drawing lands in place.
+        FXform = AreaTranslation();
         FClipOn = false;
         FClip = QPainterPath();
         FClipDirty = false;
@@ -93,7 +96,7 @@ public:
     {
         const DirtyFlags f = s.state();
         if (f & DirtyTransform)
-            FXform = s.transform() * QTransform::fromTranslate(FDevice->Area().Left, FDevice->Area().Top);
+            FXform = s.transform() * AreaTranslation();
         if (f & DirtyPen)
             FPen = s.pen();
         if (f & DirtyBrush)
@@ -111,7 +114,7 @@ public:
             FClipDirty = true;
         }
         if (f & (DirtyClipPath | DirtyClipRegion)) {
-            const QTransform xf = s.transform() * QTransform::fromTranslate(FDevice->Area().Left, FDevice->Area().Top);
+            const QTransform xf = s.transform() * AreaTranslation();
             QPainterPath p;
             if (f & DirtyClipPath)
                 p = xf.map(s.clipPath());
@@ -303,6 +306,8 @@ private:
     bool FClipEnabled = true;
     bool FClipDirty = false;
     QPainterPath FClip;
+
+    QTransform AreaTranslation() const { return QTransform::fromTranslate(FDevice->Area().Left, FDevice->Area().Top); }
 
     static TPoint Round(const QPointF& p)
     {

@@ -139,3 +139,35 @@ TEST(CanvasPaintDevice, DrawsIntoItsAreaOnly)
     EXPECT_EQ(img.pixel(99, 99), qRgb(0, 0, 0));
     EXPECT_EQ(img.pixel(100, 100), qRgb(255, 255, 255));
 }
+
+// A painter that never changes its transform still draws at the area's
+// position, recorded and replayed.
+TEST(CanvasPaintDevice, PaintsIntoAnOffsetAreaWithoutATransform)
+{
+    const TRect area(20, 760, 420, 880);
+    TMetafile mf;
+    mf.SetWidth(600);
+    mf.SetHeight(900);
+    {
+        TMetafileCanvas canvas(&mf, 96, 96);
+        TCanvasPaintDevice device(&canvas, area);
+        QPainter p(&device);
+        p.fillRect(QRectF(0, 0, 400, 101), Qt::black);
+    }
+    const TRect bounds = TEmfReader(mf.Data()).Bounds();
+    EXPECT_EQ(bounds.Left, 20);
+    EXPECT_EQ(bounds.Top, 760);
+    EXPECT_GE(bounds.Bottom, 860);
+    EXPECT_LE(bounds.Bottom, 861);
+
+    QImage img = WhiteImage(600, 900);
+    {
+        QPainter outer(&img);
+        TPainterCanvas canvas(&outer, 96, 96);
+        TEmfPlayer(&canvas).Play(mf.Data());
+    }
+    EXPECT_EQ(img.pixel(19, 800), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(20, 760), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(419, 860), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(200, 50), qRgb(255, 255, 255));
+}
