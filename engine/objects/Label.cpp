@@ -35,8 +35,8 @@ const ClassInfo& TvxrLabel::StaticClassInfo()
             .Object(QStringLiteral("Brush"), &TvxrPrintable::Brush, &TvxrPrintable::SetBrush,
                     TBrush::StaticClassInfo())
             .Object(QStringLiteral("Pen"), &TvxrPrintable::Pen, &TvxrPrintable::SetPen, TPen::StaticClassInfo())
-            .Event(QStringLiteral("OnPrint"), &TvxrPrintable::OnPrint, &TvxrPrintable::SetOnPrint)
-            .Event(QStringLiteral("OnPrinted"), &TvxrPrintable::OnPrinted, &TvxrPrintable::SetOnPrinted)
+            .ScriptEvent(QStringLiteral("OnPrint"), &TvxrPrintable::OnPrint, &TvxrPrintable::SetOnPrint)
+            .ScriptEvent(QStringLiteral("OnPrinted"), &TvxrPrintable::OnPrinted, &TvxrPrintable::SetOnPrinted)
             .Build();
     return info;
 }

@@ -210,9 +210,9 @@ const ClassInfo& TvxrCustomBand::StaticClassInfo()
             .Boolean(QStringLiteral("FirstLabelQuestion"), &TvxrCustomBand::FirstLabelQuestion,
                      &TvxrCustomBand::SetFirstLabelQuestion, false)
             .Boolean(QStringLiteral("Collapsed"), &TvxrCustomBand::Collapsed, &TvxrCustomBand::SetCollapsed, false)
-            .Event(QStringLiteral("OnBeforePrint"), &TvxrCustomBand::OnBeforePrint, &TvxrCustomBand::SetOnBeforePrint)
-            .Event(QStringLiteral("OnPrint"), &TvxrCustomBand::OnPrint, &TvxrCustomBand::SetOnPrint)
-            .Event(QStringLiteral("OnPrinted"), &TvxrCustomBand::OnPrinted, &TvxrCustomBand::SetOnPrinted)
+            .ScriptEvent(QStringLiteral("OnBeforePrint"), &TvxrCustomBand::OnBeforePrint, &TvxrCustomBand::SetOnBeforePrint)
+            .ScriptEvent(QStringLiteral("OnPrint"), &TvxrCustomBand::OnPrint, &TvxrCustomBand::SetOnPrint)
+            .ScriptEvent(QStringLiteral("OnPrinted"), &TvxrCustomBand::OnPrinted, &TvxrCustomBand::SetOnPrinted)
             // Read from texts written on other systems, never written.
             .Integer(QStringLiteral("TabOrder"), &TWinControl::TabOrder, &TWinControl::SetTabOrder)
             .NotStored()

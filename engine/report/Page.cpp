@@ -29,7 +29,7 @@ const ClassInfo& TvxrPage::StaticClassInfo()
             .String(QStringLiteral("Keywords"), &TvxrPage::Keywords, &TvxrPage::SetKeywords)
             .Integer(QStringLiteral("MaxPages"), &TvxrPage::MaxPages, &TvxrPage::SetMaxPages, 0)
             .String(QStringLiteral("Background"), &TvxrPage::Background, &TvxrPage::SetBackground)
-            .Event(QStringLiteral("OnNewPage"), &TvxrPage::OnNewPage, &TvxrPage::SetOnNewPage)
+            .ScriptEvent(QStringLiteral("OnNewPage"), &TvxrPage::OnNewPage, &TvxrPage::SetOnNewPage)
             // Read from texts written on other systems, never written.
             .Integer(QStringLiteral("TabOrder"), &TWinControl::TabOrder, &TWinControl::SetTabOrder)
             .NotStored()

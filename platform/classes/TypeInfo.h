@@ -107,6 +107,10 @@ public:
     const ClassInfo* ClassType = nullptr;    // Class: the declared class of the value
     std::optional<int64_t> Default;          // the 'default' of an ordinal or set property
     int Index = 0;                           // declaration position (inherited first)
+    // A String naming a script procedure (OnPrint of a band...). Written
+    // quoted like any string; the bare identifier that older texts hold is
+    // read as well.
+    bool ScriptEvent = false;
 
     // Value access for every kind but Class. Ordinals and sets come as
     // integers, Booleans as Boolean, events as the procedure name.
@@ -342,7 +346,17 @@ public:
         }
         return Add(std::move(p));
     }
-    // An event: component text stores the name of the script procedure.
+    // A script event of a report object: a String property holding the name
+    // of the script procedure to run (see PropInfo::ScriptEvent).
+    template <typename G, typename S>
+    ClassBuilder& ScriptEvent(const QString& name, G get, S set)
+    {
+        String(name, get, set);
+        FProps.back().ScriptEvent = true;
+        return *this;
+    }
+    // A method event (a platform method pointer): component text stores the
+    // handler's name as an identifier.
     template <typename G, typename S>
     ClassBuilder& Event(const QString& name, G get, S set, const QString& typeName = QStringLiteral("TNotifyEvent"))
     {

@@ -406,9 +406,12 @@ void TComponentTextReader::ReadPropValue(TObject& instance, const PropInfo& prop
             v = Variant(FloatFrom(value));
         break;
     case TTypeKind::String:
-        if (value.kind != ValueKind::String)
+        if (value.kind == ValueKind::String || (prop.ScriptEvent && value.kind == ValueKind::Ident))
+            v = Variant(value.text);
+        else if (prop.ScriptEvent && value.kind == ValueKind::Nil)
+            v = Variant(QString());
+        else
             InvalidValue();
-        v = Variant(value.text);
         break;
     case TTypeKind::WString:
         if (value.kind != ValueKind::String)

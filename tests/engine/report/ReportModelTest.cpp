@@ -279,6 +279,69 @@ TEST(ReportModelTest, ObjectsRoundTripThroughComponentText)
     EXPECT_EQ(ObjectCast<TvxrPage>(copy.FindComponent("vxrPage1"))->MaxPages(), 3);
 }
 
+// Script events name script procedures: string properties that every reader
+// of component text takes from quoted strings. Every report class that is
+// built declares them so, and texts holding the bare identifier still read.
+TEST(ReportModelTest, ScriptEventsAreStringsWrittenQuoted)
+{
+    InitReportClasses();
+    int events = 0;
+    for (const auto& entry : ReportClasses()) {
+        if (!entry->Class())
+            continue;
+        for (const PropInfo* prop : entry->Class()->Properties()) {
+            if (!prop->Name.startsWith(QLatin1String("On")))
+                continue;
+            ++events;
+            EXPECT_EQ(prop->Kind, TTypeKind::String) << entry->ClassName().toStdString() << "." << prop->Name.toStdString();
+            EXPECT_TRUE(prop->ScriptEvent) << entry->ClassName().toStdString() << "." << prop->Name.toStdString();
+        }
+    }
+    EXPECT_GE(events, 6);   // page, band (three), labels (two each)
+
+    // Identifier form (as written before), quoted form and a name that is
+    // no identifier: all read; written back quoted.
+    const QString older = PageText(BandText("Band1",
+                                            "      MMHeight = 100\n"
+                                            "      OnBeforePrint = Band1Before\n"
+                                            "      OnPrint = 'Band1Print'\n"
+                                            "      OnPrinted = Band1Printed",
+                                            ObjectText("TvxrLabel", "vxrLabel1",
+                                                       "        OnPrint = Label1Print\n"
+                                                       "        OnPrinted = 'not an ident'")),
+                                   "    OnNewPage = PageNew\n");
+    TvxrPageForm form(nullptr);
+    ReadRootFromText(&form, older, [](const QString& m) { ADD_FAILURE() << m.toStdString(); });
+    auto* band = ObjectCast<TvxrBand>(form.FindComponent("Band1"));
+    auto* label = ObjectCast<TvxrLabel>(form.FindComponent("vxrLabel1"));
+    auto* page = ObjectCast<TvxrPage>(form.FindComponent("vxrPage1"));
+    ASSERT_TRUE(band && label && page);
+    EXPECT_EQ(band->OnBeforePrint(), "Band1Before");
+    EXPECT_EQ(band->OnPrint(), "Band1Print");
+    EXPECT_EQ(band->OnPrinted(), "Band1Printed");
+    EXPECT_EQ(label->OnPrint(), "Label1Print");
+    EXPECT_EQ(label->OnPrinted(), "not an ident");
+    EXPECT_EQ(page->OnNewPage(), "PageNew");
+
+    const QString written = ComponentToText(&form);
+    for (const char* line : {"OnBeforePrint = 'Band1Before'", "OnPrint = 'Band1Print'", "OnPrinted = 'Band1Printed'",
+                             "OnPrint = 'Label1Print'", "OnPrinted = 'not an ident'", "OnNewPage = 'PageNew'"})
+        EXPECT_TRUE(written.contains(QLatin1String(line))) << line << "\n" << written.toStdString();
+    EXPECT_FALSE(written.contains(QLatin1String("= Band1Before")));
+
+    TvxrPageForm again(nullptr);
+    ReadRootFromText(&again, written, [](const QString& m) { ADD_FAILURE() << m.toStdString(); });
+    EXPECT_EQ(ComponentToText(&again), written);
+
+    // A string property that is no script event keeps refusing identifiers.
+    TvxrPageForm strict(nullptr);
+    QStringList errors;
+    ReadRootFromText(&strict, PageText(BandText("Band1", "      Dataset = Items")),
+                     [&](const QString& m) { errors << m; });
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("Dataset")) << errors[0].toStdString();
+}
+
 TEST(ReportModelTest, PrintOrderOfObjectsAndTabOrder)
 {
     InitReportClasses();
