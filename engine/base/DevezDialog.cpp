@@ -1,23 +1,13 @@
 #include "engine/base/DevezDialog.h"
 
 #include "engine/base/RunMode.h"
+#include "engine/base/Timers.h"
 #include "platform/core/Exceptions.h"
 
-#include <QElapsedTimer>
 
 #include <algorithm>
 
 namespace {
-
-int64_t monotonicMilliseconds()
-{
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return timer.elapsed();
-}
 
 TDevezDialogFactory& factorySlot()
 {
@@ -58,7 +48,7 @@ void TDevezDialogState::SetProgress(int value)
     SetBarPosition(0, value);
     if (FRefreshInterval == 0)
         return;
-    const int64_t now = FClock ? FClock() : monotonicMilliseconds();
+    const int64_t now = FClock ? FClock() : GetTickCount();
     if (!FRefreshed || now - FLastRefresh > FRefreshInterval) {
         Refresh();
         ++FRefreshCount;

@@ -88,7 +88,7 @@ public:
     void Layout();
 
     // Refreshes done so far, and the millisecond clock they are timed with
-    // (tests pin it; nullptr: a monotonic clock).
+    // (tests pin it; nullptr: GetTickCount of engine/base/Timers.h).
     int RefreshCount() const { return FRefreshCount; }
     void SetClock(std::function<int64_t()> clock) { FClock = std::move(clock); }
 

@@ -5,6 +5,7 @@
 #include "engine/output/PrintJob.h"
 #include "engine/output_widgets/QtPrintJob.h"
 #include "engine/pages/Printer.h"
+#include "engine/widgets/ModalRunner.h"
 #include "platform/core/Exceptions.h"
 
 #include <QApplication>
@@ -25,7 +26,7 @@ void ShowPrinterProperties(TvxPrinter& printer)
         return;
     TQtPrintJob::ApplySetup(*qprinter, setup);
     QPageSetupDialog dialog(qprinter);
-    if (dialog.exec() != QDialog::Accepted)
+    if (RunModal(dialog) != QDialog::Accepted)
         return;
     const QPageSize size = qprinter->pageLayout().pageSize();
     try {
@@ -82,7 +83,7 @@ void InstallPdfEditInputForm()
                             : alignment == taRightJustify ? Qt::AlignRight
                                                           : Qt::AlignLeft);
         form.eText()->document()->setDefaultTextOption(option);
-        if (form.exec() != QDialog::Accepted)
+        if (RunModal(form) != QDialog::Accepted)
             return false;
         text = form.eText()->toPlainText();
         return true;

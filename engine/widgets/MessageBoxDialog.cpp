@@ -2,6 +2,7 @@
 
 #include "engine/base/RunMode.h"
 #include "engine/base/Translate.h"
+#include "engine/widgets/ModalRunner.h"
 #include "engine/widgets/WindowUtils.h"
 
 #include <QFrame>
@@ -244,7 +245,7 @@ TModalResult TWidgetMessagePresenter::ShowMessage(const QString& text, const QSt
         return TConsoleMessagePresenter().ShowMessage(text, caption, buttons, icon);
     // The box is freed on every path, also when showing it raises.
     const std::unique_ptr<TvxMessageBox> box = CreateMessageBox(text, caption, buttons, icon);
-    return box->exec();
+    return RunModal(*box);
 }
 
 void InstallWidgetMessagePresenter()

@@ -1,9 +1,9 @@
 #include "engine/widgets/WindowUtils.h"
 
+#include "engine/widgets/DialogProvider.h"
+
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTabWidget>
@@ -67,18 +67,7 @@ void CenterWindow(QWidget* window)
 
 bool SelectFolder(const QString& title, const QString& root, QString& folder, bool showPath)
 {
-    QFileDialog dialog(QApplication::activeWindow(), title);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    if (!folder.isEmpty() && QFileInfo(folder).isDir())
-        dialog.setDirectory(folder);
-    else if (!root.isEmpty())
-        dialog.setDirectory(root);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    folder = dialog.selectedFiles().constFirst();
-    return true;
+    return DialogProvider().SelectFolder(title, root, folder);
 }
 
 void FocusNextControl(QWidget* control, QWidget* nextControl)

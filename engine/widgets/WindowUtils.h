@@ -15,7 +15,7 @@ class QWidget;
 // Moves the window (no resize, no activation) to the centre of its screen.
 void CenterWindow(QWidget* window);
 
-// Lets the user pick a folder. The dialog starts in Folder when it names an
+// Lets the user pick a folder (through the dialog provider). The dialog starts in Folder when it names an
 // existing folder, else in Root; it is modal to the whole application. True
 // and Folder set when a folder was chosen; Cancel gives false and leaves
 // Folder unchanged. (The picker always shows the current path, so ShowPath

@@ -6,12 +6,14 @@
 #include "engine/output_widgets/PrinterProperties.h"
 #include "engine/output_widgets/QtPrintJob.h"
 #include "tests/engine/output/OutputTestSupport.h"
+#include "tests/support/ScriptedWindows.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -94,21 +96,20 @@ TEST(QtPrintJob, TheSetupReachesThePrinter)
 
 TEST(PdfEditInputForm, EditsTheTextOfAField)
 {
+    lm::test::TScriptedModalRunner runner;
     InstallPdfEditInputForm();
     const TPdfEditTextPrompt prompt = PdfEditTextPrompt();
     ASSERT_TRUE(prompt);
     QString text = QStringLiteral("old");
-    QTimer::singleShot(0, [] {
-        auto* form = qobject_cast<TPdfEditInputForm*>(QApplication::activeModalWidget());
-        ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->windowTitle(), QStringLiteral("Insert text"));
-        EXPECT_TRUE(form->eText()->textCursor().hasSelection());
-        form->eText()->setPlainText(QStringLiteral("new text"));
-        form->accept();
+    runner.Expect<TPdfEditInputForm>([](TPdfEditInputForm& form) {
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Insert text"));
+        EXPECT_TRUE(form.eText()->textCursor().hasSelection());
+        form.eText()->setPlainText(QStringLiteral("new text"));
+        QTest::mouseClick(form.findChild<QPushButton*>("btnOk"), Qt::LeftButton);
     });
     EXPECT_TRUE(prompt(text, false, taLeftJustify));
     EXPECT_EQ(text, QStringLiteral("new text"));
-    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    runner.Expect<TPdfEditInputForm>([](TPdfEditInputForm& form) { form.close(); });
     QString other = QStringLiteral("keep");
     EXPECT_FALSE(prompt(other, true, taCenter));
     EXPECT_EQ(other, QStringLiteral("keep"));

@@ -1,5 +1,7 @@
 #include "engine/widgets/WindowUtils.h"
 
+#include "tests/support/ScriptedWindows.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -9,7 +11,6 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -139,35 +140,29 @@ TEST(WindowUtilsTest, RejectKeyAndPendingEvents)
     EXPECT_EQ(counter.user, 1);
 }
 
-// Answers the folder dialog that SelectFolder opens.
-void answerFolderDialog(const QString& choice)
-{
-    QTimer::singleShot(0, [choice] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        if (choice.isEmpty()) {
-            dialog->reject();
-        } else {
-            dialog->setDirectory(choice);
-            dialog->selectFile(choice);
-            QMetaObject::invokeMethod(dialog, "accept");
-        }
-    });
-}
-
+// The Qt provider's folder dialog, driven through the scripted runner.
 TEST(WindowUtilsTest, SelectFolderReturnsTheChoiceOrLeavesTheFolderOnCancel)
 {
+    lm::test::TScriptedModalRunner runner;
     QTemporaryDir dir;
     QString folder = dir.path();
-    answerFolderDialog(QString());
+    runner.Expect<QFileDialog>([](QFileDialog& dialog) { dialog.reject(); });
     EXPECT_FALSE(SelectFolder("Select folder", QString(), folder, true));
     EXPECT_EQ(folder, dir.path());
 
     QDir(dir.path()).mkdir("reports");
     const QString chosen = dir.filePath("reports");
-    answerFolderDialog(chosen);
+    runner.Expect<QFileDialog>([&](QFileDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Select folder");
+        EXPECT_EQ(dialog.fileMode(), QFileDialog::Directory);
+        EXPECT_EQ(QDir(dialog.directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+        dialog.setDirectory(chosen);
+        dialog.selectFile(chosen);
+        QMetaObject::invokeMethod(&dialog, "accept");
+    });
     EXPECT_TRUE(SelectFolder("Select folder", dir.path(), folder, false));
     EXPECT_EQ(folder, chosen);
+    EXPECT_EQ(runner.Shown(), QStringList({"QFileDialog", "QFileDialog"}));
 }
 
 } // namespace
