@@ -203,14 +203,12 @@ void TvxrLabel::Notification(TComponent* component, TOperation operation)
 
 void TvxrLabel::DeclareScriptVariable(TScriptEngine* script)
 {
-    if (script)
-        script->AddRegisteredVariable(Name(), ClassName());
+    DeclareAsScriptVariable(script);
 }
 
 void TvxrLabel::BindScriptVariable(TScriptEngine* script)
 {
-    if (script)
-        script->SetVarToInstance(Name(), this);
+    BindAsScriptVariable(script);
 }
 
 // ---- printing ------------------------------------------------------------------------------

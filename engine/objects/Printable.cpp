@@ -1,5 +1,6 @@
 #include "engine/objects/Printable.h"
 
+#include "engine/datasets/ReportDataset.h"
 #include "engine/objects/ReportFont.h"
 #include "engine/pages/PageSettings.h"
 #include "engine/pages/Printer.h"
@@ -9,6 +10,7 @@
 #include "engine/report/ReportUnits.h"
 #include "platform/core/Exceptions.h"
 #include "platform/emf/Canvas.h"
+#include "platform/script/ScriptEngine.h"
 
 #include <algorithm>
 
@@ -169,6 +171,36 @@ void TvxrPrintable::RunEvent(const QString& procName)
         return;
     if (TvxrReport* report = Report())
         report->RunScriptEvent(procName, this);
+}
+
+void TvxrPrintable::DeclareAsScriptVariable(TScriptEngine* script)
+{
+    if (script)
+        script->AddRegisteredVariable(Name(), ClassName());
+}
+
+void TvxrPrintable::BindAsScriptVariable(TScriptEngine* script)
+{
+    if (script)
+        script->SetVarToInstance(Name(), this);
+}
+
+TvxrDataset* TvxrPrintable::LinkDataset(const QString& name, TvxrDataset* previous)
+{
+    if (previous)
+        previous->RemoveFreeNotification(this);
+    TvxrReport* report = Report();
+    if (name.isEmpty() || !report)
+        return nullptr;
+    TvxrDataset* dataset = nullptr;
+    try {
+        dataset = report->DatasetByName(name);
+    } catch (const std::exception&) {
+        dataset = nullptr;
+    }
+    if (dataset)
+        dataset->FreeNotification(this);
+    return dataset;
 }
 
 void TvxrPrintable::DoOnPrint()

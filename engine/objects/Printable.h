@@ -13,6 +13,7 @@ class TvxrCustomBand;
 class TvxrPage;
 class TvxrReport;
 class TvxrFont;
+class TvxrDataset;
 class TvxPrinter;
 class TScriptEngine;
 struct TRect;
@@ -91,6 +92,13 @@ public:
 
 protected:
     void RunEvent(const QString& procName);
+    // The script variable named after the object, of its class.
+    void DeclareAsScriptVariable(TScriptEngine* script);
+    void BindAsScriptVariable(TScriptEngine* script);
+    // The report dataset named name, watched until it is freed; nullptr for
+    // an empty name or a failed lookup (the failure is swallowed). previous
+    // is the dataset linked before, no longer watched.
+    TvxrDataset* LinkDataset(const QString& name, TvxrDataset* previous);
     // True while an MM setter moves the pixel bounds.
     bool InMMSetter() const { return FInMMSetter; }
 

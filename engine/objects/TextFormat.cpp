@@ -26,3 +26,10 @@ QString FormatVariant(const QString& mask, const Variant& value)
         return FormatDateTime(mask, dt);
     return text;
 }
+
+QString ExceptionText(const std::exception& e)
+{
+    if (const auto* ex = dynamic_cast<const Exception*>(&e))
+        return ex->Message();
+    return QString::fromUtf8(e.what());
+}

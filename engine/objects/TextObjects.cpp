@@ -15,17 +15,6 @@
 #include "platform/values/CodePage.h"
 #include "platform/values/FormatSettings.h"
 
-namespace {
-
-QString MessageOf(const std::exception& e)
-{
-    if (const auto* ex = dynamic_cast<const Exception*>(&e))
-        return ex->Message();
-    return QString::fromUtf8(e.what());
-}
-
-} // namespace
-
 QString FollowNameCaption(const QString& caption, const QString& labelName, const QString& oldName,
                           const QString& newName)
 {
@@ -108,7 +97,7 @@ void TvxrExprLabel::PrepareForPrint()
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {
-        FValue = Variant(MessageOf(e));
+        FValue = Variant(ExceptionText(e));
     }
     SetCaption(FormatVariant(FMask, FValue));
 }
@@ -213,19 +202,7 @@ void TvxrDBText::SetDataField(const QString& value)
 
 void TvxrDBText::Prepare()
 {
-    if (FResolved)
-        FResolved->RemoveFreeNotification(this);
-    FResolved = nullptr;
-    TvxrReport* report = Report();
-    if (FDataset.isEmpty() || !report)
-        return;
-    try {
-        FResolved = report->DatasetByName(FDataset);
-    } catch (const std::exception&) {
-        FResolved = nullptr;   // printed as "Dataset not assigned"
-    }
-    if (FResolved)
-        FResolved->FreeNotification(this);
+    FResolved = LinkDataset(FDataset, FResolved);   // none prints "Dataset not assigned"
 }
 
 void TvxrDBText::PrepareForPrint()
@@ -244,7 +221,7 @@ void TvxrDBText::PrepareForPrint()
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception& e) {
-        caption = MessageOf(e);
+        caption = ExceptionText(e);
     }
     SetCaption(caption);
 }

@@ -298,6 +298,7 @@ void TvxrPage::PrintPage()
 
     if (header)
         header->Print(0, 0);
+    FBodyTop = FYPos;
     const std::vector<TvxrCustomBand*> bands = FBands;
     for (TvxrCustomBand* band : bands)
         band->Print(0, 0);
@@ -338,4 +339,5 @@ void TvxrPage::NewPage()
     const std::vector<TvxrCustomBand*> headers = FRepeatHeaders;
     for (TvxrCustomBand* band : headers)
         band->Print(0, 0);
+    FBodyTop = FYPos;
 }

@@ -66,6 +66,9 @@ public:
     void SetYPos(int value) { FYPos = value; }
     // True while NewPage runs.
     bool ToNewPage() const { return FToNewPage; }
+    // Where the body of the current page begins: YPos after the bands that
+    // head the page. Content at this position starts on a fresh page.
+    int BodyTop() const { return FBodyTop; }
     // The background picture; nullptr without a readable file.
     const TPicture* BackgroundPicture() const { return FBackgroundPicture.get(); }
 
@@ -130,6 +133,7 @@ private:
     std::vector<TvxrCustomBand*> FRepeatHeaders;
     std::vector<TvxrCustomBand*> FRepeatFooters;
     int FYPos = 0;
+    int FBodyTop = 0;
     bool FToNewPage = false;
     std::unique_ptr<TPicture> FBackgroundPicture;
 

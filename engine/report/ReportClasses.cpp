@@ -1,6 +1,8 @@
 #include "engine/report/ReportClasses.h"
 
+#include "engine/objects/Memo.h"
 #include "engine/objects/ReportFont.h"
+#include "engine/objects/Rich.h"
 #include "engine/objects/TextObjects.h"
 #include "engine/pages/Printer.h"
 #include "engine/report/Band.h"
@@ -130,7 +132,11 @@ void InitReportClasses()
                             nullptr);
         RegisterReportClass(TvxrSysLabel::StaticClassInfo(), true, QStringLiteral("TVXRSYSLABEL"), nullptr, nullptr);
         RegisterReportClass(TvxrVarLabel::StaticClassInfo(), true, QStringLiteral("TVXRVARLABEL"), nullptr, nullptr);
+        RegisterReportClass(TvxrMemo::StaticClassInfo(), true, QStringLiteral("TVXRMEMO"), nullptr, nullptr);
+        RegisterReportClass(TvxrRich::StaticClassInfo(), true, QStringLiteral("TVXRRICH"), nullptr, nullptr);
         RegisterReportClass(TvxrDBText::StaticClassInfo(), true, QStringLiteral("TVXRDBTEXT"), nullptr, nullptr);
+        RegisterReportClass(TvxrDBMemo::StaticClassInfo(), true, QStringLiteral("TVXRDBMEMO"), nullptr, nullptr);
+        RegisterReportClass(TvxrDBRich::StaticClassInfo(), true, QStringLiteral("TVXRDBRICH"), nullptr, nullptr);
         return true;
     }();
     (void)done;

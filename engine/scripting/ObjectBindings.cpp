@@ -7,9 +7,12 @@
 #include "engine/scripting/ScriptDeclare.h"
 #include "engine/scripting/ScriptObjects.h"
 
+#include "engine/objects/Memo.h"
+#include "engine/objects/Rich.h"
 #include "engine/objects/TextObjects.h"
 #include "engine/report/Band.h"
 #include "engine/report/Page.h"
+#include "platform/classes/Strings.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -190,6 +193,35 @@ void BindDBText(TScriptExec& x)
     x.RegisterClass(QStringLiteral("TvxrDBText"));
 }
 
+void BindMemo(TScriptExec& x)
+{
+    // A data memo is no TvxrMemo but scripts see it as one: the memo's
+    // members serve both, Lines included (the data memo does not publish it).
+    x.RegisterClass(QStringLiteral("TvxrMemo"))
+        .RegisterMethod(QStringLiteral("MMLINEHEIGHT"),
+                        [](Call& c) { c.SetResult(SelfOf<TvxrCustomMemo>(c).MMLineHeight()); })
+        .RegisterPropertyHelper(
+            QStringLiteral("LINES"), [](Call& c) { c.SetResultObject(SelfOf<TvxrCustomMemo>(c).Lines()); },
+            [](Call& c) { SelfOf<TvxrCustomMemo>(c).SetLines(ArgAs<TStrings>(c, 0)); });
+}
+
+void BindRich(TScriptExec& x)
+{
+    x.RegisterClass(QStringLiteral("TvxrRich"))
+        .RegisterMethod(QStringLiteral("LOADFROMFILE"),
+                        [](Call& c) { SelfOf<TvxrRich>(c).LoadFromFile(c.ArgString(0)); });
+}
+
+void BindDBMemo(TScriptExec& x)
+{
+    x.RegisterClass(QStringLiteral("TvxrDBMemo"));
+}
+
+void BindDBRich(TScriptExec& x)
+{
+    x.RegisterClass(QStringLiteral("TvxrDBRich"));
+}
+
 struct TScriptProcs
 {
     const char* ClassName;
@@ -207,13 +239,13 @@ const TScriptProcs kScriptProcs[] = {
     {"TvxrExprLabel", &DeclareExprLabel, &BindExprLabel},
     {"TvxrSysLabel", &DeclareSysLabel, &BindSysLabel},
     {"TvxrVarLabel", &DeclareVarLabel, &BindVarLabel},
-    {"TvxrMemo", &DeclareMemo, nullptr},
-    {"TvxrRich", &DeclareRich, nullptr},
+    {"TvxrMemo", &DeclareMemo, &BindMemo},
+    {"TvxrRich", &DeclareRich, &BindRich},
     {"TvxrShape", &DeclareShape, nullptr},
     {"TvxrPicture", &DeclarePicture, nullptr},
     {"TvxrDBText", &DeclareDBText, &BindDBText},
-    {"TvxrDBMemo", &DeclareDBMemo, nullptr},
-    {"TvxrDBRich", &DeclareDBRich, nullptr},
+    {"TvxrDBMemo", &DeclareDBMemo, &BindDBMemo},
+    {"TvxrDBRich", &DeclareDBRich, &BindDBRich},
     {"TvxrDBPicture", &DeclareDBPicture, nullptr},
     {"TvxrBarcode", &DeclareBarcode, nullptr},
     {"TvxrGraph", &DeclareGraph, nullptr},

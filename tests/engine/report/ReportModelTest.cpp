@@ -31,14 +31,15 @@ TEST(ReportClassesTest, SeventeenEntriesInTheirOrder)
 
     // Built classes are in the class registry; the others keep their place.
     for (const char* name : {"TvxrPage", "TvxrBand", "TvxrLabel", "TvxrExprLabel", "TvxrSysLabel", "TvxrVarLabel",
-                             "TvxrDBText"}) {
+                             "TvxrDBText", "TvxrMemo", "TvxrRich", "TvxrDBMemo", "TvxrDBRich"}) {
         const TvxrClass* entry = FindReportClass(QString::fromLatin1(name));
         ASSERT_NE(entry, nullptr) << name;
         EXPECT_NE(entry->Class(), nullptr) << name;
         EXPECT_NE(GetClass(QString::fromLatin1(name)), nullptr) << name;
     }
-    EXPECT_EQ(FindReportClass("TvxrMemo")->Class(), nullptr);
-    EXPECT_EQ(GetClass("TvxrMemo"), nullptr);
+    // A class nobody registers has no entry.
+    EXPECT_EQ(FindReportClass("TvxrGauge"), nullptr);
+    EXPECT_EQ(GetClass("TvxrGauge"), nullptr);
     // The page has no palette bitmap; every other entry has one.
     EXPECT_FALSE(entries[0]->HasBitmap());
     EXPECT_TRUE(FindReportClass("TvxrBand")->HasBitmap());
@@ -203,21 +204,21 @@ TEST(ReportModelTest, BadPropertiesAndLaterClassesAreReportedAndSkipped)
 {
     TReportRig rig;
     rig.SetPage(PageText(BandText("Band1", "      MMHeight = 100\n      NoSuchProperty = 5\n      Columns = 'x'",
-                                  ObjectText("TvxrMemo", "vxrMemo1", "        MMLeft = 0\n        Lines.Strings = ('a')")
+                                  ObjectText("TvxrGauge", "vxrGauge1", "        MMLeft = 0\n        Lines.Strings = ('a')")
                                       + ObjectText("TvxrLabel", "vxrLabel1", "        Caption = 'kept'"))));
     rig.Report()->LoadPage();
     const QStringList boxes = rig.Presenter().Texts();
     ASSERT_EQ(boxes.size(), 3) << boxes.join('\n').toStdString();
     EXPECT_TRUE(boxes[0].contains("NoSuchProperty"));
     EXPECT_TRUE(boxes[1].contains("Columns"));
-    EXPECT_TRUE(boxes[2].contains("TvxrMemo"));
+    EXPECT_TRUE(boxes[2].contains("TvxrGauge"));
     EXPECT_EQ(rig.Presenter().Boxes[0].Caption, "Error");
     auto* band = ObjectCast<TvxrBand>(rig.Report()->PageForm()->FindComponent("Band1"));
     ASSERT_NE(band, nullptr);
     EXPECT_EQ(band->MMHeight(), 100);
     EXPECT_EQ(band->Columns(), 1);
     EXPECT_NE(rig.Report()->PageForm()->FindComponent("vxrLabel1"), nullptr);
-    EXPECT_EQ(rig.Report()->PageForm()->FindComponent("vxrMemo1"), nullptr);
+    EXPECT_EQ(rig.Report()->PageForm()->FindComponent("vxrGauge1"), nullptr);
 }
 
 TEST(ReportModelTest, PageTextWithoutPage)

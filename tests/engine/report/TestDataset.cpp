@@ -2,6 +2,8 @@
 // metafile layer both declare a rounding helper of the same name.
 #include "tests/engine/report/TestDataset.h"
 
+#include "platform/classes/Strings.h"
+
 #include "platform/core/Exceptions.h"
 #include "platform/values/FormatSettings.h"
 #include "platform/values/VariantOps.h"
@@ -61,3 +63,8 @@ QString TTestDataset::GetDisplayText(const QString& fieldName, const QString& ma
     return VarToStr(v);
 }
 
+
+void TTestDataset::GetRTF(TStrings* lines, const QString& fieldName)
+{
+    lines->SetText(GetDisplayText(fieldName, QString()));
+}

@@ -21,6 +21,8 @@ public:
     QStringList Fields;
 
     void BeginReport() override;
+    // Rich text is the field's display text.
+    void GetRTF(TStrings* lines, const QString& fieldName) override;
     void EndReport() override;
 
 protected:

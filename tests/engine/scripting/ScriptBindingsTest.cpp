@@ -7,6 +7,7 @@
 
 #include "engine/datasets/ReportDataset.h"
 #include "engine/datasets/Variables.h"
+#include "engine/objects/Memo.h"
 #include "engine/objects/Printable.h"
 #include "engine/pages/Printer.h"
 #include "engine/report/Page.h"
@@ -418,4 +419,29 @@ TEST_F(ScriptRun, ObjectsCreatedWithAnOwnerGoWithWhicheverGoesFirst)
     // made, which leaves its owner.
     Report()->SetDebugMode(true);
     EXPECT_EQ(Report()->ReportPage()->ComponentCount(), 0);
+}
+
+TEST_F(ScriptRun, MemoAndRichTextMembers)
+{
+    WriteFile(Path("doc.rtf"), "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 From {\\b the} file\\par}\r\n");
+    FRig.SetPage(PageText(BandText(
+        "Body", "      MMHeight = 900",
+        Label("Label1") + ObjectText("TvxrMemo", "Memo1", "        MMTop = 100\n        MMWidth = 1000")
+            + ObjectText("TvxrDBMemo", "DBMemo1", "        MMTop = 300\n        MMWidth = 1000")
+            + ObjectText("TvxrRich", "Rich1", "        MMTop = 500\n        MMWidth = 1500"))));
+    Report()->Code()->SetText(QStringLiteral(R"(begin
+  Memo1.Lines.Add('first');
+  Memo1.Lines.Add('second');
+  Memo1.Alignment := taRightJustify;
+  DBMemo1.Lines.Text := 'data memo';
+  Label1.Caption := IntToStr(Memo1.MMLineHeight) + '/' + IntToStr(DBMemo1.MMLineHeight);
+  Rich1.LoadFromFile('%1');
+end.
+)").arg(Path("doc.rtf")));
+    Run();
+    auto* memo = ObjectCast<TvxrMemo>(Report()->PageForm()->FindComponent("Memo1"));
+    ASSERT_NE(memo, nullptr);
+    const QString height = QString::number(memo->MMLineHeight());
+    EXPECT_EQ(Texts(), (QStringList{height + "/" + height, "first", "second", "data memo", "From ", "the", " file"}));
+    EXPECT_EQ(memo->Alignment(), taRightJustify);
 }

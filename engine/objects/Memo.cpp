@@ -1,0 +1,281 @@
+#include "engine/objects/Memo.h"
+
+#include "engine/base/StrUtils.h"
+#include "engine/datasets/ReportDataset.h"
+#include "engine/objects/ReportFont.h"
+#include "engine/objects/TextHelpers.h"
+#include "engine/pages/Printer.h"
+#include "engine/report/Band.h"
+#include "engine/report/Page.h"
+#include "engine/report/Report.h"
+#include "platform/classes/Strings.h"
+#include "platform/core/Exceptions.h"
+#include "platform/emf/Canvas.h"
+#include "platform/values/CodePage.h"
+
+#include <algorithm>
+
+// ---- TvxrCustomMemo ------------------------------------------------------------------------
+
+const ClassInfo& TvxrCustomMemo::StaticClassInfo()
+{
+    static const ClassInfo info =
+        ClassBuilder<TvxrCustomMemo, TvxrPrintable>(QStringLiteral("TvxrCustomMemo"))
+            .Enumeration(QStringLiteral("Alignment"), &TvxrCustomMemo::Alignment, &TvxrCustomMemo::SetAlignment,
+                         ReportAlignmentInfo(), taLeftJustify)
+            .Boolean(QStringLiteral("AutoSizeBand"), &TvxrCustomMemo::AutoSizeBand, &TvxrCustomMemo::SetAutoSizeBand,
+                     false)
+            .Integer(QStringLiteral("AutoSizeBandOffset"), &TvxrCustomMemo::AutoSizeBandOffset,
+                     &TvxrCustomMemo::SetAutoSizeBandOffset, 0)
+            .Integer(QStringLiteral("LineSpacing"), &TvxrCustomMemo::LineSpacing, &TvxrCustomMemo::SetLineSpacing, 1)
+            .Boolean(QStringLiteral("WordWrap"), &TvxrCustomMemo::WordWrap, &TvxrCustomMemo::SetWordWrap, false)
+            .Integer(QStringLiteral("TabOrder"), &TvxrPrintable::TabOrder, &TvxrPrintable::SetTabOrder)
+            .SetOf(QStringLiteral("Frame"), &TvxrPrintable::Frame, &TvxrPrintable::SetFrame, FrameBorderSideInfo(),
+                   QStringLiteral("TFrameBorder"), 0)
+            .Object(QStringLiteral("Font"), &TvxrPrintable::Font, &TvxrPrintable::SetFont, TvxrFont::StaticClassInfo())
+            .Object(QStringLiteral("Brush"), &TvxrPrintable::Brush, &TvxrPrintable::SetBrush,
+                    TBrush::StaticClassInfo())
+            .Object(QStringLiteral("Pen"), &TvxrPrintable::Pen, &TvxrPrintable::SetPen, TPen::StaticClassInfo())
+            .BuildAbstract();
+    return info;
+}
+
+TvxrCustomMemo::TvxrCustomMemo(TComponent* owner)
+    : TvxrPrintable(owner), FLines(std::make_unique<TStringList>()), FWorkLines(std::make_unique<TStringList>())
+{
+}
+
+TvxrCustomMemo::~TvxrCustomMemo() = default;
+
+void TvxrCustomMemo::SetAlignment(TAlignment value)
+{
+    FAlignment = value;
+}
+
+void TvxrCustomMemo::SetLines(TStrings* value)
+{
+    FLines->Assign(value);
+}
+
+void TvxrCustomMemo::DeclareScriptVariable(TScriptEngine* script)
+{
+    DeclareAsScriptVariable(script);
+}
+
+void TvxrCustomMemo::BindScriptVariable(TScriptEngine* script)
+{
+    BindAsScriptVariable(script);
+}
+
+void TvxrCustomMemo::SelectPrinterTools()
+{
+    TvxPrinter* printer = Printer();
+    printer->Font()->Assign(Font());
+    printer->Font()->SetSize(Font()->Size());   // the size holds at the device resolution
+    printer->Pen()->SetStyle(psClear);
+    printer->Brush()->Assign(Brush());
+}
+
+int TvxrCustomMemo::LineHeight()
+{
+    TvxPrinter* printer = Printer();
+    int height = 0;
+    if (printer->OpenCanvasCount() > 0) {
+        SelectPrinterTools();
+        height = printer->Canvas()->TextHeight(QStringLiteral("Wj"));
+    } else {
+        // Outside a run: the same metrics the page store's canvas would use.
+        TFont font;
+        font.SetPixelsPerInch(printer->ReferenceDpiY());
+        font.Assign(Font());
+        height = TFontMetrics::For(LogFontFromFont(font))->Metric().tmHeight;
+    }
+    return height + int(DivRoundHalfEven(int64_t(height) * FLineSpacing, 10));
+}
+
+int TvxrCustomMemo::MMLineHeight()
+{
+    return Printer()->PixToMMV(LineHeight());
+}
+
+void TvxrCustomMemo::PrepareForPrint()
+{
+    FWorkLines->Assign(FLines.get());
+    FContinuing = false;
+}
+
+bool TvxrCustomMemo::HasMoreToPrint()
+{
+    return FAutoSizeBand && FWorkLines->Count() > 0;
+}
+
+bool TvxrCustomMemo::OnlyControlOfBand() const
+{
+    const TvxrCustomBand* band = GetBand();
+    return band->ControlCount() == 1;
+}
+
+void TvxrCustomMemo::DrawLine(TCanvas& canvas, const QString& text, const TRect& rect) const
+{
+    if (FAlignment == taJustify) {
+        DrawJustifiedText(canvas, text, rect);
+        return;
+    }
+    // No prefix characters: a memo prints its text as it stands ("A & B").
+    uint32_t flags = DT_EXPANDTABS | DT_NOPREFIX;
+    if (FWordWrap)
+        flags |= DT_WORDBREAK;
+    if (FAlignment == taRightJustify)
+        flags |= DT_RIGHT;
+    else if (FAlignment == taCenter)
+        flags |= DT_CENTER;
+    TRect r = rect;
+    canvas.DrawText(text, r, flags);
+}
+
+void TvxrCustomMemo::Print(int offsetX, int offsetY)
+{
+    TvxrPage* page = GetPage();
+    TvxPrinter* printer = page->Printer();
+    SelectPrinterTools();
+    const int lineHeight = LineHeight();
+    const int left = CalcSidePageLeft(offsetX);
+    TCanvas* canvas = printer->Canvas();
+
+    WrapLines(
+        *FWorkLines, [canvas](const QString& s) { return double(canvas->TextWidth(s)); },
+        printer->MMToPixH(MMWidth()));
+
+    TRect r;
+    r.Left = printer->MMToPixH(left);
+    r.Top = printer->MMToPixV(page->YPos() + offsetY + MMTop());
+    r.Right = r.Left + printer->MMToPixH(MMWidth());
+    r.Bottom = r.Top + printer->MMToPixV(MMHeight());
+
+    if (FAutoSizeBand) {
+        PrintFlowing(r, lineHeight);
+        return;
+    }
+    // Lines whose bottom stays above the object's bottom; the rest is cut.
+    int top = r.Top;
+    for (int i = 0; i < FWorkLines->Count() && top + lineHeight < r.Bottom; ++i, top += lineHeight)
+        DrawLine(*canvas, FWorkLines->Get(i), TRect(r.Left, top, r.Right, top + lineHeight));
+    DrawFrame(r);
+}
+
+void TvxrCustomMemo::PrintFlowing(const TRect& objectRect, int lineHeight)
+{
+    TvxrPage* page = GetPage();
+    TvxPrinter* printer = page->Printer();
+    TCanvas* canvas = printer->Canvas();
+    TRect r = objectRect;
+    const bool empty = FWorkLines->Count() == 0;
+    const int bandTop = printer->MMToPixV(page->YPos());
+    const int paperBottom = printer->MMToPixV(page->PageHeight() - page->BottomMargin());
+    // A round on a fresh page prints at least one line, clipped at the page
+    // bottom, so that every page makes progress.
+    const bool mustPrintOne = FContinuing || page->YPos() <= page->BodyTop();
+    int used = bandTop;
+    TRect line(r.Left, r.Top - lineHeight, r.Right, r.Top);
+    int printed = 0;
+    while (FWorkLines->Count() > 0) {
+        line.Top += lineHeight;
+        line.Bottom += lineHeight;
+        if (printer->PixToMMV(line.Bottom) > GetPageBottom() && !(mustPrintOne && printed == 0)) {
+            r.Bottom = paperBottom;
+            DrawFrame(r);
+            FContinuing = true;
+            return;
+        }
+        TRect clipped = line;
+        clipped.Bottom = std::min(clipped.Bottom, paperBottom);
+        DrawLine(*canvas, FWorkLines->Get(0), clipped);
+        FWorkLines->Delete(0);
+        used += lineHeight;
+        ++printed;
+    }
+    FContinuing = false;
+
+    bool adjust = true;
+    int height = 0;
+    if (empty) {
+        used = r.Top + printer->MMToPixV(MMHeight());
+        r.Bottom = used;
+        if (!OnlyControlOfBand()) {
+            adjust = false;
+            height = printer->PixToMMV(used) + MMTop() - page->YPos();
+        }
+    } else {
+        used += printer->MMToPixV(FAutoSizeBandOffset) + int(DivRoundHalfEven(int64_t(lineHeight) * FLineSpacing, 10));
+        height = printer->PixToMMV(used) + MMTop() - page->YPos();
+        r.Bottom = r.Top + (used - bandTop);
+    }
+    if (height > 0)
+        DrawFrame(r);
+    if (!adjust)
+        return;
+    // The first object sets the band's height; after that the tallest wins.
+    TvxrCustomBand* band = GetBand();
+    if (band->WorkHeight() == band->MMHeight() || height > band->WorkHeight())
+        band->SetWorkHeight(height);
+}
+
+// ---- TvxrMemo ------------------------------------------------------------------------------
+
+const ClassInfo& TvxrMemo::StaticClassInfo()
+{
+    static const ClassInfo info =
+        ClassBuilder<TvxrMemo, TvxrCustomMemo>(QStringLiteral("TvxrMemo"))
+            .Object(QStringLiteral("Lines"), &TvxrCustomMemo::Lines, &TvxrCustomMemo::SetLines,
+                    TStrings::StaticClassInfo())
+            .Build();
+    return info;
+}
+
+TvxrMemo::TvxrMemo(TComponent* owner) : TvxrCustomMemo(owner) {}
+
+// ---- TvxrDBMemo ----------------------------------------------------------------------------
+
+const ClassInfo& TvxrDBMemo::StaticClassInfo()
+{
+    static const ClassInfo info =
+        ClassBuilder<TvxrDBMemo, TvxrCustomMemo>(QStringLiteral("TvxrDBMemo"))
+            .String(QStringLiteral("DataField"), &TvxrDBMemo::DataField, &TvxrDBMemo::SetDataField)
+            .String(QStringLiteral("Dataset"), &TvxrDBMemo::Dataset, &TvxrDBMemo::SetDataset)
+            .Enumeration(QStringLiteral("Encoding"), &TvxrDBMemo::Encoding, &TvxrDBMemo::SetEncoding, EncodingInfo(),
+                         enDefault)
+            .Build();
+    return info;
+}
+
+TvxrDBMemo::TvxrDBMemo(TComponent* owner) : TvxrCustomMemo(owner) {}
+
+void TvxrDBMemo::Prepare()
+{
+    FResolved = LinkDataset(FDataset, FResolved);
+}
+
+void TvxrDBMemo::PrepareForPrint()
+{
+    if (FResolved) {
+        QString text;
+        try {
+            text = FResolved->DisplayText(FDataField, QString());
+            if (Encoding() == enUTF8)
+                text = QString::fromUtf8(EncodeAnsi(text));
+        } catch (const EAbort&) {
+            throw;
+        } catch (const std::exception& e) {
+            text = ExceptionText(e);
+        }
+        Lines()->SetText(text);
+    }
+    TvxrCustomMemo::PrepareForPrint();
+}
+
+void TvxrDBMemo::Notification(TComponent* component, TOperation operation)
+{
+    TvxrCustomMemo::Notification(component, operation);
+    if (operation == opRemove && component == FResolved)
+        FResolved = nullptr;
+}

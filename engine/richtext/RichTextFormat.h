@@ -1,0 +1,30 @@
+#pragma once
+// What the RTF reader and writer agree on beyond QTextDocument's own
+// formats: the picture data kept with an image (so a JPEG is written back as
+// the same bytes), the default font of rich text, and the conversions between
+// twips and the units of QTextDocument.
+
+#include <QTextFormat>
+
+#include <cmath>
+
+namespace richtext {
+
+// QTextImageFormat properties of a picture read from RTF.
+constexpr int kPictureData = QTextFormat::UserProperty + 1;     // QByteArray: the encoded picture
+constexpr int kPictureFormat = QTextFormat::UserProperty + 2;   // QString: "png" or "jpeg"
+
+// The RTF default: 12 points (\fs24), the first font of the table.
+constexpr double kDefaultPointSize = 12.0;
+// Default tab stops every half inch (\deftab720).
+constexpr int kDefaultTabTwips = 720;
+
+// QTextDocument measures indents, paragraph spacing, line heights and tab
+// stops in pixels of the paint device it lays out for, so the reader and the
+// writer take that resolution; picture sizes it measures in pixels of 96 dpi
+// and scales to the device itself.
+inline double TwipsToPixels(double twips, int dpi) { return twips * dpi / 1440.0; }
+inline int PixelsToTwips(double pixels, int dpi) { return int(std::lround(pixels * 1440.0 / dpi)); }
+constexpr double kPictureTwipsPerPixel = 15.0;
+
+} // namespace richtext

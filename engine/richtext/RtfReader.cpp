@@ -1,0 +1,797 @@
+#include "engine/richtext/RtfReader.h"
+
+#include "engine/richtext/RichTextFormat.h"
+#include "engine/richtext/RtfCodePages.h"
+#include "platform/values/CodePage.h"
+
+#include <QImage>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+using namespace richtext;
+
+namespace {
+
+// Character formatting in effect: group-scoped, reset by \plain.
+struct TRtfChar
+{
+    int Font = -1;          // index into the font table; -1: the default font
+    int HalfPoints = 24;
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool Strike = false;
+    bool Hidden = false;
+    int Color = 0;          // index into the colour table; 0: automatic
+    int Background = 0;     // index into the colour table; 0: none
+    int VAlign = 0;         // 0 normal, 1 superscript, 2 subscript
+
+    bool operator==(const TRtfChar&) const = default;
+};
+
+struct TRtfTab
+{
+    int Twips = 0;
+    QTextOption::TabType Type = QTextOption::LeftTab;
+    bool operator==(const TRtfTab&) const = default;
+};
+
+// Paragraph formatting in effect: group-scoped, reset by \pard.
+struct TRtfPara
+{
+    Qt::Alignment Align = Qt::AlignLeft;
+    int Left = 0, Right = 0, First = 0, Before = 0, After = 0;
+    int LineSpacing = 0;
+    bool LineMultiple = false;
+    std::vector<TRtfTab> Tabs;
+    QTextOption::TabType PendingTab = QTextOption::LeftTab;
+};
+
+enum class TDest { Text, Skip, FontTable, ColorTable, Picture };
+
+struct TRtfGroup
+{
+    TRtfChar Char;
+    TRtfPara Para;
+    TDest Dest = TDest::Text;
+    int UcSkip = 1;
+    bool PictureOwner = false;   // the group that opened \pict
+};
+
+struct TRtfFont
+{
+    QString Name;
+    int CodePage = 0;   // 0: the document's
+};
+
+struct TPicture
+{
+    QByteArray Hex;
+    QByteArray Binary;
+    QString Format;
+    int GoalW = 0, GoalH = 0;          // twips
+    int ScaleX = 100, ScaleY = 100;    // percent
+    int PicW = 0, PicH = 0;            // pixels (or HIMETRIC for metafiles)
+};
+
+// Destinations whose content is not text of the document.
+constexpr const char* kSkippedDestinations[] = {
+    "stylesheet", "info",      "header",  "headerl",    "headerr",  "headerf",   "footer",    "footerl",
+    "footerr",    "footerf",   "footnote", "annotation", "pn",      "pnseclvl",  "listtable", "listoverridetable",
+    "rsidtbl",    "generator", "xmlnstbl", "fldinst",   "themedata", "colorschememapping", "latentstyles",
+    "datastore",  "objdata",   "objclass", "nonshppict", "bkmkstart", "bkmkend", "txe",       "xe",
+    "tc",         "template",  "private",  "revtbl",    "filetbl",  "mmathPr",   "upr",       "pgdsctbl",
+    "listpicture", "filetbl",  "userprops", "docvar",   "wgrffmtfilter", "ftnsep", "ftnsepc", "aftnsep",
+    "aftnsepc",   "atnid",     "atnauthor", "comment",  "company",   "operator",  "title",     "subject",
+    "author",     "keywords",  "doccomm",  "hlinkbase", "creatim",  "revtim",   "printim",   "buptim",
+};
+
+bool IsSkippedDestination(const QByteArray& word)
+{
+    for (const char* name : kSkippedDestinations)
+        if (word == name)
+            return true;
+    return false;
+}
+
+struct TSymbol
+{
+    const char* Word;
+    char16_t Char;
+};
+
+constexpr TSymbol kSymbols[] = {
+    {"tab", u'\t'},         {"line", u'\x2028'},    {"bullet", u'\x2022'},   {"emdash", u'\x2014'},
+    {"endash", u'\x2013'},  {"emspace", u'\x2003'}, {"enspace", u'\x2002'},  {"qmspace", u'\x2005'},
+    {"lquote", u'\x2018'},  {"rquote", u'\x2019'},  {"ldblquote", u'\x201C'}, {"rdblquote", u'\x201D'},
+    {"cell", u'\t'},        {"nestcell", u'\t'},    {"zwj", u'\x200D'},      {"zwnj", u'\x200C'},
+};
+
+class TRtfReader
+{
+public:
+    TRtfReader(const QString& text, QTextDocument& document, int dpi)
+        : FText(text), FDoc(document), FCursor(&document), FDpi(dpi > 0 ? dpi : 96)
+    {
+    }
+
+    // False when the text is too broken to read.
+    bool Read();
+
+private:
+    const QString& FText;
+    QTextDocument& FDoc;
+    QTextCursor FCursor;
+    int FDpi;
+    qsizetype FPos = 0;
+
+    std::vector<TRtfGroup> FStack;
+    std::vector<TRtfFont> FFonts;     // by \f number (sparse numbers are compacted through FFontIndex)
+    std::vector<int> FFontNumbers;
+    std::vector<QColor> FColors;       // entry 0 is "automatic"
+    int FDefaultFont = 0;
+    int FAnsiCodePage = 0;
+
+    // Font table entry being read.
+    int FDefiningFont = -1;
+    QString FFontName;
+    // Colour table entry being read.
+    int FRed = 0, FGreen = 0, FBlue = 0;
+    bool FColorSet = false;
+    TPicture FPicture;
+
+    // Text collected with the format it is shown in.
+    QString FRun;
+    TRtfChar FRunChar;
+    QByteArray FBytes;      // \'hh bytes not yet decoded
+    int FBytesCodePage = 0;
+    int FSkipFallback = 0;  // characters after \uN still to skip
+    bool FBlockPending = false;   // the last thing read was a paragraph end
+
+    TRtfGroup& Top() { return FStack.back(); }
+
+    bool OpenGroup();
+    void CloseGroup();
+    void ControlWord(const QByteArray& word, bool hasParam, int param);
+    void ControlSymbol(QChar c);
+    void Text(QChar c);
+    void AppendText(const QString& text);
+    void AppendChar(QChar c);
+    void AppendByte(char byte);
+    void FlushBytes();
+    void FlushRun();
+    void EndParagraph();
+    void ApplyParagraph(const TRtfPara& para);
+    void FinishPicture();
+    void FinishFontEntry();
+    int FontIndex(int number) const;
+    int CodePageOf(const TRtfChar& c) const;
+    QTextCharFormat CharFormat(const TRtfChar& c) const;
+    double Px(int twips) const { return TwipsToPixels(twips, FDpi); }
+};
+
+int TRtfReader::FontIndex(int number) const
+{
+    for (size_t i = 0; i < FFontNumbers.size(); ++i)
+        if (FFontNumbers[i] == number)
+            return int(i);
+    return -1;
+}
+
+int TRtfReader::CodePageOf(const TRtfChar& c) const
+{
+    const int index = FontIndex(c.Font < 0 ? FDefaultFont : c.Font);
+    if (index >= 0 && FFonts[size_t(index)].CodePage)
+        return FFonts[size_t(index)].CodePage;
+    return FAnsiCodePage ? FAnsiCodePage : CurrentCodePage();
+}
+
+QTextCharFormat TRtfReader::CharFormat(const TRtfChar& c) const
+{
+    QTextCharFormat f;
+    const int index = FontIndex(c.Font < 0 ? FDefaultFont : c.Font);
+    if (index >= 0 && !FFonts[size_t(index)].Name.isEmpty())
+        f.setFontFamilies(QStringList{FFonts[size_t(index)].Name});
+    f.setFontPointSize(std::clamp(c.HalfPoints, 2, 3276) / 2.0);
+    if (c.Bold)
+        f.setFontWeight(QFont::Bold);
+    if (c.Italic)
+        f.setFontItalic(true);
+    if (c.Underline)
+        f.setFontUnderline(true);
+    if (c.Strike)
+        f.setFontStrikeOut(true);
+    if (c.Color > 0 && c.Color < int(FColors.size()) && FColors[size_t(c.Color)].isValid())
+        f.setForeground(FColors[size_t(c.Color)]);
+    if (c.Background > 0 && c.Background < int(FColors.size()) && FColors[size_t(c.Background)].isValid())
+        f.setBackground(FColors[size_t(c.Background)]);
+    if (c.VAlign == 1)
+        f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    else if (c.VAlign == 2)
+        f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    return f;
+}
+
+bool TRtfReader::Read()
+{
+    FDoc.clear();
+    FCursor = QTextCursor(&FDoc);
+    const qsizetype n = FText.size();
+    // The text up to the first brace is blank (IsRtfText checked it).
+    while (FPos < n && FText.at(FPos) != u'{')
+        ++FPos;
+    bool rootClosed = false;
+    while (FPos < n && !rootClosed) {
+        const QChar c = FText.at(FPos);
+        if (c == u'{') {
+            ++FPos;
+            if (!OpenGroup())
+                return false;
+        } else if (c == u'}') {
+            ++FPos;
+            CloseGroup();
+            rootClosed = FStack.empty();
+        } else if (c == u'\\') {
+            ++FPos;
+            if (FPos >= n)
+                break;
+            const QChar d = FText.at(FPos);
+            if ((d >= u'a' && d <= u'z') || (d >= u'A' && d <= u'Z')) {
+                const qsizetype start = FPos;
+                while (FPos < n && FPos - start < 32
+                       && ((FText.at(FPos) >= u'a' && FText.at(FPos) <= u'z')
+                           || (FText.at(FPos) >= u'A' && FText.at(FPos) <= u'Z')))
+                    ++FPos;
+                const QByteArray word = FText.mid(start, FPos - start).toLatin1();
+                bool hasParam = false;
+                bool negative = false;
+                int64_t param = 0;
+                if (FPos < n && FText.at(FPos) == u'-' && FPos + 1 < n && FText.at(FPos + 1).isDigit()) {
+                    negative = true;
+                    ++FPos;
+                }
+                int digits = 0;
+                while (FPos < n && FText.at(FPos) >= u'0' && FText.at(FPos) <= u'9') {
+                    if (digits++ < 10)
+                        param = param * 10 + (FText.at(FPos).unicode() - u'0');
+                    hasParam = true;
+                    ++FPos;
+                }
+                param = std::clamp<int64_t>(negative ? -param : param, INT32_MIN / 2, INT32_MAX / 2);
+                if (FPos < n && FText.at(FPos) == u' ')
+                    ++FPos;   // the delimiting blank belongs to the control word
+                if (FStack.empty())
+                    continue;
+                ControlWord(word, hasParam, int(param));
+            } else {
+                ++FPos;
+                if (!FStack.empty())
+                    ControlSymbol(d);
+            }
+        } else {
+            ++FPos;
+            if (c != u'\r' && c != u'\n' && !FStack.empty())
+                Text(c);
+        }
+    }
+    // Groups left open at the end close as the rich edit control closes them.
+    while (!FStack.empty())
+        CloseGroup();
+    FlushRun();
+    // The paragraph mark after the last paragraph ends the document.
+    if (FBlockPending && FDoc.blockCount() > 1 && FCursor.block().text().isEmpty()) {
+        FCursor.deletePreviousChar();
+    }
+    return true;
+}
+
+bool TRtfReader::OpenGroup()
+{
+    if (int(FStack.size()) >= kRtfMaxGroupDepth)
+        return false;
+    FSkipFallback = 0;
+    if (FStack.empty()) {
+        FStack.emplace_back();
+        return true;
+    }
+    TRtfGroup g = Top();
+    g.PictureOwner = false;
+    FStack.push_back(std::move(g));
+    return true;
+}
+
+void TRtfReader::CloseGroup()
+{
+    if (FStack.empty())
+        return;
+    FlushBytes();
+    FSkipFallback = 0;
+    const TRtfGroup& g = Top();
+    if (g.Dest == TDest::FontTable)
+        FinishFontEntry();
+    if (g.PictureOwner)
+        FinishPicture();
+    if (FStack.size() == 1) {
+        // The last paragraph has no paragraph mark of its own.
+        FlushRun();
+        if (!FBlockPending)
+            ApplyParagraph(g.Para);
+    }
+    FStack.pop_back();
+}
+
+void TRtfReader::FinishFontEntry()
+{
+    if (FDefiningFont < 0)
+        return;
+    const int index = FontIndex(FDefiningFont);
+    if (index >= 0) {
+        QString name = FFontName.trimmed();
+        if (name.endsWith(u';'))
+            name.chop(1);
+        if (FFonts[size_t(index)].Name.isEmpty())
+            FFonts[size_t(index)].Name = name.trimmed();
+    }
+    FFontName.clear();
+    FDefiningFont = -1;
+}
+
+void TRtfReader::ControlSymbol(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\\':
+    case u'{':
+    case u'}':
+        Text(c);
+        return;
+    case u'~': Text(QChar(u'\x00A0')); return;
+    case u'_': Text(QChar(u'\x2011')); return;
+    case u'-': Text(QChar(u'\x00AD')); return;
+    case u'*':
+        // An optional destination: skipped unless the next word names one
+        // the reader knows.
+        if (Top().Dest == TDest::Text || Top().Dest == TDest::Picture) {
+            qsizetype p = FPos;
+            while (p < FText.size() && (FText.at(p) == u'\r' || FText.at(p) == u'\n' || FText.at(p) == u' '))
+                ++p;
+            static const QString known[] = {QStringLiteral("\\shppict"), QStringLiteral("\\shpinst")};
+            bool keep = false;
+            for (const QString& k : known)
+                if (FText.mid(p, k.size()) == k)
+                    keep = true;
+            if (!keep)
+                Top().Dest = TDest::Skip;
+        }
+        return;
+    case u'\'': {
+        int value = 0;
+        int digits = 0;
+        while (digits < 2 && FPos < FText.size()) {
+            const int h = QChar(FText.at(FPos)).isDigit() ? FText.at(FPos).unicode() - u'0'
+                          : (FText.at(FPos).toLower() >= u'a' && FText.at(FPos).toLower() <= u'f')
+                              ? FText.at(FPos).toLower().unicode() - u'a' + 10
+                              : -1;
+            if (h < 0)
+                break;
+            value = value * 16 + h;
+            ++digits;
+            ++FPos;
+        }
+        if (digits == 0)
+            return;
+        if (FSkipFallback > 0) {
+            --FSkipFallback;
+            return;
+        }
+        if (Top().Dest == TDest::FontTable) {
+            FFontName += DecodeRtfBytes(QByteArray(1, char(value)), FAnsiCodePage ? FAnsiCodePage : CurrentCodePage());
+            return;
+        }
+        if (Top().Dest == TDest::Text)
+            AppendByte(char(value));
+        return;
+    }
+    default:
+        return;   // \| \: and the like mean nothing here
+    }
+}
+
+void TRtfReader::Text(QChar c)
+{
+    if (FSkipFallback > 0) {
+        --FSkipFallback;
+        return;
+    }
+    TRtfGroup& g = Top();
+    switch (g.Dest) {
+    case TDest::Text:
+        if (!g.Char.Hidden)
+            AppendChar(c);
+        return;
+    case TDest::FontTable:
+        if (c == u';')
+            FinishFontEntry();
+        else
+            FFontName += c;
+        return;
+    case TDest::ColorTable:
+        if (c == u';') {
+            // An empty first entry is the automatic colour.
+            FColors.push_back(FColorSet || !FColors.empty() ? QColor(FRed, FGreen, FBlue) : QColor());
+            FRed = FGreen = FBlue = 0;
+            FColorSet = false;
+        }
+        return;
+    case TDest::Picture:
+        if (std::isxdigit(c.unicode() < 128 ? int(c.unicode()) : 0) && FPicture.Hex.size() < (64 << 20))
+            FPicture.Hex += char(c.unicode());
+        return;
+    case TDest::Skip: return;
+    }
+}
+
+void TRtfReader::AppendByte(char byte)
+{
+    const int cp = CodePageOf(Top().Char);
+    if (!FBytes.isEmpty() && (cp != FBytesCodePage || !(Top().Char == FRunChar)))
+        FlushBytes();
+    if (Top().Char.Hidden)
+        return;
+    if (FBytes.isEmpty() && !(Top().Char == FRunChar)) {
+        FlushRun();
+        FRunChar = Top().Char;
+    }
+    FBytesCodePage = cp;
+    FBytes += byte;
+}
+
+void TRtfReader::FlushBytes()
+{
+    if (FBytes.isEmpty())
+        return;
+    const QString text = DecodeRtfBytes(FBytes, FBytesCodePage);
+    FBytes.clear();
+    FRun += text;
+    FBlockPending = false;
+}
+
+void TRtfReader::AppendChar(QChar c)
+{
+    if (FBytes.isEmpty() && Top().Char == FRunChar) {
+        FRun += c;
+        FBlockPending = false;
+        return;
+    }
+    AppendText(QString(c));
+}
+
+void TRtfReader::AppendText(const QString& text)
+{
+    FlushBytes();
+    if (!(Top().Char == FRunChar)) {
+        FlushRun();
+        FRunChar = Top().Char;
+    }
+    FRun += text;
+    FBlockPending = false;
+}
+
+void TRtfReader::FlushRun()
+{
+    FlushBytes();
+    if (FRun.isEmpty())
+        return;
+    FCursor.insertText(FRun, CharFormat(FRunChar));
+    FRun.clear();
+}
+
+void TRtfReader::ApplyParagraph(const TRtfPara& p)
+{
+    QTextBlockFormat f;
+    f.setAlignment(p.Align);
+    if (p.Left)
+        f.setLeftMargin(Px(p.Left));
+    if (p.Right)
+        f.setRightMargin(Px(p.Right));
+    if (p.First)
+        f.setTextIndent(Px(p.First));
+    if (p.Before)
+        f.setTopMargin(Px(p.Before));
+    if (p.After)
+        f.setBottomMargin(Px(p.After));
+    if (p.LineSpacing > 0 && p.LineMultiple)
+        f.setLineHeight(p.LineSpacing * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+    else if (p.LineSpacing > 0)
+        f.setLineHeight(Px(p.LineSpacing), QTextBlockFormat::MinimumHeight);
+    else if (p.LineSpacing < 0)
+        f.setLineHeight(Px(-p.LineSpacing), QTextBlockFormat::FixedHeight);
+    if (!p.Tabs.empty()) {
+        QList<QTextOption::Tab> tabs;
+        for (const TRtfTab& t : p.Tabs)
+            tabs << QTextOption::Tab(Px(t.Twips), t.Type);
+        f.setTabPositions(tabs);
+    }
+    FCursor.setBlockFormat(f);
+}
+
+void TRtfReader::EndParagraph()
+{
+    FlushRun();
+    // An empty paragraph is as high as the format of its mark.
+    if (FCursor.block().length() <= 1)
+        FCursor.setBlockCharFormat(CharFormat(Top().Char));
+    ApplyParagraph(Top().Para);
+    // The new paragraph's mark takes the character format in effect.
+    FCursor.insertBlock(QTextBlockFormat(), CharFormat(Top().Char));
+    FBlockPending = true;
+}
+
+void TRtfReader::FinishPicture()
+{
+    TPicture pic = std::move(FPicture);
+    FPicture = TPicture();
+    if (pic.Format.isEmpty())
+        return;
+    QByteArray data = pic.Binary;
+    if (data.isEmpty()) {
+        if (pic.Hex.size() % 2)
+            pic.Hex.chop(1);
+        data = QByteArray::fromHex(pic.Hex);
+    }
+    QImage image;
+    if (data.isEmpty() || !image.loadFromData(data, pic.Format.toLatin1().constData()) || image.isNull())
+        return;   // a picture that does not decode is left out
+    const int index = int(FDoc.allFormats().size());
+    const QString name = QStringLiteral("rtfpicture:%1").arg(index);
+    FDoc.addResource(QTextDocument::ImageResource, QUrl(name), image);
+    QTextImageFormat f;
+    f.setName(name);
+    const double w = pic.GoalW > 0 ? pic.GoalW / kPictureTwipsPerPixel : image.width();
+    const double h = pic.GoalH > 0 ? pic.GoalH / kPictureTwipsPerPixel : image.height();
+    f.setWidth(std::max(1.0, w * std::clamp(pic.ScaleX, 1, 10000) / 100.0));
+    f.setHeight(std::max(1.0, h * std::clamp(pic.ScaleY, 1, 10000) / 100.0));
+    f.setProperty(kPictureData, data);
+    f.setProperty(kPictureFormat, pic.Format);
+    FlushRun();
+    FCursor.insertImage(f);
+    FBlockPending = false;
+}
+
+void TRtfReader::ControlWord(const QByteArray& word, bool hasParam, int param)
+{
+    TRtfGroup& g = Top();
+    const int value = hasParam ? param : 1;
+
+    // \uN counts in every destination, so the fallback that follows is skipped.
+    if (word == "u" && hasParam) {
+        const char16_t ch = char16_t(param < 0 ? param + 65536 : param);
+        if (g.Dest == TDest::Text && !g.Char.Hidden)
+            AppendText(QString(QChar(ch)));
+        else if (g.Dest == TDest::FontTable)
+            FFontName += QChar(ch);
+        FSkipFallback = g.UcSkip;
+        return;
+    }
+    if (FSkipFallback > 0) {
+        --FSkipFallback;   // a control word in the fallback counts as one character
+        return;
+    }
+    if (word == "uc") {
+        g.UcSkip = std::clamp(param, 0, 10);
+        return;
+    }
+    if (word == "bin") {
+        // Binary data: its bytes are skipped, or kept for a picture.
+        const qsizetype count = std::clamp<qsizetype>(hasParam ? param : 0, 0, FText.size() - FPos);
+        if (g.Dest == TDest::Picture)
+            FPicture.Binary += EncodeAnsi(FText.mid(FPos, count));
+        FPos += count;
+        return;
+    }
+
+    switch (g.Dest) {
+    case TDest::Skip: return;
+    case TDest::FontTable:
+        if (word == "f") {
+            FinishFontEntry();
+            FDefiningFont = param;
+            if (FontIndex(param) < 0) {
+                FFontNumbers.push_back(param);
+                FFonts.push_back(TRtfFont());
+            }
+        } else if (word == "fcharset" && FDefiningFont >= 0) {
+            FFonts[size_t(FontIndex(FDefiningFont))].CodePage = CodePageOfRtfCharset(param);
+        } else if (word == "cpg" && FDefiningFont >= 0) {
+            FFonts[size_t(FontIndex(FDefiningFont))].CodePage = param;
+        } else if (IsSkippedDestination(word) || word == "panose" || word == "falt") {
+            g.Dest = TDest::Skip;
+        }
+        return;
+    case TDest::ColorTable:
+        if (word == "red")
+            FRed = std::clamp(param, 0, 255), FColorSet = true;
+        else if (word == "green")
+            FGreen = std::clamp(param, 0, 255), FColorSet = true;
+        else if (word == "blue")
+            FBlue = std::clamp(param, 0, 255), FColorSet = true;
+        return;
+    case TDest::Picture:
+        if (word == "pngblip")
+            FPicture.Format = QStringLiteral("png");
+        else if (word == "jpegblip")
+            FPicture.Format = QStringLiteral("jpeg");
+        else if (word == "emfblip" || word == "wmetafile" || word == "macpict" || word == "dibitmap"
+                 || word == "wbitmap" || word == "pmmetafile")
+            FPicture.Format.clear();
+        else if (word == "picwgoal")
+            FPicture.GoalW = param;
+        else if (word == "pichgoal")
+            FPicture.GoalH = param;
+        else if (word == "picscalex")
+            FPicture.ScaleX = param;
+        else if (word == "picscaley")
+            FPicture.ScaleY = param;
+        else if (word == "picw")
+            FPicture.PicW = param;
+        else if (word == "pich")
+            FPicture.PicH = param;
+        else if (IsSkippedDestination(word) || word == "blipuid")
+            g.Dest = TDest::Skip;
+        return;
+    case TDest::Text: break;
+    }
+
+    // ---- destinations ----
+    if (word == "fonttbl") {
+        g.Dest = TDest::FontTable;
+        return;
+    }
+    if (word == "colortbl") {
+        g.Dest = TDest::ColorTable;
+        FColors.clear();
+        return;
+    }
+    if (word == "pict") {
+        FlushRun();
+        g.Dest = TDest::Picture;
+        g.PictureOwner = true;
+        FPicture = TPicture();
+        return;
+    }
+    if (IsSkippedDestination(word)) {
+        g.Dest = TDest::Skip;
+        return;
+    }
+
+    // ---- document ----
+    if (word == "ansicpg") {
+        FAnsiCodePage = param;
+        return;
+    }
+    if (word == "deff") {
+        FDefaultFont = param;
+        return;
+    }
+
+    // ---- characters ----
+    if (word == "par" || word == "row" || word == "page" || word == "sect" || word == "nestrow") {
+        EndParagraph();
+        return;
+    }
+    for (const TSymbol& s : kSymbols)
+        if (word == s.Word) {
+            if (!g.Char.Hidden)
+                AppendText(QString(QChar(s.Char)));
+            return;
+        }
+
+    // ---- character formatting ----
+    TRtfChar& c = g.Char;
+    if (word == "plain") {
+        c = TRtfChar();
+    } else if (word == "f") {
+        c.Font = param;
+    } else if (word == "fs") {
+        c.HalfPoints = hasParam && param > 0 ? param : 24;
+    } else if (word == "b") {
+        c.Bold = value != 0;
+    } else if (word == "i") {
+        c.Italic = value != 0;
+    } else if (word == "ul" || word == "uld" || word == "uldb" || word == "ulw" || word == "uldash"
+               || word == "ulth" || word == "ulwave") {
+        c.Underline = value != 0;
+    } else if (word == "ulnone") {
+        c.Underline = false;
+    } else if (word == "strike" || word == "striked") {
+        c.Strike = value != 0;
+    } else if (word == "v") {
+        c.Hidden = value != 0;
+    } else if (word == "cf") {
+        c.Color = param;
+    } else if (word == "highlight" || word == "cb" || word == "chcbpat") {
+        c.Background = param;
+    } else if (word == "super") {
+        c.VAlign = 1;
+    } else if (word == "sub") {
+        c.VAlign = 2;
+    } else if (word == "nosupersub") {
+        c.VAlign = 0;
+    } else if (word == "up") {
+        c.VAlign = value > 0 ? 1 : 0;
+    } else if (word == "dn") {
+        c.VAlign = value > 0 ? 2 : 0;
+    }
+
+    // ---- paragraph formatting ----
+    TRtfPara& p = g.Para;
+    if (word == "pard") {
+        p = TRtfPara();
+    } else if (word == "ql") {
+        p.Align = Qt::AlignLeft;
+    } else if (word == "qr") {
+        p.Align = Qt::AlignRight;
+    } else if (word == "qc") {
+        p.Align = Qt::AlignHCenter;
+    } else if (word == "qj") {
+        p.Align = Qt::AlignJustify;
+    } else if (word == "li") {
+        p.Left = param;
+    } else if (word == "ri") {
+        p.Right = param;
+    } else if (word == "fi") {
+        p.First = param;
+    } else if (word == "sb") {
+        p.Before = param;
+    } else if (word == "sa") {
+        p.After = param;
+    } else if (word == "sl") {
+        p.LineSpacing = param;
+    } else if (word == "slmult") {
+        p.LineMultiple = value != 0;
+    } else if (word == "tqr") {
+        p.PendingTab = QTextOption::RightTab;
+    } else if (word == "tqc") {
+        p.PendingTab = QTextOption::CenterTab;
+    } else if (word == "tqdec") {
+        p.PendingTab = QTextOption::DelimiterTab;
+    } else if (word == "tx" || word == "tb") {
+        if (p.Tabs.size() < 64)
+            p.Tabs.push_back(TRtfTab{param, p.PendingTab});
+        p.PendingTab = QTextOption::LeftTab;
+    }
+}
+
+} // namespace
+
+bool IsRtfText(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    return text.mid(i, 5) == QLatin1String("{\\rtf");
+}
+
+bool ReadRichText(const QString& text, QTextDocument& document, int dpi)
+{
+    document.setUndoRedoEnabled(false);
+    if (IsRtfText(text)) {
+        TRtfReader reader(text, document, dpi);
+        if (reader.Read())
+            return true;
+    }
+    // Plain text: lines as TStrings give them, each ended by a line break.
+    QString plain = text;
+    plain.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    if (plain.endsWith(u'\n'))
+        plain.chop(1);
+    document.clear();
+    document.setPlainText(plain);
+    return false;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Reads rich text (RTF) as the Windows rich edit control writes it into a
+// QTextDocument: fonts with their character sets, colours, character and
+// paragraph formatting, \'hh and \uN characters, list numbers (\pntext, kept
+// as the text they show), PNG and JPEG pictures. Destinations the reader does
+// not know are skipped. RTF comes from report files, fields and files, so it
+// is outside input: a text that does not begin with "{\rtf", and a text whose
+// RTF is broken, is read as plain text; reading never throws.
+
+#include <QString>
+
+class QTextDocument;
+
+// True when the text begins with "{\rtf" (leading blanks and line breaks
+// allowed, as the rich edit control allows them).
+bool IsRtfText(const QString& text);
+
+// Replaces the document's content; indents, spacing and tab stops are laid
+// out for a device of dpi (see RichTextFormat.h). Returns false when the
+// text was read as plain text (not RTF, or RTF too broken to read).
+bool ReadRichText(const QString& text, QTextDocument& document, int dpi = 96);
+
+// Limits against hostile input.
+constexpr int kRtfMaxGroupDepth = 400;

@@ -1,0 +1,327 @@
+#include "engine/richtext/RtfWriter.h"
+
+#include "engine/richtext/RichTextFormat.h"
+#include "engine/richtext/RtfCodePages.h"
+#include "platform/values/CodePage.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QUrl>
+
+#include <cmath>
+#include <vector>
+
+using namespace richtext;
+
+namespace {
+
+// The character format as RTF sees it.
+struct TRtfRun
+{
+    int Font = 0;
+    int HalfPoints = 24;
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool Strike = false;
+    int Color = 0;
+    int Background = 0;
+    int VAlign = 0;
+};
+
+class TRtfWriter
+{
+public:
+    TRtfWriter(const QTextDocument& document, int dpi)
+        : FDoc(document), FDpi(dpi > 0 ? dpi : 96), FCodePage(CurrentCodePage())
+    {
+    }
+
+    QString Write();
+
+private:
+    const QTextDocument& FDoc;
+    int FDpi;
+    int FCodePage;
+    QStringList FFonts;
+    std::vector<QColor> FColors;   // entry 0 is the automatic colour
+    QString FOut;
+
+    QString FamilyOf(const QTextCharFormat& f) const;
+    int FontIndex(const QString& family);
+    int ColorIndex(const QBrush& brush);
+    TRtfRun RunOf(const QTextCharFormat& f);
+    void CollectTables();
+    void WriteParagraph(const QTextBlockFormat& f);
+    void WriteRunChanges(const TRtfRun& from, const TRtfRun& to);
+    void WriteText(QStringView text);
+    void WritePicture(const QTextImageFormat& f);
+    void Word(const char* word) { FOut += u'\\'; FOut += QLatin1String(word); }
+    void Word(const char* word, int value)
+    {
+        Word(word);
+        FOut += QString::number(value);
+    }
+    int Twips(double pixels) const { return PixelsToTwips(pixels, FDpi); }
+};
+
+QString TRtfWriter::FamilyOf(const QTextCharFormat& f) const
+{
+    const QStringList families = f.fontFamilies().toStringList();
+    if (!families.isEmpty() && !families.first().isEmpty())
+        return families.first();
+    return FDoc.defaultFont().family();
+}
+
+int TRtfWriter::FontIndex(const QString& family)
+{
+    qsizetype i = FFonts.indexOf(family);
+    if (i < 0) {
+        FFonts << family;
+        i = FFonts.size() - 1;
+    }
+    return int(i);
+}
+
+int TRtfWriter::ColorIndex(const QBrush& brush)
+{
+    if (brush.style() == Qt::NoBrush)
+        return 0;
+    const QColor c = brush.color().toRgb();
+    for (size_t i = 1; i < FColors.size(); ++i)
+        if (FColors[i].rgb() == c.rgb())
+            return int(i);
+    FColors.push_back(c);
+    return int(FColors.size() - 1);
+}
+
+TRtfRun TRtfWriter::RunOf(const QTextCharFormat& f)
+{
+    TRtfRun r;
+    r.Font = FontIndex(FamilyOf(f));
+    const double points = f.fontPointSize() > 0 ? f.fontPointSize()
+                          : FDoc.defaultFont().pointSizeF() > 0 ? FDoc.defaultFont().pointSizeF()
+                                                                : kDefaultPointSize;
+    r.HalfPoints = int(std::lround(points * 2));
+    r.Bold = f.fontWeight() >= QFont::DemiBold;
+    r.Italic = f.fontItalic();
+    r.Underline = f.fontUnderline();
+    r.Strike = f.fontStrikeOut();
+    r.Color = f.hasProperty(QTextFormat::ForegroundBrush) ? ColorIndex(f.foreground()) : 0;
+    r.Background = f.hasProperty(QTextFormat::BackgroundBrush) ? ColorIndex(f.background()) : 0;
+    r.VAlign = f.verticalAlignment() == QTextCharFormat::AlignSuperScript ? 1
+               : f.verticalAlignment() == QTextCharFormat::AlignSubScript ? 2
+                                                                           : 0;
+    return r;
+}
+
+void TRtfWriter::CollectTables()
+{
+    FColors.assign(1, QColor());
+    FFonts.clear();
+    FontIndex(FDoc.defaultFont().family());
+    for (QTextBlock b = FDoc.begin(); b.isValid(); b = b.next()) {
+        RunOf(b.charFormat());
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            RunOf(it.fragment().charFormat());
+    }
+}
+
+void TRtfWriter::WriteParagraph(const QTextBlockFormat& f)
+{
+    Word("pard");
+    const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+    if (a & Qt::AlignJustify)
+        Word("qj");
+    else if (a & (Qt::AlignHCenter | Qt::AlignCenter))
+        Word("qc");
+    else if (a & Qt::AlignRight)
+        Word("qr");
+    const struct
+    {
+        const char* Word;
+        double Value;
+    } lengths[] = {{"li", f.leftMargin()},  {"ri", f.rightMargin()},  {"fi", f.textIndent()},
+                   {"sb", f.topMargin()},   {"sa", f.bottomMargin()}};
+    for (const auto& l : lengths)
+        if (const int t = Twips(l.Value))
+            Word(l.Word, t);
+    switch (f.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        Word("sl", int(std::lround(f.lineHeight() * 240.0 / 100.0)));
+        Word("slmult", 1);
+        break;
+    case QTextBlockFormat::MinimumHeight:
+        Word("sl", Twips(f.lineHeight()));
+        Word("slmult", 0);
+        break;
+    case QTextBlockFormat::FixedHeight:
+        Word("sl", -Twips(f.lineHeight()));
+        Word("slmult", 0);
+        break;
+    default: break;
+    }
+    for (const QTextOption::Tab& t : f.tabPositions()) {
+        if (t.type == QTextOption::RightTab)
+            Word("tqr");
+        else if (t.type == QTextOption::CenterTab)
+            Word("tqc");
+        else if (t.type == QTextOption::DelimiterTab)
+            Word("tqdec");
+        Word("tx", Twips(t.position));
+    }
+}
+
+void TRtfWriter::WriteRunChanges(const TRtfRun& from, const TRtfRun& to)
+{
+    const qsizetype before = FOut.size();
+    if (from.Font != to.Font)
+        Word("f", to.Font);
+    if (from.HalfPoints != to.HalfPoints)
+        Word("fs", to.HalfPoints);
+    if (from.Bold != to.Bold)
+        to.Bold ? Word("b") : Word("b", 0);
+    if (from.Italic != to.Italic)
+        to.Italic ? Word("i") : Word("i", 0);
+    if (from.Underline != to.Underline)
+        to.Underline ? Word("ul") : Word("ulnone");
+    if (from.Strike != to.Strike)
+        to.Strike ? Word("strike") : Word("strike", 0);
+    if (from.Color != to.Color)
+        Word("cf", to.Color);
+    if (from.Background != to.Background)
+        Word("highlight", to.Background);
+    if (from.VAlign != to.VAlign)
+        Word(to.VAlign == 1 ? "super" : to.VAlign == 2 ? "sub" : "nosupersub");
+    if (FOut.size() != before)
+        FOut += u' ';
+}
+
+void TRtfWriter::WriteText(QStringView text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        switch (u) {
+        case u'\\': FOut += QLatin1String("\\\\"); continue;
+        case u'{': FOut += QLatin1String("\\{"); continue;
+        case u'}': FOut += QLatin1String("\\}"); continue;
+        case u'\t': FOut += QLatin1String("\\tab "); continue;
+        case 0x2028: FOut += QLatin1String("\\line "); continue;
+        case 0x00A0: FOut += QLatin1String("\\~"); continue;
+        case 0x00AD: FOut += QLatin1String("\\-"); continue;
+        case 0x2011: FOut += QLatin1String("\\_"); continue;
+        default: break;
+        }
+        if (u < 0x20)
+            continue;
+        if (u < 0x80) {
+            FOut += c;
+        } else if (IsAnsiEncodable(c, FCodePage)) {
+            const auto b = static_cast<unsigned char>(EncodeAnsi(QString(c), FCodePage).at(0));
+            FOut += QStringLiteral("\\'%1").arg(b, 2, 16, QLatin1Char('0'));
+        } else {
+            FOut += QStringLiteral("\\u%1?").arg(int(int16_t(u)));
+        }
+    }
+}
+
+void TRtfWriter::WritePicture(const QTextImageFormat& f)
+{
+    QByteArray data = f.property(kPictureData).toByteArray();
+    QString format = f.property(kPictureFormat).toString();
+    const QImage image = FDoc.resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
+    if (data.isEmpty() || (format != QLatin1String("png") && format != QLatin1String("jpeg"))) {
+        if (image.isNull())
+            return;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        format = QStringLiteral("png");
+    }
+    FOut += QLatin1String("{\\pict");
+    Word(format == QLatin1String("png") ? "pngblip" : "jpegblip");
+    if (!image.isNull()) {
+        Word("picw", image.width());
+        Word("pich", image.height());
+    }
+    const double w = f.width() > 0 ? f.width() : image.width();
+    const double h = f.height() > 0 ? f.height() : image.height();
+    Word("picwgoal", int(std::lround(w * kPictureTwipsPerPixel)));
+    Word("pichgoal", int(std::lround(h * kPictureTwipsPerPixel)));
+    FOut += QLatin1String("\r\n");
+    const QByteArray hex = data.toHex();
+    for (qsizetype i = 0; i < hex.size(); i += 128) {
+        FOut += QLatin1String(hex.mid(i, 128));
+        FOut += QLatin1String("\r\n");
+    }
+    FOut += u'}';
+}
+
+QString TRtfWriter::Write()
+{
+    CollectTables();
+    const int charset = RtfCharsetOfCodePage(FCodePage);
+    FOut = QStringLiteral("{\\rtf1\\ansi\\ansicpg%1\\deff0{\\fonttbl").arg(FCodePage);
+    for (int i = 0; i < FFonts.size(); ++i) {
+        QString name = FFonts[i];
+        name.remove(u';').remove(u'{').remove(u'}').remove(u'\\');
+        FOut += QStringLiteral("{\\f%1\\fnil\\fcharset%2 %3;}").arg(i).arg(charset).arg(name);
+    }
+    FOut += QLatin1String("}\r\n");
+    if (FColors.size() > 1) {
+        FOut += QLatin1String("{\\colortbl ;");
+        for (size_t i = 1; i < FColors.size(); ++i)
+            FOut += QStringLiteral("\\red%1\\green%2\\blue%3;")
+                        .arg(FColors[i].red())
+                        .arg(FColors[i].green())
+                        .arg(FColors[i].blue());
+        FOut += QLatin1String("}\r\n");
+    }
+    FOut += QLatin1String("\\viewkind4\\uc1");
+    TRtfRun current;   // what a reader assumes before the first control word
+    bool first = true;
+    for (QTextBlock b = FDoc.begin(); b.isValid(); b = b.next()) {
+        WriteParagraph(b.blockFormat());
+        if (first) {
+            // The first paragraph states its whole format.
+            TRtfRun none;
+            none.Font = -1;
+            none.HalfPoints = -1;
+            current = none;
+            first = false;
+        }
+        FOut += u' ';
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat cf = fragment.charFormat();
+            const TRtfRun run = RunOf(cf);
+            WriteRunChanges(current, run);
+            current = run;
+            if (cf.isImageFormat()) {
+                for (int i = 0; i < fragment.length(); ++i)
+                    WritePicture(cf.toImageFormat());
+                continue;
+            }
+            WriteText(fragment.text());
+        }
+        // An empty paragraph keeps the format of its paragraph mark.
+        if (b.length() <= 1) {
+            const TRtfRun mark = RunOf(b.charFormat());
+            WriteRunChanges(current, mark);
+            current = mark;
+        }
+        FOut += QLatin1String("\\par\r\n");
+    }
+    FOut += QLatin1String("}\r\n");
+    return FOut;
+}
+
+} // namespace
+
+QString WriteRichText(const QTextDocument& document, int dpi)
+{
+    return TRtfWriter(document, dpi).Write();
+}

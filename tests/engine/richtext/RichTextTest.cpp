@@ -1,0 +1,385 @@
+// Reading RTF as the Windows rich edit control writes it, writing it back,
+// and the layout that the rich-text objects print through.
+
+#include "engine/richtext/RichTextFormat.h"
+#include "engine/richtext/RichTextLayout.h"
+#include "engine/richtext/RtfReader.h"
+#include "engine/richtext/RtfWriter.h"
+#include "platform/values/CodePage.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Rtf(const QString& body, const QString& fonts = QStringLiteral("{\\f0\\fnil\\fcharset238 Arial;}"))
+{
+    return QStringLiteral("{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl") + fonts + QStringLiteral("}\r\n") + body
+           + QStringLiteral("}\r\n");
+}
+
+QStringList Paragraphs(const QTextDocument& doc)
+{
+    QStringList list;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        list << b.text();
+    return list;
+}
+
+// The character format at a character of the document.
+QTextCharFormat FormatAt(const QTextDocument& doc, const QString& text)
+{
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().text().contains(text))
+                return it.fragment().charFormat();
+    ADD_FAILURE() << "no fragment with " << text.toStdString();
+    return {};
+}
+
+QString PngHex(int w, int h, QColor color)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QString::fromLatin1(data.toHex());
+}
+
+// What a reader of RTF sees: the text and every format the reader keeps,
+// fragment by fragment and paragraph by paragraph.
+QString Describe(const QTextDocument& doc)
+{
+    QString out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QTextBlockFormat f = b.blockFormat();
+        out += QStringLiteral("[P align=%1 l=%2 r=%3 fi=%4 sb=%5 sa=%6 lh=%7/%8 tabs=")
+                   .arg(int(f.alignment()))
+                   .arg(f.leftMargin())
+                   .arg(f.rightMargin())
+                   .arg(f.textIndent())
+                   .arg(f.topMargin())
+                   .arg(f.bottomMargin())
+                   .arg(f.lineHeight())
+                   .arg(f.lineHeightType());
+        for (const QTextOption::Tab& t : f.tabPositions())
+            out += QStringLiteral("%1:%2,").arg(t.position).arg(int(t.type));
+        out += u']';
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat c = it.fragment().charFormat();
+            out += QStringLiteral("{%1 %2pt w%3 i%4 u%5 s%6 fg%7 bg%8 v%9 img%10 '%11'}")
+                       .arg(c.fontFamilies().toStringList().join(u','))
+                       .arg(c.fontPointSize())
+                       .arg(c.fontWeight())
+                       .arg(c.fontItalic())
+                       .arg(c.fontUnderline())
+                       .arg(c.fontStrikeOut())
+                       .arg(c.hasProperty(QTextFormat::ForegroundBrush) ? c.foreground().color().name() : QString())
+                       .arg(c.hasProperty(QTextFormat::BackgroundBrush) ? c.background().color().name() : QString())
+                       .arg(int(c.verticalAlignment()))
+                       .arg(c.isImageFormat() ? QStringLiteral("%1x%2").arg(c.toImageFormat().width()).arg(
+                                                    c.toImageFormat().height())
+                                              : QString())
+                       .arg(it.fragment().text());
+        }
+        out += u'\n';
+    }
+    return out;
+}
+
+// A document with every kind of formatting the reader keeps.
+QString FullSample()
+{
+    return Rtf(QStringLiteral(
+                   "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;\\red255\\green255\\blue0;}\r\n"
+                   "\\viewkind4\\uc1\\pard\\qc\\f0\\fs32 Title\\par\r\n"
+                   "\\pard\\li720\\ri360\\fi-360\\sb120\\sa240\\tx1440\\tqr\\tx5000 {\\pntext\\f0 1.\\tab}"
+                   "Plain \\b bold\\b0  \\i italic\\i0  \\ul under\\ulnone  \\strike gone\\strike0  "
+                   "\\cf1 red\\cf0  \\highlight3 marked\\highlight0  x\\super 2\\nosupersub  H\\sub 2\\nosupersub O\\par\r\n"
+                   "\\pard\\qj\\sl360\\slmult1\\f1\\fs20 \\'e8rka \\u8364? euro\\tab end\\line next\\par\r\n"
+                   "\\pard\\qr\\sl-300\\slmult0 {\\pict\\pngblip\\picw4\\pich3\\picwgoal600\\pichgoal450 ")
+               + PngHex(4, 3, Qt::green)
+               + QStringLiteral("}\\par\r\n\\pard\\fs28\\par\r\n\\pard last"),
+           QStringLiteral("{\\f0\\fnil\\fcharset238 Arial;}{\\f1\\froman\\fcharset238 Times New Roman;}"));
+}
+
+} // namespace
+
+TEST(RtfReaderTest, CharactersAndDestinations)
+{
+    struct Case
+    {
+        const char* name;
+        QString rtf;
+        QStringList paragraphs;
+    };
+    const Case cases[] = {
+        {"code page bytes", Rtf(QStringLiteral("\\f0 \\'e8a\\'9ak\\'fd\\par")), {QStringLiteral("čašký")}},
+        {"charset of the font",
+         Rtf(QStringLiteral("\\f1 \\'c4\\'e0\\f0  \\'e8"),
+             QStringLiteral("{\\f0\\fcharset238 Arial;}{\\f1\\fcharset204 Arial Cyr;}")),
+         {QStringLiteral("Да č")}},
+        {"western charset", Rtf(QStringLiteral("\\f0 \\'e8\\'e9"), QStringLiteral("{\\f0\\fcharset0 Arial;}")),
+         {QStringLiteral("èé")}},
+        {"unicode with fallback", Rtf(QStringLiteral("a\\u269?b\\uc2\\u8364\\'80\\'81c")), {QStringLiteral("ačb€c")}},
+        {"negative unicode", Rtf(QStringLiteral("\\u-3913?")), {QString(QChar(char16_t(65536 - 3913)))}},
+        {"escapes", Rtf(QStringLiteral("\\{a\\}\\\\b\\~c\\tab d\\line e")),
+         {QStringLiteral("{a}\\b\u00A0c\td\u2028e")}},
+        {"unknown destinations skipped",
+         Rtf(QStringLiteral("{\\*\\generator Msftedit;}{\\*\\unknownthing skip me}{\\info{\\title T}}A{\\header H}B"
+                            "{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}}")),
+         {QStringLiteral("ABlink")}},
+        {"list numbers kept as shown",
+         Rtf(QStringLiteral("{\\*\\pn\\pnlvlbody\\pndec{\\pntxta.}}{\\pntext\\f0 1.\\tab}One\\par{\\pntext\\f0 "
+                            "2.\\tab}Two\\par")),
+         {QStringLiteral("1.\tOne"), QStringLiteral("2.\tTwo")}},
+        {"hidden text", Rtf(QStringLiteral("a{\\v hidden}b")), {QStringLiteral("ab")}},
+        {"line breaks are not text", Rtf(QStringLiteral("one\r\ntwo\\par\r\nthree")),
+         {QStringLiteral("onetwo"), QStringLiteral("three")}},
+        {"last paragraph mark ends the document", Rtf(QStringLiteral("a\\par b\\par")),
+         {QStringLiteral("a"), QStringLiteral("b")}},
+        {"empty paragraphs kept", Rtf(QStringLiteral("a\\par\\par b")),
+         {QStringLiteral("a"), QString(), QStringLiteral("b")}},
+        {"unterminated groups close at the end", QStringLiteral("{\\rtf1{\\b bold"), {QStringLiteral("bold")}},
+        {"table cells", Rtf(QStringLiteral("\\trowd\\cellx1000\\cellx2000 a\\cell b\\cell\\row")),
+         {QStringLiteral("a\tb\t")}},
+        {"text after the document", QStringLiteral("{\\rtf1 in}out"), {QStringLiteral("in")}},
+        {"binary data skipped", QStringLiteral("{\\rtf1 a{\\*\\blob\\bin3 }{}}b}"), {QStringLiteral("ab")}},
+    };
+    for (const Case& c : cases) {
+        QTextDocument doc;
+        EXPECT_TRUE(ReadRichText(c.rtf, doc)) << c.name;
+        EXPECT_EQ(Paragraphs(doc), c.paragraphs) << c.name << ": " << Paragraphs(doc).join('|').toStdString();
+    }
+}
+
+TEST(RtfReaderTest, PlainTextAndBrokenRtf)
+{
+    struct Case
+    {
+        const char* name;
+        QString text;
+        QStringList paragraphs;
+        bool rtf;
+    };
+    QString deep = QStringLiteral("{\\rtf1 ");
+    for (int i = 0; i < kRtfMaxGroupDepth + 5; ++i)
+        deep += u'{';
+    deep += QStringLiteral("x");
+    const Case cases[] = {
+        {"plain text", QStringLiteral("Hello {\\b world}\r\nline two\r\n"),
+         {QStringLiteral("Hello {\\b world}"), QStringLiteral("line two")}, false},
+        {"almost RTF", QStringLiteral("{\\rt x}"), {QStringLiteral("{\\rt x}")}, false},
+        {"empty", QString(), {QString()}, false},
+        {"blanks before RTF", QStringLiteral("\r\n  {\\rtf1 ok}"), {QStringLiteral("ok")}, true},
+        {"nesting beyond the limit", deep, {deep}, false},
+    };
+    for (const Case& c : cases) {
+        QTextDocument doc;
+        EXPECT_EQ(ReadRichText(c.text, doc), c.rtf) << c.name;
+        EXPECT_EQ(Paragraphs(doc), c.paragraphs) << c.name;
+    }
+    EXPECT_TRUE(IsRtfText(deep));   // RTF, but too deep to read
+    EXPECT_FALSE(IsRtfText("{\\rt x}"));
+}
+
+TEST(RtfReaderTest, CharacterAndParagraphFormats)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(ReadRichText(FullSample(), doc, 1440));   // at 1440 dpi a pixel is a twip
+    ASSERT_EQ(doc.blockCount(), 6);
+
+    const QTextCharFormat title = FormatAt(doc, "Title");
+    EXPECT_EQ(title.fontFamilies().toStringList(), QStringList{"Arial"});
+    EXPECT_EQ(title.fontPointSize(), 16);
+    EXPECT_EQ(doc.begin().blockFormat().alignment(), Qt::AlignHCenter);
+
+    EXPECT_EQ(FormatAt(doc, "bold").fontWeight(), QFont::Bold);
+    EXPECT_EQ(FormatAt(doc, "Plain").fontWeight(), QFont::Normal);
+    EXPECT_TRUE(FormatAt(doc, "italic").fontItalic());
+    EXPECT_TRUE(FormatAt(doc, "under").fontUnderline());
+    EXPECT_TRUE(FormatAt(doc, "gone").fontStrikeOut());
+    EXPECT_EQ(FormatAt(doc, "red").foreground().color(), QColor(255, 0, 0));
+    EXPECT_FALSE(FormatAt(doc, "Plain").hasProperty(QTextFormat::ForegroundBrush));
+    EXPECT_EQ(FormatAt(doc, "marked").background().color(), QColor(255, 255, 0));
+    EXPECT_EQ(FormatAt(doc, "2").verticalAlignment(), QTextCharFormat::AlignSuperScript);
+
+    const QTextBlockFormat list = doc.begin().next().blockFormat();
+    EXPECT_EQ(list.leftMargin(), 720);
+    EXPECT_EQ(list.rightMargin(), 360);
+    EXPECT_EQ(list.textIndent(), -360);
+    EXPECT_EQ(list.topMargin(), 120);
+    EXPECT_EQ(list.bottomMargin(), 240);
+    ASSERT_EQ(list.tabPositions().size(), 2);
+    EXPECT_EQ(list.tabPositions()[0].position, 1440);
+    EXPECT_EQ(list.tabPositions()[1].type, QTextOption::RightTab);
+    EXPECT_EQ(list.tabPositions()[1].position, 5000);
+
+    const QTextBlock third = doc.begin().next().next();
+    EXPECT_EQ(third.text(), QStringLiteral("črka € euro\tend\u2028next"));
+    EXPECT_EQ(third.blockFormat().alignment(), Qt::AlignJustify);
+    EXPECT_EQ(third.blockFormat().lineHeightType(), QTextBlockFormat::ProportionalHeight);
+    EXPECT_EQ(third.blockFormat().lineHeight(), 150);
+    EXPECT_EQ(FormatAt(doc, "euro").fontFamilies().toStringList(), QStringList{"Times New Roman"});
+    EXPECT_EQ(FormatAt(doc, "euro").fontPointSize(), 10);
+
+    // The picture: PNG data kept, 600 x 450 twips.
+    const QTextBlock picture = third.next();
+    EXPECT_EQ(picture.blockFormat().lineHeightType(), QTextBlockFormat::FixedHeight);
+    EXPECT_EQ(picture.blockFormat().lineHeight(), 300);
+    const QTextCharFormat pf = picture.begin().fragment().charFormat();
+    ASSERT_TRUE(pf.isImageFormat());
+    EXPECT_EQ(pf.toImageFormat().width(), 40);
+    EXPECT_EQ(pf.toImageFormat().height(), 30);
+    EXPECT_EQ(pf.property(richtext::kPictureFormat).toString(), "png");
+    const QImage image = doc.resource(QTextDocument::ImageResource, QUrl(pf.toImageFormat().name())).value<QImage>();
+    EXPECT_EQ(image.size(), QSize(4, 3));
+    EXPECT_EQ(image.pixelColor(1, 1), QColor(Qt::green));
+
+    // The empty paragraph is as high as its mark's font.
+    EXPECT_EQ(picture.next().text(), QString());
+    EXPECT_EQ(picture.next().charFormat().fontPointSize(), 14);
+    EXPECT_EQ(doc.lastBlock().text(), "last");
+}
+
+TEST(RtfReaderTest, BrokenPicturesAreLeftOut)
+{
+    const QString cases[] = {
+        QStringLiteral("a{\\pict\\pngblip 0102zz03}b"),                  // not a PNG
+        QStringLiteral("a{\\pict\\emfblip 0100000000}b"),                // a kind the reader does not draw
+        QStringLiteral("a{\\pict\\jpegblip }b"),                          // no data
+        QStringLiteral("a{\\pict\\pngblip{\\*\\picprop{\\sp{\\sn x}}}") + PngHex(1, 1, Qt::red).left(20) + "}b",
+    };
+    for (const QString& body : cases) {
+        QTextDocument doc;
+        EXPECT_TRUE(ReadRichText(Rtf(body), doc));
+        EXPECT_EQ(Paragraphs(doc), QStringList{"ab"}) << body.toStdString();
+    }
+}
+
+TEST(RtfWriterTest, ReadWriteReadGivesTheSameDocument)
+{
+    for (int dpi : {96, 254, 600}) {
+        QTextDocument first;
+        ASSERT_TRUE(ReadRichText(FullSample(), first, dpi));
+        const QString written = WriteRichText(first, dpi);
+        EXPECT_TRUE(written.startsWith("{\\rtf1\\ansi\\ansicpg1250")) << written.left(40).toStdString();
+        QTextDocument second;
+        ASSERT_TRUE(ReadRichText(written, second, dpi));
+        EXPECT_EQ(Describe(second).toStdString(), Describe(first).toStdString()) << "dpi " << dpi;
+        // Written again, the text is the same.
+        EXPECT_EQ(WriteRichText(second, dpi), written);
+    }
+}
+
+TEST(RtfWriterTest, CharactersOutsideTheCodePage)
+{
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("{č} \\ € Ω 😀\ttab"));
+    const QString rtf = WriteRichText(doc);
+    EXPECT_TRUE(rtf.contains("\\{\\'e8\\}")) << rtf.toStdString();   // č in code page 1250
+    EXPECT_TRUE(rtf.contains("\\\\"));
+    EXPECT_TRUE(rtf.contains("\\u937?"));                            // Ω is not in 1250
+    EXPECT_TRUE(rtf.contains("\\tab "));
+    QTextDocument back;
+    ASSERT_TRUE(ReadRichText(rtf, back));
+    EXPECT_EQ(back.toPlainText(), doc.toPlainText());
+}
+
+TEST(RtfWriterTest, AnotherRtfReaderFindsTheSameWords)
+{
+    const QString unrtf = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
+    ASSERT_FALSE(unrtf.isEmpty()) << "unrtf is not installed (scripts/setup.sh installs it)";
+    QTextDocument doc;
+    ASSERT_TRUE(ReadRichText(FullSample(), doc));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("doc.rtf");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(WriteRichText(doc).toLatin1());
+    out.close();
+    QProcess p;
+    p.setWorkingDirectory(dir.path());   // unrtf saves pictures beside it
+    p.start(unrtf, {QStringLiteral("--text"), file});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    QString text = QString::fromUtf8(p.readAllStandardOutput());
+    // unrtf prints a header of comment lines first.
+    text = text.section(QStringLiteral("-----------------\n"), -1);
+    // ... and notes of the pictures it saved.
+    text.remove(QRegularExpression(QStringLiteral("^###.*$|pict\\d+\\.\\w+"), QRegularExpression::MultilineOption));
+    const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+    QStringList expected, found;
+    for (auto it = word.globalMatch(doc.toPlainText()); it.hasNext();)
+        expected << it.next().captured();
+    for (auto it = word.globalMatch(text); it.hasNext();)
+        found << it.next().captured();
+    EXPECT_EQ(found, expected) << text.toStdString();
+}
+
+TEST(RichTextLayoutTest, FitsWholeLinesAndContinuesWithTheRest)
+{
+    TRichTextLayout layout(254);
+    QString body;
+    for (int i = 1; i <= 20; ++i)
+        body += QStringLiteral("\\pard\\fs24 Line %1 \\b bold\\b0\\par\r\n").arg(i);
+    layout.Load(Rtf(body));
+    layout.SetWidth(2000);
+    const double total = layout.Height();
+    const double lineHeight = total / 20;
+    EXPECT_GT(lineHeight, 40);   // 12 points at 254 dpi, with its leading
+
+    const TRichTextLayout::TFit all = layout.Fit(total + 1, false);
+    EXPECT_EQ(all.End, -1);
+    EXPECT_DOUBLE_EQ(all.Height, total);
+
+    const TRichTextLayout::TFit some = layout.Fit(lineHeight * 5.5, false);
+    EXPECT_NEAR(some.Height, lineHeight * 5, 1);
+    const QTextBlock sixth = layout.Document().findBlockByNumber(5);
+    EXPECT_EQ(some.End, sixth.position());
+
+    // Not even one line: nothing fits, unless one line is asked for.
+    EXPECT_EQ(layout.Fit(lineHeight / 2, false).End, 0);
+    const TRichTextLayout::TFit forced = layout.Fit(lineHeight / 2, true);
+    EXPECT_EQ(forced.End, layout.Document().findBlockByNumber(1).position());
+
+    const QString rest = layout.TakeRest(some.End);
+    QTextDocument restDoc;
+    ASSERT_TRUE(ReadRichText(rest, restDoc, 254));
+    EXPECT_EQ(restDoc.blockCount(), 15);
+    EXPECT_EQ(restDoc.begin().text(), "Line 6 bold");
+    EXPECT_EQ(FormatAt(restDoc, "bold").fontWeight(), QFont::Bold);
+    // The layout keeps the rest loaded: loading it again changes nothing.
+    layout.Load(rest);
+    EXPECT_EQ(layout.Document().blockCount(), 15);
+    EXPECT_NEAR(layout.Fit(lineHeight * 1.5, false).Height, lineHeight, 1) << "the rest starts at the top";
+}
+
+TEST(RichTextLayoutTest, ALongParagraphBreaksInsideIt)
+{
+    TRichTextLayout layout(254);
+    QString words;
+    for (int i = 0; i < 200; ++i)
+        words += QStringLiteral("word%1 ").arg(i);
+    layout.Load(Rtf(QStringLiteral("\\qj ") + words));
+    layout.SetWidth(1500);
+    const TRichTextLayout::TFit fit = layout.Fit(layout.Height() / 3, false);
+    ASSERT_GT(fit.End, 0);
+    const QString rest = layout.TakeRest(fit.End);
+    QTextDocument restDoc;
+    ReadRichText(rest, restDoc, 254);
+    // The rest starts at a word and keeps the paragraph's alignment.
+    EXPECT_TRUE(restDoc.toPlainText().startsWith("word")) << restDoc.toPlainText().left(20).toStdString();
+    EXPECT_TRUE(words.endsWith(restDoc.toPlainText())) << restDoc.toPlainText().right(20).toStdString();
+    EXPECT_EQ(restDoc.begin().blockFormat().alignment(), Qt::AlignJustify);
+}
