@@ -36,6 +36,8 @@ const ClassInfo& TvxrCustomMemo::StaticClassInfo()
             .Object(QStringLiteral("Brush"), &TvxrPrintable::Brush, &TvxrPrintable::SetBrush,
                     TBrush::StaticClassInfo())
             .Object(QStringLiteral("Pen"), &TvxrPrintable::Pen, &TvxrPrintable::SetPen, TPen::StaticClassInfo())
+            .ScriptEvent(QStringLiteral("OnPrint"), &TvxrPrintable::OnPrint, &TvxrPrintable::SetOnPrint)
+            .ScriptEvent(QStringLiteral("OnPrinted"), &TvxrPrintable::OnPrinted, &TvxrPrintable::SetOnPrinted)
             .BuildAbstract();
     return info;
 }

@@ -23,6 +23,8 @@ const ClassInfo& TvxrCustomRich::StaticClassInfo()
             .Integer(QStringLiteral("TabOrder"), &TvxrPrintable::TabOrder, &TvxrPrintable::SetTabOrder)
             .SetOf(QStringLiteral("Frame"), &TvxrPrintable::Frame, &TvxrPrintable::SetFrame, FrameBorderSideInfo(),
                    QStringLiteral("TFrameBorder"), 0)
+            .ScriptEvent(QStringLiteral("OnPrint"), &TvxrPrintable::OnPrint, &TvxrPrintable::SetOnPrint)
+            .ScriptEvent(QStringLiteral("OnPrinted"), &TvxrPrintable::OnPrinted, &TvxrPrintable::SetOnPrinted)
             .Object(QStringLiteral("Pen"), &TvxrPrintable::Pen, &TvxrPrintable::SetPen, TPen::StaticClassInfo())
             .BuildAbstract();
     return info;

@@ -426,10 +426,15 @@ TEST_F(ScriptRun, MemoAndRichTextMembers)
     WriteFile(Path("doc.rtf"), "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 From {\\b the} file\\par}\r\n");
     FRig.SetPage(PageText(BandText(
         "Body", "      MMHeight = 900",
-        Label("Label1") + ObjectText("TvxrMemo", "Memo1", "        MMTop = 100\n        MMWidth = 1000")
+        Label("Label1") + ObjectText("TvxrMemo", "Memo1", "        MMTop = 100\n        MMWidth = 1000\n        OnPrint = 'MemoPrint'")
             + ObjectText("TvxrDBMemo", "DBMemo1", "        MMTop = 300\n        MMWidth = 1000")
             + ObjectText("TvxrRich", "Rich1", "        MMTop = 500\n        MMWidth = 1500"))));
-    Report()->Code()->SetText(QStringLiteral(R"(begin
+    Report()->Code()->SetText(QStringLiteral(R"(procedure MemoPrint;
+begin
+  Memo1.Lines.Add('third');
+end;
+
+begin
   Memo1.Lines.Add('first');
   Memo1.Lines.Add('second');
   Memo1.Alignment := taRightJustify;
@@ -442,6 +447,6 @@ end.
     auto* memo = ObjectCast<TvxrMemo>(Report()->PageForm()->FindComponent("Memo1"));
     ASSERT_NE(memo, nullptr);
     const QString height = QString::number(memo->MMLineHeight());
-    EXPECT_EQ(Texts(), (QStringList{height + "/" + height, "first", "second", "data memo", "From ", "the", " file"}));
+    EXPECT_EQ(Texts(), (QStringList{height + "/" + height, "first", "second", "third", "data memo", "From ", "the", " file"}));
     EXPECT_EQ(memo->Alignment(), taRightJustify);
 }
