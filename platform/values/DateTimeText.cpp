@@ -123,7 +123,8 @@ void appendFormatted(QString& out, const QString& format, const DateParts& p, co
         case u'C':
             if (depth < 2) {
                 appendFormatted(out, fs.ShortDateFormat, p, fs, depth + 1);
-                if (p.hour != 0 || p.min != 0 || p.sec != 0 || p.msec != 0) {
+                // Milliseconds alone do not make a time part worth showing.
+                if (p.hour != 0 || p.min != 0 || p.sec != 0) {
                     out += u' ';
                     appendFormatted(out, fs.LongTimeFormat, p, fs, depth + 1);
                 }
@@ -321,7 +322,8 @@ bool scanTime(Scanner& sc, TDateTime& time, const TFormatSettings& fs)
         if (sc.character(fs.TimeSeparator)) {
             if (!sc.number(sec, digits))
                 return false;
-            if (sc.character(fs.DecimalSeparator) || sc.character(u'.')) {
+            // Only the locale's decimal separator opens the milliseconds.
+            if (sc.character(fs.DecimalSeparator)) {
                 if (!sc.milliseconds(msec))
                     return false;
             }

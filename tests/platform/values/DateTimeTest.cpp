@@ -130,6 +130,13 @@ TEST(FormatDateTime, PatternsSlovene)
     EXPECT_EQ(FormatDateTime(QStringLiteral("dddd, d. mmmm yyyy"), v, si), "torek, 5. marec 2024");
     EXPECT_EQ(DateToStr(v, si), "5.3.2024");
     EXPECT_EQ(TimeToStr(v, si), "14:07:09");
+    // Milliseconds alone are no time part; a second is.
+    TFormatSettings dmy = si;
+    dmy.ShortDateFormat = QStringLiteral("dd.MM.yyyy");
+    dmy.LongTimeFormat = QStringLiteral("hh:nn:ss");
+    EXPECT_EQ(FormatDateTime(QStringLiteral("c"), EncodeDateTime(2009, 1, 4, 0, 0, 0, 1), dmy), "04.01.2009");
+    EXPECT_EQ(DateTimeToStr(EncodeDateTime(2009, 1, 4, 0, 0, 0, 999), dmy), "04.01.2009");
+    EXPECT_EQ(DateTimeToStr(EncodeDateTime(2009, 1, 4, 0, 0, 1, 0), dmy), "04.01.2009 00:00:01");
 }
 
 TEST(StrToDate, OrderSeparatorsAndYears)
@@ -218,6 +225,24 @@ TEST(StrToTime, ClockFormsAndErrors)
     } catch (const EConvertError& e) {
         EXPECT_EQ(e.Message(), "'25:00' is not a valid time");
     }
+}
+
+// Milliseconds follow the locale's decimal separator and nothing else.
+TEST(StrToTime, MillisecondsAfterTheDecimalSeparatorOnly)
+{
+    const TFormatSettings si = SloveneSettings();   // ',' decimal separator
+    TDateTime v = 0;
+    ASSERT_TRUE(TryStrToTime(QStringLiteral("14:07:09,123"), v, si));
+    EXPECT_EQ(v, EncodeTime(14, 7, 9, 123));
+    EXPECT_FALSE(TryStrToTime(QStringLiteral("14:07:09.123"), v, si));
+    EXPECT_FALSE(TryStrToDateTime(QStringLiteral("5.3.2024 14:07:09.123"), v, si));
+    try {
+        StrToTime(QStringLiteral("14:07:09.123"), si);
+        ADD_FAILURE();
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "'14:07:09.123' is not a valid time");
+    }
+    EXPECT_FALSE(TryStrToTime(QStringLiteral("14:07:09,123"), v, UsSettings()));
 }
 
 TEST(StrToDateTime, DateTimeTimeOnlyAndRoundTrip)
