@@ -53,12 +53,13 @@ void EnsureScriptClass(TScriptCompiler& compiler, const ClassInfo& info)
     compiler.AddClass(parent ? parent->Name() : QStringLiteral("TObject"), info.Name());
 }
 
-// A script run that failed: a silent abort raised inside it (AbortMsg
+// A script run that failed: a stop, or a silent abort raised inside it (AbortMsg
 // after its box, Abort) ends the action without a further box; any other
 // failure is reported with where the script stopped.
 [[noreturn]] void RaiseScriptRunFailure(TScriptEngine* engine)
 {
-    if (engine->ExecErrorClassName() == QLatin1String("EAbort"))
+    if (engine->ExecErrorKind() == TScriptErrorKind::Stopped
+        || engine->ExecErrorClassName() == QLatin1String("EAbort"))
         throw EAbort();
     ReportError(QStringLiteral("Execute failed") + sLineBreak + engine->ExecErrorToString() + QStringLiteral(" at ")
                     + QString::number(engine->ExecErrorProcNo()) + u'.' + QString::number(engine->ExecErrorPosition()),

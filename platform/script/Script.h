@@ -127,6 +127,15 @@ private:
 
 using TScriptNative = std::function<void(TScriptCall& call)>;
 
+// Why the last run failed, so a host need not compare message texts.
+enum class TScriptErrorKind {
+    None,        // the run succeeded
+    Exception,   // an exception the script raised, or a failure of a routine it called, that it did not handle
+    Stopped,     // Stop was asked (or the debugger's host ended the run)
+    StepLimit,   // the step limit was reached
+    NotRun,      // nothing ran: not compiled, not executed yet, unknown procedure, already running
+};
+
 // ---- compiler messages --------------------------------------------------------------
 struct TScriptMessage
 {
@@ -278,14 +287,19 @@ public:
     bool CallProc(const QString& name);
     bool CallProc(int index);
     bool Running() const;
-    // Ends the run at the next statement (also from another thread).
+    // Ends the run at the next statement (also from another thread); the
+    // finally blocks it is inside of still run, once. The request ends with
+    // the run; one made while no run is in progress holds for the next run
+    // unless ResetStop drops it.
     void Stop();
+    void ResetStop();
 
     // After a failed run: the message, the exception class, the number of the
     // procedure where it stopped (0 = main block, as FindProc numbers them
     // from 1), its source position (offset in the script) and line/column.
     const QString& ExceptionText() const;
     const QString& ExceptionClassName() const;
+    TScriptErrorKind ExceptionKind() const;
     int ExceptionProcNo() const;
     int ExceptionPos() const;
     int ExceptionLine() const;
@@ -334,8 +348,10 @@ private:
     {
         QString Text;
         QString ClassName;
+        TScriptErrorKind Kind = TScriptErrorKind::None;
         int ProcNo = 0, Pos = 0, Line = 0, Col = 0;
     } FError;
+    void SetNotRun(const QString& text);
     void Link();
     bool Run(int procIndex);
     friend class lm::script::Machine;

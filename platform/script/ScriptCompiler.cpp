@@ -247,6 +247,13 @@ CompilerState::CompilerState(TScriptCompiler* owner) : Owner(owner), Prog(std::m
     constant("MaxLongInt", TInteger, Variant(INT32_MAX));
     constant("Null", TVariant, Variant::null());
     constant("Unassigned", TVariant, Variant());
+    // The item kinds of an "array of const" (its items' VType).
+    static const char* const varRecTypes[] = {
+        "vtInteger",    "vtBoolean", "vtChar",     "vtExtended", "vtString",   "vtPointer",
+        "vtPChar",      "vtObject",  "vtClass",    "vtWideChar", "vtPWideChar", "vtAnsiString",
+        "vtCurrency",   "vtVariant", "vtInterface", "vtWideString", "vtInt64",  "vtUnicodeString"};
+    for (int k = 0; k < int(std::size(varRecTypes)); ++k)
+        constant(varRecTypes[k], TInteger, Variant(k));
 
     auto intr = [&](const char* name, Intrinsic i) { NewSymbol(System, Symbol::IntrinsicSym, QString::fromLatin1(name))->Intr = i; };
     intr("Length", Intrinsic::Length);
@@ -580,6 +587,7 @@ private:
     // ---- declarations ----
     void ParseDeclarations(bool inRoutine);
     void ParseConstSection();
+    void ParseTypedConstInto(const Type* t, Slot& cell);
     void ParseTypeSection();
     void ParseVarSection();
     void ParseRoutine(bool isFunction);
@@ -625,6 +633,7 @@ private:
         const Type* TypeVal = nullptr;
         StmtP FlowStmt;   // Exit / Break / Continue and intrinsic statements
         int Pos = 0;
+        bool Pointer = false;   // a field read through "^" (A[i].VExtended^)
     };
     ExprP ParseExpr();
     ExprP ParseSimple();
@@ -636,6 +645,7 @@ private:
     void Member(Desig& d, const QString& name, int pos);
     void MemberOfClass(Desig& d, ExprP obj, TScriptClass* cls, const QString& name, int pos);
     void IndexInto(Desig& d);
+    void VarRecMember(Desig& d, ArrayElem& item, const QString& name, int pos);
     void SetPropertyDesig(Desig& d, ExprP obj, const TScriptClassProperty* p, int pos)
     {
         d.K = Desig::Prop;
@@ -1031,8 +1041,20 @@ void Parser::ParseConstSection()
         if (AcceptSym(":"))
             declared = ParseType();
         ExpectSym("=");
-        if (declared && (declared->IsArray() || declared->Kind == TypeKind::Record))
-            Fail(QStringLiteral("Typed array and record constants are not supported"), pos);
+        if (declared && declared->IsValueAggregate()) {
+            // A typed array or record constant: built once here; scripts
+            // read it but cannot assign to it, and copies of it are copies.
+            Slot cell;
+            InitSlot(declared, cell);
+            ParseTypedConstInto(declared, cell);
+            Symbol* s = Declare(Symbol::Const, name);
+            s->T = declared;
+            s->CRef = cell.H;
+            ExpectSym(";");
+            continue;
+        }
+        if (declared && declared->IsArray())
+            Fail(QStringLiteral("Dynamic array constants are not supported"), pos);
         ExprP e = declared && declared->Kind == TypeKind::Set && IsSym("[") ? ParseSetOrArray(declared) : ParseExpr();
         if (declared)
             e = Coerce(std::move(e), declared, pos);
@@ -1040,11 +1062,77 @@ void Parser::ParseConstSection()
             Fail(QStringLiteral("Constant expression expected"), pos);
         Symbol* s = Declare(Symbol::Const, name);
         s->T = e->T;
-        if (e->T->Category() == Cat::Set)
+        if (e->T->Category() == Cat::Set || e->T->Category() == Cat::Agg)
             s->CRef = e->R(FoldMachine());
         else
             s->CVal = ConstValue(std::move(e), pos);
         ExpectSym(";");
+    }
+}
+
+// The value of a typed constant of type t into its cell (already set up
+// by InitSlot): "(a, b)" for static arrays, "(X: 1; Y: 2)" for records,
+// nested as deep as the type; a string for an array of Char.
+void Parser::ParseTypedConstInto(const Type* t, Slot& cell)
+{
+    NestGuard guard(*this);
+    const int pos = Pos();
+    if (t->Kind == TypeKind::StaticArray) {
+        auto& items = cell.H.as<ArrayBox>()->Items;
+        if (t->Base->Kind == TypeKind::Char && Tok().K == Tk::Str) {
+            const QString text = ConstValue(Coerce(ParseExpr(), C.TString, pos), pos).toString();
+            if (text.size() != qsizetype(items.size()))
+                Fail(QStringLiteral("Number of elements (%1) differs from declaration (%2)")
+                         .arg(text.size())
+                         .arg(items.size()),
+                     pos);
+            for (size_t k = 0; k < items.size(); ++k)
+                items[k].N.i = text[qsizetype(k)].unicode();
+            return;
+        }
+        ExpectSym("(");
+        for (size_t k = 0; k < items.size(); ++k) {
+            if (k > 0 && !AcceptSym(","))
+                Fail(QStringLiteral("Number of elements (%1) differs from declaration (%2)").arg(k).arg(items.size()));
+            ParseTypedConstInto(t->Base, items[k]);
+        }
+        if (IsSym(","))
+            Fail(QStringLiteral("Number of elements differs from declaration (%1)").arg(items.size()));
+        ExpectSym(")");
+        return;
+    }
+    if (t->Kind == TypeKind::Record) {
+        auto& fields = cell.H.as<ArrayBox>()->Items;
+        std::vector<bool> given(fields.size());
+        ExpectSym("(");
+        // Fields by name, separated by ";"; those left out stay empty.
+        while (!IsSym(")")) {
+            const int fp = Pos();
+            const QString field = ExpectIdent();
+            const int f = t->FieldIndex(field);
+            if (f < 0)
+                Fail(QStringLiteral("Unknown identifier '%1'").arg(field), fp);
+            if (given[size_t(f)])
+                Fail(QStringLiteral("Duplicate identifier '%1'").arg(field), fp);
+            given[size_t(f)] = true;
+            ExpectSym(":");
+            ParseTypedConstInto(t->Fields[size_t(f)].FieldType, fields[size_t(f)]);
+            if (!AcceptSym(";"))
+                break;
+        }
+        ExpectSym(")");
+        return;
+    }
+    if (t->IsArray())
+        Fail(QStringLiteral("Dynamic array constants are not supported"), pos);
+    ExprP e = t->Kind == TypeKind::Set && IsSym("[") ? ParseSetOrArray(t) : ParseExpr();
+    e = Coerce(std::move(e), t, pos);
+    if (!e->IsConst())
+        Fail(QStringLiteral("Constant expression expected"), pos);
+    try {
+        StoreFrom(FoldMachine(), t, e.get(), cell);
+    } catch (const Exception& ex) {
+        Fail(ex.Message(), pos);
     }
 }
 
@@ -1663,7 +1751,7 @@ StmtP Parser::ParseWith()
             Fail(QStringLiteral("Record or object expected"), pos);
         Symbol* hidden = DeclareVar(QStringLiteral("with"), st, true);
         StmtP a;
-        if (st->Kind == TypeKind::Record) {
+        if (st->Kind == TypeKind::Record && subject->IsAddressable()) {
             // The hidden cell shares the record's box, so field writes reach it.
             auto share = std::make_unique<ShareStore>();
             share->Target = VarExpr(hidden, pos);
@@ -2069,6 +2157,22 @@ ExprP Parser::ParseTerm()
     return a;
 }
 
+// The VType an "array of const" item of static type t gets (Cardinals
+// that may not fit an Integer travel as Int64).
+static VarRecType VarRecTypeOfStatic(const Type* t)
+{
+    switch (t->Kind) {
+    case TypeKind::Integer: return t->Bits == 64 || (t->Bits == 32 && !t->Signed) ? VarRecType::Int64 : VarRecType::Integer;
+    case TypeKind::Enum: return VarRecType::Integer;
+    case TypeKind::Boolean: return VarRecType::Boolean;
+    case TypeKind::Char: return VarRecType::Char;
+    case TypeKind::Float: return t->FKind == FloatKind::Currency ? VarRecType::Currency : VarRecType::Extended;
+    case TypeKind::String: return t->Wide ? VarRecType::WideString : VarRecType::AnsiString;
+    case TypeKind::Nil: return VarRecType::Pointer;
+    default: return VarRecType::Variant;
+    }
+}
+
 ExprP Parser::ParseSetOrArray(const Type* expected)
 {
     const int pos = Pos();
@@ -2084,6 +2188,12 @@ ExprP Parser::ParseSetOrArray(const Type* expected)
                 ExprP item = ParseExpr();
                 if (elem->Kind == TypeKind::Variant && item->T->Category() == Cat::Obj && item->T->Kind != TypeKind::Nil)
                     Fail(QStringLiteral("Objects cannot be passed in an array of const"), ep);
+                if (expected == C.TArrayOfConst) {
+                    // A one-letter literal is a Char in Pascal.
+                    const auto* text = dynamic_cast<const StrConst*>(item.get());
+                    const bool letter = text && !item->T->Wide && text->Val.size() == 1;
+                    n->VarRecTypes.push_back(letter ? VarRecType::Char : VarRecTypeOfStatic(item->T));
+                }
                 n->Items.push_back(Coerce(std::move(item), elem, ep));
                 depth = std::max(depth, n->Items.back()->Depth);
             } while (AcceptSym(","));
@@ -2398,6 +2508,10 @@ void Parser::Member(Desig& d, const QString& name, int pos)
     }
     ExprP base = Materialize(d);
     const Type* t = base->T;
+    if (auto* item = dynamic_cast<ArrayElem*>(base.get()); item && item->Arr->T == C.TArrayOfConst) {
+        VarRecMember(d, *item, name, pos);
+        return;
+    }
     if (t->Kind == TypeKind::Class) {
         MemberOfClass(d, std::move(base), t->Class, name, pos);
         return;
@@ -2413,6 +2527,39 @@ void Parser::Member(Desig& d, const QString& name, int pos)
     if (t->Kind == TypeKind::Nil)
         Fail(QStringLiteral("Unknown identifier '%1'").arg(name), pos);
     Fail(QStringLiteral("Record or object expected before '.%1'").arg(name), pos);
+}
+
+void Parser::VarRecMember(Desig& d, ArrayElem& item, const QString& name, int pos)
+{
+    using F = VarRecFieldId;
+    const Type* object = C.TObjectClass->ObjType();
+    // Name, field, type, and whether Pascal code reads it through "^".
+    const struct
+    {
+        const char* name;
+        F field;
+        const Type* type;
+        bool pointer;
+    } fields[] = {
+        {"VTYPE", F::VType, C.TInteger, false},          {"VINTEGER", F::VInteger, C.TInteger, false},
+        {"VBOOLEAN", F::VBoolean, C.TBoolean, false},    {"VCHAR", F::VChar, C.TChar, false},
+        {"VWIDECHAR", F::VWideChar, C.TChar, false},     {"VEXTENDED", F::VExtended, C.TExtended, true},
+        {"VSTRING", F::VString, C.TString, true},        {"VPCHAR", F::VPChar, C.TString, false},
+        {"VOBJECT", F::VObject, object, false},          {"VCLASS", F::VClass, object, false},
+        {"VPOINTER", F::VPointer, object, false},        {"VANSISTRING", F::VAnsiString, C.TString, false},
+        {"VCURRENCY", F::VCurrency, C.TCurrency, true},  {"VVARIANT", F::VVariant, C.TVariant, true},
+        {"VINTERFACE", F::VInterface, object, false},    {"VWIDESTRING", F::VWideString, C.TWideString, false},
+        {"VINT64", F::VInt64, C.TInt64, true},           {"VUNICODESTRING", F::VUnicodeString, C.TWideString, false},
+    };
+    const QString up = name.toUpper();
+    for (const auto& f : fields)
+        if (up == QLatin1String(f.name)) {
+            d.K = Desig::Value;
+            d.E = Node<VarRecField>(f.type, pos, std::move(item.Arr), std::move(item.Index), f.field);
+            d.Pointer = f.pointer;
+            return;
+        }
+    Fail(QStringLiteral("Unknown identifier '%1'").arg(name), pos);
 }
 
 void Parser::IndexInto(Desig& d)
@@ -2474,7 +2621,8 @@ Parser::Desig Parser::ParseDesignator(bool assignTarget)
         switch (s->K) {
         case Symbol::Var: d.E = VarExpr(s, t.Pos); break;
         case Symbol::Const:
-            d.E = s->T->Category() == Cat::Set ? Make<RefConst>(s->T, t.Pos, s->CRef) : ConstExpr(s->T, s->CVal, Ref(), t.Pos);
+            d.E = s->T->Category() == Cat::Set || s->T->Category() == Cat::Agg ? Make<RefConst>(s->T, t.Pos, s->CRef)
+                                                                                : ConstExpr(s->T, s->CVal, Ref(), t.Pos);
             break;
         case Symbol::TypeSym:
             if (IsSym("(")) {
@@ -2510,11 +2658,18 @@ Parser::Desig Parser::ParseDesignator(bool assignTarget)
         if (IsSym(".")) {
             Next();
             const int mp = Pos();
+            d.Pointer = false;
             Member(d, ExpectIdent(), mp);
         } else if (IsSym("[")) {
+            d.Pointer = false;
             IndexInto(d);
         } else if (IsSym("^")) {
-            Fail(QStringLiteral("Pointers are not supported"));
+            // Only the pointer fields of an "array of const" item: the
+            // value stands for what it points to.
+            if (!d.Pointer)
+                Fail(QStringLiteral("Pointers are not supported"));
+            d.Pointer = false;
+            Next();
         } else if (IsSym("(") && d.K == Desig::Value && d.E && d.E->T->Kind == TypeKind::Void) {
             Fail(QStringLiteral("Too many actual parameters"));
         } else

@@ -2,6 +2,8 @@
 
 #include "platform/script/ScriptProgram.h"
 
+#include <algorithm>
+
 const ClassInfo& TScriptEngine::StaticClassInfo()
 {
     static const ClassInfo info = ClassBuilder<TScriptEngine, TComponent>(QStringLiteral("TScriptEngine")).Build();
@@ -19,7 +21,60 @@ TScriptEngine::TScriptEngine(TComponent* owner) : TComponent(owner) {}
 TScriptEngine::~TScriptEngine()
 {
     // A run in progress is the caller's (it cannot be destroyed from inside).
-    FExec.reset();
+    ReplaceExec(nullptr);
+}
+
+void TScriptEngine::ReplaceExec(std::unique_ptr<TScriptExec> exec)
+{
+    if (exec) {
+        exec->SetStepLimit(FStepLimit);
+        exec->SetMaxCallDepth(FMaxCallDepth);
+    }
+    {
+        std::lock_guard lock(FStopLock);
+        std::swap(FExec, exec);
+        if (FExec && FStopAsked)
+            FExec->Stop();
+    }
+    // The old executor (and what its script created) goes outside the lock.
+}
+
+class TScriptEngine::TRunScope
+{
+public:
+    explicit TRunScope(TScriptEngine& engine) : FEngine(engine)
+    {
+        std::lock_guard lock(FEngine.FStopLock);
+        FEngine.FRunActive = true;
+        FEngine.FStopAsked = false;
+        if (FEngine.FExec)
+            FEngine.FExec->ResetStop();
+    }
+    ~TRunScope()
+    {
+        std::lock_guard lock(FEngine.FStopLock);
+        FEngine.FRunActive = false;
+        FEngine.FStopAsked = false;
+    }
+    TRunScope(const TRunScope&) = delete;
+    TRunScope& operator=(const TRunScope&) = delete;
+
+private:
+    TScriptEngine& FEngine;
+};
+
+void TScriptEngine::SetStepLimit(int64_t steps)
+{
+    FStepLimit = std::max<int64_t>(steps, 0);
+    if (FExec && !FExec->Running())
+        FExec->SetStepLimit(FStepLimit);
+}
+
+void TScriptEngine::SetMaxCallDepth(int depth)
+{
+    FMaxCallDepth = std::max(depth, 1);
+    if (FExec && !FExec->Running())
+        FExec->SetMaxCallDepth(FMaxCallDepth);
 }
 
 bool TScriptEngine::Compile()
@@ -28,7 +83,7 @@ bool TScriptEngine::Compile()
         FMessages = {TScriptMessage{TScriptMessage::Error, QStringLiteral("Cannot compile while the script runs"), 0, 0}};
         return false;
     }
-    FExec.reset();
+    ReplaceExec(nullptr);
     FProgram.reset();
     FMessages.clear();
     FCompiler = std::make_unique<TScriptCompiler>();
@@ -63,7 +118,8 @@ bool TScriptEngine::Execute()
         FLocalError = QStringLiteral("The script is already running");
         return false;
     }
-    FExec = std::make_unique<TScriptExec>(FProgram);
+    TRunScope run(*this);
+    ReplaceExec(std::make_unique<TScriptExec>(FProgram));
     if (OnExecImport)
         OnExecImport(this, FExec.get());
     if (OnExecute)
@@ -82,6 +138,13 @@ QString TScriptEngine::ExecErrorToString() const
 QString TScriptEngine::ExecErrorClassName() const
 {
     return FExec && FLocalError.isEmpty() ? FExec->ExceptionClassName() : QStringLiteral("Exception");
+}
+
+TScriptErrorKind TScriptEngine::ExecErrorKind() const
+{
+    if (!FLocalError.isEmpty())
+        return TScriptErrorKind::NotRun;
+    return FExec ? FExec->ExceptionKind() : TScriptErrorKind::None;
 }
 
 int TScriptEngine::ExecErrorProcNo() const { return FExec ? FExec->ExceptionProcNo() : 0; }
@@ -103,6 +166,10 @@ bool TScriptEngine::CallProc(const QString& name)
         FLocalError = QStringLiteral("The script has not been executed");
         return false;
     }
+    // A call from inside a run (a native calling back) belongs to that run.
+    if (FExec->Running())
+        return FExec->CallProc(name);
+    TRunScope run(*this);
     return FExec->CallProc(name);
 }
 
@@ -113,6 +180,10 @@ bool TScriptEngine::Running() const
 
 void TScriptEngine::Stop()
 {
+    std::lock_guard lock(FStopLock);
+    if (!FRunActive)
+        return;
+    FStopAsked = true;
     if (FExec)
         FExec->Stop();
 }

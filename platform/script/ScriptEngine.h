@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 
 class TScriptEngine : public TComponent
@@ -49,6 +50,9 @@ public:
     // After a failed Execute or CallProc.
     QString ExecErrorToString() const;
     QString ExecErrorClassName() const;
+    // Whether the run was stopped, hit the step limit, failed in the script
+    // or did not run at all; None after a run that succeeded.
+    TScriptErrorKind ExecErrorKind() const;
     int ExecErrorProcNo() const;
     int ExecErrorPosition() const;   // source offset within the script
     int ExecErrorLine() const;
@@ -59,7 +63,19 @@ public:
     bool CallProc(const QString& name);
 
     bool Running() const;
+    // Ends the run in progress, from any thread: asked while Execute or
+    // CallProc is starting (in OnExecImport, say) or running, it ends that
+    // run at its next statement, after the enclosing finally blocks ran
+    // once; ExecErrorKind then tells Stopped. Asked while nothing runs, it
+    // does nothing.
     void Stop();
+
+    // Limits of each run: statements (0, the default, means no limit) and
+    // nested calls; both apply from the next Execute or CallProc.
+    void SetStepLimit(int64_t steps);
+    int64_t StepLimit() const { return FStepLimit; }
+    void SetMaxCallDepth(int depth);
+    int MaxCallDepth() const { return FMaxCallDepth; }
 
     // During OnCompile / OnExecute (and after): the current compiler and executor.
     TScriptCompiler* Compiler() const { return FCompiler.get(); }
@@ -77,6 +93,17 @@ private:
     std::shared_ptr<const lm::script::Program> FProgram;
     std::unique_ptr<TScriptExec> FExec;
     QString FLocalError;   // errors before anything ran (not compiled...)
+    int64_t FStepLimit = 0;
+    int FMaxCallDepth = 20000;
+    // Stop may come from another thread: it reaches the executor only under
+    // this lock, which also guards replacing FExec.
+    std::mutex FStopLock;
+    bool FRunActive = false;
+    bool FStopAsked = false;
+    void ReplaceExec(std::unique_ptr<TScriptExec> exec);
+    // Marks a run from its start (before the executor exists) to its end:
+    // a stop asked in between ends it.
+    class TRunScope;
 };
 
 class TScriptDebugger : public TScriptEngine

@@ -281,10 +281,7 @@ bool TScriptExec::CallProc(const QString& name)
 {
     const int idx = FindProc(name);
     if (idx < 0) {
-        ErrorInfo& st = FError;
-        st = ErrorInfo{};
-        st.Text = QStringLiteral("Unknown procedure '%1'").arg(name);
-        st.ClassName = QStringLiteral("Exception");
+        SetNotRun(QStringLiteral("Unknown procedure '%1'").arg(name));
         return false;
     }
     return Run(idx);
@@ -293,13 +290,18 @@ bool TScriptExec::CallProc(const QString& name)
 bool TScriptExec::CallProc(int index)
 {
     if (index <= 0 || index >= int(FProgram->Routines.size())) {
-        ErrorInfo& st = FError;
-        st = ErrorInfo{};
-        st.Text = QStringLiteral("Unknown procedure %1").arg(index);
-        st.ClassName = QStringLiteral("Exception");
+        SetNotRun(QStringLiteral("Unknown procedure %1").arg(index));
         return false;
     }
     return Run(index);
+}
+
+void TScriptExec::SetNotRun(const QString& text)
+{
+    FError = ErrorInfo{};
+    FError.Text = text;
+    FError.ClassName = QStringLiteral("Exception");
+    FError.Kind = TScriptErrorKind::NotRun;
 }
 
 bool TScriptExec::Running() const
@@ -309,8 +311,16 @@ bool TScriptExec::Running() const
 
 void TScriptExec::Stop()
 {
+    // StopRequested first: UpdateAttention relies on this order.
     FMachine->StopRequested.store(true);
     FMachine->Attention.store(true);
+}
+
+void TScriptExec::ResetStop()
+{
+    FMachine->StopRequested.store(false);
+    if (!FMachine->Running)
+        FMachine->UpdateAttention();
 }
 
 namespace {
@@ -360,7 +370,6 @@ bool TScriptExec::Run(int procIndex)
     char here;
     if (outermost) {
         m.Running = true;
-        m.StopRequested.store(false);
         m.Steps = 0;
         m.LastLine = -1;
         m.StackLimit = reinterpret_cast<uintptr_t>(&here) - StackRoom(&here);
@@ -372,6 +381,7 @@ bool TScriptExec::Run(int procIndex)
     Frame* savedFP = m.FP;
     bool ok = true;
     QString text, cls;
+    TScriptErrorKind kind = TScriptErrorKind::None;
     try {
         if (procIndex == 0) {
             Frame* prev = m.FP;
@@ -411,8 +421,10 @@ bool TScriptExec::Run(int procIndex)
         ok = false;
         text = h.Message;
         cls = h.ClassName;
+        kind = h.Kind;
     } catch (...) {
         ok = false;
+        kind = TScriptErrorKind::Exception;
         m.FP = savedFP;
         TScriptException* e = nullptr;
         try {
@@ -436,12 +448,15 @@ bool TScriptExec::Run(int procIndex)
     if (!ok) {
         st.Text = text;
         st.ClassName = cls;
+        st.Kind = kind;
         st.ProcNo = m.ErrCaptured ? m.ErrProc : procIndex;
         st.Pos = m.ErrCaptured ? m.ErrPos : 0;
         FProgram->PosToLineCol(st.Pos, st.Line, st.Col);
     }
     if (outermost) {
         m.Running = false;
+        // A stop is for the run it was asked in.
+        m.StopRequested.store(false);
         m.Mode = TScriptDebugMode::Run;
         m.StackLimit = 0;
         m.UpdateAttention();
@@ -451,6 +466,7 @@ bool TScriptExec::Run(int procIndex)
 
 const QString& TScriptExec::ExceptionText() const { return FError.Text; }
 const QString& TScriptExec::ExceptionClassName() const { return FError.ClassName; }
+TScriptErrorKind TScriptExec::ExceptionKind() const { return FError.Kind; }
 int TScriptExec::ExceptionProcNo() const { return FError.ProcNo; }
 int TScriptExec::ExceptionPos() const { return FError.Pos; }
 int TScriptExec::ExceptionLine() const { return FError.Line; }

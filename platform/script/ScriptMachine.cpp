@@ -469,12 +469,16 @@ void Machine::UpdateAttention()
 {
     const bool need = StopRequested.load() || StepLimit > 0
         || (Debugging && (Mode != TScriptDebugMode::Run || !Breakpoints.isEmpty()));
-    Attention.store(need, std::memory_order_relaxed);
+    Attention.store(need);
+    // A Stop from another thread between the test and the store above must
+    // not be lost: it set StopRequested before Attention, so look again.
+    if (!need && StopRequested.load())
+        Attention.store(true);
 }
 
 static ScriptHalt StopHalt()
 {
-    return ScriptHalt{QStringLiteral("Operation aborted"), QStringLiteral("EAbort")};
+    return ScriptHalt{QStringLiteral("Operation aborted"), QStringLiteral("EAbort"), TScriptErrorKind::Stopped};
 }
 
 void Machine::LoopCheck()
@@ -482,7 +486,44 @@ void Machine::LoopCheck()
     if (StopRequested.load())
         throw StopHalt();
     if (StepLimit > 0 && ++Steps > StepLimit)
-        throw ScriptHalt{QStringLiteral("Execution limit reached"), QStringLiteral("Exception")};
+        throw ScriptHalt{QStringLiteral("Execution limit reached"), QStringLiteral("Exception"),
+                         TScriptErrorKind::StepLimit};
+}
+
+namespace {
+void DisposeException(Machine& m, TScriptException* e);
+} // namespace
+
+// A finally block on the way out of a halted run. Its clean-up runs once,
+// with the halt set aside (the stop flag down, a fresh step allowance), so
+// its first statement does not halt again; a new stop, the step limit or an
+// exception inside it ends only the block. Then the halt goes on as before:
+// the stop flag is up again and the error keeps the place where the run
+// halted.
+void Machine::RunFinallyAfterHalt(Stmt* block)
+{
+    CaptureError();
+    const bool captured = ErrCaptured;
+    const int proc = ErrProc, pos = ErrPos;
+    const bool stopped = StopRequested.exchange(false);
+    const int64_t steps = Steps;
+    Steps = 0;
+    UpdateAttention();
+    Frame* fp = FP;
+    try {
+        block->Exec(*this);
+    } catch (ScriptRaise& r) {
+        DisposeException(*this, r.Obj);
+    } catch (...) {
+    }
+    FP = fp;
+    if (stopped)
+        StopRequested.store(true);
+    Steps = steps;
+    UpdateAttention();
+    ErrCaptured = captured;
+    ErrProc = proc;
+    ErrPos = pos;
 }
 
 void Machine::Attend(const Stmt* s)
@@ -525,10 +566,10 @@ void Machine::Attend(const Stmt* s)
         throw;
     } catch (const Exception& e) {
         InCallback = false;
-        throw ScriptHalt{e.Message(), e.ClassName()};
+        throw ScriptHalt{e.Message(), e.ClassName(), TScriptErrorKind::Stopped};
     } catch (const std::exception& e) {
         InCallback = false;
-        throw ScriptHalt{QString::fromUtf8(e.what()), QStringLiteral("Exception")};
+        throw ScriptHalt{QString::fromUtf8(e.what()), QStringLiteral("Exception"), TScriptErrorKind::Stopped};
     }
     InCallback = false;
     if (StopRequested.load())
@@ -540,7 +581,7 @@ void Machine::Attend(const Stmt* s)
 
 void Machine::StackOverflow()
 {
-    throw Exception(QStringLiteral("Stack overflow"));
+    throw EStackOverflow(QStringLiteral("Stack overflow"));
 }
 
 void Machine::CaptureError()
@@ -839,13 +880,90 @@ int64_t SetBin::I(Machine& m)
 }
 
 // ---- arrays ----------------------------------------------------------------------------------------------
+namespace {
+// The box of an "array of const" built from a list: its items' VTypes ride along.
+struct VarRecArray final : CountedArray
+{
+    VarRecArray(size_t n, std::vector<VarRecType> types) : CountedArray(n), Types(std::move(types)) {}
+    std::vector<VarRecType> Types;
+};
+
+// The VType of an item whose box does not carry it, from its variant.
+VarRecType VarRecTypeOf(const Variant& v)
+{
+    switch (v.type()) {
+    case VarType::Boolean: return VarRecType::Boolean;
+    case VarType::Single:
+    case VarType::Double:
+    case VarType::Date: return VarRecType::Extended;
+    case VarType::Currency: return VarRecType::Currency;
+    case VarType::String: return VarRecType::AnsiString;
+    case VarType::OleStr: return VarRecType::WideString;
+    case VarType::Int64:
+    case VarType::LongWord: {
+        const int64_t x = v.rawInt();
+        return x < INT32_MIN || x > INT32_MAX ? VarRecType::Int64 : VarRecType::Integer;
+    }
+    case VarType::SmallInt:
+    case VarType::Integer:
+    case VarType::ShortInt:
+    case VarType::Byte:
+    case VarType::Word: return VarRecType::Integer;
+    default: return VarRecType::Variant;   // Empty, Null
+    }
+}
+} // namespace
+
 Ref ArrayCtor::R(Machine& m)
 {
-    ArrayBox* box = NewArray(Items.size());
+    ArrayBox* box = VarRecTypes.empty() ? NewArray(Items.size()) : new VarRecArray(Items.size(), VarRecTypes);
     Ref r(box);
     for (size_t i = 0; i < Items.size(); ++i)
         StoreFrom(m, Elem, Items[i].get(), box->Items[i]);
     return r;
+}
+
+std::pair<VarRecType, Variant> VarRecField::Item(Machine& m)
+{
+    const Ref r = Arr->R(m);
+    const Slot& cell = *ArrayElem::Cell(r.as<ArrayBox>(), Index->I(m));
+    const Variant v = SlotToVariant(cell);
+    const auto* tagged = dynamic_cast<const VarRecArray*>(r.get());
+    const size_t k = size_t(&cell - r.as<ArrayBox>()->Items.data());
+    return {tagged && k < tagged->Types.size() ? tagged->Types[k] : VarRecTypeOf(v), v};
+}
+
+int64_t VarRecField::I(Machine& m)
+{
+    const auto [type, v] = Item(m);
+    switch (Field) {
+    case VarRecFieldId::VType: return int64_t(type);
+    case VarRecFieldId::VBoolean: return v.toBool() ? 1 : 0;
+    case VarRecFieldId::VChar:
+    case VarRecFieldId::VWideChar:
+        if (v.isText())
+            return v.rawText().isEmpty() ? 0 : v.rawText().at(0).unicode();
+        return v.toInt();
+    case VarRecFieldId::VInt64: return v.toInt64();
+    default: return v.toInt();
+    }
+}
+
+double VarRecField::F(Machine& m)
+{
+    const Variant v = Item(m).second;
+    return Field == VarRecFieldId::VCurrency ? v.toCurrency().toDouble() : v.toDouble();
+}
+
+QString VarRecField::S(Machine& m)
+{
+    const Variant v = Item(m).second;
+    return v.isEmptyOrNull() ? QString() : v.toString();
+}
+
+Variant VarRecField::V(Machine& m)
+{
+    return Item(m).second;
 }
 
 // ---- calls -----------------------------------------------------------------------------------------------
@@ -1270,6 +1388,10 @@ Flow TryFinally::Exec(Machine& m)
     Flow f;
     try {
         f = Body->Exec(m);
+    } catch (ScriptHalt&) {
+        m.FP = fp;
+        m.RunFinallyAfterHalt(Finally.get());
+        throw;
     } catch (...) {
         m.FP = fp;
         Finally->Exec(m);

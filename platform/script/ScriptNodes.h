@@ -529,11 +529,45 @@ struct SetBin final : Expr
 };
 
 // ---- arrays and calls ------------------------------------------------------------------------
+// The kind of an "array of const" item as Pascal code reads it in the
+// item's VType (the codes of the platform's vt* constants).
+enum class VarRecType : uint8_t {
+    Integer, Boolean, Char, Extended, String, Pointer, PChar, Object, Class, WideChar, PWideChar, AnsiString,
+    Currency, Variant, Interface, WideString, Int64, UnicodeString
+};
+// The field of an item that VType and the V* names read.
+enum class VarRecFieldId : uint8_t {
+    VType, VInteger, VBoolean, VChar, VWideChar, VExtended, VString, VPChar, VObject, VClass, VPointer,
+    VAnsiString, VCurrency, VVariant, VInterface, VWideString, VInt64, VUnicodeString
+};
+
 struct ArrayCtor final : Expr
 {
     std::vector<ExprP> Items;
     const Type* Elem;
+    // For an "array of const": the VType of each item, from its static
+    // type (a Char and a one-letter string are both text at run time).
+    std::vector<VarRecType> VarRecTypes;
     Ref R(Machine& m) override;
+};
+
+// A field of an "array of const" item: A[i].VType, A[i].VInteger...
+// Items hold variants; this gives them the record view Pascal code expects.
+// Objects cannot be passed in such an array, so the object fields are nil.
+struct VarRecField final : Expr
+{
+    ExprP Arr, Index;
+    VarRecFieldId Field;
+    VarRecField(ExprP a, ExprP i, VarRecFieldId f) : Arr(std::move(a)), Index(std::move(i)), Field(f) {}
+    int64_t I(Machine& m) override;
+    double F(Machine& m) override;
+    QString S(Machine& m) override;
+    Variant V(Machine& m) override;
+    TObject* O(Machine&) override { return nullptr; }
+
+private:
+    // The item's VType and value.
+    std::pair<VarRecType, Variant> Item(Machine& m);
 };
 
 // A call whose value is read from the cell its callee filled: Derived

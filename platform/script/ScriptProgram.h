@@ -22,6 +22,9 @@
 #include <atomic>
 #include <unordered_set>
 
+// The overflow of the script's call stack; scripts can catch it by name.
+LM_DECLARE_EXCEPTION(EStackOverflow, Exception)
+
 namespace lm::script {
 
 class Machine;
@@ -89,11 +92,12 @@ struct ScriptRaise
     TScriptException* Obj;
 };
 // Ends a run without letting script handlers catch it: a stop, a debugger
-// abort, an exceeded limit. Finally blocks still run.
+// abort, an exceeded limit. Finally blocks still run, once each.
 struct ScriptHalt
 {
     QString Message;
     QString ClassName;
+    TScriptErrorKind Kind = TScriptErrorKind::Stopped;
 };
 
 // ---- nodes ----------------------------------------------------------------------------
@@ -269,6 +273,8 @@ public:
     void Attend(const Stmt* s);
     void LoopCheck();   // loops without statements still see stop and limits
     void UpdateAttention();
+    // Runs a finally block while a halt passes through it (see the definition).
+    void RunFinallyAfterHalt(Stmt* block);
 
     // Limits.
     int64_t StepLimit = 0;
