@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 // A record of the dataset: the row it shows, and while it is edited or
 // inserted the values being changed.
@@ -21,7 +23,60 @@ public:
     std::vector<Variant> Values;
 };
 
-// ---- columns -----------------------------------------------------------------------
+// ---- row records --------------------------------------------------------------------
+//
+// A row is one record of the row store: per column a tag byte and the value.
+// Integers are zigzag LEB128 numbers, floats their 8 bytes, texts a length
+// and their characters (one byte each when all are Latin-1, else UTF-16).
+
+namespace sqlrow {
+
+enum TSqlCellTag : uint8_t { sctNull, sctInt, sctFloat, sctLatin1, sctUtf16, sctBytes };
+
+void PutUnsigned(std::string& out, uint64_t value)
+{
+    char bytes[10];
+    size_t n = 0;
+    do {
+        uint8_t byte = value & 0x7F;
+        value >>= 7;
+        if (value)
+            byte |= 0x80;
+        bytes[n++] = char(byte);
+    } while (value);
+    out.append(bytes, n);
+}
+
+uint64_t GetUnsigned(const char*& p)
+{
+    uint64_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        const uint8_t byte = uint8_t(*p++);
+        value |= uint64_t(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return value;
+    }
+}
+
+void PutText(std::string& out, const QString& text)
+{
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text.utf16());
+    const size_t n = size_t(text.size());
+    const bool latin1 = std::all_of(chars, chars + n, [](char16_t c) { return c < 0x100; });
+    out.push_back(char(latin1 ? sctLatin1 : sctUtf16));
+    PutUnsigned(out, n);
+    if (latin1) {
+        const size_t at = out.size();
+        out.resize(at + n);
+        char* dest = out.data() + at;
+        for (size_t i = 0; i < n; ++i)
+            dest[i] = char(chars[i]);
+    } else {
+        out.append(reinterpret_cast<const char*>(chars), n * 2);
+    }
+}
+
+} // namespace sqlrow
 
 TSqlDataSet::Column::Storage TSqlDataSet::StorageOf(TFieldType type)
 {
@@ -47,62 +102,110 @@ TSqlDataSet::Column::Storage TSqlDataSet::StorageOf(TFieldType type)
     }
 }
 
-void TSqlDataSet::Column::Reserve(size_t rows)
+namespace sqlrow {
+
+// A stored value as the column's type shows it.
+Variant TypedSqlValue(TSqlCellTag tag, TFieldType type, const char*& p)
 {
-    Nulls.reserve(rows);
-    switch (Kind) {
-    case Ints: IntValues.reserve(rows); break;
-    case Floats: FloatValues.reserve(rows); break;
-    case Texts: TextValues.reserve(rows); break;
-    case Bytes: ByteValues.reserve(rows); break;
+    switch (tag) {
+    case sctNull: return Variant::null();
+    case sctInt: {
+        const uint64_t raw = GetUnsigned(p);
+        const int64_t v = int64_t(raw >> 1) ^ -int64_t(raw & 1);
+        switch (type) {
+        case ftBoolean: return Variant(v != 0);
+        case ftBCD: return Variant(Currency::fromScaled(v));
+        case ftSmallint:
+        case ftInteger:
+        case ftWord: return Variant(int(v));
+        default: return Variant((long long)v);
+        }
+    }
+    case sctFloat: {
+        double v;
+        std::memcpy(&v, p, sizeof v);
+        p += sizeof v;
+        if (type == ftDate || type == ftTime || type == ftDateTime || type == ftTimeStamp)
+            return Variant::fromDate(v);
+        return Variant(v);
+    }
+    case sctLatin1: {
+        const qsizetype n = qsizetype(GetUnsigned(p));
+        QString text = QString::fromLatin1(p, n);
+        p += n;
+        return Variant(std::move(text));
+    }
+    case sctUtf16: {
+        const qsizetype n = qsizetype(GetUnsigned(p));
+        QString text(n, Qt::Uninitialized);
+        std::memcpy(text.data(), p, size_t(n) * 2);
+        p += n * 2;
+        return Variant(std::move(text));
+    }
+    case sctBytes: {
+        const qsizetype n = qsizetype(GetUnsigned(p));
+        QString text = QString::fromLatin1(p, n);
+        p += n;
+        return Variant(std::move(text));
+    }
+    }
+    return Variant::null();
+}
+
+// Moves past one stored value.
+void SkipCell(const char*& p)
+{
+    switch (TSqlCellTag(uint8_t(*p++))) {
+    case sctNull: return;
+    case sctInt: GetUnsigned(p); return;
+    case sctFloat: p += sizeof(double); return;
+    case sctUtf16: p += qsizetype(GetUnsigned(p)) * 2; return;
+    case sctLatin1:
+    case sctBytes: p += qsizetype(GetUnsigned(p)); return;
     }
 }
 
-void TSqlDataSet::Column::Append(const Variant& value)
-{
-    Nulls.push_back(1);
-    switch (Kind) {
-    case Ints: IntValues.push_back(0); break;
-    case Floats: FloatValues.push_back(0); break;
-    case Texts: TextValues.emplace_back(); break;
-    case Bytes: ByteValues.emplace_back(); break;
-    }
-    if (!value.isEmptyOrNull())
-        Set(Nulls.size() - 1, value);
-}
+} // namespace sqlrow
 
-void TSqlDataSet::Column::Insert(size_t row, const Variant& value)
+TSqlDataSet::Column::Storage TSqlDataSet::StorageOfTag(uint8_t tag)
 {
-    Nulls.insert(Nulls.begin() + ptrdiff_t(row), 1);
-    switch (Kind) {
-    case Ints: IntValues.insert(IntValues.begin() + ptrdiff_t(row), 0); break;
-    case Floats: FloatValues.insert(FloatValues.begin() + ptrdiff_t(row), 0.0); break;
-    case Texts: TextValues.insert(TextValues.begin() + ptrdiff_t(row), QString()); break;
-    case Bytes: ByteValues.insert(ByteValues.begin() + ptrdiff_t(row), QByteArray()); break;
-    }
-    if (!value.isEmptyOrNull())
-        Set(row, value);
-}
-
-void TSqlDataSet::Column::Erase(size_t row)
-{
-    Nulls.erase(Nulls.begin() + ptrdiff_t(row));
-    switch (Kind) {
-    case Ints: IntValues.erase(IntValues.begin() + ptrdiff_t(row)); break;
-    case Floats: FloatValues.erase(FloatValues.begin() + ptrdiff_t(row)); break;
-    case Texts: TextValues.erase(TextValues.begin() + ptrdiff_t(row)); break;
-    case Bytes: ByteValues.erase(ByteValues.begin() + ptrdiff_t(row)); break;
+    switch (tag) {
+    case sqlrow::sctInt: return Column::Ints;
+    case sqlrow::sctFloat: return Column::Floats;
+    case sqlrow::sctBytes: return Column::Bytes;
+    default: return Column::Texts;
     }
 }
 
-void TSqlDataSet::Column::Set(size_t row, const Variant& value)
+void TSqlDataSet::ChangeStorage(size_t c, Column::Storage kind, TFieldType type)
+{
+    Column& column = FColumns[c];
+    column.FormerKind = column.Kind;
+    column.FormerType = column.Info.DataType;
+    column.Kind = kind;
+    column.Info.DataType = type;
+    column.Info.Declared = true;
+    ForgetDecodedRow();
+    if (kind != Column::Texts || !column.SawValue)
+        return;
+    // The values stored so far now read as texts: the longest sizes the field.
+    for (size_t row = 0; row < FRowPositions.size(); ++row) {
+        const Variant& v = CellValue(int(row), c);
+        if (!v.isEmptyOrNull())
+            column.LongestText = std::max(column.LongestText, int(v.toString().size()));
+    }
+    ForgetDecodedRow();
+}
+
+void TSqlDataSet::EncodeValue(size_t c, const Variant& value, std::string& out)
 {
     if (value.isEmptyOrNull()) {
-        Nulls[row] = 1;
+        out.push_back(char(sqlrow::sctNull));
         return;
     }
+    Column& column = FColumns[c];
     // A column typed from its values takes the type of its first value.
-    if (!Info.Declared && !SawValue) {
+    if (!column.Info.Declared && !column.SawValue) {
         TFieldType type = ftString;
         if (value.isBoolean())
             type = ftBoolean;
@@ -114,98 +217,129 @@ void TSqlDataSet::Column::Set(size_t row, const Variant& value)
             type = ftBCD;
         else if (value.isFloat())
             type = ftFloat;
-        if (StorageOf(type) != Kind || type != Info.DataType)
-            ChangeStorage(StorageOf(type), type);
+        if (StorageOf(type) != column.Kind || type != column.Info.DataType)
+            ChangeStorage(c, StorageOf(type), type);
     }
-    SawValue = true;
+    column.SawValue = true;
     try {
-        switch (Kind) {
-        case Ints:
-            if (Info.DataType == ftBCD)
-                IntValues[row] = value.toCurrency().scaled;
-            else if (Info.DataType == ftBoolean)
-                IntValues[row] = value.toBool() ? 1 : 0;
+        switch (column.Kind) {
+        case Column::Ints: {
+            int64_t v = 0;
+            if (column.Info.DataType == ftBCD)
+                v = value.toCurrency().scaled;
+            else if (column.Info.DataType == ftBoolean)
+                v = value.toBool() ? 1 : 0;
             else if (value.isText() || value.isInteger() || value.isBoolean())
-                IntValues[row] = value.toInt64();
+                v = value.toInt64();
             else
                 throw EVariantTypeCastError(QString());   // a fraction has no place here
-            break;
-        case Floats: FloatValues[row] = value.isText() ? value.toDateTime() : value.toDouble(); break;
-        case Texts: {
-            QString text = value.toString();
-            LongestText = std::max(LongestText, int(text.size()));
-            TextValues[row] = std::move(text);
-            break;
+            column.LowestInt = std::min(column.LowestInt, v);
+            column.HighestInt = std::max(column.HighestInt, v);
+            out.push_back(char(sqlrow::sctInt));
+            sqlrow::PutUnsigned(out, (uint64_t(v) << 1) ^ uint64_t(v >> 63));
+            return;
         }
-        case Bytes: ByteValues[row] = value.toString().toLatin1(); break;
+        case Column::Floats: {
+            const double v = value.isText() ? value.toDateTime() : value.toDouble();
+            out.push_back(char(sqlrow::sctFloat));
+            out.append(reinterpret_cast<const char*>(&v), sizeof v);
+            return;
+        }
+        case Column::Texts: {
+            const QString text = value.toString();
+            column.LongestText = std::max(column.LongestText, int(text.size()));
+            sqlrow::PutText(out, text);
+            return;
+        }
+        case Column::Bytes: {
+            const QByteArray bytes = value.toString().toLatin1();
+            out.push_back(char(sqlrow::sctBytes));
+            sqlrow::PutUnsigned(out, uint64_t(bytes.size()));
+            out.append(bytes.constData(), size_t(bytes.size()));
+            return;
+        }
         }
     } catch (const Exception&) {
         // A value the declared type cannot hold (the database does not
         // enforce it): the column becomes text.
-        if (Kind == Texts)
+        if (column.Kind == Column::Texts)
             throw;
-        ChangeStorage(Texts, Info.DataType == ftBlob ? ftMemo : ftString);
-        Set(row, value);
+    }
+    ChangeStorage(c, Column::Texts, column.Info.DataType == ftBlob ? ftMemo : ftString);
+    EncodeValue(c, value, out);
+}
+
+uint64_t TSqlDataSet::StoreRow(const std::vector<Variant>& values)
+{
+    FEncodeBuffer.clear();
+    for (size_t c = 0; c < FColumns.size(); ++c)
+        EncodeValue(c, c < values.size() ? values[c] : Variant::null(), FEncodeBuffer);
+    return FStore.Append(FEncodeBuffer);
+}
+
+void TSqlDataSet::LoadRecord(int row) const
+{
+    const uint64_t position = FRowPositions[size_t(row)];
+    if (position == FDecodedPosition)
         return;
+    // A copy: the store may move its blocks at the next read.
+    const std::string_view record = FStore.Record(position);
+    FRecord.resize(qsizetype(record.size()));
+    std::memcpy(FRecord.data(), record.data(), record.size());
+    FCellStarts.resize(FColumns.size());
+    const char* base = FRecord.constData();
+    const char* p = base;
+    for (size_t c = 0; c < FColumns.size(); ++c) {
+        FCellStarts[c] = uint32_t(p - base);
+        sqlrow::SkipCell(p);
     }
-    Nulls[row] = 0;
+    FDecoded.resize(FColumns.size());
+    FDecodedKnown.resize(FColumns.size());
+    if (++FDecodedGeneration == 0) {   // wrapped: nothing counts as decoded
+        std::fill(FDecodedKnown.begin(), FDecodedKnown.end(), 0);
+        FDecodedGeneration = 1;
+    }
+    FDecodedPosition = position;
 }
 
-Variant TSqlDataSet::Column::Get(size_t row) const
+const Variant& TSqlDataSet::CellValue(int row, size_t c) const
 {
-    if (Nulls[row])
-        return Variant::null();
-    switch (Kind) {
-    case Ints:
-        switch (Info.DataType) {
-        case ftBoolean: return Variant(IntValues[row] != 0);
-        case ftBCD: return Variant(Currency::fromScaled(IntValues[row]));
-        case ftSmallint:
-        case ftInteger:
-        case ftWord: return Variant(int(IntValues[row]));
-        default: return Variant((long long)IntValues[row]);
-        }
-    case Floats:
-        if (Info.DataType == ftDate || Info.DataType == ftTime || Info.DataType == ftDateTime
-            || Info.DataType == ftTimeStamp)
-            return Variant::fromDate(FloatValues[row]);
-        return Variant(FloatValues[row]);
-    case Texts: return Variant(TextValues[row]);
-    case Bytes: return Variant(QString::fromLatin1(ByteValues[row]));
+    LoadRecord(row);
+    if (FDecodedKnown[c] != FDecodedGeneration) {
+        const Column& column = FColumns[c];
+        const char* p = FRecord.constData() + FCellStarts[c];
+        const auto tag = sqlrow::TSqlCellTag(uint8_t(*p++));
+        if (tag == sqlrow::sctNull || StorageOfTag(tag) == column.Kind)
+            FDecoded[c] = sqlrow::TypedSqlValue(tag, column.Info.DataType, p);
+        else
+            FDecoded[c] = Variant(sqlrow::TypedSqlValue(tag, column.FormerType, p).toString());
+        FDecodedKnown[c] = FDecodedGeneration;
     }
-    return Variant::null();
+    return FDecoded[c];
 }
 
-void TSqlDataSet::Column::ChangeStorage(Storage kind, TFieldType type)
+std::vector<Variant> TSqlDataSet::RowValues(int row) const
 {
-    const size_t rows = Nulls.size();
     std::vector<Variant> values;
-    values.reserve(rows);
-    for (size_t r = 0; r < rows; ++r)
-        values.push_back(Get(r));
-    IntValues.clear();
-    FloatValues.clear();
-    TextValues.clear();
-    ByteValues.clear();
-    Nulls.clear();
-    Kind = kind;
-    Info.DataType = type;
-    Info.Declared = true;
-    Reserve(rows);
-    for (const Variant& v : values)
-        Append(v.isEmptyOrNull() ? v : (kind == Texts ? Variant(v.toString()) : v));
+    values.reserve(FColumns.size());
+    for (size_t c = 0; c < FColumns.size(); ++c)
+        values.push_back(CellValue(row, c));
+    return values;
 }
 
-qint64 TSqlDataSet::Column::HeldBytes() const
+int64_t TSqlDataSet::RowId(int row) const
 {
-    qint64 total = qint64(Nulls.capacity()) + qint64(IntValues.capacity() * sizeof(int64_t))
-        + qint64(FloatValues.capacity() * sizeof(double)) + qint64(TextValues.capacity() * sizeof(QString))
-        + qint64(ByteValues.capacity() * sizeof(QByteArray));
-    for (const QString& s : TextValues)
-        total += qint64(s.capacity()) * 2;
-    for (const QByteArray& b : ByteValues)
-        total += b.capacity();
-    return total;
+    return FRowIdsHeld ? FRowIds[size_t(row)] : FFirstId + row;
+}
+
+void TSqlDataSet::HoldRowIds()
+{
+    if (FRowIdsHeld)
+        return;
+    FRowIds.resize(FRowPositions.size());
+    for (size_t i = 0; i < FRowIds.size(); ++i)
+        FRowIds[i] = FFirstId + int64_t(i);
+    FRowIdsHeld = true;
 }
 
 // ---- dataset -----------------------------------------------------------------------
@@ -295,10 +429,9 @@ void TSqlDataSet::InternalOpen()
 {
     if (!FConnection)
         DatabaseError(QStringLiteral("Missing Connection"), this);
-    FColumns.clear();
-    FRowIds.clear();
-    FIdIndexDirty = true;
-    ++FLayout;
+    ClearRows();
+    FStore.SetMemoryLimit(FMemoryLimit);
+    FFirstId = FNextId;
     FConnection->Fetch(*this);
     SetCursorOpen(true);
 }
@@ -306,19 +439,32 @@ void TSqlDataSet::InternalOpen()
 void TSqlDataSet::InternalClose()
 {
     SetCursorOpen(false);
+    ClearRows();
+}
+
+void TSqlDataSet::ClearRows()
+{
     FColumns.clear();
     FColumns.shrink_to_fit();
+    FStore.Clear();
+    FRowPositions.clear();
+    FRowPositions.shrink_to_fit();
     FRowIds.clear();
     FRowIds.shrink_to_fit();
+    FRowIdsHeld = false;
     FIdIndex.clear();
+    FIdIndex.shrink_to_fit();
     FIdIndexDirty = true;
+    FDecoded.clear();
+    FRecord.clear();
+    ForgetDecodedRow();
+    ++FLayout;
 }
 
 void TSqlDataSet::AppendFetchedRow(const std::vector<Variant>& values)
 {
-    for (size_t c = 0; c < FColumns.size(); ++c)
-        FColumns[c].Append(c < values.size() ? values[c] : Variant::null());
-    FRowIds.push_back(FNextId++);
+    FRowPositions.push_back(StoreRow(values));
+    ++FNextId;
 }
 
 void TSqlDataSet::FinishFetch()
@@ -328,12 +474,8 @@ void TSqlDataSet::FinishFetch()
         if (column.Kind == Column::Ints && (info.DataType == ftInteger || info.DataType == ftSmallint
                                             || info.DataType == ftWord)) {
             // Integers of a database without sizes may outgrow their type.
-            int64_t lo = 0, hi = 0;
-            for (size_t r = 0; r < column.IntValues.size(); ++r)
-                if (!column.Nulls[r]) {
-                    lo = std::min(lo, column.IntValues[r]);
-                    hi = std::max(hi, column.IntValues[r]);
-                }
+            const int64_t lo = column.LowestInt;
+            const int64_t hi = column.HighestInt;
             if (info.DataType == ftSmallint && (lo < -32768 || hi > 32767))
                 info.DataType = ftInteger;
             if (info.DataType == ftWord && (lo < 0 || hi > 65535))
@@ -349,6 +491,7 @@ void TSqlDataSet::FinishFetch()
                                              || info.DataType == ftWideString))
             info.Size = std::max({info.Size, column.LongestText, 1});
     }
+    ForgetDecodedRow();
 }
 
 void TSqlDataSet::InternalInitFieldDefs()
@@ -374,6 +517,8 @@ int TSqlDataSet::IndexOfBookmark(const TBookmark& bookmark) const
     int64_t id = 0;
     if (!RowIdOfBookmark(bookmark, id))
         return -1;
+    if (!FRowIdsHeld)
+        return id >= FFirstId && id - FFirstId < int64_t(FRowPositions.size()) ? int(id - FFirstId) : -1;
     if (FIdIndexDirty) {
         FIdIndex.clear();
         FIdIndex.reserve(FRowIds.size());
@@ -389,22 +534,13 @@ int TSqlDataSet::IndexOfBookmark(const TBookmark& bookmark) const
 void TSqlDataSet::ReadRow(int row, TRecordBuffer& buffer)
 {
     auto& record = static_cast<RecordBuffer&>(buffer);
-    record.RowId = FRowIds[size_t(row)];
+    record.RowId = RowId(row);
     record.Row = row;
     record.Layout = FLayout;
     record.Pending = false;
     record.Values.clear();
     record.Bookmark = BookmarkOfRowId(record.RowId);
     record.BookmarkFlag = bfCurrent;
-}
-
-std::vector<Variant> TSqlDataSet::RowValues(int row) const
-{
-    std::vector<Variant> values;
-    values.reserve(FColumns.size());
-    for (const Column& column : FColumns)
-        values.push_back(column.Get(size_t(row)));
-    return values;
 }
 
 void TSqlDataSet::InternalInitRecord(TRecordBuffer& buffer)
@@ -436,16 +572,16 @@ void TSqlDataSet::InternalPost()
         CheckCursorOnRow();
         if (FConnection && !FTableName.isEmpty())
             FConnection->UpdateRow(FTableName, names, RowValues(FCursor), record.Values);
-        for (size_t c = 0; c < FColumns.size(); ++c)
-            FColumns[c].Set(size_t(FCursor), record.Values[c]);
+        // The changed row is a new record; the old one stays unused in the store.
+        FRowPositions[size_t(FCursor)] = StoreRow(record.Values);
         return;
     }
     if (FConnection && !FTableName.isEmpty())
         FConnection->InsertRow(FTableName, names, record.Values);
     // A new record goes before the record that was current, or at the end.
     int row = CursorOnRow() ? FCursor : RowCount();
-    for (size_t c = 0; c < FColumns.size(); ++c)
-        FColumns[c].Insert(size_t(row), record.Values[c]);
+    HoldRowIds();
+    FRowPositions.insert(FRowPositions.begin() + row, StoreRow(record.Values));
     FRowIds.insert(FRowIds.begin() + row, FNextId++);
     FIdIndexDirty = true;
     ++FLayout;
@@ -461,8 +597,8 @@ void TSqlDataSet::InternalDelete()
             names << column.Name;
         FConnection->DeleteRow(FTableName, names, RowValues(FCursor));
     }
-    for (Column& column : FColumns)
-        column.Erase(size_t(FCursor));
+    HoldRowIds();
+    FRowPositions.erase(FRowPositions.begin() + FCursor);
     FRowIds.erase(FRowIds.begin() + FCursor);
     FIdIndexDirty = true;
     ++FLayout;
@@ -481,7 +617,7 @@ bool TSqlDataSet::GetFieldData(const TField* field, Variant* value)
         const int row = record->Layout == FLayout ? record->Row : IndexOfBookmark(record->Bookmark);
         if (row < 0)
             return false;
-        v = FColumns[size_t(index)].Get(size_t(row));
+        v = CellValue(row, size_t(index));
     }
     if (v.isEmptyOrNull())
         return false;
@@ -507,8 +643,6 @@ void TSqlDataSet::SetFieldData(TField* field, const Variant& value)
 
 qint64 TSqlDataSet::BufferedBytes() const
 {
-    qint64 total = qint64(FRowIds.capacity() * sizeof(int64_t));
-    for (const Column& column : FColumns)
-        total += column.HeldBytes();
-    return total;
+    return FStore.MemoryBytes() + qint64(FRowPositions.capacity() * sizeof(uint64_t))
+        + qint64(FRowIds.capacity() * sizeof(int64_t)) + qint64(FIdIndex.capacity() * sizeof(FIdIndex[0]));
 }

@@ -1,8 +1,10 @@
 #pragma once
 // TSqlDataSet: a query or table over a Qt SQL database whose whole result
-// is fetched at open and held in typed columns (one vector per column, not a
-// variant per cell), so every connection kind gives the same navigation,
-// bookmarks and Locate.
+// is fetched at open, so every connection kind gives the same navigation,
+// bookmarks and Locate. Each row is kept as one compact record (typed
+// values, texts in one byte per character where they can be) in a row
+// store that spills to an unnamed temporary file beyond its memory limit:
+// a million-row result costs a few bytes per row in memory.
 //
 // Named parameters (:Name) are found by ScanSqlParams and bound by
 // position; a name matches without regard to case and a parameter without
@@ -11,11 +13,13 @@
 // through the kind's statements.
 
 #include "platform/dataset/RowCursorDataSet.h"
+#include "platform/dataset/RowStore.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <string>
 #include <vector>
 
 class TSqlConnection;
@@ -62,8 +66,12 @@ public:
     // Runs the SQL text as a statement with the parameters; rows affected.
     int ExecSQL();
 
-    // Bytes held by the fetched rows (for benchmarks and limits).
+    // Bytes the fetched rows hold in memory, and bytes they spilled to disk.
     qint64 BufferedBytes() const;
+    qint64 SpilledBytes() const { return FStore.SpilledBytes(); }
+    // Memory the row records may take before they spill (takes effect at
+    // the next open).
+    void SetMemoryLimit(qint64 bytes) { FMemoryLimit = bytes; }
 
 protected:
     std::unique_ptr<TRecordBuffer> AllocRecordBuffer() override;
@@ -77,35 +85,27 @@ protected:
     bool GetCanModify() const override { return !FTableName.isEmpty(); }
     bool GetFieldData(const TField* field, Variant* value) override;
     void SetFieldData(TField* field, const Variant& value) override;
-    int RowCount() const override { return int(FRowIds.size()); }
+    int RowCount() const override { return int(FRowPositions.size()); }
     int IndexOfBookmark(const TBookmark& bookmark) const override;
     void ReadRow(int row, TRecordBuffer& buffer) override;
 
 private:
     friend class TSqlConnection;
-    // One column of the fetched rows.
+    // One column of the fetched rows: its type and how its values are kept.
     struct Column
     {
         enum Storage : uint8_t { Ints, Floats, Texts, Bytes };
         QString Name;
         TSqlColumnInfo Info;
         Storage Kind = Texts;
-        std::vector<int64_t> IntValues;     // integers, Booleans, Currency scaled by 10000
-        std::vector<double> FloatValues;    // floats, dates and times
-        std::vector<QString> TextValues;
-        std::vector<QByteArray> ByteValues;
-        std::vector<uint8_t> Nulls;         // 1 = Null
+        // A column that turned to text keeps reading its earlier values in
+        // the type they were stored in.
+        Storage FormerKind = Texts;
+        TFieldType FormerType = ftString;
         int LongestText = 0;
         bool SawValue = false;
-
-        void Reserve(size_t rows);
-        void Append(const Variant& value);
-        Variant Get(size_t row) const;
-        void Set(size_t row, const Variant& value);
-        void Insert(size_t row, const Variant& value);
-        void Erase(size_t row);
-        void ChangeStorage(Storage kind, TFieldType type);
-        qint64 HeldBytes() const;
+        int64_t LowestInt = 0;   // range of the integers fetched (from 0)
+        int64_t HighestInt = 0;
     };
     class RecordBuffer;
 
@@ -114,15 +114,43 @@ private:
     QString FTableName;
     std::vector<TSqlParam> FParams;
     std::vector<Column> FColumns;
+    mutable TRowStore FStore;
+    qint64 FMemoryLimit = TRowStore::kDefaultMemoryLimit;
+    std::vector<uint64_t> FRowPositions;   // a record in FStore per row
+    // Row ids: FFirstId + row until rows are inserted or removed, then held.
     std::vector<int64_t> FRowIds;
+    bool FRowIdsHeld = false;
+    int64_t FFirstId = 1;
     mutable std::vector<std::pair<int64_t, int>> FIdIndex;   // sorted by id
     mutable bool FIdIndexDirty = true;
     int64_t FNextId = 1;
     uint32_t FLayout = 1;   // changes when rows are inserted or removed
+    // The record read last: its bytes, where each column's value starts,
+    // and the values decoded so far (a scan decodes only the fields it reads).
+    mutable uint64_t FDecodedPosition = UINT64_MAX;
+    mutable QByteArray FRecord;
+    mutable std::vector<uint32_t> FCellStarts;
+    mutable std::vector<Variant> FDecoded;
+    mutable std::vector<uint32_t> FDecodedKnown;   // generation when decoded
+    mutable uint32_t FDecodedGeneration = 0;
+    std::string FEncodeBuffer;
 
+    int64_t RowId(int row) const;
+    void HoldRowIds();
+    // Appends a value as the column keeps it, turning the column to text
+    // when its type cannot hold the value.
+    void EncodeValue(size_t column, const Variant& value, std::string& out);
+    void ChangeStorage(size_t column, Column::Storage kind, TFieldType type);
+    uint64_t StoreRow(const std::vector<Variant>& values);
+    // The value of one column of a row, and of all its columns.
+    const Variant& CellValue(int row, size_t column) const;
     std::vector<Variant> RowValues(int row) const;
+    void LoadRecord(int row) const;
+    void ForgetDecodedRow() const { FDecodedPosition = UINT64_MAX; }
     void AppendFetchedRow(const std::vector<Variant>& values);
+    void ClearRows();
     void FinishFetch();
     void UpdateParamList();
     static Column::Storage StorageOf(TFieldType type);
+    static Column::Storage StorageOfTag(uint8_t tag);
 };

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 std::unique_ptr<TDataSet> Open(TConnection& c, const QString& sql, const TLumariParams* params = nullptr)
@@ -254,6 +256,74 @@ TEST(SqliteConnection, ValuesTheDeclaredTypeCannotHoldTurnTheColumnToText)
     EXPECT_EQ(ds->FieldByName(QStringLiteral("d"))->DataType(), ftString);
     ds->Next();
     EXPECT_EQ(ds->FieldByName(QStringLiteral("n"))->AsString(), QStringLiteral("abc"));
+    // Values stored before the column turned to text read as their text.
+    ds->First();
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("n"))->AsString(), QStringLiteral("1"));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("n"))->Size(), 10);   // 5000000000
     auto big = Open(*c, QStringLiteral("select n from t where typeof(n) = 'integer'"));
     EXPECT_EQ(big->FieldByName(QStringLiteral("n"))->DataType(), ftLargeint);
+}
+
+TEST(SqliteConnection, ALargeResultSpillsToAnUnnamedFileAndKeepsItsContract)
+{
+    SqliteFixture db({QStringLiteral("CREATE TABLE big (id INTEGER PRIMARY KEY, name VARCHAR(40), amount NUMERIC(10,2), "
+                                     "at DATE, note TEXT)"),
+                      QStringLiteral("INSERT INTO big WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                     "WHERE i < 20000) SELECT i, 'Name ' || i || CASE WHEN i % 1000 = 0 THEN ' Łódź' "
+                                     "ELSE '' END, i / 100.0, date('2020-01-01', '+' || (i % 365) || ' days'), "
+                                     "CASE WHEN i % 3 = 0 THEN NULL ELSE 'n' || i END FROM n")});
+    QTemporaryDir temp;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    auto c = db.Connect();
+    std::unique_ptr<TDataSet> owned(c->OpenTable(nullptr, QStringLiteral("big")));
+    auto* ds = dynamic_cast<TSqlDataSet*>(owned.get());
+    ASSERT_TRUE(ds);
+    ds->SetMemoryLimit(64 * 1024);
+    ds->Open();
+    EXPECT_EQ(ds->RecordCount(), 20000);
+    EXPECT_GT(ds->SpilledBytes(), 0);
+    EXPECT_LT(ds->BufferedBytes(), 20000 * 8 + 3 * 64 * 1024);
+    EXPECT_TRUE(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
+
+    const auto id = [&] { return ds->FieldByName(QStringLiteral("id"))->AsInteger(); };
+    ds->Last();
+    EXPECT_EQ(id(), 20000);
+    ds->Prior();
+    EXPECT_EQ(id(), 19999);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("note"))->AsString(), QStringLiteral("n19999"));
+    ds->MoveBy(-7000);
+    EXPECT_EQ(id(), 12999);
+    EXPECT_TRUE(ds->FieldByName(QStringLiteral("note"))->IsNull());
+    const TBookmark mark = ds->GetBookmark();
+    ds->First();
+    EXPECT_EQ(id(), 1);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("at"))->AsDateTime(), EncodeDate(2020, 1, 2));
+    ASSERT_TRUE(ds->Locate(QStringLiteral("name"), Variant(QStringLiteral("name 17000 łódź")), loCaseInsensitive));
+    EXPECT_EQ(ds->RecNo(), 17000);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("amount"))->AsCurrency(), Currency::fromScaled(1700000));
+    ds->GotoBookmark(mark);
+    EXPECT_EQ(id(), 12999);
+
+    // Edits of a spilled table: the changed, added and removed rows, bookmarks kept.
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("note"))->SetAsString(QStringLiteral("changed"));
+    ds->Post();
+    ds->Insert();
+    ds->FieldByName(QStringLiteral("id"))->SetAsInteger(30000);
+    ds->FieldByName(QStringLiteral("name"))->SetAsString(QStringLiteral("inserted"));
+    ds->Post();
+    ASSERT_TRUE(ds->Locate(QStringLiteral("id"), Variant(5), 0));
+    ds->Delete();
+    EXPECT_EQ(ds->RecordCount(), 20000);
+    ds->GotoBookmark(mark);
+    EXPECT_EQ(id(), 12999);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("note"))->AsString(), QStringLiteral("changed"));
+    ds->Prior();
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("inserted"));
+
+    ds->Close();
+    owned.reset();
+    qputenv("TMPDIR", oldTemp);
+    EXPECT_TRUE(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
 }

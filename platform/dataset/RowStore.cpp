@@ -1,0 +1,200 @@
+#include "platform/dataset/RowStore.h"
+
+#include "platform/core/Exceptions.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Record lengths are stored as unsigned LEB128 numbers in front of the bytes.
+size_t PutLength(char* out, uint64_t value)
+{
+    size_t n = 0;
+    do {
+        uint8_t byte = value & 0x7F;
+        value >>= 7;
+        if (value)
+            byte |= 0x80;
+        out[n++] = char(byte);
+    } while (value);
+    return n;
+}
+
+uint64_t GetLength(const char*& p)
+{
+    uint64_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        const uint8_t byte = uint8_t(*p++);
+        value |= uint64_t(byte & 0x7F) << shift;
+        if (!(byte & 0x80))
+            return value;
+    }
+}
+
+QString SystemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+} // namespace
+
+TRowStore::TRowStore(int64_t memoryLimit) : FMemoryLimit(std::max<int64_t>(memoryLimit, 0)) {}
+
+TRowStore::~TRowStore()
+{
+    Clear();
+}
+
+void TRowStore::SetMemoryLimit(int64_t bytes)
+{
+    FMemoryLimit = std::max<int64_t>(bytes, 0);
+}
+
+uint32_t TRowStore::BlockSize() const
+{
+    // Small enough that a few blocks fit the limit, large enough that a
+    // block read from disk brings many records.
+    return uint32_t(std::clamp<int64_t>(FMemoryLimit / 8, 4096, 1 << 20));
+}
+
+void TRowStore::StartBlock(size_t minimum)
+{
+    Block block;
+    block.Capacity = uint32_t(std::max<size_t>(BlockSize(), minimum));
+    block.Data.reset(new char[block.Capacity]);
+    block.LastUse = ++FTick;
+    FResident += block.Capacity;
+    FBlocks.push_back(std::move(block));
+}
+
+uint64_t TRowStore::Append(std::string_view record)
+{
+    char header[10];
+    const size_t headerSize = PutLength(header, record.size());
+    const size_t total = headerSize + record.size();
+    if (total > std::numeric_limits<uint32_t>::max())
+        throw EInOutError(QStringLiteral("A record of %1 bytes is too large to store.").arg(qint64(record.size())));
+    if (FBlocks.empty() || FBlocks.back().Capacity - FBlocks.back().Used < total) {
+        StartBlock(total);
+        MakeRoom(FBlocks.size() - 1);
+    }
+    Block& block = FBlocks.back();
+    const uint32_t offset = block.Used;
+    std::memcpy(block.Data.get() + offset, header, headerSize);
+    if (!record.empty())
+        std::memcpy(block.Data.get() + offset + headerSize, record.data(), record.size());
+    block.Used += uint32_t(total);
+    return (uint64_t(FBlocks.size() - 1) << 32) | offset;
+}
+
+std::string_view TRowStore::Record(uint64_t position)
+{
+    const size_t index = size_t(position >> 32);
+    const uint32_t offset = uint32_t(position);
+    if (index >= FBlocks.size() || offset >= FBlocks[index].Used)
+        throw EInOutError(QStringLiteral("No stored record at position %1.").arg(position));
+    if (!FBlocks[index].Data)
+        Load(index);
+    Block& block = FBlocks[index];
+    block.LastUse = ++FTick;
+    const char* p = block.Data.get() + offset;
+    const uint64_t size = GetLength(p);
+    return std::string_view(p, size_t(size));
+}
+
+void TRowStore::MakeRoom(size_t keep)
+{
+    // The block being written and the one just used stay; the others go,
+    // least recently used first, until the limit holds.
+    while (FResident > FMemoryLimit) {
+        size_t victim = FBlocks.size();
+        for (size_t i = 0; i + 1 < FBlocks.size(); ++i)
+            if (i != keep && FBlocks[i].Data && (victim == FBlocks.size() || FBlocks[i].LastUse < FBlocks[victim].LastUse))
+                victim = i;
+        if (victim == FBlocks.size())
+            return;
+        Evict(victim);
+    }
+}
+
+void TRowStore::Evict(size_t index)
+{
+    Block& block = FBlocks[index];
+    if (block.FileOffset < 0) {
+        if (FSpillFd < 0)
+            OpenSpillFile();
+        const char* data = block.Data.get();
+        size_t left = block.Used;
+        int64_t at = FSpillSize;
+        while (left > 0) {
+            const ssize_t n = ::pwrite(FSpillFd, data, left, at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw EInOutError(QStringLiteral("Cannot write the spill file of a query result. %1")
+                                      .arg(SystemError(n < 0 ? errno : ENOSPC)));
+            data += n;
+            at += n;
+            left -= size_t(n);
+        }
+        block.FileOffset = FSpillSize;
+        FSpillSize += block.Used;
+    }
+    block.Data.reset();
+    FResident -= block.Capacity;
+    block.Capacity = block.Used;   // a block read back takes only its records
+}
+
+void TRowStore::Load(size_t index)
+{
+    Block& block = FBlocks[index];
+    std::unique_ptr<char[]> data(new char[std::max<uint32_t>(block.Used, 1)]);
+    size_t done = 0;
+    while (done < block.Used) {
+        const ssize_t n = ::pread(FSpillFd, data.get() + done, block.Used - done, block.FileOffset + int64_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw EInOutError(QStringLiteral("Cannot read the spill file of a query result. %1")
+                                  .arg(SystemError(n < 0 ? errno : EIO)));
+        done += size_t(n);
+    }
+    block.Data = std::move(data);
+    block.Capacity = block.Used;
+    FResident += block.Capacity;
+    block.LastUse = ++FTick;
+    MakeRoom(index);
+}
+
+void TRowStore::OpenSpillFile()
+{
+    const QString folder = FSpillFolder.isEmpty() ? QDir::tempPath() : FSpillFolder;
+    QByteArray name = QFile::encodeName(QDir(folder).filePath(QStringLiteral("lmrows-XXXXXX")));
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);   // created 0600
+    if (fd < 0)
+        throw EInOutError(QStringLiteral("Cannot create the spill file of a query result in \"%1\". %2")
+                              .arg(QDir::toNativeSeparators(folder), SystemError(errno)));
+    ::unlink(name.constData());
+    FSpillFd = fd;
+}
+
+void TRowStore::Clear()
+{
+    FBlocks.clear();
+    FBlocks.shrink_to_fit();
+    FResident = 0;
+    FSpillSize = 0;
+    if (FSpillFd >= 0) {
+        ::close(FSpillFd);
+        FSpillFd = -1;
+    }
+}

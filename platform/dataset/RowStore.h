@@ -1,0 +1,74 @@
+#pragma once
+// TRowStore: an append-only store of byte records, for datasets that hold a
+// result far larger than memory should. Records go into blocks; while the
+// blocks fit the memory limit they stay in memory, beyond it the oldest are
+// written once to a spill file and read back on demand (a few at a time).
+//
+// The spill file is created in the temporary folder readable by its owner
+// only and unlinked as soon as it is open: it has no name while the store
+// uses it, so nothing of it is left when the store closes or the process
+// dies, however it dies.
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class TRowStore
+{
+public:
+    // Memory the blocks may hold before the store spills.
+    static constexpr int64_t kDefaultMemoryLimit = int64_t(16) << 20;
+
+    explicit TRowStore(int64_t memoryLimit = kDefaultMemoryLimit);
+    ~TRowStore();
+    TRowStore(const TRowStore&) = delete;
+    TRowStore& operator=(const TRowStore&) = delete;
+
+    // Takes effect for blocks started later; the folder for a spill file
+    // not yet created (the temporary folder when empty).
+    void SetMemoryLimit(int64_t bytes);
+    int64_t MemoryLimit() const { return FMemoryLimit; }
+    void SetSpillFolder(const QString& folder) { FSpillFolder = folder; }
+
+    // Appends a record and returns its position. Raises EInOutError when
+    // the spill file cannot be written.
+    uint64_t Append(std::string_view record);
+    // The bytes of the record at a position; they stay valid until the next
+    // call of Append or Record. Raises EInOutError when the spill file
+    // cannot be read.
+    std::string_view Record(uint64_t position);
+    // Drops every record (and the spill file).
+    void Clear();
+
+    // Bytes the blocks hold in memory, and bytes written to the spill file.
+    int64_t MemoryBytes() const { return FResident; }
+    int64_t SpilledBytes() const { return FSpillSize; }
+
+private:
+    struct Block
+    {
+        std::unique_ptr<char[]> Data;   // nullptr while only on disk
+        uint32_t Capacity = 0;
+        uint32_t Used = 0;
+        int64_t FileOffset = -1;        // where it was spilled; -1 never
+        uint64_t LastUse = 0;
+    };
+
+    int64_t FMemoryLimit;
+    QString FSpillFolder;
+    std::vector<Block> FBlocks;
+    int64_t FResident = 0;
+    int64_t FSpillSize = 0;
+    uint64_t FTick = 0;
+    int FSpillFd = -1;
+
+    uint32_t BlockSize() const;
+    void StartBlock(size_t minimum);
+    void MakeRoom(size_t keep);
+    void Evict(size_t index);
+    void Load(size_t index);
+    void OpenSpillFile();
+};
