@@ -134,6 +134,8 @@ public:
     void SwapIn(TvxPage* page);
     // The swap file's name; empty when none is open.
     QString SwapFileName() const;
+    // The open swap file (nullptr when there is none); it has no name on disk.
+    TvxSwapFile* SwapFile() const { return FSwap.get(); }
 
 private:
     TvxPrinter* FPrinter;

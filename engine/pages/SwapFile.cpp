@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QRandomGenerator>
 
+#include <unistd.h>
+
 QString TvxSwapFile::FolderOf(const QString& swapPath)
 {
     QString folder = swapPath.isEmpty() ? QDir::tempPath() : swapPath;
@@ -24,8 +26,10 @@ std::unique_ptr<TvxSwapFile> TvxSwapFile::Create(const QString& swapPath)
     for (int attempt = 0; attempt < 0x10000; ++attempt, unique = unique % 0xFFFF + 1) {
         f->FFile.setFileName(dir.filePath(QStringLiteral("vxP%1.tmp").arg(QString::number(unique, 16).toUpper())));
         if (f->FFile.open(QIODevice::ReadWrite | QIODevice::NewOnly,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            ::unlink(QFile::encodeName(f->FFile.fileName()).constData());
             return f;
+        }
         lastError = f->FFile.errorString();
         if (f->FFile.error() != QFileDevice::OpenError || !dir.exists())
             break;
@@ -38,10 +42,9 @@ std::unique_ptr<TvxSwapFile> TvxSwapFile::Create(const QString& swapPath)
 
 TvxSwapFile::~TvxSwapFile()
 {
-    if (FFile.isOpen()) {
-        FFile.close();
-        FFile.remove();
-    }
+    // The name went when the file opened (and may belong to another file
+    // by now): closing is all.
+    FFile.close();
 }
 
 qint64 TvxSwapFile::Append(const QByteArray& data)

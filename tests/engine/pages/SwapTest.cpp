@@ -2,6 +2,7 @@
 // on disk, in the order pages first left the window.
 
 #include "engine/pages/Printer.h"
+#include "engine/pages/SwapFile.h"
 #include "platform/core/Exceptions.h"
 
 #include <QDir>
@@ -17,12 +18,6 @@ void Draw(TvxPrinter& p, int n)
     p.Canvas()->TextOut(100, 100, QStringLiteral("Page %1").arg(n));
     for (int i = 0; i < n * 5; ++i)
         p.Canvas()->Rectangle(10 + i, 200, 50 + i * 3, 260);
-}
-
-QByteArray FileBytes(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 std::vector<int> WindowIndices(TvxPrinter& p)
@@ -64,27 +59,29 @@ TEST(SwapFile, AWindowOfTwoWithFivePages)
         EXPECT_EQ(page->SwapOffset(), expected) << i;
         expected += page->SwapSize();
     }
-    EXPECT_EQ(QFileInfo(swapName).size(), expected);
+    TvxSwapFile* swap = p.PageList()->SwapFile();
+    ASSERT_TRUE(swap);
+    EXPECT_EQ(swap->Size(), expected);
     EXPECT_EQ(WindowIndices(p), (std::vector<int>{3, 4}));
     EXPECT_FALSE(p.Pages(3)->Swapped());
 
     // The file holds each page's metafile bytes as they are.
-    const QByteArray file = FileBytes(swapName);
     const qint64 off1 = p.Pages(1)->SwapOffset(), size1 = p.Pages(1)->SwapSize();
-    EXPECT_EQ(file.mid(off1, size1), p.Pages(1)->GetMetafile()->Data());
-    EXPECT_EQ(file.mid(off1, 4), QByteArray("\x01\x00\x00\x00", 4));
+    const QByteArray stored = swap->Read(off1, size1);
+    EXPECT_EQ(stored, p.Pages(1)->GetMetafile()->Data());
+    EXPECT_EQ(stored.left(4), QByteArray("\x01\x00\x00\x00", 4));
 
     // Reading page 2 back (above) pushed out page 4, written now; reading
     // pages 1 and 3 pushes out 5 and then 2, which is not written again.
     EXPECT_EQ(WindowIndices(p), (std::vector<int>{4, 1}));
     EXPECT_TRUE(p.Pages(3)->Swapped());
-    const qint64 afterFour = QFileInfo(swapName).size();
+    const qint64 afterFour = swap->Size();
     EXPECT_EQ(afterFour, expected + p.Pages(3)->SwapSize());
     p.Pages(0)->GetMetafile();
-    const qint64 afterFive = QFileInfo(swapName).size();
+    const qint64 afterFive = swap->Size();
     EXPECT_EQ(afterFive, afterFour + p.Pages(4)->SwapSize());
     p.Pages(2)->GetMetafile();
-    EXPECT_EQ(QFileInfo(swapName).size(), afterFive);
+    EXPECT_EQ(swap->Size(), afterFive);
     EXPECT_EQ(WindowIndices(p), (std::vector<int>{0, 2}));
     EXPECT_FALSE(p.Pages(1)->InMemory());
 
@@ -165,19 +162,22 @@ TEST(SwapFile, PagesWithOpenCanvasesStayInMemory)
         EXPECT_FALSE(p.Pages(i)->GetMetafile()->Empty());
 }
 
-TEST(SwapFile, TheFileIsUsedThroughItsHandle)
+TEST(SwapFile, TheFileHasNoNameOnceOpen)
 {
+    // Nothing of it can be left in the folder or be read by anyone else,
+    // whatever ends the process: the store uses it through its handle only.
     QTemporaryDir dir;
     TvxPrinter p(nullptr);
     p.SetSwapPages(1);
     p.SetSwapPath(dir.path());
     p.BeginDoc();
-    // Removing the name does not disturb the store: it never opens it again.
-    ASSERT_TRUE(QFile::remove(p.PageList()->SwapFileName()));
+    EXPECT_FALSE(QFile::exists(p.PageList()->SwapFileName()));
     for (int n = 1; n <= 3; ++n) {
         Draw(p, n);
         p.NewPage();
     }
+    EXPECT_TRUE(p.Pages(0)->Swapped());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
     p.EndDoc();
     EXPECT_FALSE(p.Pages(0)->GetMetafile()->Empty());
     EXPECT_TRUE(p.Pages(0)->InMemory());
@@ -197,16 +197,3 @@ TEST(SwapFile, AnUnusableFolderFailsClearly)
     EXPECT_FALSE(p.Printing());
 }
 
-TEST(SwapFile, OnlyTheOwnerMayReadIt)
-{
-    QTemporaryDir dir;
-    TvxPrinter p(nullptr);
-    p.SetSwapPages(1);
-    p.SetSwapPath(dir.path());
-    p.BeginDoc();
-    const QFileInfo info(p.PageList()->SwapFileName());
-    EXPECT_TRUE(info.permissions() & QFileDevice::ReadOwner);
-    EXPECT_FALSE(info.permissions() & QFileDevice::ReadOther);
-    EXPECT_FALSE(info.permissions() & QFileDevice::ReadGroup);
-    p.EndDoc();
-}
