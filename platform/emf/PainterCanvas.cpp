@@ -607,18 +607,24 @@ void TPainterCanvas::DevExtTextOut(const TPoint& ref, uint32_t options, const TR
         FPainter->save();
         FPainter->setClipRect(ClipRectOf(*rect), FPainter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     }
-    QTransform t = QTransform::fromTranslate(origin.x(), origin.y());
-    if (angle != 0)
-        t.rotate(-angle);
-    FPainter->setTransform(t * FBase);
-
-    if (FBkMode == OPAQUE && width > 0)
-        FPainter->fillRect(QRectF(x0, baseline - ascent, width, ascent + descent), Qc(FBkColor));
-
     // Glyphs at the given advances; a stretched font is drawn scaled.
     // Sizes beyond any page (from damaged data) are held to ones Qt's glyph
     // caches can take.
     const double stretch = m.Stretch() > 0 ? std::clamp(m.Stretch(), 1.0 / 16, 16.0) : 1.0;
+    // Level text of natural width is placed by its positions under the
+    // painter's own transform; only turned or stretched text changes the
+    // transform (every change costs the output device a state change).
+    const bool ownTransform = angle != 0 || stretch != 1.0;
+    QTransform t = QTransform::fromTranslate(origin.x(), origin.y());
+    if (angle != 0)
+        t.rotate(-angle);
+    const QPointF at = ownTransform ? QPointF(0, 0) : origin;
+    if (ownTransform)
+        FPainter->setTransform(t * FBase);
+
+    if (FBkMode == OPAQUE && width > 0)
+        FPainter->fillRect(QRectF(x0, baseline - ascent, width, ascent + descent).translated(at), Qc(FBkColor));
+
     const double em = std::clamp(m.EmPixels(), 0.0, 8192.0);
     FGlyphs.clear();
     FPositions.clear();
@@ -654,9 +660,9 @@ void TPainterCanvas::DevExtTextOut(const TPoint& ref, uint32_t options, const TR
         }
         if (glyph != 0) {
             FGlyphs.append(glyph);
-            FPositions.append(QPointF(x / stretch, y));
+            FPositions.append(QPointF(x / stretch, y) + at);
         } else if (fallback) {
-            fallbacks.push_back({x / stretch, y, fallbackText});
+            fallbacks.push_back({x / stretch + at.x(), y + at.y(), fallbackText});
         }
         for (int k = 0; k < units; ++k) {
             x += dx[pdy ? 2 * (i + k) : i + k];
@@ -684,14 +690,14 @@ void TPainterCanvas::DevExtTextOut(const TPoint& ref, uint32_t options, const TR
             run.setRawFont(raw);
             run.setGlyphIndexes(FGlyphs);
             run.setPositions(FPositions);
-            FPainter->setPen(textColor);
+            SetTextPen(textColor);
             FPainter->drawGlyphRun(QPointF(0, 0), run);
         }
     }
     if (!fallbacks.empty() && em > 0) {
         const QFont font = face.FallbackFont(em);
         FPainter->setFont(font);
-        FPainter->setPen(textColor);
+        SetTextPen(textColor);
         for (const Fallback& f : fallbacks) {
             if (outlines) {
                 QPainterPath path;
@@ -709,14 +715,15 @@ void TPainterCanvas::DevExtTextOut(const TPoint& ref, uint32_t options, const TR
     if (FLogFont.Underline && width > 0) {
         const double th = std::max(1.0, std::round(face.UnderlineThickness() * unit));
         const double pos = std::round(face.UnderlinePosition() * unit);
-        FPainter->fillRect(QRectF(x0, baseline + pos, width, th), textColor);
+        FPainter->fillRect(QRectF(x0, baseline + pos, width, th).translated(at), textColor);
     }
     if (FLogFont.StrikeOut && width > 0) {
         const double th = std::max(1.0, std::round(face.StrikeoutThickness() * unit));
         const double pos = std::round(face.StrikeoutPosition() * unit);
-        FPainter->fillRect(QRectF(x0, baseline - pos, width, th), textColor);
+        FPainter->fillRect(QRectF(x0, baseline - pos, width, th).translated(at), textColor);
     }
-    FPainter->setTransform(FBase);
+    if (ownTransform)
+        FPainter->setTransform(FBase);
     if (clipped)
         FPainter->restore();
 
@@ -725,6 +732,13 @@ void TPainterCanvas::DevExtTextOut(const TPoint& ref, uint32_t options, const TR
         const double a = qDegreesToRadians(angle);
         FCp = QPointF(std::round(origin.x() + adv * std::cos(a)), std::round(origin.y() - adv * std::sin(a)));
     }
+}
+
+void TPainterCanvas::SetTextPen(const QColor& color)
+{
+    const QPen& pen = FPainter->pen();
+    if (pen.color() != color || pen.style() != Qt::SolidLine || pen.widthF() != 1.0 || pen.isCosmetic())
+        FPainter->setPen(color);
 }
 
 // ---- bitmaps ------------------------------------------------------------------------------------------

@@ -64,6 +64,9 @@ protected:
     TRect DeviceArea() const override;
 
 private:
+    // Text is drawn with the painter's pen; it changes only with the colour.
+    void SetTextPen(const QColor& color);
+
     QPainter* FPainter;
     QTransform FBase;
     bool FRaster = true;
