@@ -119,8 +119,23 @@ bool TvxrCustomMemo::OnlyControlOfBand() const
 
 void TvxrCustomMemo::DrawLine(TCanvas& canvas, const QString& text, const TRect& rect) const
 {
+    if (text.isEmpty())
+        return;
     if (FAlignment == taJustify) {
         DrawJustifiedText(canvas, text, rect);
+        return;
+    }
+    // A line without tabs is one text output, placed and clipped as the
+    // platform's text drawing places it (the lines are wrapped already).
+    if (!text.contains(u'\t')) {
+        const int width = canvas.TextWidth(text);
+        int x = rect.Left;
+        if (FAlignment == taRightJustify)
+            x = rect.Right - width;
+        else if (FAlignment == taCenter)
+            x = rect.Left + (rect.Width() - width) / 2;
+        canvas.SetTextAlign(TA_TOP | TA_LEFT);
+        canvas.ExtTextOut(x, rect.Top, ETO_CLIPPED, &rect, text);
         return;
     }
     // No prefix characters: a memo prints its text as it stands ("A & B").

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -288,7 +289,32 @@ public:
         c->Brush()->SetStyle(bsClear);
         c->Realize(csFontValid | csBrushValid);
         c->SetTextAlign(TA_BASELINE | TA_LEFT);
-        c->ExtTextOut(int(std::lround(at.x())), int(std::lround(at.y())), 0, nullptr, text, nullptr);
+        // Qt may have laid the run out wider than the font's own advances
+        // (justified text, its fractional positions): the difference goes
+        // into the blanks, so the words stand where Qt put them.
+        std::vector<int> dx;
+        if (lf.Escapement == 0 && ti.width() > 0) {
+            dx = c->CharAdvances(text);
+            int natural = 0;
+            for (int a : dx)
+                natural += a;
+            const int blanks = int(text.count(u' '));
+            const int spare = int(std::lround(ti.width() * xs)) - natural;
+            if (blanks > 0 && spare != 0 && spare > -natural / 2) {
+                int given = 0, seen = 0;
+                for (qsizetype i = 0; i < text.size(); ++i)
+                    if (text.at(i) == u' ') {
+                        ++seen;
+                        const int share = int(int64_t(spare) * seen / blanks) - given;
+                        dx[size_t(i)] += share;
+                        given += share;
+                    }
+            } else {
+                dx.clear();
+            }
+        }
+        c->ExtTextOut(int(std::lround(at.x())), int(std::lround(at.y())), 0, nullptr, text,
+                      dx.empty() ? nullptr : dx.data());
     }
 
 private:

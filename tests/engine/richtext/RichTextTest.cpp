@@ -5,10 +5,13 @@
 #include "engine/richtext/RichTextLayout.h"
 #include "engine/richtext/RtfReader.h"
 #include "engine/richtext/RtfWriter.h"
+#include "platform/emf/PainterCanvas.h"
 #include "platform/values/CodePage.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
+#include <QTextLayout>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -382,4 +385,31 @@ TEST(RichTextLayoutTest, ALongParagraphBreaksInsideIt)
     EXPECT_TRUE(restDoc.toPlainText().startsWith("word")) << restDoc.toPlainText().left(20).toStdString();
     EXPECT_TRUE(words.endsWith(restDoc.toPlainText())) << restDoc.toPlainText().right(20).toStdString();
     EXPECT_EQ(restDoc.begin().blockFormat().alignment(), Qt::AlignJustify);
+}
+
+TEST(RichTextLayoutTest, JustifiedLinesReachTheRightEdgeOnTheCanvas)
+{
+    // The long word cannot share the first line: "one two three" is spread
+    // over the whole width.
+    TRichTextLayout layout(254);
+    layout.Load(Rtf(QStringLiteral("\\qj\\fs24 one two three Averyveryverylongwordthatneedsalineofitsown end")));
+    layout.SetWidth(800);
+    QImage image(1000, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        TPainterCanvas canvas(&painter, 254, 254);
+        layout.Draw(canvas, TRect(100, 50, 900, 400), layout.Height());
+    }
+    // The rightmost ink of the first line's rows.
+    const QTextLine first = layout.Document().begin().layout()->lineAt(0);
+    int right = -1;
+    for (int y = 50; y < 50 + int(first.height()); ++y)
+        for (int x = image.width() - 1; x > right; --x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                right = x;
+                break;
+            }
+    EXPECT_GE(right, 890);
+    EXPECT_LT(right, 901);
 }
