@@ -58,14 +58,6 @@ std::vector<int> TopsOf(const TInspectedPage& page, const QString& prefix)
     return tops;
 }
 
-QStringList TextsOf(const TInspectedPage& page, const QString& prefix)
-{
-    QStringList list;
-    for (const TDrawnText& t : page.Texts)
-        if (t.Text.startsWith(prefix))
-            list << t.Text;
-    return list;
-}
 
 } // namespace
 
@@ -83,7 +75,7 @@ TEST(MemoTest, WithoutAutoSizeBandOnlyTheLinesThatFitArePrinted)
     rig.Run();
     const auto pages = rig.Pages();
     ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(TextsOf(pages[0], "Line"), Numbered(4));
+    EXPECT_EQ(pages[0].TextList("Line"), Numbered(4));
     EXPECT_EQ(TopsOf(pages[0], "Line"), (std::vector<int>{150, 150 + c, 150 + 2 * c, 150 + 3 * c}));
     EXPECT_EQ(pages[0].Find("Line 1")->X, 200);
     // The frame is the object's rectangle.
@@ -150,7 +142,7 @@ TEST(MemoTest, AutoSizeBandFlowsOverPagesBelowTheRepeatedHeader)
     ASSERT_GE(pages.size(), 2u);
     QStringList all;
     for (const TInspectedPage& page : pages) {
-        all << TextsOf(page, "Line ");
+        all << page.TextList("Line ");
         // Each page: the header, then the memo's text at MMTop below it.
         ASSERT_NE(page.Find("Header"), nullptr);
         const std::vector<int> tops = TopsOf(page, "Line ");

@@ -5,11 +5,12 @@
 
 #include <QHash>
 
-QStringList TInspectedPage::TextList() const
+QStringList TInspectedPage::TextList(const QString& prefix) const
 {
     QStringList list;
     for (const TDrawnText& t : Texts)
-        list << t.Text;
+        if (t.Text.startsWith(prefix))
+            list << t.Text;
     return list;
 }
 

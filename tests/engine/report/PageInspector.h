@@ -37,7 +37,8 @@ struct TInspectedPage
     std::vector<TRect> Rectangles;
     std::vector<TDrawnLine> Lines;
 
-    QStringList TextList() const;
+    // The texts in drawing order; only those starting with prefix when one is given.
+    QStringList TextList(const QString& prefix = QString()) const;
     // The first text equal to text; nullptr when none.
     const TDrawnText* Find(const QString& text) const;
     int Count(const QString& text) const;

@@ -35,14 +35,6 @@ QString Paragraphs(int n)
     return body;
 }
 
-QStringList TextsStartingWith(const TInspectedPage& page, const QString& prefix)
-{
-    QStringList list;
-    for (const TDrawnText& t : page.Texts)
-        if (t.Text.startsWith(prefix))
-            list << t.Text;
-    return list;
-}
 
 } // namespace
 
@@ -84,7 +76,7 @@ TEST(RichTest, WithoutAutoSizeBandTheTextBelowTheObjectIsCut)
         "Band", "      MMHeight = 500",
         RichObject("R", "        MMWidth = 1500\n        MMHeight = 130", RtfText(Paragraphs(10))))));
     rig.Run();
-    const QStringList printed = TextsStartingWith(rig.Pages()[0], "Para");
+    const QStringList printed = rig.Pages()[0].TextList("Para");
     // 10 points at 254 dpi are about 40 pixels a line: three whole lines.
     EXPECT_EQ(printed, (QStringList{"Para 1", "Para 2", "Para 3"}));
     auto* rich = ObjectCast<TvxrRich>(rig.Report()->PageForm()->FindComponent("R"));
@@ -105,7 +97,7 @@ TEST(RichTest, AutoSizeBandContinuesAfterTheLastWholeLineAndSizesTheBand)
     ASSERT_GE(pages.size(), 3u);
     QStringList all;
     for (const TInspectedPage& page : pages)
-        all << TextsStartingWith(page, "Para");
+        all << page.TextList("Para");
     QStringList expected;
     for (int i = 1; i <= 150; ++i)
         expected << QStringLiteral("Para %1").arg(i);
