@@ -190,8 +190,9 @@ int FileStore::Create(const std::string& path, const uint8_t* spec, size_t lengt
         return stCreateIoError;
     }
     std::string sql =
+        // A new file is of no use until Create returns: no need to wait for the disk.
+        "PRAGMA synchronous=OFF;"
         "PRAGMA journal_mode=WAL;"
-        "PRAGMA synchronous=NORMAL;"
         "BEGIN;"
         "CREATE TABLE meta(id INTEGER PRIMARY KEY CHECK(id = 1), magic TEXT NOT NULL, record_length INTEGER NOT NULL,"
         " page_size INTEGER NOT NULL, flags INTEGER NOT NULL, key_specs BLOB NOT NULL, owner BLOB NOT NULL,"
