@@ -226,6 +226,22 @@ inline constexpr int KeyPosition = 0, KeyLength = 2, KeyFlags = 4, UniqueValues 
                      KeyNumber = 14, AcsNumber = 15;
 } // namespace spec
 
+// The engine's case folding of one byte (case-insensitive keys and
+// comparisons): ASCII letters and the letters of the Windows Latin code
+// pages (1250, 1252) that have an upper-case form: 0xE0..0xFE but the
+// division sign, and 0x9A..0x9F, which those code pages place 16 above
+// their capitals.
+constexpr uint8_t FoldCaseByte(uint8_t b)
+{
+    if (b >= 'a' && b <= 'z')
+        return uint8_t(b - 32);
+    if (b >= 0xE0 && b <= 0xFE && b != 0xF7)
+        return uint8_t(b - 32);
+    if (b == 0x9A || b == 0x9C || b == 0x9D || b == 0x9E || b == 0x9F)
+        return uint8_t(b - 16);
+    return b;
+}
+
 inline uint16_t ReadU16(const void* p)
 {
     const auto* b = static_cast<const uint8_t*>(p);

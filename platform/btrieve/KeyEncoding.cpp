@@ -1,36 +1,11 @@
 #include "platform/btrieve/KeyEncoding.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace btr {
 
 namespace {
-
-// Upper-case forms of the bytes of the Windows Latin code pages: a..z,
-// the 0xE0..0xFE letters (but the division sign), and the caron and acute
-// letters 0x9A..0x9F that cp1250 and cp1252 place 16 above their capitals.
-std::array<uint8_t, 256> MakeFoldTable()
-{
-    std::array<uint8_t, 256> t{};
-    for (int i = 0; i < 256; ++i)
-        t[size_t(i)] = uint8_t(i);
-    for (int c = 'a'; c <= 'z'; ++c)
-        t[size_t(c)] = uint8_t(c - 32);
-    for (int c = 0xE0; c <= 0xFE; ++c)
-        if (c != 0xF7)
-            t[size_t(c)] = uint8_t(c - 32);
-    for (int c : {0x9A, 0x9C, 0x9D, 0x9E, 0x9F})
-        t[size_t(c)] = uint8_t(c - 16);
-    return t;
-}
-
-const std::array<uint8_t, 256>& FoldTable()
-{
-    static const std::array<uint8_t, 256> table = MakeFoldTable();
-    return table;
-}
 
 bool IsStringKind(uint8_t type)
 {
@@ -84,9 +59,8 @@ void AppendText(const uint8_t* b, size_t n, bool fold, std::string& out)
         out.append(reinterpret_cast<const char*>(b), n);
         return;
     }
-    const auto& t = FoldTable();
     for (size_t i = 0; i < n; ++i)
-        out.push_back(char(t[b[i]]));
+        out.push_back(char(FoldCaseByte(b[i])));
 }
 
 } // namespace
@@ -115,11 +89,6 @@ bool KeyDef::IsAutoIncrement() const
 {
     return Segments.size() == 1 && Segments.front().OrderType() == dtAutoInc
         && (Segments.front().Length == 2 || Segments.front().Length == 4);
-}
-
-uint8_t FoldCaseByte(uint8_t b)
-{
-    return FoldTable()[b];
 }
 
 void AppendOrderedValue(uint8_t type, const uint8_t* b, size_t n, bool foldCase, std::string& out)

@@ -51,10 +51,6 @@ struct KeyDef
     bool IsAutoIncrement() const;
 };
 
-// The engine's case folding of one byte: ASCII letters and the letters of
-// the Windows Latin code pages (1250, 1252) that have an upper-case form.
-uint8_t FoldCaseByte(uint8_t b);
-
 // Appends the ordered image of one value of Type and Length bytes.
 void AppendOrderedValue(uint8_t type, const uint8_t* bytes, size_t length, bool foldCase, std::string& out);
 // Compares two values of one type (< 0, 0, > 0) by their ordered images.
