@@ -816,6 +816,8 @@ int16_t Call(uint16_t operation, void* positionBlock, void* dataBuffer, uint32_t
         if (f.Count > 0)
             --f.Count;
         status = int16_t(f.Status);
+        // A failed call hands back no data.
+        *a.Length = 0;
         faulted = true;
         break;
     }

@@ -8,6 +8,8 @@
 #include "data/btrieve/BtrvTable.h"
 #include "data/btrieve/DDFMgr.h"
 
+#include "tests/support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>

@@ -285,7 +285,7 @@ TEST_F(BtrieveManager, CallLogAndInjectedFaults)
     EXPECT_EQ(CallLogText(),
               "op=33 key=-1 len=12>12 st=0\n"
               "op=124 key=-1 len=12>12 st=0\n"
-              "op=24 key=-1 len=12>12 st=2\n"
+              "op=24 key=-1 len=12>0 st=2\n"
               "op=24 key=-1 len=12>12 st=0\n");
     SetCallLog(false);
     EXPECT_EQ(IdOf(People.Record), 2);   // the failed call did not move the cursor
