@@ -142,10 +142,11 @@ std::unique_ptr<QIODevice> TBTRVTable::CreateBlobStream(TField* field, TBlobStre
 
 bool TBTRVTable::BlobPresent(const TBTRVField& f, const TBtrvRecord& record) const
 {
-    if (f.Offset() + 4 > record.Image.size())
+    const bool blob = IsBlobDescriptorType(f.DataType());
+    if (f.Offset() + (blob ? 8 : 2) > record.Image.size())
         return false;
     const char* p = record.Image.constData() + f.Offset();
-    return IsBlobDescriptorType(f.DataType()) ? btr::ReadU32(p) != 0 : btr::ReadU16(p) != 0;
+    return blob ? btr::ReadU32(p) != 0 : btr::ReadU16(p) != 0;
 }
 
 // ==== reading chunks ===================================================================================
