@@ -34,5 +34,7 @@ std::optional<int> RunBatchIfRequested(int& argc, char** argv)
     QGuiApplication app(argc, argv);
     InitFormatSettingsFromSystem();
     LoadProcessSettings();
-    return RunBatchExport() ? 0 : 1;
+    const bool written = RunBatchExport();
+    ShutdownReportServices();
+    return written ? 0 : 1;
 }

@@ -94,6 +94,12 @@ QString WithDelimiter(QString folder)
     return folder;
 }
 
+// Chooses a dictionary table's key by its number, whatever its name.
+void UseKeyNumber(TBTRVTable* table, int number)
+{
+    table->SetIndexName(table->IndexDefs()->NameOfNumber(number));
+}
+
 } // namespace
 
 QString DDFFileName(int kind)
@@ -141,7 +147,7 @@ void LoadTableFromDDF(TBTRVTable* table, TBTRVTable* fileDDF, TBTRVTable* fieldD
     std::map<int, QString> names;
     const bool ext = fieldExtDDF && fieldExtDDF->Active();
     if (ext)
-        fieldExtDDF->SetIndexName(QStringLiteral("0"));
+        UseKeyNumber(fieldExtDDF, 0);
     fileDDF->SetIndexFieldNames(QStringLiteral("Xf$Name"));
     if (!fileDDF->FindKey({Variant(table->TableName())}))
         throw Exception(QStringLiteral("Can't find record for ") + table->TableName() + QStringLiteral(" in File.ddf."));
@@ -151,7 +157,7 @@ void LoadTableFromDDF(TBTRVTable* table, TBTRVTable* fileDDF, TBTRVTable* fieldD
     table->SetPhysicalPath(DDFLocationToPath(fileDDF->FieldByName(QStringLiteral("Xf$Loc"))->AsString(),
                                              table->Database()->DatabaseName()));
 
-    fieldDDF->SetIndexName(QStringLiteral("4"));
+    UseKeyNumber(fieldDDF, 4);
     fieldDDF->FindNearest({Variant(fileId), Variant(0), Variant(0)});
     TField* xeId = fieldDDF->FieldByName(QStringLiteral("Xe$Id"));
     TField* xeFile = fieldDDF->FieldByName(QStringLiteral("Xe$File"));
@@ -192,9 +198,9 @@ void LoadTableFromDDF(TBTRVTable* table, TBTRVTable* fileDDF, TBTRVTable* fieldD
         }
         fieldDDF->Next();
     }
-    fieldDDF->SetIndexName(QStringLiteral("0"));
+    UseKeyNumber(fieldDDF, 0);
 
-    indexDDF->SetIndexName(QStringLiteral("2"));
+    UseKeyNumber(indexDDF, 2);
     indexDDF->FindNearest({Variant(fileId), Variant(0)});
     TField* xiFile = indexDDF->FieldByName(QStringLiteral("Xi$File"));
     TField* xiField = indexDDF->FieldByName(QStringLiteral("Xi$Field"));

@@ -1,5 +1,6 @@
 #include "data/startup/ReportServices.h"
 
+#include "data/btrieve/BtrieveApi.h"
 #include "data/connections/kinds/ConnectionKinds.h"
 #include "data/passwords/StoredStrings.h"
 #include "engine/base/FileUtils.h"
@@ -33,4 +34,10 @@ void LoadProcessSettings()
         SetCurrentCodePage(codePage);
     InitCodePageFromEnvironment();
     LoadStoredStringKey(ini);
+    SetBtrieveLibrarySetting(IniReadString(ini, QStringLiteral("Settings"), QStringLiteral("BtrieveLibrary"), QString()));
+}
+
+void ShutdownReportServices()
+{
+    ShutdownBtrieve();
 }

@@ -7,6 +7,11 @@
 void InstallReportServices();
 
 // The process-wide settings a program reads at start-up, from the ini file
-// beside the program (section "Settings": "CodePage" 1250 or 1252 and
-// "StoredStringKey"), then from the environment (LUMARI_CODEPAGE), which wins.
+// beside the program (section "Settings": "CodePage" 1250 or 1252,
+// "StoredStringKey" and "BtrieveLibrary"), then from the environment
+// (LUMARI_CODEPAGE, LUMARI_BTRIEVE_LIBRARY), which wins.
 void LoadProcessSettings();
+
+// A program's last step before it ends: the Btrieve databases are freed
+// and the client library is told to stop.
+void ShutdownReportServices();

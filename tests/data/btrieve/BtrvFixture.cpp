@@ -2,7 +2,10 @@
 
 #include "data/btrieve/BtrvFields.h"
 
+#include <QFile>
 #include <QRegularExpression>
+
+#include <cstring>
 
 namespace lm::test {
 
@@ -62,6 +65,28 @@ void AddIndex(TBTRVTable& table, const QString& name, const QStringList& fields,
         number = table.IndexDefs()->FindIndex(name)->Number();
     for (const QString& field : fields)
         table.IndexDefs()->AddSegment(name, number, 0, 0, field, flags);
+}
+
+QList<QByteArray> RawRecords(const QString& path)
+{
+    QList<QByteArray> records;
+    uint8_t pos[128] = {};
+    QByteArray key(255, '\0');
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(key.data(), name.constData(), size_t(name.size()));
+    uint8_t none[1] = {};
+    uint16_t length = 0;
+    EXPECT_EQ(BtrieveCall(btr::opOpen, pos, none, length, key.data(), 0), 0);
+    for (uint16_t op = btr::opStepFirst;; op = btr::opStepNext) {
+        QByteArray data(16384, '\0');
+        length = uint16_t(data.size());
+        if (BtrieveCall(op, pos, data.data(), length, key.data(), -1) != 0)
+            break;
+        records << data.left(length);
+    }
+    length = 0;
+    BtrieveCall(btr::opClose, pos, none, length, key.data(), -1);
+    return records;
 }
 
 QStringList Operations(const QString& log)

@@ -42,6 +42,9 @@ protected:
 // Adds an index of one or more fields to a table definition.
 void AddIndex(TBTRVTable& table, const QString& name, const QStringList& fields, unsigned flags);
 
+// The records of a file as the engine holds them, in physical order.
+QList<QByteArray> RawRecords(const QString& path);
+
 // The lines of a call log as "op" numbers (with the key number for keyed ones).
 QStringList Operations(const QString& log);
 

@@ -7,32 +7,12 @@
 #include "platform/values/FormatSettings.h"
 #include "tests/support/ExceptionMessage.h"
 
-#include <QFile>
 
 #include <cstring>
 
 using namespace lm::test;
 
 namespace {
-
-// The first record of a file, read through the client interface.
-QByteArray RawFirstRecord(const QString& path)
-{
-    uint8_t pos[128] = {};
-    QByteArray key(255, '\0');
-    const QByteArray name = QFile::encodeName(path);
-    std::memcpy(key.data(), name.constData(), size_t(name.size()));
-    uint8_t none[1] = {};
-    uint16_t length = 0;
-    EXPECT_EQ(BtrieveCall(btr::opOpen, pos, none, length, key.data(), 0), 0);
-    QByteArray data(4096, '\0');
-    length = uint16_t(data.size());
-    EXPECT_EQ(BtrieveCall(btr::opStepFirst, pos, data.data(), length, key.data(), -1), 0);
-    data.truncate(length);
-    length = 0;
-    BtrieveCall(btr::opClose, pos, none, length, key.data(), -1);
-    return data;
-}
 
 QByteArray Hex(const char* text)
 {
@@ -120,7 +100,7 @@ TEST_F(BtrvFieldsTest, ValuesAreStoredInTheEngineLayout)
         t->FieldByName(QStringLiteral("K"))->SetAsInteger(1);
         t->FieldByName(QStringLiteral("F"))->SetAsVariant(c.Value);
         t->Post();
-        const QByteArray raw = RawFirstRecord(PathOf(file));
+        const QByteArray raw = RawRecords(PathOf(file)).value(0);
         const QByteArray expected = Hex(c.Bytes);
         EXPECT_EQ(raw.mid(4, expected.size()).toHex(' '), expected.toHex(' '));
         t->Close();
@@ -161,13 +141,13 @@ TEST_F(BtrvFieldsTest, TrueNullFieldsCarryAnIndicatorByte)
     EXPECT_EQ(t->BTRVFields()->Items(2)->Offset(), 7);
     EXPECT_EQ(t->BTRVFields()->Items(2)->StorageSize(), 11);
     t->AppendRecord({Variant(1), Variant::null(), Variant(QStringLiteral("a"))});
-    EXPECT_EQ(RawFirstRecord(PathOf(QStringLiteral("null.btr"))).mid(4, 3).toHex(' '), QByteArray("01 00 00"));
+    EXPECT_EQ(RawRecords(PathOf(QStringLiteral("null.btr"))).value(0).mid(4, 3).toHex(' '), QByteArray("01 00 00"));
     EXPECT_TRUE(t->FieldByName(QStringLiteral("N"))->IsNull());
     t->Edit();
     t->FieldByName(QStringLiteral("N"))->SetAsInteger(0);
     t->Post();
     EXPECT_FALSE(t->FieldByName(QStringLiteral("N"))->IsNull());
-    EXPECT_EQ(RawFirstRecord(PathOf(QStringLiteral("null.btr"))).mid(4, 3).toHex(' '), QByteArray("00 00 00"));
+    EXPECT_EQ(RawRecords(PathOf(QStringLiteral("null.btr"))).value(0).mid(4, 3).toHex(' '), QByteArray("00 00 00"));
 }
 
 TEST_F(BtrvFieldsTest, BitFieldsShareTheirByte)
@@ -184,11 +164,11 @@ TEST_F(BtrvFieldsTest, BitFieldsShareTheirByte)
         d.BTRVFields()->AddField(QStringLiteral("Pad"), btByte)->SetOffset(5);
     });
     t->AppendRecord({Variant(1), Variant(true), Variant(true)});
-    EXPECT_EQ(uint8_t(RawFirstRecord(PathOf(QStringLiteral("bits.btr")))[4]), 0x05);
+    EXPECT_EQ(uint8_t(RawRecords(PathOf(QStringLiteral("bits.btr"))).value(0)[4]), 0x05);
     t->Edit();
     t->FieldByName(QStringLiteral("A"))->SetAsBoolean(false);
     t->Post();
-    EXPECT_EQ(uint8_t(RawFirstRecord(PathOf(QStringLiteral("bits.btr")))[4]), 0x04);
+    EXPECT_EQ(uint8_t(RawRecords(PathOf(QStringLiteral("bits.btr"))).value(0)[4]), 0x04);
     EXPECT_FALSE(t->FieldByName(QStringLiteral("A"))->AsBoolean());
     EXPECT_TRUE(t->FieldByName(QStringLiteral("B"))->AsBoolean());
 }

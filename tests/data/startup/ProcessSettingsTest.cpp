@@ -1,3 +1,4 @@
+#include "data/btrieve/BtrieveApi.h"
 #include "data/passwords/StoredStrings.h"
 #include "data/startup/ReportServices.h"
 #include "engine/base/FileUtils.h"
@@ -58,4 +59,18 @@ TEST_F(ProcessSettingsTest, MissingOrUnknownSettingsKeepTheDefaults)
     ASSERT_TRUE(IniWriteInteger(DefaultIniFileName(), "Settings", "CodePage", 437));
     LoadProcessSettings();
     EXPECT_EQ(CurrentCodePage(), 1250);
+}
+
+TEST_F(ProcessSettingsTest, TheBtrieveLibraryIsNamedByIniOrEnvironment)
+{
+    qunsetenv("LUMARI_BTRIEVE_LIBRARY");
+    LoadProcessSettings();
+    EXPECT_EQ(BtrieveLibraryName(), "WBTRV32");
+    ASSERT_TRUE(IniWriteString(DefaultIniFileName(), "Settings", "BtrieveLibrary", "/opt/engine/libBtrv.so"));
+    LoadProcessSettings();
+    EXPECT_EQ(BtrieveLibraryName(), "/opt/engine/libBtrv.so");
+    qputenv("LUMARI_BTRIEVE_LIBRARY", "Mine");
+    EXPECT_EQ(BtrieveLibraryName(), "Mine");
+    qunsetenv("LUMARI_BTRIEVE_LIBRARY");
+    SetBtrieveLibrarySetting(QString());
 }
