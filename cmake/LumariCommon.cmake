@@ -66,10 +66,12 @@ function(lm_add_library name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# lm_add_test(name SOURCES ... LIBS ...) : one GoogleTest executable, its cases
-# registered with CTest, run offscreen with a private runtime folder.
+# lm_add_test(name SOURCES ... LIBS ... [PROPERTIES ...]) : one GoogleTest
+# executable, its cases registered with CTest, run offscreen with a private
+# runtime folder; PROPERTIES adds CTest properties to every case (fixtures,
+# resource locks).
 function(lm_add_test name)
-  cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_WIDGETS)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} lm_test_support_widgets GTest::gtest GTest::gmock)
@@ -80,7 +82,7 @@ function(lm_add_test name)
   lm_use_unity(${name})
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${ARG_PROPERTIES})
 endfunction()
 
 # lm_add_fuzzer(name SOURCES ... LIBS ...) : a libFuzzer target (LM_FUZZ builds only).

@@ -21,6 +21,8 @@ PACKAGES=(
   sqlite3 lua5.4 poppler-utils qpdf xvfb xauth fpc emf2svg zbar-tools unrtf
   # metafile writer for test pictures
   libuemf-dev
+  # database servers the connection tests start on loopback
+  postgresql mariadb-server firebird3.0-server firebird3.0-utils
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include "platform/values/FormatSettings.h"
 
 #include <QAtomicInteger>
+#include <QLocale>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -220,6 +221,9 @@ TSqlColumnInfo TSqlConnection::DescribeColumn(const QSqlQuery& query, int column
     info.Precision = std::max(0, field.precision());
     switch (field.metaType().id()) {
     case QMetaType::Bool: info.DataType = ftBoolean; break;
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
     case QMetaType::Short:
     case QMetaType::UShort: info.DataType = ftSmallint; break;
     case QMetaType::Int:
@@ -227,7 +231,11 @@ TSqlColumnInfo TSqlConnection::DescribeColumn(const QSqlQuery& query, int column
     case QMetaType::LongLong:
     case QMetaType::ULongLong: info.DataType = ftLargeint; break;
     case QMetaType::Double:
-    case QMetaType::Float: info.DataType = ftFloat; break;
+    case QMetaType::Float:
+        // Decimals with up to four places are held exactly (the drivers hand
+        // them out as texts); other numbers as floats.
+        info.DataType = info.Precision >= 1 && info.Precision <= 4 ? ftBCD : ftFloat;
+        break;
     case QMetaType::QDate: info.DataType = ftDate; break;
     case QMetaType::QTime: info.DataType = ftTime; break;
     case QMetaType::QDateTime: info.DataType = ftDateTime; break;
@@ -241,6 +249,20 @@ Variant TSqlConnection::ValueFromSql(const QVariant& value, const TSqlColumnInfo
 {
     if (value.isNull() || !value.isValid())
         return Variant::null();
+    if (value.metaType().id() == QMetaType::QString && (column.DataType == ftBCD || column.DataType == ftFloat)) {
+        // Exact numbers come as texts in the C locale.
+        bool ok = false;
+        const double number = QLocale::c().toDouble(value.toString().trimmed(), &ok);
+        if (ok) {
+            if (column.DataType == ftFloat)
+                return Variant(number);
+            static const TFormatSettings plainNumbers = TFormatSettings::Default();
+            Currency exact;
+            if (TryStrToCurr(value.toString().trimmed(), exact, plainNumbers))
+                return Variant(exact);
+            return Variant(Currency::fromDouble(number));
+        }
+    }
     switch (value.metaType().id()) {
     case QMetaType::Bool: return Variant(value.toBool());
     case QMetaType::Int:
@@ -283,6 +305,20 @@ QVariant TSqlConnection::ValueToSql(const Variant& value) const
     return QVariant(value.toString());
 }
 
+QString TSqlConnection::EscapeTableName(const QString& name) const
+{
+    return Database().driver()->escapeIdentifier(name, QSqlDriver::TableName);
+}
+
+void TSqlConnection::GetFieldNamesOfEmptyQuery(const QString& tableName, TStrings& list)
+{
+    QSqlQuery query = ExecutePositional(
+        QStringLiteral("SELECT * FROM ") + EscapeTableName(tableName) + QStringLiteral(" WHERE 1 = -1"), {});
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i)
+        list.Add(record.fieldName(i));
+}
+
 QString TSqlConnection::QuoteIdentifier(const QString& name) const
 {
     QString quoted = name;
@@ -293,10 +329,16 @@ QString TSqlConnection::QuoteIdentifier(const QString& name) const
 QString TSqlConnection::RowCondition(const QString& table, const QStringList& names, const std::vector<Variant>& values,
                                      std::vector<Variant>& binds) const
 {
+    // "= ?" or "IS NULL" by the value, which every server understands.
     QStringList parts;
     for (int i = 0; i < names.size(); ++i) {
-        parts << QuoteIdentifier(names[i]) + QStringLiteral(" IS NOT DISTINCT FROM ?");
-        binds.push_back(values[size_t(i)]);
+        const Variant& value = values[size_t(i)];
+        if (value.isEmptyOrNull()) {
+            parts << QuoteIdentifier(names[i]) + QStringLiteral(" IS NULL");
+        } else {
+            parts << QuoteIdentifier(names[i]) + QStringLiteral(" = ?");
+            binds.push_back(value);
+        }
     }
     return parts.join(QStringLiteral(" AND "));
 }

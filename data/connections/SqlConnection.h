@@ -77,6 +77,11 @@ protected:
     // A parameter value as the driver takes it.
     virtual QVariant ValueToSql(const Variant& value) const;
     virtual QString QuoteIdentifier(const QString& name) const;
+    // A table name quoted by the driver (each part of a dotted name), for
+    // the statements a kind builds itself around a table name.
+    QString EscapeTableName(const QString& name) const;
+    // The field names of "SELECT * FROM <table> WHERE 1 = -1".
+    void GetFieldNamesOfEmptyQuery(const QString& tableName, TStrings& list);
     // How the driver hands out numbers (exact decimals by default).
     virtual QSql::NumericalPrecisionPolicy PrecisionPolicy() const { return QSql::HighPrecision; }
     // The condition that finds one row by all its old values; appends the

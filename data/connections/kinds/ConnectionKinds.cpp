@@ -1,5 +1,14 @@
 #include "data/connections/kinds/ConnectionKinds.h"
 
+#include "data/connections/abs/ConnectionABS.h"
+#include "data/connections/ado/ConnectionADO.h"
+#include "data/connections/ado/ConnectionMDBXLS.h"
+#include "data/connections/bde/ConnectionBDE.h"
+#include "data/connections/ib/ConnectionIB.h"
+#include "data/connections/mssql/ConnectionMSSQL.h"
+#include "data/connections/mysql/ConnectionMySQL.h"
+#include "data/connections/oracle/ConnectionOracle.h"
+#include "data/connections/postgre/ConnectionPostgre.h"
 #include "data/connections/sqlite/ConnectionSQLite.h"
 
 bool IsBDEAvailable()
@@ -9,6 +18,21 @@ bool IsBDEAvailable()
 
 void RegisterConnections()
 {
-    // The other kinds join here, each in its place of the list.
+    // The order of the dataset dialog's list. The text-file, XML and
+    // Pervasive kinds join in their places.
+    RegisterConnectionClass(TConnectionMDBXLS::StaticClassInfo());
+    RegisterConnectionClass(TConnectionADO::StaticClassInfo());
+    // Report files with BDE queries still load and save; the kind is offered
+    // for new queries only where the engine exists.
+    if (IsBDEAvailable())
+        RegisterConnectionClass(TConnectionBDE::StaticClassInfo());
+    else
+        RegisterClass(TConnectionBDE::StaticClassInfo());
+    RegisterConnectionClass(TConnectionMySQL::StaticClassInfo());
     RegisterConnectionClass(TConnectionSQLite::StaticClassInfo());
+    RegisterConnectionClass(TConnectionIB::StaticClassInfo());
+    RegisterConnectionClass(TConnectionABS::StaticClassInfo());
+    RegisterConnectionClass(TConnectionMSSQL::StaticClassInfo());
+    RegisterConnectionClass(TConnectionOracle::StaticClassInfo());
+    RegisterConnectionClass(TConnectionPostgre::StaticClassInfo());
 }

@@ -1,0 +1,107 @@
+#include "data/connections/ado/CustomConnectionADO.h"
+
+#include "data/connections/LoginPrompt.h"
+#include "data/connections/odbc/AdoToOdbc.h"
+#include "data/connections/odbc/ConnectionStrings.h"
+#include "platform/core/Exceptions.h"
+
+const ClassInfo& TCustomConnectionADO::StaticClassInfo()
+{
+    static const ClassInfo info =
+        ClassBuilder<TCustomConnectionADO, TSqlConnection>(QStringLiteral("TCustomConnectionADO")).BuildAbstract();
+    return info;
+}
+
+void TCustomConnectionADO::Assign(const TPersistent* source)
+{
+    if (auto* other = ObjectCast<TCustomConnectionADO>(source)) {
+        FConnectionString = other->FConnectionString;   // Coded stays as it is
+        return;
+    }
+    TSqlConnection::Assign(source);
+}
+
+QString TCustomConnectionADO::OdbcConnectionString()
+{
+    return TranslateAdoToOdbc(PrepareConnectionString(FConnectionString)).ConnectionString;
+}
+
+void TCustomConnectionADO::ConfigureDatabase(QSqlDatabase& db)
+{
+    TOdbcTranslation odbc = TranslateAdoToOdbc(PrepareConnectionString(FConnectionString));
+    const QString persist = ConnectionStringValue(SplitConnectionString(FConnectionString),
+                                                  QStringLiteral("Persist Security Info"));
+    if (persist.compare(QLatin1String("True"), Qt::CaseInsensitive) != 0) {
+        QString userName = ConnectionStringValue(SplitConnectionString(odbc.ConnectionString), QStringLiteral("UID"));
+        QString password;
+        if (!AskConnectionLogin(*this, userName, password))
+            throw EDatabaseError(QStringLiteral("Login cancelled"));
+        odbc.ConnectionString = WithOdbcAttribute(odbc.ConnectionString, QStringLiteral("UID"), userName);
+        odbc.ConnectionString = WithOdbcAttribute(odbc.ConnectionString, QStringLiteral("PWD"), password);
+    }
+    FAccessFile = odbc.AccessFile;
+    SetOdbcSource(db, odbc.ConnectionString);
+}
+
+void TCustomConnectionADO::SetOdbcSource(QSqlDatabase& db, const QString& odbc)
+{
+    // unixODBC finds no DSN through the wide-character driver connect that
+    // Qt uses for connection strings; a DSN with only a login goes through
+    // the plain connect instead (a name without "=").
+    QString dsn, userName, password;
+    bool onlyDsnAndLogin = true;
+    for (const TConnectionStringPart& part : SplitConnectionString(odbc)) {
+        if (part.Name.compare(QLatin1String("DSN"), Qt::CaseInsensitive) == 0)
+            dsn = part.Value;
+        else if (part.Name.compare(QLatin1String("UID"), Qt::CaseInsensitive) == 0)
+            userName = part.Value;
+        else if (part.Name.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0)
+            password = part.Value;
+        else
+            onlyDsnAndLogin = false;
+    }
+    if (onlyDsnAndLogin && !dsn.isEmpty() && !dsn.contains(u'=')) {
+        db.setDatabaseName(dsn);
+        db.setUserName(userName);
+        db.setPassword(password);
+        return;
+    }
+    db.setDatabaseName(odbc);
+    db.setUserName(QString());
+    db.setPassword(QString());
+}
+
+void TCustomConnectionADO::Connect()
+{
+    FAccessFile.clear();
+    try {
+        TSqlConnection::Connect();
+    } catch (const EDatabaseError& e) {
+        // The Access driver does not say which file it could not open.
+        if (FAccessFile.isEmpty())
+            throw;
+        throw EDatabaseError(e.Message() + QStringLiteral(" (") + FAccessFile + u')');
+    }
+}
+
+void TCustomConnectionADO::GetDescription(TStrings& lines)
+{
+    lines.Add(QStringLiteral("Connection string:"));
+    lines.Add(QStringLiteral("  ") + PrepareConnectionString(PublishedConnectionString()));
+}
+
+QString TCustomConnectionADO::GetSummary()
+{
+    const TConnectionStringParts parts = SplitConnectionString(PublishedConnectionString());
+    QStringList items;
+    for (const char* name : {"Provider", "Data Source", "Initial Catalog"}) {
+        const TConnectionStringPart* part = FindConnectionStringPart(parts, QLatin1String(name));
+        if (!part)
+            continue;
+        // The value as written, quotes included.
+        const QString value = part->Text.mid(part->Text.indexOf(u'=') + 1).trimmed();
+        if (!value.isEmpty())
+            items << QLatin1String(name) + u' ' + value;
+    }
+    return items.join(QStringLiteral(", "));
+}

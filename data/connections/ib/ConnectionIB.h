@@ -1,0 +1,44 @@
+#pragma once
+// TConnectionIB: an InterBase or Firebird database ("host/port:path", an
+// alias or a local file), reached through Qt's QIBASE driver with UTF-8
+// texts. Column names come back upper case, as the server keeps them.
+//
+// The user name and password are the database's login parameters: they
+// change only while the database is not connected, and the login prompt
+// writes its answers into them, so a user name typed there becomes
+// UserName. The database name is used exactly as written.
+
+#include "data/connections/ServerConnection.h"
+
+class TConnectionIB : public TServerConnection
+{
+    LM_CLASS(TConnectionIB)
+public:
+    TConnectionIB();
+
+    const QString& DatabaseName() const { return FDatabaseName; }
+    void SetDatabaseName(const QString& value) { FDatabaseName = value; }
+    void SetUserName(const QString& value) override;
+    void SetPassword(const QString& value) override;
+
+    void Assign(const TPersistent* source) override;
+    void GetDescription(TStrings& lines) override;
+    QString GetSummary() override { return FDatabaseName; }
+    QString GetTypeName() const override { return QStringLiteral("Interbase/Firebird"); }
+    QString GetPreviewSQL(const QString& tableName) override;
+    // "CREATE TABLE t(" with a line per column from the system tables;
+    // "Unable to retrieve struct" when the table has no columns there.
+    QString GetTableStructure(const QString& tableName) override;
+    int ImportTable(TDataSet* source, const QString& tableName, const QString& fields, const QString& keyFields,
+                    const QString& mode) override;
+
+    // The type name of a system-table field type code ("varchar").
+    static QString FieldTypeName(int fieldType);
+
+protected:
+    QString DriverName() const override { return QStringLiteral("QIBASE"); }
+    void ConfigureDatabase(QSqlDatabase& db) override;
+
+private:
+    QString FDatabaseName;
+};

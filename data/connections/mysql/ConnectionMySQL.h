@@ -1,0 +1,42 @@
+#pragma once
+// TConnectionMySQL: a MySQL or MariaDB server database, reached through
+// Qt's QMYSQL driver (UTF-8 texts).
+
+#include "data/connections/ServerConnection.h"
+
+class TConnectionMySQL : public TServerConnection
+{
+    LM_CLASS(TConnectionMySQL)
+public:
+    static constexpr int DefaultPort = 3306;
+
+    TConnectionMySQL();
+
+    const QString& Host() const { return FHost; }
+    void SetHost(const QString& value) { FHost = value; }
+    int Port() const { return FPort; }
+    void SetPort(int value) { FPort = value; }
+    const QString& DatabaseName() const { return FDatabaseName; }
+    void SetDatabaseName(const QString& value) { FDatabaseName = value; }
+
+    void Assign(const TPersistent* source) override;
+    void GetDescription(TStrings& lines) override;
+    QString GetSummary() override;
+    QString GetTypeName() const override { return QStringLiteral("MySQL"); }
+    QString GetPreviewSQL(const QString& tableName) override;
+    // "CREATE TABLE t(" with a line per column as DESCRIBE lists it; "Unable
+    // to retrieve struct" when DESCRIBE fails.
+    QString GetTableStructure(const QString& tableName) override;
+
+protected:
+    QString DriverName() const override { return QStringLiteral("QMYSQL"); }
+    void ConfigureDatabase(QSqlDatabase& db) override;
+    TSqlColumnInfo DescribeColumn(const QSqlQuery& query, int column) const override;
+    Variant ValueFromSql(const QVariant& value, const TSqlColumnInfo& column) const override;
+    QString QuoteIdentifier(const QString& name) const override;
+
+private:
+    QString FHost;
+    int FPort = DefaultPort;
+    QString FDatabaseName;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// Microsoft SQL Server through the FreeTDS ODBC driver.
+
+#include <QString>
+#include <QStringList>
+
+// The servers FreeTDS is configured with: the section names of the file
+// named by FREETDSCONF, else of ~/.freetds.conf and the system's
+// freetds.conf, without "global", each once, in file order. Nothing is
+// looked for on the network.
+QStringList FreeTdsServerNames();
+
+// The ODBC string for the FreeTDS driver. Server is a configured server
+// name, a host, "host\instance" or "host,port". With Trusted the driver signs
+// on with the user's Kerberos ticket (Trusted_Connection); otherwise it
+// sends the user name and password.
+QString FreeTdsConnectionString(const QString& server, const QString& database, const QString& userName,
+                                const QString& password, bool trusted);

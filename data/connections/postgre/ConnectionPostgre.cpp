@@ -1,0 +1,92 @@
+#include "data/connections/postgre/ConnectionPostgre.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+const ClassInfo& TConnectionPostgre::StaticClassInfo()
+{
+    static const ClassInfo info =
+        ClassBuilder<TConnectionPostgre, TServerConnection>(QStringLiteral("TConnectionPostgre"))
+            .String(QStringLiteral("Server"), &TConnectionPostgre::Server, &TConnectionPostgre::SetServer)
+            .Integer(QStringLiteral("Port"), &TConnectionPostgre::Port, &TConnectionPostgre::SetPort, DefaultPort)
+            .String(QStringLiteral("UserName"), &TConnectionPostgre::UserName, &TConnectionPostgre::SetUserName)
+            .String(QStringLiteral("Password"), &TConnectionPostgre::CodedPassword, &TConnectionPostgre::SetCodedPassword)
+            .StoredIf(&TConnectionPostgre::SavePassword)
+            .Boolean(QStringLiteral("SavePassword"), &TConnectionPostgre::SavePassword,
+                     &TConnectionPostgre::SetSavePassword)
+            .String(QStringLiteral("Database"), &TConnectionPostgre::Database, &TConnectionPostgre::SetDatabase)
+            .String(QStringLiteral("Schema"), &TConnectionPostgre::Schema, &TConnectionPostgre::SetSchema)
+            .Build();
+    return info;
+}
+
+TConnectionPostgre::TConnectionPostgre() = default;
+
+void TConnectionPostgre::Assign(const TPersistent* source)
+{
+    if (auto* other = ObjectCast<TConnectionPostgre>(source)) {
+        FServer = other->FServer;
+        FDatabase = other->FDatabase;
+        FPort = other->FPort;
+        FSchema = other->FSchema;
+        AssignLogin(*other);
+        return;
+    }
+    TServerConnection::Assign(source);
+}
+
+void TConnectionPostgre::ConfigureDatabase(QSqlDatabase& db)
+{
+    db.setHostName(PrepareConnectionString(FServer));
+    db.setPort(FPort);
+    db.setDatabaseName(PrepareConnectionString(FDatabase));
+    QString userName, password;
+    LoginValues(userName, password);
+    db.setUserName(userName);
+    db.setPassword(password);
+}
+
+void TConnectionPostgre::Connect()
+{
+    TServerConnection::Connect();   // the driver speaks UTF-8 with the server
+    const QString schema = PrepareConnectionString(FSchema);
+    if (schema.isEmpty())
+        return;
+    // The schema is one identifier, quoted; never pasted into the statement.
+    QSqlDatabase db = TSqlConnection::Database();
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SET search_path TO ") + QuoteIdentifier(schema))) {
+        const QString message = query.lastError().text();
+        query.finish();
+        Disconnect();
+        RaiseError(message);
+    }
+}
+
+void TConnectionPostgre::GetFieldNames(const QString& tableName, TStrings& list)
+{
+    GetFieldNamesOfEmptyQuery(tableName, list);
+}
+
+void TConnectionPostgre::GetDescription(TStrings& lines)
+{
+    lines.Add(QStringLiteral("Server: ") + FServer);
+    lines.Add(QStringLiteral("Port: ") + QString::number(FPort));
+    lines.Add(QStringLiteral("UserName: ") + FUserName);
+    lines.Add(QStringLiteral("Password: ") + CodedPassword());
+    lines.Add(QStringLiteral("Database: ") + FDatabase);
+}
+
+QString TConnectionPostgre::GetPreviewSQL(const QString& tableName)
+{
+    return QStringLiteral("SELECT * FROM ") + tableName + QStringLiteral(" LIMIT 100");
+}
+
+void TConnectionPostgre::GetDatabaseNames(TStrings& list)
+{
+    QSqlQuery query(TSqlConnection::Database());
+    if (!query.exec(QStringLiteral("SELECT datname FROM pg_database WHERE NOT datistemplate ORDER BY datname")))
+        RaiseError(query.lastError().text());
+    while (query.next())
+        list.Add(query.value(0).toString());
+}

@@ -1,0 +1,176 @@
+// Settings of every connection kind in report files: what is written for a
+// new connection, which settings are left out, coded passwords, and files
+// that read and write back byte for byte.
+
+#include "data/connections/ado/ConnectionADO.h"
+#include "data/connections/ib/ConnectionIB.h"
+#include "data/connections/kinds/ConnectionKinds.h"
+#include "data/connections/mysql/ConnectionMySQL.h"
+#include "data/connections/oracle/ConnectionOracle.h"
+#include "data/passwords/StoredStrings.h"
+#include "data/report/LumariReport.h"
+#include "platform/streaming/ComponentText.h"
+
+#include <gtest/gtest.h>
+
+namespace kind_settings {
+
+QString ReportWithQuery(const QString& connectionType, const QStringList& connectionLines)
+{
+    QString text = QStringLiteral("object Report: TLumariReport\r\n  Variables = <>\r\n  DebugMode = False\r\n  Queries = <\r\n    item\r\n"
+                                  "      Name = 'Q'\r\n      ConnectionType = '")
+        + connectionType + QStringLiteral("'\r\n");
+    for (const QString& line : connectionLines)
+        text += QStringLiteral("      Connection.") + line + QStringLiteral("\r\n");
+    return text + QStringLiteral("      SQL.Strings = (\r\n        'select 1')\r\n    end>\r\n  MemTables = <>\r\nend\r\n");
+}
+
+// The "Connection." lines the report file holds for its one query.
+QStringList ConnectionLines(TLumariReport& report)
+{
+    QStringList lines;
+    for (const QString& line : ComponentToText(&report).split(QStringLiteral("\r\n")))
+        if (line.startsWith(QLatin1String("      Connection.")))
+            lines << line.mid(17);
+    return lines;
+}
+
+TConnection* NewQueryConnection(TLumariReport& report, const QString& type)
+{
+    TReportQuery* query = report.Queries()->Add();
+    query->SetName(QStringLiteral("Q"));
+    query->SetConnectionType(type);
+    query->SQL()->SetText(QStringLiteral("select 1"));
+    return query->Connection();
+}
+
+QString Quoted(const QString& text)
+{
+    return u'\'' + text + u'\'';
+}
+
+class KindSettings : public ::testing::Test
+{
+protected:
+    void SetUp() override { RegisterConnections(); }
+};
+
+TEST_F(KindSettings, NewConnectionsWriteOnlyWhatTheirRulesStore)
+{
+    const std::vector<std::pair<const char*, QStringList>> cases = {
+        {"TConnectionMDBXLS", {QStringLiteral("ReadOnly = False")}},
+        {"TConnectionADO", {}},
+        {"TConnectionBDE", {}},
+        {"TConnectionMySQL", {QStringLiteral("SavePassword = False")}},
+        {"TConnectionSQLite", {}},
+        {"TConnectionIB", {QStringLiteral("SavePassword = False")}},
+        {"TConnectionABS", {QStringLiteral("SavePassword = False")}},
+        {"TConnectionMSSQL", {QStringLiteral("Authentication = auServer"), QStringLiteral("SavePassword = False")}},
+        {"TConnectionOracle", {QStringLiteral("SavePassword = False")}},
+        {"TConnectionPostgre", {QStringLiteral("SavePassword = False")}},
+    };
+    for (const auto& [type, expected] : cases) {
+        TLumariReport report(nullptr);
+        report.SetName(QStringLiteral("Report"));
+        NewQueryConnection(report, QString::fromLatin1(type));
+        EXPECT_EQ(ConnectionLines(report), expected) << type;
+    }
+}
+
+TEST_F(KindSettings, FilesWithEverySettingReadAndWriteBackByteIdentically)
+{
+    const QString coded = EncodeStoredString(QStringLiteral("s3cr\u00e9t"));
+    const std::vector<std::pair<const char*, QStringList>> cases = {
+        {"TConnectionMDBXLS", {QStringLiteral("FileName = '%ReportFolder%\\stock.xlsx'"), QStringLiteral("ReadOnly = True")}},
+        {"TConnectionADO", {QStringLiteral("ConnectionString = 'Provider=SQLOLEDB.1;Data Source=srv;Initial Catalog=sales'")}},
+        {"TConnectionADO", {QStringLiteral("Coded = True"),
+                            QStringLiteral("ConnectionString = ") + Quoted(EncodeStoredString(QStringLiteral("DSN=Sales;UID=a;PWD=b")))}},
+        {"TConnectionBDE", {QStringLiteral("DatabaseName = 'C:\\Data\\Paradox'")}},
+        {"TConnectionMySQL", {QStringLiteral("Host = 'db.example.com'"), QStringLiteral("Port = 3307"),
+                              QStringLiteral("UserName = 'report'"), QStringLiteral("Password = ") + Quoted(coded),
+                              QStringLiteral("SavePassword = True"), QStringLiteral("DatabaseName = 'sales'")}},
+        {"TConnectionMySQL", {QStringLiteral("Host = 'db'"), QStringLiteral("UserName = 'report'"),
+                              QStringLiteral("SavePassword = False")}},
+        {"TConnectionIB", {QStringLiteral("DatabaseName = 'db/3050:/data/sales.fdb'"), QStringLiteral("UserName = 'SYSDBA'"),
+                           QStringLiteral("Password = ") + Quoted(coded), QStringLiteral("SavePassword = True")}},
+        {"TConnectionABS", {QStringLiteral("DatabaseName = '%ReportFolder%\\sales.abs'"),
+                            QStringLiteral("Password = ") + Quoted(coded), QStringLiteral("SavePassword = True")}},
+        {"TConnectionMSSQL", {QStringLiteral("Server = 'srv\\SQLEXPRESS'"), QStringLiteral("Authentication = auWindows"),
+                              QStringLiteral("Database = 'sales'"), QStringLiteral("SavePassword = False")}},
+        {"TConnectionMSSQL", {QStringLiteral("Server = 'srv'"), QStringLiteral("Authentication = auServer"),
+                              QStringLiteral("Database = 'sales'"), QStringLiteral("UserName = 'sa'"),
+                              QStringLiteral("Password = ") + Quoted(coded), QStringLiteral("SavePassword = True")}},
+        {"TConnectionOracle", {QStringLiteral("Server = 'ORCL'"), QStringLiteral("UserName = 'scott'"),
+                               QStringLiteral("Password = 'tiger'"), QStringLiteral("SavePassword = True")}},
+        {"TConnectionPostgre", {QStringLiteral("Server = 'pg'"), QStringLiteral("Port = 5433"), QStringLiteral("UserName = 'r'"),
+                                QStringLiteral("Password = ") + Quoted(coded), QStringLiteral("SavePassword = True"),
+                                QStringLiteral("Database = 'sales'"), QStringLiteral("Schema = 'reports'")}},
+    };
+    for (const auto& [type, lines] : cases) {
+        const QString text = ReportWithQuery(QString::fromLatin1(type), lines);
+        TLumariReport report(nullptr);
+        ReadComponentFromText(&report, text);
+        EXPECT_EQ(ComponentToText(&report).toStdString(), text.toStdString()) << type;
+        // A copy made through Assign writes the same settings.
+        TLumariReport copy(nullptr);
+        copy.SetName(QStringLiteral("Report"));
+        NewQueryConnection(copy, QString::fromLatin1(type))->Assign(report.Queries()->GetItem(0)->Connection());
+        QStringList withoutCoded = lines;
+        withoutCoded.removeAll(QStringLiteral("Coded = True"));   // Assign leaves Coded alone
+        if (withoutCoded.size() == lines.size())
+            EXPECT_EQ(ConnectionLines(copy), lines) << type;
+    }
+}
+
+TEST_F(KindSettings, PasswordsAreCodedInFilesAndPlainInMemory)
+{
+    TLumariReport report(nullptr);
+    report.SetName(QStringLiteral("Report"));
+    auto* mysql = ObjectCast<TConnectionMySQL>(NewQueryConnection(report, QStringLiteral("TConnectionMySQL")));
+    mysql->SetPassword(QStringLiteral("p\u00e4ss"));
+    EXPECT_EQ(ConnectionLines(report), QStringList{QStringLiteral("SavePassword = False")});
+    mysql->SetSavePassword(true);
+    const QString coded = EncodeStoredString(QStringLiteral("p\u00e4ss"));
+    EXPECT_TRUE(ConnectionLines(report).contains(QStringLiteral("Password = ") + Quoted(coded)));
+
+    TLumariReport read(nullptr);
+    ReadComponentFromText(&read, ComponentToText(&report));
+    EXPECT_EQ(ObjectCast<TConnectionMySQL>(read.Queries()->GetItem(0)->Connection())->Password(), QStringLiteral("p\u00e4ss"));
+
+    // Oracle keeps its password as it is.
+    TLumariReport oracleReport(nullptr);
+    oracleReport.SetName(QStringLiteral("Report"));
+    auto* oracle = ObjectCast<TConnectionOracle>(NewQueryConnection(oracleReport, QStringLiteral("TConnectionOracle")));
+    oracle->SetPassword(QStringLiteral("tiger"));
+    oracle->SetSavePassword(true);
+    EXPECT_TRUE(ConnectionLines(oracleReport).contains(QStringLiteral("Password = 'tiger'")));
+
+    // An empty password is stored empty: the property is left out.
+    mysql->SetPassword(QString());
+    EXPECT_EQ(ConnectionLines(report), QStringList{QStringLiteral("SavePassword = True")});
+}
+
+TEST_F(KindSettings, CodedConnectionStringsAndFirebirdLoginParameters)
+{
+    const QString plain = QStringLiteral("DSN=Sales;UID=a;PWD=b");
+    TLumariReport report(nullptr);
+    ReadComponentFromText(&report, ReportWithQuery(QStringLiteral("TConnectionADO"),
+                                                   {QStringLiteral("Coded = True"),
+                                                    QStringLiteral("ConnectionString = ") + Quoted(EncodeStoredString(plain))}));
+    auto* ado = ObjectCast<TConnectionADO>(report.Queries()->GetItem(0)->Connection());
+    EXPECT_EQ(ado->ConnectionStringText(), plain);
+    // Assign copies the plain string, not Coded: a new connection stores it plainly.
+    TConnectionADO copy;
+    copy.Assign(ado);
+    EXPECT_FALSE(copy.Coded());
+    EXPECT_EQ(copy.ConnectionString(), plain);
+
+    // A stored text that is not Base 64 is an error of the property.
+    TLumariReport broken(nullptr);
+    EXPECT_THROW(ReadComponentFromText(&broken, ReportWithQuery(QStringLiteral("TConnectionMySQL"),
+                                                                {QStringLiteral("Password = '***'"),
+                                                                 QStringLiteral("SavePassword = True")})),
+                 Exception);
+}
+
+} // namespace kind_settings
