@@ -9,10 +9,13 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QSqlIndex>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 QString NewConnectionName()
@@ -95,6 +98,7 @@ void TSqlConnection::Connect()
 
 void TSqlConnection::Disconnect()
 {
+    FPrimaryKeys.clear();
     if (!QSqlDatabase::contains(FConnectionName))
         return;
     QSqlDatabase db = QSqlDatabase::database(FConnectionName, false);
@@ -163,6 +167,12 @@ QSqlQuery TSqlConnection::ExecutePositional(const QString& sql, const std::vecto
 {
     QSqlQuery query(Database());
     query.setForwardOnly(true);
+    if (values.empty()) {
+        // Some servers cannot prepare every statement (PostgreSQL: DDL).
+        if (!query.exec(sql))
+            RaiseError(query.lastError().text());
+        return query;
+    }
     if (!query.prepare(sql))
         RaiseError(query.lastError().text());
     for (size_t i = 0; i < values.size(); ++i)
@@ -298,8 +308,13 @@ QVariant TSqlConnection::ValueToSql(const Variant& value) const
         return QVariant(qlonglong(value.toInt64()));
     if (value.type() == VarType::Currency)
         return QVariant(value.toDouble());
-    if (value.type() == VarType::Date)
+    if (value.type() == VarType::Date) {
+        // A day without a time goes as a date, which compares equal with
+        // date columns of every server.
+        if (value.rawFloat() == std::floor(value.rawFloat()))
+            return QVariant(DateTimeToQDateTime(value.rawFloat()).date());
         return QVariant(DateTimeToQDateTime(value.rawFloat()));
+    }
     if (value.isFloat())
         return QVariant(value.toDouble());
     return QVariant(value.toString());
@@ -329,9 +344,14 @@ QString TSqlConnection::QuoteIdentifier(const QString& name) const
 QString TSqlConnection::RowCondition(const QString& table, const QStringList& names, const std::vector<Variant>& values,
                                      std::vector<Variant>& binds) const
 {
-    // "= ?" or "IS NULL" by the value, which every server understands.
+    // The primary key finds the row when the table has one; otherwise every
+    // column must match. "= ?" or "IS NULL" by the value, which every server
+    // understands.
+    const QList<int> keys = PrimaryKeyColumns(table, names);
     QStringList parts;
     for (int i = 0; i < names.size(); ++i) {
+        if (!keys.isEmpty() && !keys.contains(i))
+            continue;
         const Variant& value = values[size_t(i)];
         if (value.isEmptyOrNull()) {
             parts << QuoteIdentifier(names[i]) + QStringLiteral(" IS NULL");
@@ -341,6 +361,28 @@ QString TSqlConnection::RowCondition(const QString& table, const QStringList& na
         }
     }
     return parts.join(QStringLiteral(" AND "));
+}
+
+QList<int> TSqlConnection::PrimaryKeyColumns(const QString& table, const QStringList& names) const
+{
+    auto it = FPrimaryKeys.find(table);
+    if (it == FPrimaryKeys.end()) {
+        QStringList keyNames;
+        const QSqlIndex index = Database().primaryIndex(table);
+        for (int i = 0; i < index.count(); ++i)
+            keyNames << index.fieldName(i);
+        it = FPrimaryKeys.emplace(table, keyNames).first;
+    }
+    QList<int> columns;
+    for (const QString& key : it->second) {
+        const int column = int(names.indexOf(QRegularExpression(
+            QStringLiteral("^") + QRegularExpression::escape(key) + QStringLiteral("$"),
+            QRegularExpression::CaseInsensitiveOption)));
+        if (column < 0)
+            return {};   // a key column the dataset does not hold: match every column
+        columns << column;
+    }
+    return columns;
 }
 
 void TSqlConnection::InsertRow(const QString& table, const QStringList& names, const std::vector<Variant>& values)

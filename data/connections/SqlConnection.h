@@ -94,6 +94,11 @@ private:
     QString FConnectionName;
     bool FInTransaction = false;
     std::vector<TSqlDataSet*> FDataSets;
+    mutable std::map<QString, QStringList> FPrimaryKeys;   // by table name, read once
+
+    // The positions in Names of the table's primary key columns; empty when
+    // the table has no primary key or the names lack one of its columns.
+    QList<int> PrimaryKeyColumns(const QString& table, const QStringList& names) const;
 
     QSqlQuery ExecutePositional(const QString& sql, const std::vector<Variant>& values);
 };

@@ -54,6 +54,9 @@ void TConnectionMySQL::ConfigureDatabase(QSqlDatabase& db)
     LoginValues(userName, password);
     db.setUserName(userName);
     db.setPassword(password);
+    // Rows a statement matched count as affected, as with other servers
+    // (an update that leaves a row as it was still finds it).
+    db.setConnectOptions(QStringLiteral("CLIENT_FOUND_ROWS"));
 }
 
 void TConnectionMySQL::GetDescription(TStrings& lines)

@@ -1,0 +1,144 @@
+// The built program's batch export of a report whose queries reach every
+// live kind: the PDF shows their rows, and a query that would need a login
+// is logged as not opened while the others print.
+
+#include "tests/data/connections/live/LiveServers.h"
+
+#include "PdfTools.h"
+#include "data/connections/ado/ConnectionADO.h"
+#include "data/connections/kinds/ConnectionKinds.h"
+#include "data/connections/mysql/ConnectionMySQL.h"
+#include "data/report/LumariReport.h"
+#include "platform/streaming/ComponentText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace live_batch {
+
+using namespace lm::test;
+
+// A loop band over the query that prints its "label" column.
+QStringList LoopBandLines(int index, const QString& query)
+{
+    const QString n = QString::number(index);
+    return {QStringLiteral("  object Band") + n + QStringLiteral(": TvxrBand"),
+            QStringLiteral("    Top = ") + QString::number(index * 10),
+            QStringLiteral("    MMHeight = 50"),
+            QStringLiteral("    BandType = btLoop"),
+            QStringLiteral("    Dataset = '") + query + u'\'',
+            QStringLiteral("    object Label") + n + QStringLiteral(": TvxrExprLabel"),
+            QStringLiteral("      MMLeft = 0"),
+            QStringLiteral("      MMTop = 0"),
+            QStringLiteral("      MMWidth = 1500"),
+            QStringLiteral("      MMHeight = 45"),
+            QStringLiteral("      AutoSize = False"),
+            QStringLiteral("      Expression = '[") + query + QStringLiteral(".label]'"),
+            QStringLiteral("    end"),
+            QStringLiteral("  end")};
+}
+
+void FillBatchTable(TConnection& c, const QString& kind, bool recreate)
+{
+    c.Connect();
+    const QString columns = QStringLiteral(" (id integer not null primary key, label varchar(40))");
+    if (recreate) {
+        c.ExecSQL(QStringLiteral("recreate table lm_batch") + columns, nullptr);
+    } else {
+        c.ExecSQL(QStringLiteral("drop table if exists lm_batch"), nullptr);
+        c.ExecSQL(QStringLiteral("create table lm_batch") + columns, nullptr);
+    }
+    for (int i = 1; i <= 2; ++i) {
+        TLumariParams row;
+        AddLumariParam(row, QStringLiteral("Id"), i);
+        AddLumariParam(row, QStringLiteral("Label"), QString(kind + QStringLiteral(" row ") + QString::number(i)));
+        c.ExecSQL(QStringLiteral("insert into lm_batch (id, label) values (:Id, :Label)"), &row);
+    }
+    c.Disconnect();
+}
+
+TEST(LiveBatch, TheProgramPrintsTheRowsOfEveryLiveKind)
+{
+    RegisterConnections();
+    QTemporaryDir root;
+    const QString bin = root.filePath(QStringLiteral("bin"));
+    const QString reports = root.filePath(QStringLiteral("reports"));
+    ASSERT_TRUE(QDir().mkpath(bin) && QDir().mkpath(reports));
+    const QString program = bin + QStringLiteral("/LumariReports");
+    ASSERT_TRUE(::link(LM_DESIGNER_EXE, QFile::encodeName(program).constData()) == 0
+                || QFile::copy(QStringLiteral(LM_DESIGNER_EXE), program));
+
+    struct Source
+    {
+        QString Query;
+        QString Type;
+        std::unique_ptr<TConnection> Connection;
+        bool Recreate;
+    };
+    std::vector<Source> sources;
+    sources.push_back({QStringLiteral("MySQLRows"), QStringLiteral("TConnectionMySQL"), LiveMySQL(), false});
+    sources.push_back({QStringLiteral("FirebirdRows"), QStringLiteral("TConnectionIB"), LiveFirebird(), true});
+    sources.push_back({QStringLiteral("PostgreRows"), QStringLiteral("TConnectionPostgre"), LivePostgre(), false});
+    sources.push_back({QStringLiteral("OdbcRows"), QStringLiteral("TConnectionADO"), LiveOdbcSqlite(reports), false});
+    for (Source& s : sources)
+        FillBatchTable(*s.Connection, s.Query, s.Recreate);
+    // The report names the SQLite file by the report's folder.
+    ObjectCast<TConnectionADO>(sources.back().Connection.get())
+        ->SetConnectionString(QStringLiteral("Driver={SQLite3};Database=%ReportFolder%/odbc.db;Persist Security Info=True"));
+
+    TLumariReport report(nullptr);
+    report.SetName(QStringLiteral("Report"));
+    QStringList page{QStringLiteral("object Form1: TForm"), QStringLiteral("  object vxrPage1: TvxrPage")};
+    int index = 0;
+    auto addQuery = [&](const QString& name, const QString& type, TConnection* settings) {
+        TReportQuery* query = report.Queries()->Add();
+        query->SetName(name);
+        query->SetConnectionType(type);
+        query->Connection()->Assign(settings);
+        query->SQL()->SetText(QStringLiteral("select label from lm_batch order by id"));
+    };
+    for (Source& s : sources) {
+        addQuery(s.Query, s.Type, s.Connection.get());
+        for (const QString& line : LoopBandLines(++index, s.Query))
+            page << QStringLiteral("  ") + line;
+    }
+    // A query that needs a login is not opened; the report prints without it.
+    auto noLogin = LiveMySQL();
+    ObjectCast<TConnectionMySQL>(noLogin.get())->SetSavePassword(false);
+    addQuery(QStringLiteral("NoLogin"), QStringLiteral("TConnectionMySQL"), noLogin.get());
+    page << QStringLiteral("  end") << QStringLiteral("end");
+    report.Page()->SetText(page.join(QStringLiteral("\r\n")));
+    const QString reportFile = reports + QStringLiteral("/live.lm");
+    {
+        QFile f(reportFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ComponentTextToBytes(ComponentToText(&report)));
+    }
+
+    const QString pdf = reports + QStringLiteral("/live.pdf");
+    QProcess p;
+    p.setWorkingDirectory(root.path());
+    p.start(program, {QStringLiteral("/lm=") + reportFile, QStringLiteral("/pdf=") + pdf, QStringLiteral("/log")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QString text = pdftools::PdfText(pdf);
+    for (const Source& s : sources)
+        for (int i = 1; i <= 2; ++i)
+            EXPECT_TRUE(text.contains(s.Query + QStringLiteral(" row ") + QString::number(i))) << text.toStdString();
+
+    QFile log(bin + QStringLiteral("/lumarireports.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logText = QString::fromLatin1(log.readAll());
+    EXPECT_TRUE(logText.contains(QStringLiteral("Can't open dataset NoLogin: testdb on 127.0.0.1:")
+                                 + ServerSetting(QStringLiteral("MYSQL_PORT"))
+                                 + QStringLiteral(": the password is not saved and no login can be asked in this run.")))
+        << logText.toStdString();
+}
+
+} // namespace live_batch
