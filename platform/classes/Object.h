@@ -5,7 +5,10 @@
 
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <type_traits>
+#include <vector>
 
 class TFiler;
 
@@ -42,8 +45,26 @@ public:
     // reading.
     virtual void DefineProperties(TFiler& filer) {}
 
+    // Floating values come from component text in the platform's extended
+    // precision, which a double cannot always give back digit for digit.
+    // The reader notes the extended value beside the double the property
+    // took; as long as the property still holds that double, the writer
+    // writes the extended value, so an unchanged value is written back
+    // with the digits it was read with.
+    void NoteExtendedRead(const PropInfo& prop, double stored, long double read);
+    std::optional<long double> ExtendedRead(const PropInfo& prop, double current) const;
+
 protected:
     virtual void AssignTo(TPersistent* dest) const;
+
+private:
+    struct TExtendedRead
+    {
+        const PropInfo* Prop;
+        double Stored;
+        long double Read;
+    };
+    std::unique_ptr<std::vector<TExtendedRead>> FExtendedReads;   // most objects have none
 };
 
 // Casts a TObject to a model class using the class metadata; nullptr when

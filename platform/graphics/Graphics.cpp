@@ -445,10 +445,29 @@ QString TPicture::DetectGraphicClass(const QByteArray& b)
     return QString();
 }
 
+namespace {
+bool StartsWithPngOrGif(const QByteArray& bytes)
+{
+    return bytes.startsWith("\x89PNG\r\n\x1a\n") || bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a");
+}
+
+// Graphics whose stored data never has a length before it.
+bool WithoutLengthClass(const QString& graphicClass)
+{
+    return graphicClass == QLatin1String("TIcon") || graphicClass == QLatin1String("TMetafile");
+}
+} // namespace
+
 void TPicture::SetGraphic(const QString& graphicClass, const QByteArray& fileBytes)
+{
+    SetGraphicData(graphicClass, fileBytes, !WithoutLengthClass(graphicClass) && !StartsWithPngOrGif(fileBytes));
+}
+
+void TPicture::SetGraphicData(const QString& graphicClass, const QByteArray& fileBytes, bool lengthBefore)
 {
     FGraphicClass = fileBytes.isEmpty() ? QString() : graphicClass;
     FData = fileBytes;
+    FLengthBefore = lengthBefore;
     FImage = QImage();
     FDecoded = false;
     Changed();
@@ -509,7 +528,7 @@ void TPicture::Assign(const TPersistent* source)
         return;
     }
     if (const auto* p = ObjectCast<TPicture>(source)) {
-        SetGraphic(p->FGraphicClass, p->FData);
+        SetGraphicData(p->FGraphicClass, p->FData, p->FLengthBefore);
         return;
     }
     TPersistent::Assign(source);
@@ -517,15 +536,13 @@ void TPicture::Assign(const TPersistent* source)
 
 QByteArray TPicture::WriteData() const
 {
-    // Short string class name, then the graphic's data. Bitmaps, JPEG and
-    // PNG images carry a 4-byte little-endian length before their bytes;
-    // icons and metafiles are written as they are.
+    // Short string class name, then the graphic's data, with a 4-byte
+    // little-endian length before it in the form the picture has.
     QByteArray out;
     const QByteArray name = FGraphicClass.toLatin1().left(255);
     out.append(char(name.size()));
     out.append(name);
-    const bool sized = FGraphicClass != QLatin1String("TIcon") && FGraphicClass != QLatin1String("TMetafile");
-    if (sized) {
+    if (FLengthBefore) {
         char len[4];
         qToLittleEndian<quint32>(quint32(FData.size()), len);
         out.append(len, 4);
@@ -545,15 +562,17 @@ void TPicture::ReadData(const QByteArray& data)
         throw EReadError(QStringLiteral("Invalid picture data"));
     const QString cls = QString::fromLatin1(data.mid(1, nameLen));
     QByteArray rest = data.mid(1 + nameLen);
-    const bool sized = cls != QLatin1String("TIcon") && cls != QLatin1String("TMetafile");
-    if (sized && rest.size() >= 4) {
+    // A PNG or GIF signature right after the name: the bytes come without a
+    // length (no length of a real picture reads as these signatures).
+    const bool lengthBefore = !WithoutLengthClass(cls) && !StartsWithPngOrGif(rest) && rest.size() >= 4;
+    if (lengthBefore) {
         const quint32 len = qFromLittleEndian<quint32>(rest.constData());
         if (len <= quint32(rest.size() - 4))
             rest = rest.mid(4, len);
         else
             throw EReadError(QStringLiteral("Invalid picture data"));
     }
-    SetGraphic(cls, rest);
+    SetGraphicData(cls, rest, lengthBefore);
 }
 
 void TPicture::DefineProperties(TFiler& filer)

@@ -235,11 +235,12 @@ private:
     TBrushStyle FStyle = bsSolid;
 };
 
-// A picture: the stored bytes of one graphic (bitmap, JPEG, PNG, icon or
-// metafile) and its decoded image. Component text stores it as the binary
+// A picture: the stored bytes of one graphic (bitmap, JPEG, PNG, GIF, icon
+// or metafile) and its decoded image. Component text stores it as the binary
 // property Data: the graphic's class name as a short string, then the
-// graphic's own data (a 4-byte length and the file bytes for bitmaps and
-// JPEG images).
+// graphic's own data: the file bytes, after a 4-byte length for bitmaps and
+// JPEG images. PNG and GIF graphics write their bytes without the length
+// (some writers put one there too); icons and metafiles never have one.
 class TPicture : public TGraphicsObject
 {
     LM_CLASS(TPicture)
@@ -276,7 +277,11 @@ private:
     QByteArray FData;
     mutable QImage FImage;
     mutable bool FDecoded = false;
+    // Whether Data puts a 4-byte length before the bytes: as read, so a
+    // stored picture is written back as it came.
+    bool FLengthBefore = false;
 
     QByteArray WriteData() const;
     void ReadData(const QByteArray& data);
+    void SetGraphicData(const QString& graphicClass, const QByteArray& fileBytes, bool lengthBefore);
 };

@@ -433,6 +433,12 @@ void TComponentTextReader::ReadPropValue(TObject& instance, const PropInfo& prop
         return;
     }
     prop.Set(instance, v);
+    if (value.kind == ValueKind::Float)
+        if (auto* persistent = ObjectCast<TPersistent>(&instance)) {
+            const Variant stored = prop.Get(instance);
+            if (stored.isFloat())
+                persistent->NoteExtendedRead(prop, stored.toDouble(), value.Extended());
+        }
 }
 
 void TComponentTextReader::ReadClassProperty(TObject& instance, const PropInfo& prop, const Value& value,

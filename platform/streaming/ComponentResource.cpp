@@ -102,7 +102,7 @@ public:
             break;
         case ValueKind::Float: {
             Type(TValueType::vaExtended);
-            const auto ext = DoubleToExtended(v.number);
+            const auto ext = ToExtendedBytes(v.Extended());
             FOut.append(reinterpret_cast<const char*>(ext.data()), 10);
             break;
         }
@@ -364,7 +364,7 @@ private:
             std::array<uint8_t, 10> ext;
             const QByteArray b = Bytes(10);
             std::memcpy(ext.data(), b.constData(), 10);
-            return Value::MakeFloat(ValueKind::Float, ExtendedToDouble(ext));
+            return Value::MakeFloat(ValueKind::Float, FromExtendedBytes(ext));
         }
         case TValueType::vaDouble: {
             const uint64_t bits = LittleEndian<uint64_t>();
@@ -492,7 +492,7 @@ qsizetype ResourceHeaderLength(const QByteArray& data)
     return nameEnd + 7;
 }
 
-std::array<uint8_t, 10> DoubleToExtended(double v)
+std::array<uint8_t, 10> ToExtendedBytes(long double v)
 {
     std::array<uint8_t, 10> out{};
     uint16_t signExp = std::signbit(v) ? 0x8000 : 0;
@@ -505,34 +505,40 @@ std::array<uint8_t, 10> DoubleToExtended(double v)
         mantissa = 0x8000000000000000ull;
     } else if (v != 0) {
         int e = 0;
-        const double f = std::frexp(std::fabs(v), &e);   // f in [0.5, 1)
-        // f * 2^64 is exact: f holds at most 53 significant bits.
-        mantissa = uint64_t(std::ldexp(f, 64));
-        signExp |= uint16_t(e + 16382);
+        const long double f = std::frexp(std::fabs(v), &e);   // f in [0.5, 1)
+        // f * 2^64 is exact where long double has a 64-bit mantissa (x86-64);
+        // a wider one is cut to the 64 bits the format holds.
+        if (e + 16382 > 0) {
+            mantissa = uint64_t(std::ldexp(f, 64));
+            signExp |= uint16_t(e + 16382);
+        } else {
+            // Below the normal range: the exponent field stays 0.
+            mantissa = uint64_t(std::ldexp(std::fabs(v), 16445));
+        }
     }
     qToLittleEndian<quint64>(mantissa, out.data());
     qToLittleEndian<quint16>(signExp, out.data() + 8);
     return out;
 }
 
-double ExtendedToDouble(const std::array<uint8_t, 10>& bytes)
+long double FromExtendedBytes(const std::array<uint8_t, 10>& bytes)
 {
     const uint64_t mantissa = qFromLittleEndian<quint64>(bytes.data());
     const uint16_t signExp = qFromLittleEndian<quint16>(bytes.data() + 8);
     const bool negative = signExp & 0x8000;
     const int exponent = signExp & 0x7FFF;
-    double v;
+    long double v;
     if (exponent == 0x7FFF) {
-        v = (mantissa << 1) == 0 ? std::numeric_limits<double>::infinity()
-                                 : std::numeric_limits<double>::quiet_NaN();
+        v = (mantissa << 1) == 0 ? std::numeric_limits<long double>::infinity()
+                                 : std::numeric_limits<long double>::quiet_NaN();
     } else if (mantissa == 0) {
         v = 0;
     } else {
         // value = mantissa * 2^(exponent - 16383 - 63); a zero exponent field
-        // (denormal) scales like exponent 1. The conversion of the 64-bit
-        // mantissa rounds to nearest; ldexp overflows to infinity.
+        // (denormal) scales like exponent 1. Exact where long double has a
+        // 64-bit mantissa; a narrower one rounds to nearest.
         const int e = (exponent == 0 ? 1 : exponent) - 16383 - 63;
-        v = std::ldexp(double(mantissa), e);
+        v = std::ldexp((long double)mantissa, e);
     }
     return negative ? -v : v;
 }

@@ -28,7 +28,8 @@ QByteArray MakeResourceHeader(const QString& resourceName, quint32 dataSize);
 // "Invalid stream format" when the data does not begin with one.
 qsizetype ResourceHeaderLength(const QByteArray& data);
 
-std::array<uint8_t, 10> DoubleToExtended(double v);
-double ExtendedToDouble(const std::array<uint8_t, 10>& bytes);
+// The 10 bytes of the platform's 80-bit extended type (little-endian) and back.
+std::array<uint8_t, 10> ToExtendedBytes(long double v);
+long double FromExtendedBytes(const std::array<uint8_t, 10>& bytes);
 
 } // namespace lm::ctext

@@ -41,12 +41,18 @@ Digits SplitScientific(const char* text)
     return r;
 }
 
-Digits RoundTo15(double v)
+// The value rounded to that many significant digits (glibc's printf
+// rounds exactly, long doubles included).
+Digits RoundToDigits(long double v, int digits)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", v);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%.*Le", digits - 1, v);
     return SplitScientific(buf);
 }
+
+constexpr int kGeneralDigits = 15;    // dates and the object inspector
+constexpr int kExtendedDigits = 16;   // floating values as the platform writes them
+constexpr int kFixedDecimals = 18;
 
 void StripTrailingZeros(QByteArray& digits)
 {
@@ -101,11 +107,11 @@ QString FixedForm(const Digits& d, int minDecimals)
     return s;
 }
 
-// Exponent form outside the range in which fixed notation keeps all 15
-// digits within 18 decimals.
-bool NeedsExponent(int exponent)
+// Exponent form for values below 0.0001 and for those whose integer part
+// has more digits than the precision; fixed notation in between.
+bool NeedsExponent(int exponent, int digits)
 {
-    return exponent < -4 || exponent >= 15;
+    return exponent < -4 || exponent >= digits;
 }
 
 QString SpecialText(double v)
@@ -187,7 +193,7 @@ private:
             FOut += QString::number(v.integer);
             break;
         case ValueKind::Float:
-            FOut += FormatExtendedText(v.number);
+            FOut += FormatExtendedText(v.Extended());
             break;
         case ValueKind::Single:
             // A value beyond the range of singles is infinite as a single.
@@ -275,14 +281,21 @@ private:
 
 } // namespace
 
-QString FormatExtendedText(double v)
+QString FormatExtendedText(long double v)
 {
     if (!std::isfinite(v))
-        return SpecialText(v);
+        return SpecialText(double(v));
     if (v == 0)
         return QStringLiteral("0.000000000000000000");
-    const Digits d = RoundTo15(v);
-    return NeedsExponent(d.exponent) ? ExponentForm(d) : FixedForm(d, 18);
+    Digits d = RoundToDigits(v, kExtendedDigits);
+    if (NeedsExponent(d.exponent, kExtendedDigits))
+        return ExponentForm(d);
+    // Fixed notation shows no more than 18 decimals: small values keep
+    // fewer significant digits.
+    const int fitting = d.exponent + kFixedDecimals + 1;
+    if (fitting < kExtendedDigits)
+        d = RoundToDigits(v, fitting);
+    return FixedForm(d, kFixedDecimals);
 }
 
 QString FormatGeneralText(double v)
@@ -291,9 +304,9 @@ QString FormatGeneralText(double v)
         return SpecialText(v);
     if (v == 0)
         return QStringLiteral("0");
-    Digits d = RoundTo15(v);
+    Digits d = RoundToDigits(v, kGeneralDigits);
     StripTrailingZeros(d.digits);
-    return NeedsExponent(d.exponent) ? ExponentForm(d) : FixedForm(d, 0);
+    return NeedsExponent(d.exponent, kGeneralDigits) ? ExponentForm(d) : FixedForm(d, 0);
 }
 
 QString FormatSingleText(float v)
@@ -307,7 +320,7 @@ QString FormatSingleText(float v)
     *res.ptr = '\0';
     Digits d = SplitScientific(buf);
     StripTrailingZeros(d.digits);
-    return NeedsExponent(d.exponent) ? ExponentForm(d) : FixedForm(d, 0);
+    return NeedsExponent(d.exponent, kGeneralDigits) ? ExponentForm(d) : FixedForm(d, 0);
 }
 
 QString FormatStringLiteral(const QString& s, int level)

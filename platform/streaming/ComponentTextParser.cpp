@@ -20,7 +20,8 @@ struct Token
     QString text;          // Symbol, String
     QChar ch;              // Char
     int64_t integer = 0;   // Integer; Float when exactIntegral
-    double number = 0;     // Float
+    double number = 0;     // Float with a suffix (single, currency, date)
+    long double extended = 0;   // Float without a suffix
     bool exactIntegral = false;   // Float written without point or exponent (125000c)
     QChar suffix;          // Float: s, c, d or null
     int line = 1;
@@ -106,6 +107,7 @@ public:
             FPos += 4;
             t.type = Tok::Float;
             t.number = -std::numeric_limits<double>::infinity();
+            t.extended = t.number;
             return t;
         }
         ++FPos;
@@ -326,15 +328,21 @@ private:
             t.integer = v;
         }
         // Too small a magnitude reads as zero; too large a one is an error.
+        // A plain floating value is read in extended precision.
         char* parsedEnd = nullptr;
         errno = 0;
-        const double d = strtod_l(b, &parsedEnd, CLocale());
+        if (suffix.isNull()) {
+            t.extended = strtold_l(b, &parsedEnd, CLocale());
+            t.number = double(t.extended);
+        } else {
+            t.number = strtod_l(b, &parsedEnd, CLocale());
+            t.extended = t.number;
+        }
         if (parsedEnd != e)
             Fail(QStringLiteral("Invalid number"), FLine);
-        if (!std::isfinite(d))
+        if (!std::isfinite(t.number))
             Fail(QStringLiteral("Number out of range"), FLine);
         t.type = Tok::Float;
-        t.number = d;
         t.suffix = suffix;
         return t;
     }
@@ -544,7 +552,7 @@ private:
             return Value::MakeCurrency(int64_t(scaled));
         }
         default:
-            return Value::MakeFloat(ValueKind::Float, t.number);
+            return Value::MakeFloat(ValueKind::Float, t.extended);
         }
     }
 

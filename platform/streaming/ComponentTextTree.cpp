@@ -1,5 +1,7 @@
 #include "platform/streaming/ComponentTextTree.h"
 
+#include <cmath>
+
 namespace lm::ctext {
 
 namespace {
@@ -19,9 +21,12 @@ Value Value::MakeInteger(int64_t v)
     return ValueWith(ValueKind::Integer, &Value::integer, v);
 }
 
-Value Value::MakeFloat(ValueKind floatKind, double v)
+Value Value::MakeFloat(ValueKind floatKind, long double v)
 {
-    return ValueWith(floatKind, &Value::number, v);
+    Value r = ValueWith(floatKind, &Value::number, double(v));
+    if (floatKind == ValueKind::Float && std::isfinite(r.number))
+        r.numberRest = double(v - r.number);   // exact: at most 11 bits are left over
+    return r;
 }
 
 Value Value::MakeCurrency(int64_t scaled)

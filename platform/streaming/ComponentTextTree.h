@@ -51,6 +51,11 @@ struct Value
     int line = 0;                            // 1-based line in the text; 0 when not from text
     int64_t integer = 0;                     // Integer; Currency scaled by 10000
     double number = 0;                       // Float, Single, Date
+    // A Float keeps the platform's extended precision (80-bit long double
+    // on x86-64), so that a value read from text or from the binary form is
+    // written back with the same digits: Extended() = number + numberRest
+    // (the part a double cannot hold; two doubles keep the tree small).
+    double numberRest = 0;
     QString text;                            // String, Ident
     QStringList names;                       // Set elements
     std::vector<Value> items;                // List
@@ -58,7 +63,8 @@ struct Value
     QByteArray bytes;                        // Binary
 
     static Value MakeInteger(int64_t v);
-    static Value MakeFloat(ValueKind floatKind, double v);   // Float, Single or Date
+    static Value MakeFloat(ValueKind floatKind, long double v);   // Float, Single or Date
+    long double Extended() const { return (long double)number + numberRest; }
     static Value MakeCurrency(int64_t scaled);
     static Value MakeString(const QString& s);
     static Value MakeIdent(const QString& ident);   // False/True/nil/Null become their kinds

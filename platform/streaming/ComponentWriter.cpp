@@ -14,6 +14,16 @@ bool IsDateType(const QString& typeName)
         || typeName.compare(QLatin1String("TTime"), Qt::CaseInsensitive) == 0;
 }
 
+// What a floating property is written with: the extended value it was read
+// with while it still holds what was read, else its double.
+long double WrittenExtended(const TObject& instance, const PropInfo& prop, double current)
+{
+    if (const auto* persistent = ObjectCast<TPersistent>(&instance))
+        if (const auto read = persistent->ExtendedRead(prop, current))
+            return *read;
+    return current;
+}
+
 // An identifier that reads back as itself (not one of the reserved values).
 bool IsPlainIdent(const QString& s)
 {
@@ -140,7 +150,7 @@ void TComponentTextWriter::WriteProperty(TObject& instance, const PropInfo& prop
         const ValueKind kind = prop.FloatType == TFloatType::Single ? ValueKind::Single
             : IsDateType(prop.TypeName)                             ? ValueKind::Date
                                                                     : ValueKind::Float;
-        AddProperty(prop.Name, Value::MakeFloat(kind, d));
+        AddProperty(prop.Name, Value::MakeFloat(kind, kind == ValueKind::Float ? WrittenExtended(instance, prop, d) : d));
         return;
     }
     case TTypeKind::String:
@@ -151,8 +161,12 @@ void TComponentTextWriter::WriteProperty(TObject& instance, const PropInfo& prop
         return;
     }
     case TTypeKind::Variant:
-        if (!v.isEmpty())
-            AddProperty(prop.Name, VariantValue(v));
+        if (!v.isEmpty()) {
+            Value value = VariantValue(v);
+            if (value.kind == ValueKind::Float)
+                value = Value::MakeFloat(ValueKind::Float, WrittenExtended(instance, prop, v.rawFloat()));
+            AddProperty(prop.Name, std::move(value));
+        }
         return;
     case TTypeKind::Method: {
         // The name of the procedure; one that is no identifier goes quoted.

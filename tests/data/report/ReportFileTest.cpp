@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 namespace {
-// A report file as the system writes it, every part present, in order.
+// A report file as the system writes it, every part present, in order (a
+// floating value with the 16 digits of its extended value, as the platform
+// writes it).
 const char* const FullReportFile = R"(object Report: TLumariReport
   Tag = 7
   Variables = <
@@ -19,6 +21,10 @@ const char* const FullReportFile = R"(object Report: TLumariReport
     item
       Name = 'City'
       Value = 'Brno'
+    end
+    item
+      Name = 'Rate'
+      Value = 0.972232757047241600
     end>
   Page.Strings = (
     'object Form1: TForm'

@@ -143,20 +143,28 @@ TEST(ComponentResource, ExtendedNumbers)
         {std::numeric_limits<double>::infinity(), {0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x7F}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DoubleToExtended(c.value), c.bytes) << c.value;
-        EXPECT_EQ(ExtendedToDouble(c.bytes), c.value) << c.value;
+        EXPECT_EQ(ToExtendedBytes(c.value), c.bytes) << c.value;
+        EXPECT_EQ(FromExtendedBytes(c.bytes), c.value) << c.value;
     }
     // Values round-trip through the 10-byte form, subnormal doubles included.
     for (double v : {M_PI, -1e300, 1e-300, 4.9406564584124654e-324, 2.2250738585072014e-308, 123456.789})
-        EXPECT_EQ(ExtendedToDouble(DoubleToExtended(v)), v) << v;
-    EXPECT_TRUE(std::isnan(ExtendedToDouble(DoubleToExtended(std::nan("")))));
-    EXPECT_TRUE(std::signbit(ExtendedToDouble(DoubleToExtended(-0.0))));
+        EXPECT_EQ(double(FromExtendedBytes(ToExtendedBytes(v))), v) << v;
+    EXPECT_TRUE(std::isnan(double(FromExtendedBytes(ToExtendedBytes(std::nan(""))))));
+    EXPECT_TRUE(std::signbit(double(FromExtendedBytes(ToExtendedBytes(-0.0)))));
 
-    // The x87 value of pi rounds to the double pi.
-    EXPECT_EQ(ExtendedToDouble({0x35, 0xC2, 0x68, 0x21, 0xA2, 0xDA, 0x0F, 0xC9, 0x00, 0x40}), M_PI);
-    // Beyond the range of doubles: infinity and zero.
-    EXPECT_TRUE(std::isinf(ExtendedToDouble({0, 0, 0, 0, 0, 0, 0, 0x80, 0xFE, 0x7F})));
-    EXPECT_EQ(ExtendedToDouble({0, 0, 0, 0, 0, 0, 0, 0x80, 0x01, 0x00}), 0.0);
+    // The x87 value of pi is held whole and rounds to the double pi; every
+    // extended value comes back to the same bytes.
+    const std::array<uint8_t, 10> pi = {0x35, 0xC2, 0x68, 0x21, 0xA2, 0xDA, 0x0F, 0xC9, 0x00, 0x40};
+    EXPECT_EQ(double(FromExtendedBytes(pi)), M_PI);
+    EXPECT_NE(FromExtendedBytes(pi), (long double)M_PI);
+    for (const std::array<uint8_t, 10>& bytes :
+         {pi, std::array<uint8_t, 10>{0, 0, 0, 0, 0, 0, 0, 0x80, 0xFE, 0x7F},
+          std::array<uint8_t, 10>{0, 0, 0, 0, 0, 0, 0, 0x80, 0x01, 0x00},
+          std::array<uint8_t, 10>{1, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x80}})
+        EXPECT_EQ(ToExtendedBytes(FromExtendedBytes(bytes)), bytes);
+    // Beyond the range of doubles: infinity and zero as doubles.
+    EXPECT_TRUE(std::isinf(double(FromExtendedBytes({0, 0, 0, 0, 0, 0, 0, 0x80, 0xFE, 0x7F}))));
+    EXPECT_EQ(double(FromExtendedBytes({0, 0, 0, 0, 0, 0, 0, 0x80, 0x01, 0x00})), 0.0);
 }
 
 TEST(ComponentResource, Utf8TextIsReadAsUtf8)

@@ -374,3 +374,108 @@ TEST_F(ComponentStreamTest, CharactersOutsideTheCodePageAreWrittenAsCodes)
 }
 
 } // namespace
+
+// Texts written on the platform: floats with 16 digits of their extended
+// value (some of which a double cannot give back) and pictures stored by
+// other writers (PNG and GIF data without a length, a PNG with one) come
+// back byte for byte.
+TEST_F(ComponentStreamTest, FloatsAndPicturesWrittenElsewhereComeBackByteForByte)
+{
+    const QString text = Crlf(R"(object Form1: TForm
+  Left = 0
+  Top = 0
+  Width = 120
+  Height = 80
+  ClientHeight = 80
+  ClientWidth = 120
+  Font.Charset = DEFAULT_CHARSET
+  Font.Color = clWindowText
+  Font.Height = -11
+  Font.Name = 'MS Sans Serif'
+  Font.Style = []
+  OldCreateOrder = False
+  PixelsPerInch = 96
+  TextHeight = 13
+  object Png: TStreamProbe
+    Active = False
+    Styles = []
+    Ratio = 9.111221803497634000
+    Value = 0.972232757047241600
+    Items = <>
+    Font.Charset = DEFAULT_CHARSET
+    Font.Color = clWindowText
+    Font.Height = -11
+    Font.Name = 'MS Sans Serif'
+    Font.Style = []
+    Picture.Data = {
+      0A54504E474F626A65637489504E470D0A1A0A0000000D494844520000000100
+      0000010802000000907753DE0000000C49444154789C63F8CFC0000003010100
+      C9FE92EF0000000049454E44AE426082}
+  end
+  object Gif: TStreamProbe
+    Active = False
+    Styles = []
+    Ratio = 43002.812495196760000000
+    Items = <>
+    Font.Charset = DEFAULT_CHARSET
+    Font.Color = clWindowText
+    Font.Height = -11
+    Font.Name = 'MS Sans Serif'
+    Font.Style = []
+    Picture.Data = {
+      0954474946496D6167654749463839610100010080000000000000FFFFFF21F9
+      0401000000002C00000000010001000002024401003B}
+  end
+  object SizedPng: TStreamProbe
+    Active = False
+    Styles = []
+    Ratio = 0.333333333333333300
+    Items = <>
+    Font.Charset = DEFAULT_CHARSET
+    Font.Color = clWindowText
+    Font.Height = -11
+    Font.Name = 'MS Sans Serif'
+    Font.Style = []
+    Picture.Data = {
+      0954506E67496D6167654500000089504E470D0A1A0A0000000D494844520000
+      0001000000010802000000907753DE0000000C49444154789C63F8CFC0000003
+      010100C9FE92EF0000000049454E44AE426082}
+  end
+end
+)");
+    TForm form(nullptr);
+    QStringList errors;
+    ReadRootFromText(&form, text, [&](const QString& m) { errors << m; });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    auto* png = ObjectCast<TStreamProbe>(form.FindComponent(QStringLiteral("Png")));
+    auto* gif = ObjectCast<TStreamProbe>(form.FindComponent(QStringLiteral("Gif")));
+    auto* sized = ObjectCast<TStreamProbe>(form.FindComponent(QStringLiteral("SizedPng")));
+    ASSERT_TRUE(png && gif && sized);
+    EXPECT_EQ(png->Picture()->GraphicClassName(), "TPNGObject");
+    EXPECT_EQ(png->Picture()->GraphicData().size(), 69);
+    EXPECT_EQ(png->Picture()->Width(), 1);
+    EXPECT_EQ(gif->Picture()->GraphicClassName(), "TGIFImage");
+    EXPECT_TRUE(gif->Picture()->GraphicData().startsWith("GIF89a"));
+    EXPECT_EQ(sized->Picture()->GraphicData(), png->Picture()->GraphicData());
+    EXPECT_EQ(png->Ratio(), 9.111221803497634);
+    EXPECT_EQ(png->Value(), Variant(0.9722327570472416));
+
+    EXPECT_EQ(ComponentToText(&form), text);
+    // Through the binary form as well.
+    QByteArray binary, back;
+    TextToResource(ComponentTextToBytes(text), binary);
+    ResourceToText(binary, back);
+    EXPECT_EQ(ComponentTextFromBytes(back), text);
+
+    // A value changed here is written from its own digits; a picture loaded
+    // here keeps PNG and GIF bytes without a length, bitmaps with one.
+    png->SetRatio(0.5);
+    gif->Picture()->LoadFromBytes(png->Picture()->GraphicData());
+    QByteArray bitmap("BM");
+    bitmap.append(QByteArray(38, '\0'));
+    sized->Picture()->LoadFromBytes(bitmap);
+    const QString changed = ComponentToText(&form);
+    EXPECT_TRUE(changed.contains(QLatin1String("Ratio = 0.500000000000000000"))) << changed.toStdString();
+    EXPECT_TRUE(changed.contains(QLatin1String("0A54504E474F626A65637489504E47")));   // TPNGObject, no length
+    EXPECT_TRUE(changed.contains(QLatin1String("07544269746D617028000000424D")));     // TBitmap, length 40
+}

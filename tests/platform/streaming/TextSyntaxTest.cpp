@@ -30,13 +30,17 @@ TEST(ComponentTextValues, FloatTexts)
         {-2.5, "-2.500000000000000000", "-2.5"},
         {0, "0.000000000000000000", "0"},
         {123456.789, "123456.789000000000000000", "123456.789"},
-        {1.0 / 3, "0.333333333333333000", "0.333333333333333"},
+        {1.0 / 3, "0.333333333333333300", "0.333333333333333"},
+        {0.5, "0.500000000000000000", "0.5"},
+        {43002.81249519676, "43002.812495196760000000", "43002.8124951968"},
         {0.0001234, "0.000123400000000000", "0.0001234"},
+        {0.0001234567890123456, "0.000123456789012346", "0.000123456789012346"},   // 18 decimals at most
         {0.00001234, "1.234E-5", "1.234E-5"},
         {1e20, "1E20", "1E20"},
         {-1.5e300, "-1.5E300", "-1.5E300"},
         {999999999999999.0, "999999999999999.000000000000000000", "999999999999999"},
-        {1e15, "1E15", "1E15"},
+        {1e15, "1000000000000000.000000000000000000", "1E15"},
+        {1e16, "1E16", "1E16"},
         {std::numeric_limits<double>::infinity(), "INF", "INF"},
         {-std::numeric_limits<double>::infinity(), "-INF", "-INF"},
     };
@@ -53,13 +57,24 @@ TEST(ComponentTextValues, FloatTexts)
 
 TEST(ComponentTextValues, FloatTextsReadBackToTheSameText)
 {
-    // A value read from its own text writes the same text again.
-    for (double v : {0.1, 2.0 / 3, 1e-300, 6.02214076e23, -0.000123456789012345, 45000.4583333333})
-        for (const QString& text : {FormatExtendedText(v), FormatGeneralText(v)}) {
-            const ObjectNode n = ParseComponentText(QStringLiteral("object A: T\n  X = %1\nend").arg(text));
-            ASSERT_EQ(n.properties.size(), 1u);
-            EXPECT_EQ(FormatExtendedText(n.properties[0].value.AsDouble()), FormatExtendedText(v)) << text.toStdString();
-        }
+    // A value read from its own text writes the same text again: the
+    // extended form from the extended value read, the general (date) form
+    // from the double.
+    const auto read = [](const QString& text) {
+        const ObjectNode n = ParseComponentText(QStringLiteral("object A: T\n  X = %1\nend").arg(text));
+        return n.properties.at(0).value;
+    };
+    for (double v : {0.1, 2.0 / 3, 1e-300, 6.02214076e23, -0.000123456789012345, 45000.4583333333, 9.111221803497634}) {
+        const QString extended = FormatExtendedText(v);
+        EXPECT_EQ(FormatExtendedText(read(extended).Extended()), extended);
+        const QString general = FormatGeneralText(v);
+        EXPECT_EQ(FormatGeneralText(read(general).AsDouble()), general);
+    }
+    // 16 digits of a double alone do not always give the text back; those of
+    // the extended value read do.
+    const QString platform = QStringLiteral("9.111221803497634000");
+    EXPECT_EQ(FormatExtendedText(read(platform).Extended()), platform);
+    EXPECT_NE(FormatExtendedText(read(platform).AsDouble()), platform);
 }
 
 TEST(ComponentTextValues, StringLiterals)
