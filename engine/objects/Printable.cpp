@@ -1,12 +1,15 @@
 #include "engine/objects/Printable.h"
 
 #include "engine/datasets/ReportDataset.h"
+#include "engine/expressions/RPNExpr.h"
 #include "engine/objects/ReportFont.h"
 #include "engine/pages/PageSettings.h"
 #include "engine/pages/Printer.h"
 #include "engine/report/Band.h"
 #include "engine/report/Page.h"
 #include "engine/report/Report.h"
+#include "engine/report/ReportError.h"
+#include "engine/report/ReportExprEnvironment.h"
 #include "engine/report/ReportUnits.h"
 #include "platform/core/Exceptions.h"
 #include "platform/emf/Canvas.h"
@@ -171,6 +174,22 @@ void TvxrPrintable::RunEvent(const QString& procName)
         return;
     if (TvxrReport* report = Report())
         report->RunScriptEvent(procName, this);
+}
+
+void TvxrPrintable::PrepareExpression(TvxRPNExpr& expr)
+{
+    TvxrReport* report = Report();
+    TvxrPage* page = GetPage();
+    if (report) {
+        expr.SetEnvironment(report->ExprEnvironment());
+        expr.SetOnGetVariable(report->VariableResolver());
+    }
+    expr.Compile();
+    for (int i = 0; i < expr.NodeCount(); ++i) {
+        const TRPNObject* node = expr.Node(i);
+        if (node->Kind() == TRPNNodeKind::DataField)
+            page->RegisterDataPrintable(this, ExtractDatasetName(node->GetText()));
+    }
 }
 
 void TvxrPrintable::DeclareAsScriptVariable(TScriptEngine* script)

@@ -16,6 +16,7 @@ class TvxrFont;
 class TvxrDataset;
 class TvxPrinter;
 class TScriptEngine;
+class TvxRPNExpr;
 struct TRect;
 
 class TvxrPrintable : public TWinControl
@@ -99,6 +100,10 @@ protected:
     // an empty name or a failed lookup (the failure is swallowed). previous
     // is the dataset linked before, no longer watched.
     TvxrDataset* LinkDataset(const QString& name, TvxrDataset* previous);
+    // Gives an expression of the object the report's environment and
+    // variable resolver, compiles it, and registers the object with the
+    // bands that iterate the datasets its field references name.
+    void PrepareExpression(TvxRPNExpr& expr);
     // True while an MM setter moves the pixel bounds.
     bool InMMSetter() const { return FInMMSetter; }
 

@@ -67,18 +67,7 @@ void TvxrExprLabel::SetExpression(const QString& value)
 
 void TvxrExprLabel::Prepare()
 {
-    TvxrReport* report = Report();
-    TvxrPage* page = GetPage();
-    if (report) {
-        FExpr->SetEnvironment(report->ExprEnvironment());
-        FExpr->SetOnGetVariable(report->VariableResolver());
-    }
-    FExpr->Compile();
-    for (int i = 0; i < FExpr->NodeCount(); ++i) {
-        const TRPNObject* node = FExpr->Node(i);
-        if (node->Kind() == TRPNNodeKind::DataField)
-            page->RegisterDataPrintable(this, ExtractDatasetName(node->GetText()));
-    }
+    PrepareExpression(*FExpr);
 }
 
 void TvxrExprLabel::Accumulate()

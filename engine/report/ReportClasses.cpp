@@ -1,8 +1,12 @@
 #include "engine/report/ReportClasses.h"
 
+#include "engine/objects/Barcode.h"
+#include "engine/objects/Frame.h"
 #include "engine/objects/Memo.h"
+#include "engine/objects/Picture.h"
 #include "engine/objects/ReportFont.h"
 #include "engine/objects/Rich.h"
+#include "engine/objects/Shape.h"
 #include "engine/objects/TextObjects.h"
 #include "engine/pages/Printer.h"
 #include "engine/report/Band.h"
@@ -115,6 +119,23 @@ bool SetReportClassScriptProcs(const QString& className, TReportCompileProc comp
     return false;
 }
 
+namespace {
+
+// Pictures, shapes, barcodes and frames, with the enumerations they store.
+void RegisterGraphicObjectClasses()
+{
+    for (const EnumInfo* e : {&ShapeTypeInfo(), &ArrowTypeInfo(), &AspectRatioInfo()})
+        RegisterEnumType(*e);
+    RegisterBarcodeTypes();
+    RegisterReportClass(TvxrFrame::StaticClassInfo(), true, QStringLiteral("TVXRFRAME"), nullptr, nullptr);
+    RegisterReportClass(TvxrShape::StaticClassInfo(), true, QStringLiteral("TVXRSHAPE"), nullptr, nullptr);
+    RegisterReportClass(TvxrPicture::StaticClassInfo(), true, QStringLiteral("TVXRPICTURE"), nullptr, nullptr);
+    RegisterReportClass(TvxrDBPicture::StaticClassInfo(), true, QStringLiteral("TVXRDBPICTURE"), nullptr, nullptr);
+    RegisterReportClass(TvxrBarcode::StaticClassInfo(), true, QStringLiteral("TVXRBARCODE"), nullptr, nullptr);
+}
+
+} // namespace
+
 void InitReportClasses()
 {
     static const bool done = [] {
@@ -137,6 +158,7 @@ void InitReportClasses()
         RegisterReportClass(TvxrDBText::StaticClassInfo(), true, QStringLiteral("TVXRDBTEXT"), nullptr, nullptr);
         RegisterReportClass(TvxrDBMemo::StaticClassInfo(), true, QStringLiteral("TVXRDBMEMO"), nullptr, nullptr);
         RegisterReportClass(TvxrDBRich::StaticClassInfo(), true, QStringLiteral("TVXRDBRICH"), nullptr, nullptr);
+        RegisterGraphicObjectClasses();
         return true;
     }();
     (void)done;

@@ -222,6 +222,33 @@ void BindDBRich(TScriptExec& x)
     x.RegisterClass(QStringLiteral("TvxrDBRich"));
 }
 
+// Pictures, shapes, barcodes and frames: their published properties are all
+// that scripts reach.
+void BindFrame(TScriptExec& x)
+{
+    x.RegisterClass(QStringLiteral("TvxrFrame"));
+}
+
+void BindShape(TScriptExec& x)
+{
+    x.RegisterClass(QStringLiteral("TvxrShape"));
+}
+
+void BindPicture(TScriptExec& x)
+{
+    x.RegisterClass(QStringLiteral("TvxrPicture"));
+}
+
+void BindDBPicture(TScriptExec& x)
+{
+    x.RegisterClass(QStringLiteral("TvxrDBPicture"));
+}
+
+void BindBarcode(TScriptExec& x)
+{
+    x.RegisterClass(QStringLiteral("TvxrBarcode"));
+}
+
 struct TScriptProcs
 {
     const char* ClassName;
@@ -234,20 +261,20 @@ struct TScriptProcs
 const TScriptProcs kScriptProcs[] = {
     {"TvxrPage", &DeclareSharedScriptItems, &BindSharedScriptItems},
     {"TvxrBand", &DeclareBand, &BindBand},
-    {"TvxrFrame", &DeclareFrame, nullptr},
+    {"TvxrFrame", &DeclareFrame, &BindFrame},
     {"TvxrLabel", &DeclareLabel, &BindLabel},
     {"TvxrExprLabel", &DeclareExprLabel, &BindExprLabel},
     {"TvxrSysLabel", &DeclareSysLabel, &BindSysLabel},
     {"TvxrVarLabel", &DeclareVarLabel, &BindVarLabel},
     {"TvxrMemo", &DeclareMemo, &BindMemo},
     {"TvxrRich", &DeclareRich, &BindRich},
-    {"TvxrShape", &DeclareShape, nullptr},
-    {"TvxrPicture", &DeclarePicture, nullptr},
+    {"TvxrShape", &DeclareShape, &BindShape},
+    {"TvxrPicture", &DeclarePicture, &BindPicture},
     {"TvxrDBText", &DeclareDBText, &BindDBText},
     {"TvxrDBMemo", &DeclareDBMemo, &BindDBMemo},
     {"TvxrDBRich", &DeclareDBRich, &BindDBRich},
-    {"TvxrDBPicture", &DeclareDBPicture, nullptr},
-    {"TvxrBarcode", &DeclareBarcode, nullptr},
+    {"TvxrDBPicture", &DeclareDBPicture, &BindDBPicture},
+    {"TvxrBarcode", &DeclareBarcode, &BindBarcode},
     {"TvxrGraph", &DeclareGraph, nullptr},
 };
 

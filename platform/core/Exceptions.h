@@ -29,6 +29,14 @@ private:
     std::string FUtf8;
 };
 
+// The message of any exception: an Exception's own, else what() as UTF-8.
+inline QString ExceptionMessage(const std::exception& e)
+{
+    if (const auto* ex = dynamic_cast<const Exception*>(&e))
+        return ex->Message();
+    return QString::fromUtf8(e.what());
+}
+
 #define LM_DECLARE_EXCEPTION(Name, Base)                                                       \
     class Name : public Base                                                                   \
     {                                                                                          \

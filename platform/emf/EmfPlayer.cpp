@@ -390,49 +390,55 @@ void TEmfPlayer::Dispatch(const TEmfRecord& r)
 
 // ---- playing a picture ---------------------------------------------------------------------------
 
-void PlayMetafile(TCanvas& canvas, const QByteArray& data, const TRect& dest)
+QStringList PlayMetafile(TCanvas& canvas, const QByteArray& data, const TRect& dest)
 {
     if (data.isEmpty() || dest.Width() == 0 || dest.Height() == 0)
-        return;
-    const TEmfReader header(data);
-    // The picture frame in the metafile's own pixels.
-    const TRect frame = header.Frame();
-    const TSize px = header.DevicePixels();
-    const TSize um = header.DeviceMicrometers();
-    const TSize mm = header.DeviceMillimeters();
-    double pxPerHmmX = 0, pxPerHmmY = 0;
-    if (um.cx > 0 && um.cy > 0) {
-        pxPerHmmX = px.cx * 10.0 / um.cx;
-        pxPerHmmY = px.cy * 10.0 / um.cy;
-    } else if (mm.cx > 0 && mm.cy > 0) {
-        pxPerHmmX = px.cx / (mm.cx * 100.0);
-        pxPerHmmY = px.cy / (mm.cy * 100.0);
-    }
-    double sl, st, sw, sh;
-    if (pxPerHmmX > 0 && pxPerHmmY > 0 && frame.Right >= frame.Left && frame.Bottom >= frame.Top) {
-        sl = frame.Left * pxPerHmmX;
-        st = frame.Top * pxPerHmmY;
-        sw = (double(frame.Right) - frame.Left + 1) * pxPerHmmX;
-        sh = (double(frame.Bottom) - frame.Top + 1) * pxPerHmmY;
-    } else {
-        const TRect b = header.Bounds();
-        sl = b.Left;
-        st = b.Top;
-        sw = double(b.Right) - b.Left + 1;
-        sh = double(b.Bottom) - b.Top + 1;
-    }
-    if (!(sw > 0) || !(sh > 0))
-        return;
-    const int level = canvas.SaveDC();
-    const QTransform place = QTransform::fromTranslate(-sl, -st) * QTransform::fromScale(dest.Width() / sw, dest.Height() / sh)
-        * QTransform::fromTranslate(dest.Left, dest.Top);
-    canvas.ModifyWorldTransform(place, MWT_LEFTMULTIPLY);
+        return {};
     try {
-        TEmfPlayer player(&canvas);
-        player.Play(data);
-    } catch (...) {
+        const TEmfReader header(data);
+        // The picture frame in the metafile's own pixels.
+        const TRect frame = header.Frame();
+        const TSize px = header.DevicePixels();
+        const TSize um = header.DeviceMicrometers();
+        const TSize mm = header.DeviceMillimeters();
+        double pxPerHmmX = 0, pxPerHmmY = 0;
+        if (um.cx > 0 && um.cy > 0) {
+            pxPerHmmX = px.cx * 10.0 / um.cx;
+            pxPerHmmY = px.cy * 10.0 / um.cy;
+        } else if (mm.cx > 0 && mm.cy > 0) {
+            pxPerHmmX = px.cx / (mm.cx * 100.0);
+            pxPerHmmY = px.cy / (mm.cy * 100.0);
+        }
+        double sl, st, sw, sh;
+        if (pxPerHmmX > 0 && pxPerHmmY > 0 && frame.Right >= frame.Left && frame.Bottom >= frame.Top) {
+            sl = frame.Left * pxPerHmmX;
+            st = frame.Top * pxPerHmmY;
+            sw = (double(frame.Right) - frame.Left + 1) * pxPerHmmX;
+            sh = (double(frame.Bottom) - frame.Top + 1) * pxPerHmmY;
+        } else {
+            const TRect b = header.Bounds();
+            sl = b.Left;
+            st = b.Top;
+            sw = double(b.Right) - b.Left + 1;
+            sh = double(b.Bottom) - b.Top + 1;
+        }
+        if (!(sw > 0) || !(sh > 0))
+            return {};
+        const int level = canvas.SaveDC();
+        const QTransform place = QTransform::fromTranslate(-sl, -st)
+            * QTransform::fromScale(dest.Width() / sw, dest.Height() / sh)
+            * QTransform::fromTranslate(dest.Left, dest.Top);
+        canvas.ModifyWorldTransform(place, MWT_LEFTMULTIPLY);
+        try {
+            TEmfPlayer player(&canvas);
+            player.Play(data);
+        } catch (...) {
+            canvas.RestoreDC(level);
+            throw;
+        }
         canvas.RestoreDC(level);
-        throw;
+    } catch (const std::exception& e) {
+        return {ExceptionMessage(e)};
     }
-    canvas.RestoreDC(level);
+    return {};
 }

@@ -17,6 +17,7 @@
 #include "platform/emf/EmfFormat.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <variant>
 #include <vector>
@@ -77,5 +78,7 @@ private:
 };
 
 // Plays a metafile into a rectangle of a canvas: its picture frame is
-// stretched over the rectangle. Raises EInvalidGraphic for malformed data.
-void PlayMetafile(TCanvas& canvas, const QByteArray& data, const TRect& dest);
+// stretched over the rectangle. Never raises: a malformed record ends the
+// play (what was drawn before it stays) and is reported in the list
+// returned, with anything else not drawn.
+QStringList PlayMetafile(TCanvas& canvas, const QByteArray& data, const TRect& dest);

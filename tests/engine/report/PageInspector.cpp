@@ -73,6 +73,29 @@ TInspectedPage InspectMetafile(const QByteArray& data)
         case EMR_RECTANGLE:
             page.Rectangles.push_back(r.Rect(8));
             break;
+        case EMR_ELLIPSE:
+            page.Ellipses.push_back(r.Rect(8));
+            break;
+        case EMR_ROUNDRECT:
+            page.RoundRects.push_back(r.Rect(8));
+            break;
+        case EMR_POLYGON:
+        case EMR_POLYGON16: {
+            const bool small = r.Type == EMR_POLYGON16;
+            const uint32_t n = r.U32(24);
+            std::vector<TPoint> points;
+            for (uint32_t i = 0; i < n; ++i)
+                points.push_back(small ? TPoint(r.I16(28 + 4 * int(i)), r.I16(30 + 4 * int(i)))
+                                       : r.Point(28 + 8 * int(i)));
+            page.Polygons.push_back(points);
+            break;
+        }
+        case EMR_FILLPATH:
+            ++page.FillPaths;
+            break;
+        case EMR_STRETCHDIBITS:
+            page.Bitmaps.push_back(Bounds(r.I32(24), r.I32(28), r.I32(72), r.I32(76)));
+            break;
         case EMR_MOVETOEX:
             position = r.Point(8);
             break;

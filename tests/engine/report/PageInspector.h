@@ -36,6 +36,11 @@ struct TInspectedPage
     std::vector<TDrawnText> Texts;
     std::vector<TRect> Rectangles;
     std::vector<TDrawnLine> Lines;
+    std::vector<std::vector<TPoint>> Polygons;
+    std::vector<TRect> Ellipses;
+    std::vector<TRect> RoundRects;
+    std::vector<TRect> Bitmaps;   // destination rectangles of bitmaps
+    int FillPaths = 0;
 
     // The texts in drawing order; only those starting with prefix when one is given.
     QStringList TextList(const QString& prefix = QString()) const;

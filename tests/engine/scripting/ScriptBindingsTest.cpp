@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -449,4 +450,43 @@ end.
     const QString height = QString::number(memo->MMLineHeight());
     EXPECT_EQ(Texts(), (QStringList{height + "/" + height, "first", "second", "third", "data memo", "From ", "the", " file"}));
     EXPECT_EQ(memo->Alignment(), taRightJustify);
+}
+
+// Scripts reach pictures, shapes, barcodes and frames through their
+// published properties.
+TEST_F(ScriptRun, EventsChangePicturesShapesBarcodesAndFrames)
+{
+    QImage image(8, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(Path("red.png")));
+    FRig.SetPage(PageText(BandText(
+        "Rows", "      MMHeight = 100\n      OnPrint = RowPrint",
+        ObjectText("TvxrShape", "Shape1", "        MMWidth = 100\n        MMHeight = 50\n        Shape = ostRectangle")
+            + ObjectText("TvxrPicture", "Pic1",
+                         "        MMLeft = 200\n        MMWidth = 80\n        MMHeight = 40\n        Stretch = True")
+            + ObjectText("TvxrBarcode", "Code1",
+                         "        MMLeft = 400\n        MMWidth = 800\n        MMHeight = 80\n"
+                         "        BarcodeType = bcCode128B\n        ShowText = bcoCode\n        Code = '''before'''")
+            + "object Frame1: TvxrFrame\n        MMLeft = 1300\n        MMWidth = 200\n        MMHeight = 50\n"
+            + Label("InFrame") + "end\n")));
+    Report()->Code()->SetText(QStringLiteral(R"(procedure RowPrint;
+begin
+  Shape1.Shape := ostEllipse;
+  Pic1.FileName := '%1';
+  Code1.Code := '''after''';
+  Frame1.MMLeft := 1400;
+  InFrame.Caption := 'in the frame';
+end;
+begin
+end.
+)")
+                                  .arg(Path("red.png")));
+    Run();
+    const auto pages = FRig.Pages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].Ellipses.size(), 1u);
+    EXPECT_EQ(pages[0].Bitmaps.size(), 1u);
+    EXPECT_NE(pages[0].Find("after"), nullptr) << pages[0].TextList().join(",").toStdString();
+    ASSERT_NE(pages[0].Find("in the frame"), nullptr);
+    EXPECT_EQ(pages[0].Find("in the frame")->X, 100 + 1400);
 }

@@ -1,0 +1,199 @@
+#include "engine/objects/Picture.h"
+
+#include "engine/base/Log.h"
+#include "engine/datasets/ReportDataset.h"
+#include "engine/pages/Printer.h"
+#include "engine/report/Band.h"
+#include "engine/report/Page.h"
+#include "platform/core/Exceptions.h"
+#include "platform/emf/Canvas.h"
+#include "platform/emf/PictureDraw.h"
+#include "platform/graphics/Graphics.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+const EnumInfo& AspectRatioInfo()
+{
+    static const EnumInfo info(QStringLiteral("TAspectRatio"),
+                               {QStringLiteral("arNone"), QStringLiteral("arKeep"), QStringLiteral("arAdjustHeight"),
+                                QStringLiteral("arAdjustWidth")});
+    return info;
+}
+
+QString PicturePath(const QString& fileName)
+{
+    QString path = fileName;
+    path.replace(u'\\', u'/');
+    return path;
+}
+
+// ---- TvxrCustomPicture ----------------------------------------------------------------------
+
+const ClassInfo& TvxrCustomPicture::StaticClassInfo()
+{
+    using P = TvxrCustomPicture;
+    static const ClassInfo info =
+        ClassBuilder<P, TvxrPrintable>(QStringLiteral("TvxrCustomPicture"))
+            .Boolean(QStringLiteral("AutoSizePicture"), &P::AutoSizePicture, &P::SetAutoSizePicture, false)
+            .Boolean(QStringLiteral("Stretch"), &P::Stretch, &P::SetStretch, false)
+            .Boolean(QStringLiteral("AutoSizeBand"), &P::AutoSizeBand, &P::SetAutoSizeBand, false)
+            .Enumeration(QStringLiteral("AspectRation"), &P::AspectRation, &P::SetAspectRation, AspectRatioInfo(),
+                         arNone)
+            .Integer(QStringLiteral("TabOrder"), &TvxrPrintable::TabOrder, &TvxrPrintable::SetTabOrder)
+            .ScriptEvent(QStringLiteral("OnPrint"), &TvxrPrintable::OnPrint, &TvxrPrintable::SetOnPrint)
+            .ScriptEvent(QStringLiteral("OnPrinted"), &TvxrPrintable::OnPrinted, &TvxrPrintable::SetOnPrinted)
+            .BuildAbstract();
+    return info;
+}
+
+TvxrCustomPicture::TvxrCustomPicture(TComponent* owner)
+    : TvxrPrintable(owner), FPicture(std::make_unique<TPicture>())
+{
+}
+
+TvxrCustomPicture::~TvxrCustomPicture() = default;
+
+void TvxrCustomPicture::SetAutoSizePicture(bool value)
+{
+    FAutoSizePicture = value;
+    if (value)
+        FStretch = false;
+}
+
+void TvxrCustomPicture::SetStretch(bool value)
+{
+    FStretch = value;
+    if (value)
+        FAutoSizePicture = false;
+}
+
+void TvxrCustomPicture::SetPicture(TPicture* value)
+{
+    FPicture->Assign(value);
+}
+
+void TvxrCustomPicture::Print(int offsetX, int offsetY)
+{
+    TvxrPage* page = GetPage();
+    TvxPrinter* printer = page->Printer();
+    TCanvas* canvas = printer->Canvas();
+    const int left = printer->MMToPixH(CalcSidePageLeft(offsetX));
+    const int top = printer->MMToPixV(page->YPos() + offsetY + MMTop());
+    if (!FErrorText.isEmpty()) {
+        canvas->TextOut(left, top, FErrorText);
+        return;
+    }
+    if (FPicture->IsEmpty())
+        return;
+    const TSize size = PictureSize(*FPicture);
+    if (size.cx <= 0 || size.cy <= 0)
+        return;   // a picture that cannot be decoded prints nothing
+    if (FAutoSizePicture)
+        SetBounds(Left(), Top(), size.cx, size.cy);
+    TRect r(left, top, left + printer->MMToPixH(MMWidth()), top + printer->MMToPixV(MMHeight()));
+    QStringList problems;
+    if (FStretch) {
+        const auto bottomRule = [&] { r.Bottom = r.Top + int(std::lround(double(size.cy) * r.Width() / size.cx)); };
+        const auto rightRule = [&] { r.Right = r.Left + int(std::lround(double(size.cx) * r.Height() / size.cy)); };
+        switch (FAspectRation) {
+        case arKeep: r.Width() < r.Height() ? bottomRule() : rightRule(); break;
+        case arAdjustHeight: bottomRule(); break;
+        case arAdjustWidth: rightRule(); break;
+        default: break;
+        }
+        problems = StretchDrawPicture(*canvas, r, *FPicture);
+    } else {
+        problems = StretchDrawPicture(*canvas, TRect(left, top, left + size.cx, top + size.cy), *FPicture);
+    }
+    for (const QString& problem : problems)
+        GetLog().Log(QStringLiteral("vxReport"), QStringLiteral("Picture %1: %2").arg(Name(), problem));
+    if (FAutoSizeBand)
+        GetBand()->SetWorkHeight(printer->PixToMMV(r.Height()) + MMTop());
+}
+
+void TvxrCustomPicture::DeclareScriptVariable(TScriptEngine* script)
+{
+    DeclareAsScriptVariable(script);
+}
+
+void TvxrCustomPicture::BindScriptVariable(TScriptEngine* script)
+{
+    BindAsScriptVariable(script);
+}
+
+// ---- TvxrPicture ----------------------------------------------------------------------------
+
+const ClassInfo& TvxrPicture::StaticClassInfo()
+{
+    using P = TvxrPicture;
+    static const ClassInfo info =
+        ClassBuilder<P, TvxrCustomPicture>(QStringLiteral("TvxrPicture"))
+            .String(QStringLiteral("FileName"), &P::FileName, &P::SetFileName)
+            .StoredIf([](const P& p) { return !p.PictureEmbeded(); })
+            .Object(QStringLiteral("Picture"), &TvxrCustomPicture::Picture, &P::SetPicture, TPicture::StaticClassInfo())
+            .StoredIf(&P::PictureEmbeded)
+            .Boolean(QStringLiteral("PictureEmbeded"), &P::PictureEmbeded, &P::SetPictureEmbeded)
+            .Build();
+    return info;
+}
+
+TvxrPicture::TvxrPicture(TComponent* owner) : TvxrCustomPicture(owner) {}
+
+void TvxrPicture::SetFileName(const QString& value)
+{
+    if (value == FFileName)
+        return;
+    // The name is kept as written, so the report saves it back unchanged.
+    FFileName = value;
+    const QString path = PicturePath(value);
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    try {
+        Picture()->LoadFromFile(path);
+    } catch (const std::exception&) {
+        Picture()->Clear();   // a file that is no picture shows none
+    }
+}
+
+// ---- TvxrDBPicture --------------------------------------------------------------------------
+
+const ClassInfo& TvxrDBPicture::StaticClassInfo()
+{
+    using P = TvxrDBPicture;
+    static const ClassInfo info = ClassBuilder<P, TvxrCustomPicture>(QStringLiteral("TvxrDBPicture"))
+                                      .String(QStringLiteral("DataField"), &P::DataField, &P::SetDataField)
+                                      .String(QStringLiteral("Dataset"), &P::Dataset, &P::SetDataset)
+                                      .Build();
+    return info;
+}
+
+TvxrDBPicture::TvxrDBPicture(TComponent* owner) : TvxrCustomPicture(owner) {}
+
+void TvxrDBPicture::Prepare()
+{
+    FResolved = LinkDataset(FDataset, FResolved);
+}
+
+void TvxrDBPicture::PrepareForPrint()
+{
+    SetErrorText(QString());
+    Picture()->Clear();
+    if (!FResolved)
+        return;
+    try {
+        FResolved->GetPicture(Picture(), FDataField);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        SetErrorText(ExceptionMessage(e));
+    }
+}
+
+void TvxrDBPicture::Notification(TComponent* component, TOperation operation)
+{
+    TvxrCustomPicture::Notification(component, operation);
+    if (operation == opRemove && component == FResolved)
+        FResolved = nullptr;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// Pictures on report pages: from a file or embedded in the report
+// (TvxrPicture), or from a blob field of a report dataset (TvxrDBPicture).
+// Raster pictures print as bitmaps, metafiles as vectors.
+
+#include "engine/objects/Printable.h"
+
+#include <memory>
+
+class TPicture;
+class TvxrDataset;
+
+enum TAspectRatio { arNone, arKeep, arAdjustHeight, arAdjustWidth };
+const EnumInfo& AspectRatioInfo();
+
+class TvxrCustomPicture : public TvxrPrintable
+{
+    LM_CLASS(TvxrCustomPicture)
+public:
+    explicit TvxrCustomPicture(TComponent* owner);
+    ~TvxrCustomPicture() override;
+
+    // The control takes the picture's size when printed; clears Stretch.
+    bool AutoSizePicture() const { return FAutoSizePicture; }
+    void SetAutoSizePicture(bool value);
+    // The picture fills the rectangle; clears AutoSizePicture.
+    bool Stretch() const { return FStretch; }
+    void SetStretch(bool value);
+    // The band's advance follows the printed picture's height.
+    bool AutoSizeBand() const { return FAutoSizeBand; }
+    void SetAutoSizeBand(bool value) { FAutoSizeBand = value; }
+    TAspectRatio AspectRation() const { return FAspectRation; }
+    void SetAspectRation(TAspectRatio value) { FAspectRation = value; }
+
+    TPicture* Picture() const { return FPicture.get(); }
+    // A message printed in place of the picture (a field that could not be read).
+    const QString& ErrorText() const { return FErrorText; }
+    void SetErrorText(const QString& value) { FErrorText = value; }
+
+    void Print(int offsetX, int offsetY) override;
+    void DeclareScriptVariable(TScriptEngine* script) override;
+    void BindScriptVariable(TScriptEngine* script) override;
+
+protected:
+    void SetPicture(TPicture* value);
+
+private:
+    bool FAutoSizePicture = false;
+    bool FStretch = false;
+    bool FAutoSizeBand = false;
+    TAspectRatio FAspectRation = arNone;
+    std::unique_ptr<TPicture> FPicture;
+    QString FErrorText;
+};
+
+class TvxrPicture : public TvxrCustomPicture
+{
+    LM_CLASS(TvxrPicture)
+public:
+    explicit TvxrPicture(TComponent* owner);
+
+    // The picture file, stored as given; stored only while the picture is
+    // not embedded. A new name loads the file when it exists.
+    const QString& FileName() const { return FFileName; }
+    void SetFileName(const QString& value);
+    using TvxrCustomPicture::SetPicture;
+    bool PictureEmbeded() const { return FPictureEmbeded; }
+    void SetPictureEmbeded(bool value) { FPictureEmbeded = value; }
+
+private:
+    QString FFileName;
+    bool FPictureEmbeded = false;
+};
+
+class TvxrDBPicture : public TvxrCustomPicture
+{
+    LM_CLASS(TvxrDBPicture)
+public:
+    explicit TvxrDBPicture(TComponent* owner);
+
+    const QString& DataField() const { return FDataField; }
+    void SetDataField(const QString& value) { FDataField = value; }
+    const QString& Dataset() const { return FDataset; }
+    void SetDataset(const QString& value) { FDataset = value; }
+    TvxrDataset* ResolvedDataset() const { return FResolved; }
+
+    void Prepare() override;
+    void PrepareForPrint() override;
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    QString FDataField;
+    QString FDataset;
+    TvxrDataset* FResolved = nullptr;
+};
+
+// The path a stored picture file name opens: "\" separators become "/".
+QString PicturePath(const QString& fileName);

@@ -1,0 +1,59 @@
+#include "platform/emf/PictureDraw.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/emf/Canvas.h"
+#include "platform/emf/EmfFormat.h"
+#include "platform/emf/EmfPlayer.h"
+#include "platform/graphics/Graphics.h"
+
+#include <cmath>
+
+namespace {
+
+bool IsMetafile(const TPicture& picture)
+{
+    return picture.GraphicClassName() == QLatin1String("TMetafile");
+}
+
+} // namespace
+
+QByteArray EnhancedMetafileBytes(const TPicture& picture)
+{
+    if (!IsMetafile(picture))
+        return QByteArray();
+    const QByteArray& data = picture.GraphicData();
+    if (data.startsWith("\xD7\xCD\xC6\x9A"))
+        return QByteArray();
+    return data;
+}
+
+TSize PictureSize(const TPicture& picture)
+{
+    if (!IsMetafile(picture))
+        return TSize{picture.Width(), picture.Height()};
+    const QByteArray emf = EnhancedMetafileBytes(picture);
+    try {
+        // The frame is in 0.01 mm, inclusive.
+        const TRect frame = TEmfReader(emf).Frame();
+        const auto px = [](int from, int to) { return int(std::lround((double(to) - from) * 96 / 2540.0)); };
+        return TSize{px(frame.Left, frame.Right), px(frame.Top, frame.Bottom)};
+    } catch (const std::exception&) {
+        return TSize{};
+    }
+}
+
+QStringList StretchDrawPicture(TCanvas& canvas, const TRect& rect, const TPicture& picture)
+{
+    if (picture.IsEmpty())
+        return {};
+    if (!IsMetafile(picture)) {
+        const QImage image = picture.Image();
+        if (!image.isNull())
+            canvas.StretchDraw(rect, image);
+        return {};
+    }
+    const QByteArray emf = EnhancedMetafileBytes(picture);
+    if (emf.isEmpty())
+        return {QStringLiteral("The Windows metafile cannot be read")};
+    return PlayMetafile(canvas, emf, rect);
+}

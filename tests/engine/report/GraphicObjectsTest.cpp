@@ -1,0 +1,555 @@
+// Pictures, shapes, barcodes and frames through recorded pages (positions in
+// 0.1 mm, since the page store measures at 254 dpi).
+
+#include "tests/engine/report/ReportTestSupport.h"
+
+#include "engine/base/Log.h"
+#include "engine/objects/Barcode.h"
+#include "engine/objects/Picture.h"
+#include "engine/objects/Shape.h"
+#include "engine/report/Page.h"
+#include "engine/report/PageForm.h"
+#include "platform/emf/Metafile.h"
+#include "platform/emf/MetafileCanvas.h"
+#include "platform/graphics/Graphics.h"
+#include "platform/streaming/ComponentText.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Props(std::initializer_list<QString> lines)
+{
+    QString text;
+    for (const QString& l : lines)
+        text += QStringLiteral("        ") + l + u'\n';
+    text.chop(1);
+    return text;
+}
+
+QString OnceBand(const QString& name, int height, const QString& objects, const QString& props = QString())
+{
+    return BandText(name, QStringLiteral("      MMHeight = %1\n").arg(height) + props, objects);
+}
+
+QByteArray PngBytes(int width, int height, QColor color = Qt::blue)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// An enhanced metafile, 2 x 1 inches at 96 dpi: a frame and a text.
+QByteArray EmfBytes()
+{
+    TMetafile mf;
+    mf.SetWidth(192);
+    mf.SetHeight(96);
+    {
+        TMetafileCanvas canvas(&mf, 96, 96);
+        canvas.Rectangle(0, 0, 192, 96);
+        canvas.Font()->SetName(QStringLiteral("Arial"));
+        canvas.Font()->SetHeight(-20);
+        canvas.TextOut(10, 10, QStringLiteral("vector text"));
+    }
+    return mf.Data();
+}
+
+// The stored form of a picture property: the class name, then (for raster
+// pictures) the length and the file bytes, as hex; written as the component
+// writer wraps it under an object indented by `indent`.
+QString PictureData(const QString& graphicClass, const QByteArray& bytes, int indent = 8)
+{
+    QByteArray data;
+    data.append(char(graphicClass.size()));
+    data.append(graphicClass.toLatin1());
+    if (graphicClass != QLatin1String("TMetafile")) {
+        char len[4];
+        qToLittleEndian<quint32>(quint32(bytes.size()), len);
+        data.append(len, 4);
+    }
+    data.append(bytes);
+    const QString hex = QString::fromLatin1(data.toHex().toUpper());
+    QString text = QStringLiteral("Picture.Data = {");
+    for (qsizetype i = 0; i < hex.size(); i += 64)
+        text += u'\n' + QString(indent + 2, u' ') + hex.mid(i, 64);
+    return text + u'}';
+}
+
+// Rectangles drawn by objects (the page's white background left out).
+std::vector<TRect> ObjectRects(const TInspectedPage& page)
+{
+    std::vector<TRect> rects;
+    for (const TRect& r : page.Rectangles)
+        if (r.Left != 0 || r.Top != 0)
+            rects.push_back(r);
+    return rects;
+}
+
+TInspectedPage RunOnePage(TReportRig& rig)
+{
+    rig.Run();
+    const auto pages = rig.Pages();
+    EXPECT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(rig.Presenter().Boxes.empty()) << rig.Presenter().Texts().join('\n').toStdString();
+    return pages.empty() ? TInspectedPage() : pages[0];
+}
+
+// A report dataset whose picture field holds bytes per record; a record
+// whose bytes are "fail" cannot be read.
+class TPictureDataset : public TTestDataset
+{
+public:
+    TPictureDataset(TComponent* owner, std::vector<QByteArray> pictures)
+        : TTestDataset(owner, QStringLiteral("Photos"), {QStringLiteral("Id")}, Rows(pictures.size())),
+          FPictures(std::move(pictures))
+    {
+    }
+    void GetPicture(TPicture* picture, const QString& fieldName) override
+    {
+        const QByteArray& bytes = FPictures.at(size_t(Position));
+        if (bytes == "fail")
+            throw Exception(QStringLiteral("Field ") + fieldName + QStringLiteral(" cannot be read"));
+        const QString cls = TPicture::DetectGraphicClass(bytes);
+        if (!cls.isEmpty())
+            picture->SetGraphic(cls, bytes);
+    }
+
+private:
+    std::vector<QByteArray> FPictures;
+    static std::vector<std::vector<Variant>> Rows(size_t n)
+    {
+        std::vector<std::vector<Variant>> rows;
+        for (size_t i = 0; i < n; ++i)
+            rows.push_back({Variant(int(i + 1))});
+        return rows;
+    }
+};
+
+} // namespace
+
+// ---- shapes -----------------------------------------------------------------------------------
+
+// The shape's rectangle on the page is (200, 150)-(600, 250): margins of
+// 100, MMLeft 100, MMTop 50, 400 x 100. Arrow heads are 2 mm (20 pixels).
+TEST(ShapeTest, LinesAndArrowHeadsPointOutwards)
+{
+    struct Case
+    {
+        QString Shape;
+        std::vector<TDrawnLine> Lines;
+        std::vector<std::vector<TPoint>> Heads;
+    };
+    const Case cases[] = {
+        {"ostHorizLine",
+         {{TPoint(200, 200), TPoint(600, 200)}},
+         {{TPoint(200, 200), TPoint(218, 211), TPoint(218, 190)}, {TPoint(600, 200), TPoint(583, 190), TPoint(583, 211)}}},
+        {"ostVertLine",
+         {{TPoint(400, 150), TPoint(400, 250)}},
+         {{TPoint(400, 150), TPoint(390, 168), TPoint(411, 168)}, {TPoint(400, 250), TPoint(411, 233), TPoint(390, 233)}}},
+        // Slope 14.04 degrees: the start head sits at the far end.
+        {"ostDiagonalLine",
+         {{TPoint(200, 150), TPoint(600, 250)}},
+         {{TPoint(600, 250), TPoint(586, 236), TPoint(581, 256)}, {TPoint(200, 150), TPoint(215, 165), TPoint(220, 145)}}},
+        {"ostMirrorDiagonalLine",
+         {{TPoint(200, 250), TPoint(600, 150)}},
+         {{TPoint(200, 250), TPoint(220, 256), TPoint(215, 236)}, {TPoint(600, 150), TPoint(581, 145), TPoint(586, 165)}}},
+    };
+    for (const Case& c : cases) {
+        TReportRig rig;
+        rig.SetPage(PageText(OnceBand(
+            "Band1", 300,
+            ObjectText("TvxrShape", "Shape1",
+                       Props({"MMLeft = 100", "MMTop = 50", "MMWidth = 400", "MMHeight = 100", "Shape = " + c.Shape,
+                              "StartLine = atArrow", "EndLine = atArrow"})))));
+        const TInspectedPage page = RunOnePage(rig);
+        ASSERT_EQ(page.Lines.size(), c.Lines.size()) << c.Shape.toStdString();
+        EXPECT_EQ(page.Lines[0].From, c.Lines[0].From) << c.Shape.toStdString();
+        EXPECT_EQ(page.Lines[0].To, c.Lines[0].To) << c.Shape.toStdString();
+        EXPECT_EQ(page.Polygons, c.Heads) << c.Shape.toStdString();
+    }
+}
+
+TEST(ShapeTest, ClosedShapesAndTheRoundCornerFromTheScreenWidth)
+{
+    TReportRig rig;
+    const QString geometry = "MMTop = 50\n        MMWidth = 400\n        MMHeight = 100\n        MMLeft = ";
+    rig.SetPage(PageText(OnceBand(
+        "Band1", 300,
+        ObjectText("TvxrShape", "R", "        " + geometry + "0\n        Shape = ostRectangle")
+            + ObjectText("TvxrShape", "E", "        " + geometry + "500\n        Shape = ostEllipse")
+            + ObjectText("TvxrShape", "Q", "        " + geometry + "1000\n        Shape = ostRoundRect\n"
+                                                                  "        Pen.Color = clRed\n"
+                                                                  "        Brush.Style = bsClear"))));
+    const TInspectedPage page = RunOnePage(rig);
+    EXPECT_EQ(ObjectRects(page), std::vector<TRect>({TRect(100, 150, 500, 250)}));
+    EXPECT_EQ(page.Ellipses, std::vector<TRect>({TRect(600, 150, 1000, 250)}));
+    EXPECT_EQ(page.RoundRects, std::vector<TRect>({TRect(1100, 150, 1500, 250)}));
+    EXPECT_TRUE(page.Polygons.empty());
+}
+
+// No division: a diagonal without width is a vertical line with its heads.
+TEST(ShapeTest, ADiagonalOfNoWidthDraws)
+{
+    TReportRig rig;
+    rig.SetPage(PageText(OnceBand(
+        "Band1", 300,
+        ObjectText("TvxrShape", "D",
+                   Props({"MMLeft = 100", "MMTop = 50", "MMWidth = 0", "MMHeight = 100", "Shape = ostDiagonalLine",
+                          "StartLine = atArrow", "EndLine = atArrow"})))));
+    const TInspectedPage page = RunOnePage(rig);
+    ASSERT_EQ(page.Lines.size(), 1u);
+    EXPECT_EQ(page.Lines[0].From, TPoint(200, 150));
+    EXPECT_EQ(page.Lines[0].To, TPoint(200, 250));
+    ASSERT_EQ(page.Polygons.size(), 2u);
+    // The slope of a line without width is 90 degrees.
+    EXPECT_EQ(page.Polygons, std::vector<std::vector<TPoint>>(
+                                 {{TPoint(200, 250), TPoint(211, 233), TPoint(190, 233)},
+                                  {TPoint(200, 150), TPoint(190, 168), TPoint(211, 168)}}));
+}
+
+// A picture whose AutoSizeBand grows the band; the shape reaches the grown
+// bottom and the next band starts below it.
+TEST(ShapeTest, AlignToBandBottomReachesTheGrownBand)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("tall.png");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(PngBytes(30, 50));
+    f.close();
+    TReportRig rig;
+    rig.SetPage(PageText(
+        OnceBand("Band1", 100,
+                 ObjectText("TvxrPicture", "P",
+                            Props({"MMLeft = 0", "MMTop = 0", "MMWidth = 200", "MMHeight = 100", "Stretch = True",
+                                   "AutoSizeBand = True", "AspectRation = arAdjustHeight",
+                                   "FileName = '" + file + "'"}))
+                     + ObjectText("TvxrShape", "S",
+                                  Props({"MMLeft = 300", "MMTop = 10", "MMWidth = 100", "MMHeight = 20",
+                                         "Shape = ostRectangle", "AlignToBandBottom = True"})),
+                 "      Top = 0\n")
+        + OnceBand("Band2", 50, ObjectText("TvxrLabel", "L", Props({"Caption = 'next'"})), "      Top = 200\n")));
+    const TInspectedPage page = RunOnePage(rig);
+    // 200 wide, so 200 * 50 / 30 = 333 high.
+    ASSERT_EQ(page.Bitmaps.size(), 1u);
+    EXPECT_EQ(page.Bitmaps[0], TRect(100, 100, 300, 433));
+    EXPECT_EQ(ObjectRects(page), std::vector<TRect>({TRect(400, 110, 500, 433)}));
+    ASSERT_NE(page.Find("next"), nullptr);
+    EXPECT_EQ(page.Find("next")->Y, 433);
+}
+
+// ---- pictures ---------------------------------------------------------------------------------
+
+TEST(PictureTest, StretchAndAspectRules)
+{
+    struct Case
+    {
+        QString Props;
+        int Width, Height;   // of the rectangle
+        TRect Expected;      // relative to the rectangle's corner (200, 150)
+    };
+    // The picture is 40 x 20 pixels.
+    const Case cases[] = {
+        {"Stretch = True\n        AspectRation = arKeep", 100, 300, TRect(0, 0, 100, 50)},     // narrow: keeps the width
+        {"Stretch = True\n        AspectRation = arKeep", 300, 100, TRect(0, 0, 200, 100)},    // wide: keeps the height
+        {"Stretch = True\n        AspectRation = arAdjustHeight", 300, 100, TRect(0, 0, 300, 150)},
+        {"Stretch = True\n        AspectRation = arAdjustWidth", 100, 300, TRect(0, 0, 600, 300)},
+        {"Stretch = True", 100, 300, TRect(0, 0, 100, 300)},
+        {"Stretch = False", 100, 300, TRect(0, 0, 40, 20)},   // its own pixel size
+    };
+    for (const Case& c : cases) {
+        TReportRig rig;
+        rig.SetPage(PageText(OnceBand(
+            "Band1", 500,
+            ObjectText("TvxrPicture", "P",
+                       QStringLiteral("        MMLeft = 100\n        MMTop = 50\n        MMWidth = %1\n"
+                                      "        MMHeight = %2\n        %3\n        %4\n        PictureEmbeded = True")
+                           .arg(c.Width)
+                           .arg(c.Height)
+                           .arg(c.Props, PictureData("TPNGObject", PngBytes(40, 20)))))));
+        const TInspectedPage page = RunOnePage(rig);
+        ASSERT_EQ(page.Bitmaps.size(), 1u) << c.Props.toStdString();
+        const TRect expected(200 + c.Expected.Left, 150 + c.Expected.Top, 200 + c.Expected.Right,
+                             150 + c.Expected.Bottom);
+        EXPECT_EQ(page.Bitmaps[0], expected) << c.Props.toStdString();
+    }
+}
+
+// A metafile stays vectors: its text is text on the page, inside the
+// picture's rectangle, scaled from 2 x 1 inches to 400 x 200.
+TEST(PictureTest, AnEmbeddedMetafilePlaysAsVectors)
+{
+    TReportRig rig;
+    rig.SetPage(PageText(OnceBand(
+        "Band1", 500,
+        ObjectText("TvxrPicture", "P",
+                   Props({"MMLeft = 100", "MMTop = 50", "MMWidth = 400", "MMHeight = 200", "Stretch = True",
+                          PictureData("TMetafile", EmfBytes()), "PictureEmbeded = True"})))));
+    const TInspectedPage page = RunOnePage(rig);
+    EXPECT_TRUE(page.Bitmaps.empty());
+    const TDrawnText* t = page.Find("vector text");
+    ASSERT_NE(t, nullptr);
+    EXPECT_NEAR(t->X, 200 + 10 * 400 / 192, 2);
+    EXPECT_NEAR(t->Y, 150 + 10 * 200 / 96, 2);
+    EXPECT_NEAR(t->FontHeight, -20 * 200 / 96, 1);
+}
+
+// The stored name keeps its backslashes; the file opened has slashes.
+TEST(PictureTest, FileNamesKeepTheirTextAndOpenWithSlashes)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("logo.png");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(PngBytes(10, 10));
+    f.close();
+    QString stored = file;
+    stored.replace(u'/', u'\\');
+
+    TvxrPicture picture(nullptr);
+    picture.SetFileName(stored);
+    EXPECT_EQ(picture.FileName(), stored);
+    EXPECT_EQ(picture.Picture()->GraphicClassName(), "TPNGObject");
+    // A missing file leaves the picture; a file that is no picture clears it.
+    picture.SetFileName(dir.filePath("missing.png"));
+    EXPECT_FALSE(picture.Picture()->IsEmpty());
+    const QString junk = dir.filePath("junk.png");
+    QFile j(junk);
+    ASSERT_TRUE(j.open(QIODevice::WriteOnly));
+    j.write("not a picture");
+    j.close();
+    picture.SetFileName(junk);
+    EXPECT_EQ(picture.FileName(), junk);
+    EXPECT_TRUE(picture.Picture()->IsEmpty());
+}
+
+TEST(PictureTest, AutoSizePictureAndStretchExcludeEachOther)
+{
+    TvxrPicture p(nullptr);
+    p.SetStretch(true);
+    p.SetAutoSizePicture(true);
+    EXPECT_FALSE(p.Stretch());
+    p.SetStretch(true);
+    EXPECT_FALSE(p.AutoSizePicture());
+}
+
+// Per record: a field that fails prints its message, the next good one its
+// picture, an unknown format nothing, a metafile its vectors.
+TEST(PictureTest, DataFieldPicturesPerRecord)
+{
+    TReportRig rig;
+    auto* photos = new TPictureDataset(rig.Report(), {"fail", PngBytes(20, 10), "garbage", EmfBytes()});
+    rig.Report()->AddDataset(photos);
+    rig.SetPage(PageText(BandText(
+        "Band1", "      MMHeight = 100\n      BandType = btLoop\n      Dataset = 'Photos'",
+        ObjectText("TvxrDBPicture", "P",
+                   Props({"MMLeft = 0", "MMTop = 0", "MMWidth = 200", "MMHeight = 100", "Stretch = True",
+                          "Dataset = 'Photos'", "DataField = 'Image'"})))));
+    const TInspectedPage page = RunOnePage(rig);
+    ASSERT_EQ(page.Texts.size(), 2u);
+    EXPECT_EQ(page.Texts[0].Text, "Field Image cannot be read");
+    EXPECT_EQ(page.Texts[0].X, 100);
+    EXPECT_EQ(page.Texts[0].Y, 100);
+    ASSERT_EQ(page.Bitmaps.size(), 1u);
+    EXPECT_EQ(page.Bitmaps[0], TRect(100, 200, 300, 300));
+    EXPECT_EQ(page.Texts[1].Text, "vector text");
+    EXPECT_GE(page.Texts[1].Y, 400);
+}
+
+// ---- barcodes ---------------------------------------------------------------------------------
+
+TEST(BarcodeTest, CodeFromAFieldPerRecordAndErrorsPrintedAndLogged)
+{
+    QTemporaryDir dir;
+    TvxLog& log = GetLog();
+    log.SetFileName(dir.filePath("report.log"));
+    log.SetEnabled(true);
+    TReportRig rig;
+    rig.AddDataset("Items", {"Code"}, Column({"400638133393", "96385074", "12345ABC"}));
+    rig.SetPage(PageText(BandText(
+        "Band1", "      MMHeight = 200\n      BandType = btLoop\n      Dataset = 'Items'",
+        ObjectText("TvxrBarcode", "B",
+                   Props({"MMLeft = 0", "MMTop = 0", "MMWidth = 600", "MMHeight = 150", "Modul = 2",
+                          "BarcodeType = bcCodeEAN13", "ShowText = bcoCode", "ShowTextPosition = stpBottomLeft",
+                          "Code = '[Items.Code]'"})))));
+    const TInspectedPage page = RunOnePage(rig);
+    log.SetEnabled(false);
+    // Two symbols of bars in one path each, with their text; the third
+    // record's letters print zint's message instead.
+    EXPECT_EQ(page.FillPaths, 2);
+    ASSERT_EQ(page.Texts.size(), 3u);
+    EXPECT_EQ(page.Texts[0].Text, "4006381333931");
+    EXPECT_EQ(page.Texts[1].Text, "0000963850742");
+    EXPECT_TRUE(page.Texts[2].Text.startsWith("Error ")) << page.Texts[2].Text.toStdString();
+    EXPECT_EQ(page.Texts[2].Y, 500);
+    QFile logFile(dir.filePath("report.log"));
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString logText = QString::fromUtf8(logFile.readAll());
+    EXPECT_TRUE(logText.contains("vxReport;PrepareForPrint Name=B, Expression=[Items.Code]"));
+    EXPECT_TRUE(logText.contains("vxReport;Barcode B cannot encode \"12345ABC\": Error ")) << logText.toStdString();
+}
+
+TEST(BarcodeTest, AFailingCodeEncodesItsMessage)
+{
+    TReportRig rig;
+    rig.SetPage(PageText(OnceBand(
+        "Band1", 200,
+        ObjectText("TvxrBarcode", "B",
+                   Props({"MMWidth = 1500", "MMHeight = 150", "BarcodeType = bcCode128B", "ShowText = bcoCode",
+                          "Code = '[Nowhere.Code]'"})))));
+    const TInspectedPage page = RunOnePage(rig);
+    EXPECT_EQ(page.FillPaths, 1);
+    ASSERT_EQ(page.Texts.size(), 1u);
+    EXPECT_EQ(page.Texts[0].Text, "Can't find dataset with name Nowhere.");
+}
+
+// ---- frames -----------------------------------------------------------------------------------
+
+// Two bands in a frame print one below the other from the frame's top; the
+// band holding the frame goes on as if the frame had no height.
+TEST(FrameTest, BandsInAFramePrintBelowEachOtherWithoutMovingThePage)
+{
+    TReportRig rig;
+    const QString frameBands =
+        BandText("Inner1", "        Top = 0\n        MMHeight = 80",
+                 ObjectText("TvxrLabel", "One", Props({"MMLeft = 5", "MMTop = 0", "Caption = 'one'"})))
+        + BandText("Inner2", "        Top = 40\n        MMHeight = 60",
+                   ObjectText("TvxrLabel", "Two", Props({"MMLeft = 5", "MMTop = 0", "Caption = 'two'"})));
+    rig.SetPage(PageText(
+        OnceBand("Outer", 100,
+                 QStringLiteral("object F: TvxrFrame\n        MMLeft = 30\n        MMTop = 50\n        MMWidth = 500\n"
+                                "        MMHeight = 300\n")
+                     + frameBands + QStringLiteral("end\n"),
+                 "      Top = 0\n")
+        + OnceBand("After", 50, ObjectText("TvxrLabel", "A", Props({"Caption = 'after'"})), "      Top = 300\n")));
+    const TInspectedPage page = RunOnePage(rig);
+    ASSERT_NE(page.Find("one"), nullptr);
+    ASSERT_NE(page.Find("two"), nullptr);
+    ASSERT_NE(page.Find("after"), nullptr);
+    EXPECT_EQ(page.Find("one")->X, 100 + 30 + 5);
+    EXPECT_EQ(page.Find("one")->Y, 100 + 50);
+    EXPECT_EQ(page.Find("two")->Y, 100 + 50 + 80);
+    EXPECT_EQ(page.Find("after")->Y, 100 + 100);
+}
+
+TEST(FrameTest, ObjectsInAFramePrintAtTheFramesPlaceOncePerRecord)
+{
+    TReportRig rig;
+    rig.AddDataset("Data", {"Name"}, Column({"a", "b"}));
+    rig.SetPage(PageText(BandText(
+        "Band1", "      MMHeight = 100\n      BandType = btLoop\n      Dataset = 'Data'",
+        QStringLiteral("object F: TvxrFrame\n        MMLeft = 30\n        MMTop = 20\n        MMWidth = 500\n"
+                       "        MMHeight = 60\n")
+            + ObjectText("TvxrExprLabel", "E", Props({"MMLeft = 5", "MMTop = 5", "Expression = '[Data.Name]'"}))
+            + ObjectText("TvxrLabel", "Off", Props({"MMLeft = 200", "Caption = 'hidden'", "Enabled = False"}))
+            + QStringLiteral("end\n"))));
+    const TInspectedPage page = RunOnePage(rig);
+    EXPECT_EQ(page.TextList(), QStringList({"a", "b"}));
+    EXPECT_EQ(page.Find("a")->X, 100 + 30 + 5);
+    EXPECT_EQ(page.Find("a")->Y, 100 + 20 + 5);
+    EXPECT_EQ(page.Find("b")->Y, 200 + 20 + 5);
+}
+
+// ---- storage and scripts ---------------------------------------------------------------------
+
+TEST(GraphicObjectsTest, PageTextsReadAndWriteBackUnchanged)
+{
+    const QString objects =
+        "      object Shape1: TvxrShape\n"
+        "        MMLeft = 10\n"
+        "        MMTop = 10\n"
+        "        MMWidth = 100\n"
+        "        MMHeight = 100\n"
+        "        Shape = ostEllipse\n"
+        "        StartLine = atNone\n"
+        "        EndLine = atArrow\n"
+        "        AlignToBandBottom = True\n"
+        "        TabOrder = 0\n"
+        "        Brush.Color = clYellow\n"
+        "        Pen.Width = 2\n"
+        "        OnPrint = 'Shape1Print'\n"
+        "      end\n"
+        "      object Picture1: TvxrPicture\n"
+        "        MMLeft = 0\n"
+        "        MMTop = 0\n"
+        "        MMWidth = 230\n"
+        "        MMHeight = 400\n"
+        "        Stretch = True\n"
+        "        AspectRation = arKeep\n"
+        "        TabOrder = 1\n"
+        "        FileName = 'pictures\\logo.png'\n"
+        "        PictureEmbeded = False\n"
+        "      end\n"
+        "      object Barcode1: TvxrBarcode\n"
+        "        MMLeft = 0\n"
+        "        MMTop = 0\n"
+        "        MMWidth = 230\n"
+        "        MMHeight = 400\n"
+        "        Modul = 2\n"
+        "        Ratio = 2.500000000000000000\n"
+        "        BarcodeType = bcCodeEAN128C\n"
+        "        Angle = 90.000000000000000000\n"
+        "        ShowText = bcoBoth\n"
+        "        CheckSum = True\n"
+        "        ShowTextPosition = stpBottomCenter\n"
+        "        Code = '[Items.Code]'\n"
+        "        TabOrder = 2\n"
+        "        Font.Charset = DEFAULT_CHARSET\n"
+        "        Font.Color = clWindowText\n"
+        "        Font.Name = 'Arial'\n"
+        "        Font.Size = 12\n"
+        "        Font.Style = []\n"
+        "      end\n"
+        "      object Frame1: TvxrFrame\n"
+        "        MMLeft = 0\n"
+        "        MMTop = 0\n"
+        "        MMWidth = 230\n"
+        "        MMHeight = 400\n"
+        "        Sort = soLeftTop\n"
+        "        TabOrder = 3\n"
+        "        object DBPicture1: TvxrDBPicture\n"
+        "          MMLeft = 0\n"
+        "          MMTop = 0\n"
+        "          MMWidth = 230\n"
+        "          MMHeight = 400\n"
+        "          AutoSizeBand = True\n"
+        "          TabOrder = 0\n"
+        "          DataField = 'Photo'\n"
+        "          Dataset = 'Items'\n"
+        "        end\n"
+        "        object Picture2: TvxrPicture\n"
+        "          MMLeft = 0\n"
+        "          MMTop = 0\n"
+        "          MMWidth = 230\n"
+        "          MMHeight = 400\n"
+        "          TabOrder = 1\n"
+        "          " + PictureData("TPNGObject", PngBytes(2, 2), 10) + "\n"
+        "          PictureEmbeded = True\n"
+        "        end\n"
+        "      end\n";
+    InitReportClasses();
+    TvxrPageForm form(nullptr);
+    QStringList errors;
+    ReadRootFromText(&form, PageText(OnceBand("Band1", 500, objects)),
+                     [&](const QString& m) { errors << m; });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    const QString written = ComponentToText(&form);
+    // Component text ends its lines as the platform does, with CR LF.
+    EXPECT_TRUE(QString(written).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).contains(objects))
+        << written.toStdString();
+    TvxrPageForm copy(nullptr);
+    ReadRootFromText(&copy, written, [&](const QString& m) { errors << m; });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_EQ(ComponentToText(&copy), written);
+}
