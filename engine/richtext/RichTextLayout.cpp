@@ -48,6 +48,7 @@ private:
 TRichTextLayout::TRichTextLayout(int dpi) : FDpi(dpi > 0 ? dpi : 96), FDevice(std::make_unique<TResolutionDevice>(FDpi))
 {
     Reset();
+    AttachLayout();
 }
 
 TRichTextLayout::~TRichTextLayout() = default;
@@ -67,6 +68,12 @@ void TRichTextLayout::Reset()
     option.setTabStopDistance(richtext::TwipsToPixels(richtext::kDefaultTabTwips, FDpi));
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     FDocument->setDefaultTextOption(option);
+}
+
+void TRichTextLayout::AttachLayout()
+{
+    // Attached once the text is in: a layout present while the reader
+    // inserts would lay the document out again after every insertion.
     FDocument->documentLayout()->setPaintDevice(FDevice.get());
     if (FWidth >= 0)
         FDocument->setTextWidth(FWidth);
@@ -79,6 +86,7 @@ void TRichTextLayout::Load(const QString& text)
     // A fresh document: the resources of pictures read before go with the old one.
     Reset();
     ReadRichText(text, *FDocument, FDpi);
+    AttachLayout();
     FLoaded = text;
     FHasLoaded = true;
 }

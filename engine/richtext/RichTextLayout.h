@@ -58,4 +58,5 @@ private:
     int FWidth = -1;
 
     void Reset();
+    void AttachLayout();
 };

@@ -174,6 +174,9 @@ private:
     int FontIndex(int number) const;
     int CodePageOf(const TRtfChar& c) const;
     QTextCharFormat CharFormat(const TRtfChar& c) const;
+    QTextCharFormat MakeCharFormat(const TRtfChar& c) const;
+    // Formats made so far; the font and colour tables are complete before text.
+    mutable std::vector<std::pair<TRtfChar, QTextCharFormat>> FFormats;
     double Px(int twips) const { return TwipsToPixels(twips, FDpi); }
 };
 
@@ -194,6 +197,18 @@ int TRtfReader::CodePageOf(const TRtfChar& c) const
 }
 
 QTextCharFormat TRtfReader::CharFormat(const TRtfChar& c) const
+{
+    // A document uses few formats many times.
+    for (const auto& [key, format] : FFormats)
+        if (key == c)
+            return format;
+    QTextCharFormat f = MakeCharFormat(c);
+    if (FFormats.size() < 64)
+        FFormats.emplace_back(c, f);
+    return f;
+}
+
+QTextCharFormat TRtfReader::MakeCharFormat(const TRtfChar& c) const
 {
     QTextCharFormat f;
     const int index = FontIndex(c.Font < 0 ? FDefaultFont : c.Font);
@@ -338,6 +353,7 @@ void TRtfReader::FinishFontEntry()
             name.chop(1);
         if (FFonts[size_t(index)].Name.isEmpty())
             FFonts[size_t(index)].Name = name.trimmed();
+        FFormats.clear();
     }
     FFontName.clear();
     FDefiningFont = -1;
@@ -425,6 +441,7 @@ void TRtfReader::Text(QChar c)
         if (c == u';') {
             // An empty first entry is the automatic colour.
             FColors.push_back(FColorSet || !FColors.empty() ? QColor(FRed, FGreen, FBlue) : QColor());
+            FFormats.clear();
             FRed = FGreen = FBlue = 0;
             FColorSet = false;
         }
@@ -555,8 +572,10 @@ void TRtfReader::FinishPicture()
     f.setName(name);
     const double w = pic.GoalW > 0 ? pic.GoalW / kPictureTwipsPerPixel : image.width();
     const double h = pic.GoalH > 0 ? pic.GoalH / kPictureTwipsPerPixel : image.height();
-    f.setWidth(std::max(1.0, w * std::clamp(pic.ScaleX, 1, 10000) / 100.0));
-    f.setHeight(std::max(1.0, h * std::clamp(pic.ScaleY, 1, 10000) / 100.0));
+    // At most 22 inches either way, however the picture is scaled.
+    const double most = kRtfMaxTwips / kPictureTwipsPerPixel;
+    f.setWidth(std::clamp(w * std::clamp(pic.ScaleX, 1, 10000) / 100.0, 1.0, most));
+    f.setHeight(std::clamp(h * std::clamp(pic.ScaleY, 1, 10000) / 100.0, 1.0, most));
     f.setProperty(kPictureData, data);
     f.setProperty(kPictureFormat, pic.Format);
     FlushRun();
@@ -605,6 +624,7 @@ void TRtfReader::ControlWord(const QByteArray& word, bool hasParam, int param)
             if (FontIndex(param) < 0) {
                 FFontNumbers.push_back(param);
                 FFonts.push_back(TRtfFont());
+                FFormats.clear();
             }
         } else if (word == "fcharset" && FDefiningFont >= 0) {
             FFonts[size_t(FontIndex(FDefiningFont))].CodePage = CodePageOfRtfCharset(param);
@@ -631,9 +651,9 @@ void TRtfReader::ControlWord(const QByteArray& word, bool hasParam, int param)
                  || word == "wbitmap" || word == "pmmetafile")
             FPicture.Format.clear();
         else if (word == "picwgoal")
-            FPicture.GoalW = param;
+            FPicture.GoalW = std::clamp(param, 0, kRtfMaxTwips);
         else if (word == "pichgoal")
-            FPicture.GoalH = param;
+            FPicture.GoalH = std::clamp(param, 0, kRtfMaxTwips);
         else if (word == "picscalex")
             FPicture.ScaleX = param;
         else if (word == "picscaley")
@@ -656,6 +676,7 @@ void TRtfReader::ControlWord(const QByteArray& word, bool hasParam, int param)
     if (word == "colortbl") {
         g.Dest = TDest::ColorTable;
         FColors.clear();
+        FFormats.clear();
         return;
     }
     if (word == "pict") {
@@ -677,6 +698,7 @@ void TRtfReader::ControlWord(const QByteArray& word, bool hasParam, int param)
     }
     if (word == "deff") {
         FDefaultFont = param;
+        FFormats.clear();
         return;
     }
 
@@ -730,6 +752,9 @@ void TRtfReader::ControlWord(const QByteArray& word, bool hasParam, int param)
     }
 
     // ---- paragraph formatting ----
+    // Lengths beyond 22 inches (the rich edit control's own limit) are cut
+    // there: a hostile text must not ask for a layout miles long.
+    const int length = std::clamp(param, -kRtfMaxTwips, kRtfMaxTwips);
     TRtfPara& p = g.Para;
     if (word == "pard") {
         p = TRtfPara();
@@ -742,17 +767,17 @@ void TRtfReader::ControlWord(const QByteArray& word, bool hasParam, int param)
     } else if (word == "qj") {
         p.Align = Qt::AlignJustify;
     } else if (word == "li") {
-        p.Left = param;
+        p.Left = length;
     } else if (word == "ri") {
-        p.Right = param;
+        p.Right = length;
     } else if (word == "fi") {
-        p.First = param;
+        p.First = length;
     } else if (word == "sb") {
-        p.Before = param;
+        p.Before = length;
     } else if (word == "sa") {
-        p.After = param;
+        p.After = length;
     } else if (word == "sl") {
-        p.LineSpacing = param;
+        p.LineSpacing = length;
     } else if (word == "slmult") {
         p.LineMultiple = value != 0;
     } else if (word == "tqr") {
@@ -763,7 +788,7 @@ void TRtfReader::ControlWord(const QByteArray& word, bool hasParam, int param)
         p.PendingTab = QTextOption::DelimiterTab;
     } else if (word == "tx" || word == "tb") {
         if (p.Tabs.size() < 64)
-            p.Tabs.push_back(TRtfTab{param, p.PendingTab});
+            p.Tabs.push_back(TRtfTab{std::clamp(param, 0, kRtfMaxTwips), p.PendingTab});
         p.PendingTab = QTextOption::LeftTab;
     }
 }

@@ -22,3 +22,4 @@ bool ReadRichText(const QString& text, QTextDocument& document, int dpi = 96);
 
 // Limits against hostile input.
 constexpr int kRtfMaxGroupDepth = 400;
+constexpr int kRtfMaxTwips = 31680;   // 22 inches: indents, spacing, tab stops, picture sizes

@@ -309,8 +309,6 @@ public:
                         dx[size_t(i)] += share;
                         given += share;
                     }
-            } else {
-                dx.clear();
             }
         }
         c->ExtTextOut(int(std::lround(at.x())), int(std::lround(at.y())), 0, nullptr, text,

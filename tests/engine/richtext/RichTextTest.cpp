@@ -413,3 +413,23 @@ TEST(RichTextLayoutTest, JustifiedLinesReachTheRightEdgeOnTheCanvas)
     EXPECT_GE(right, 890);
     EXPECT_LT(right, 901);
 }
+
+TEST(RtfReaderTest, HostileLengthsAreCutAt22Inches)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(ReadRichText(Rtf(QStringLiteral("\\li99999999\\sl-214748364760\\tx-5 a{\\pict\\pngblip\\picwgoal99999999"
+                                                "\\picscalex10000 ")
+                                 + PngHex(2, 2, Qt::red) + QStringLiteral("}")),
+                             doc, 1440));
+    const QTextBlockFormat f = doc.begin().blockFormat();
+    EXPECT_EQ(f.leftMargin(), kRtfMaxTwips);
+    EXPECT_EQ(f.lineHeight(), kRtfMaxTwips);
+    EXPECT_EQ(f.tabPositions().value(0).position, 0);
+    const QTextCharFormat picture = FormatAt(doc, QString(QChar::ObjectReplacementCharacter));
+    EXPECT_EQ(picture.toImageFormat().width(), kRtfMaxTwips / richtext::kPictureTwipsPerPixel);
+    // And it lays out at once.
+    TRichTextLayout layout(254);
+    layout.Load(Rtf(QStringLiteral("\\li99999999\\sl-214748364760 a\\par b")));
+    layout.SetWidth(500);
+    EXPECT_LT(layout.Height(), 100000);
+}
