@@ -18,7 +18,7 @@ PACKAGES=(
   # fonts
   fonts-liberation fonts-liberation2 fonts-dejavu-core
   # tools used by tests and benchmarks
-  sqlite3 lua5.4 poppler-utils qpdf xvfb xauth fpc emf2svg zbar-tools unrtf
+  sqlite3 lua5.4 poppler-utils qpdf xvfb xauth xdotool fpc emf2svg zbar-tools unrtf
   # metafile writer for test pictures
   libuemf-dev
   # database servers the connection tests start on loopback

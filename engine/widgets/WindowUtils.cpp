@@ -1,10 +1,12 @@
 #include "engine/widgets/WindowUtils.h"
 
 #include "engine/widgets/DialogProvider.h"
+#include "platform/graphics/Graphics.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QTabWidget>
 #include <QWidget>
@@ -54,6 +56,17 @@ bool selectNextPage(QWidget* control)
 }
 
 } // namespace
+
+QLabel* CreateHintWindow()
+{
+    auto* hint = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    QPalette palette = hint->palette();
+    palette.setColor(QPalette::Window, ColorToQColor(clInfoBk));
+    palette.setColor(QPalette::WindowText, ColorToQColor(clInfoText));
+    hint->setPalette(palette);
+    hint->setAutoFillBackground(true);
+    return hint;
+}
 
 void CenterWindow(QWidget* window)
 {

@@ -12,6 +12,12 @@
 class QObject;
 class QWidget;
 
+class QLabel;
+
+// A hint window: a frameless tool-tip label in the info colours (clInfoBk,
+// clInfoText), not shown; the caller owns it.
+QLabel* CreateHintWindow();
+
 // Moves the window (no resize, no activation) to the centre of its screen.
 void CenterWindow(QWidget* window);
 

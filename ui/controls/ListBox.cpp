@@ -1,6 +1,7 @@
 #include "ui/controls/ListBox.h"
 
 #include "engine/base/ExceptionBoundary.h"
+#include "engine/widgets/WindowUtils.h"
 #include "platform/graphics/Graphics.h"
 
 #include <QApplication>
@@ -185,12 +186,7 @@ void TvxListBox::ShowHintFor(int index)
         return;
     }
     if (!FHint) {
-        FHint = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
-        QPalette p = FHint->palette();
-        p.setColor(QPalette::Window, ColorToQColor(clInfoBk));
-        p.setColor(QPalette::WindowText, ColorToQColor(clInfoText));
-        FHint->setPalette(p);
-        FHint->setAutoFillBackground(true);
+        FHint = CreateHintWindow();
         FHint->setFont(font());
     }
     const QFontMetrics metrics(FHint->font());

@@ -1,0 +1,43 @@
+#include "engine/preview_widgets/ReportWindows.h"
+
+#include "engine/output_widgets/PrinterProperties.h"
+#include "engine/output_widgets/QtPrintJob.h"
+#include "engine/pages/PrinterSystem.h"
+#include "engine/preview_widgets/PrintPreview.h"
+#include "engine/report/Report.h"
+#include "engine/widgets/DevezDialogWidget.h"
+#include "engine/widgets/MessageBoxDialog.h"
+
+#ifdef LM_HAVE_CHART_PAINTER
+#include "engine/charts_widgets/QtChartPainter.h"
+#endif
+
+#include <memory>
+
+void ShowReportPreview(TvxrReport* report)
+{
+    TvxPrintPreview preview(nullptr);
+    preview.SetPrinter(report->Printer());
+    preview.OnPrint = [report](TObject* sender, TPrintType printType, const QString& fileName) {
+        report->DoPreviewPrint(sender, int(printType), fileName);
+    };
+    preview.ShowModal();
+}
+
+void InstallReportWindows()
+{
+    static const bool installed = [] {
+        InstallWidgetMessagePresenter();
+        InstallWidgetDevezDialogFactory();
+        InstallPdfEditInputForm();
+        SetDefaultPrinterSystem(std::make_shared<TQtPrintJobSystem>());
+#ifdef LM_HAVE_CHART_PAINTER
+        // The chart painter of engine/charts_widgets, wired in when that
+        // target is part of the build.
+        InstallChartPainter();
+#endif
+        SetReportPreviewHandler(&ShowReportPreview);
+        return true;
+    }();
+    (void)installed;
+}

@@ -1,0 +1,237 @@
+// What the preview sends out: prints and exports with their ranges, the
+// text typed into a PDF field, the print notification, and failures that
+// leave the window open; and the report's preview through its handler.
+
+#include "engine/preview_widgets/PrintPreview.h"
+
+#include "PdfTools.h"
+#include "engine/output/PdfEditPrompt.h"
+#include "engine/output/PrintJob.h"
+#include "engine/output_widgets/PrinterProperties.h"
+#include "engine/preview_widgets/PrintFromPreview.h"
+#include "engine/preview_widgets/ReportWindows.h"
+#include "tests/engine/output/OutputTestSupport.h"
+#include "tests/engine/preview_widgets/PreviewTestSupport.h"
+#include "tests/engine/report/ReportTestSupport.h"
+#include "tests/support/ScriptedWindows.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using lm::test::TScriptedDialogs;
+using lm::test::TScriptedMessages;
+using lm::test::TScriptedModalRunner;
+using previewtest::TOpenPreview;
+
+struct TPrinted
+{
+    TPrintType Type;
+    QString FileName;
+};
+
+struct PreviewOutputTest : ::testing::Test
+{
+    QTemporaryDir dir;
+    TScriptedModalRunner runner;
+    TScriptedDialogs dialogs;
+    TScriptedMessages messages;
+    std::vector<TPrinted> printed;
+
+    void Watch(TvxPrintPreview& preview)
+    {
+        preview.OnPrint = [this](TObject*, TPrintType type, const QString& file) { printed.push_back({type, file}); };
+    }
+    // The range dialog answers with a page selection (empty: all pages).
+    void ChooseExportPages(const QString& pages, bool openDocument = false)
+    {
+        runner.Expect<TPrintFromPreview>([pages, openDocument](TPrintFromPreview& d) {
+            if (!pages.isEmpty())
+                QTest::keyClicks(d.ePagesToPrint(), pages);
+            if (openDocument)
+                QTest::mouseClick(d.cbOpenDoc(), Qt::LeftButton);
+            QTest::mouseClick(d.btnPDF()->isVisible() ? d.btnPDF() : d.btnJPG(), Qt::LeftButton);
+        });
+    }
+};
+
+TEST_F(PreviewOutputTest, ExportOfPages2To3WritesThemAndNotifies)
+{
+    auto store = previewtest::TextStore(nullptr, 4);
+    TOpenPreview open(*store);
+    Watch(open.Preview);
+    ChooseExportPages("2-3", true);
+    dialogs.AnswerFileName(dir.filePath("sales"));
+    QTest::mouseClick(open.Form->bPdf(), Qt::LeftButton);
+
+    const QString file = dir.filePath("sales.pdf");
+    ASSERT_EQ(dialogs.Questions().size(), 1u);
+    EXPECT_EQ(dialogs.Questions()[0].Options.Filter, "Adobe PDF (*.pdf)|*.pdf");
+    EXPECT_TRUE(dialogs.Questions()[0].Options.OverwritePrompt);
+    EXPECT_EQ(pdftools::PdfInfoValue(file, "Pages"), "2");
+    EXPECT_TRUE(pdftools::PdfText(file, 1, 1).contains("Page 2"));
+    EXPECT_TRUE(pdftools::PdfText(file, 2, 2).contains("Page 3"));
+    EXPECT_EQ(dialogs.OpenedDocuments(), QStringList({file}));
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].Type, ptPdf);
+    EXPECT_EQ(printed[0].FileName, file);
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+TEST_F(PreviewOutputTest, CancelledDialogsExportNothing)
+{
+    auto store = previewtest::TextStore(nullptr, 2);
+    TOpenPreview open(*store);
+    Watch(open.Preview);
+    runner.Expect<TPrintFromPreview>([](TPrintFromPreview& d) { QTest::mouseClick(d.btnCancel(), Qt::LeftButton); });
+    QTest::keyClick(open.Form->ScrollBox1(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs.Questions().empty());
+    ChooseExportPages(QString());
+    dialogs.AnswerCancel();
+    open.Form->ExportPdf(false);
+    EXPECT_TRUE(printed.empty());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(PreviewOutputTest, AFailedExportShowsItsErrorAndThePreviewStaysOpen)
+{
+    auto store = previewtest::TextStore(nullptr, 2);
+    TOpenPreview open(*store);
+    Watch(open.Preview);
+    ChooseExportPages("7");
+    dialogs.AnswerFileName(dir.filePath("pages.pdf"));
+    QTest::mouseClick(open.Form->bPdf(), Qt::LeftButton);
+    ChooseExportPages(QString());
+    dialogs.AnswerFileName(dir.filePath("no/such/folder/out.pdf"));
+    QTest::mouseClick(open.Form->bPdf(), Qt::LeftButton);
+    EXPECT_EQ(messages.Errors().size(), 2);
+    EXPECT_TRUE(open.Form->isVisible());
+    EXPECT_TRUE(printed.empty());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("pages.pdf")));
+}
+
+TEST_F(PreviewOutputTest, ClickOnAPdfFieldAsksForItsTextAndTheExportCarriesIt)
+{
+    InstallPdfEditInputForm();
+    auto store = previewtest::TextStore(nullptr, 1);
+    TPdfEditExportObject* field = previewtest::AddPdfField(*store, 1, "Total", QRect(200, 200, 500, 60), "open");
+    TOpenPreview open(*store);
+    Watch(open.Preview);
+    const int zoom = open.Preview.ZoomPercent();
+    runner.Expect<TPdfEditInputForm>([](TPdfEditInputForm& form) {
+        EXPECT_EQ(form.windowTitle(), "Insert text");
+        EXPECT_EQ(form.eText()->toPlainText(), "open");
+        form.eText()->setPlainText("Paid in full");
+        QTest::mouseClick(form.findChild<QPushButton*>("btnOk"), Qt::LeftButton);
+    });
+    QTest::mouseClick(open.Form->PaintBox1(), Qt::LeftButton, {}, open.PointOf(210, 210));
+    EXPECT_EQ(field->Text, "Paid in full");
+    EXPECT_EQ(open.Preview.ZoomPercent(), zoom);   // a hit does not zoom
+    // The prepared page shows the field's box in sky blue.
+    const QImage page = open.Form->PageImage();
+    const QPoint inBox = open.PointOf(650, 250);
+    EXPECT_EQ(QColor(page.pixel(inBox)), ColorToQColor(clSkyBlue));
+
+    ChooseExportPages(QString());
+    dialogs.AnswerFileName(dir.filePath("form.pdf"));
+    open.Form->ExportPdf(false);
+    const QJsonDocument json = pdftools::QpdfJson(dir.filePath("form.pdf"));
+    bool found = false;
+    for (const QJsonValue& f : json.object()["acroform"].toObject()["fields"].toArray())
+        if (f.toObject()["fullname"].toString() == "Total1") {
+            found = true;
+            // qpdf marks text strings with "u:".
+            EXPECT_EQ(f.toObject()["value"].toString().remove(QRegularExpression("^u:")), "Paid in full");
+        }
+    EXPECT_TRUE(found);
+    SetPdfEditTextPrompt(nullptr);
+}
+
+TEST_F(PreviewOutputTest, JpegExportForMailListsTheFilesOnePerLine)
+{
+    auto store = previewtest::TextStore(nullptr, 3);
+    TOpenPreview open(*store, 2);
+    open.Preview.SetEmailEnabled(true);
+    open.Form->bEmail()->setEnabled(true);
+    Watch(open.Preview);
+    runner.Expect<TPrintFromPreview>([](TPrintFromPreview& d) {
+        EXPECT_EQ(d.windowTitle(), "Export to JPG");
+        QTest::mouseClick(d.rbCurrent(), Qt::LeftButton);
+        QTest::mouseClick(d.cbOpenDoc(), Qt::LeftButton);
+        QTest::mouseClick(d.btnJPG(), Qt::LeftButton);
+    });
+    dialogs.AnswerFileName(dir.filePath("r.jpg"));
+    open.Form->PopupEmail()->actions().at(1)->trigger();
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].Type, ptJpgMail);
+    EXPECT_EQ(printed[0].FileName, dir.filePath("r002.jpg") + "\n");
+    EXPECT_EQ(dialogs.OpenedDocuments(), QStringList({dir.filePath("r002.jpg")}));
+    EXPECT_EQ(dialogs.Questions()[0].Options.DefaultExt, "jpg");
+    EXPECT_EQ(QImage(dir.filePath("r002.jpg")).width(), 992);   // 210 mm at 120 dpi
+}
+
+TEST_F(PreviewOutputTest, PrintSendsTheChosenPagesAndCopiesToThePrinter)
+{
+    auto system = outtest::OfficePrinter();
+    auto store = previewtest::TextStore(system, 3, 5);
+    TOpenPreview open(*store, 2);
+    Watch(open.Preview);
+    ASSERT_TRUE(open.Form->bPrint()->isEnabled());
+    runner.Expect<TPrintFromPreview>([](TPrintFromPreview& d) {
+        QTest::mouseClick(d.rbCurrent(), Qt::LeftButton);
+        d.udCopies()->setValue(2);
+        QTest::mouseClick(d.btnPrinter(), Qt::LeftButton);
+    });
+    QTest::keyClick(open.Form->ScrollBox1(), Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(system->Jobs().size(), 1u);
+    ASSERT_EQ(system->Jobs()[0]->Sides.size(), 2u);
+    EXPECT_EQ(outtest::TextLine(*system->Jobs()[0]->Sides[1]).section('|', 0, 0), "Page 2");
+    EXPECT_EQ(store->Copies(), 2u);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].Type, ptPrint);
+    EXPECT_EQ(printed[0].FileName, "2");
+
+    // The page shown keeps its background boxes after printing.
+    EXPECT_TRUE(open.Form->isVisible());
+}
+
+TEST_F(PreviewOutputTest, TheReportsPreviewShowsItsPagesAndReportsExports)
+{
+    SetReportPreviewHandler(&ShowReportPreview);
+    TReportRig rig;
+    rig.SetPage(PageText(BandText("Band1", "Height = 80", ObjectText("TvxrLabel", "Label1", "Caption = 'Hello'"))));
+    rig.Report()->SetReportName("Monthly");
+    std::vector<std::pair<int, QString>> notified;
+    rig.Report()->OnPreviewPrint = [&](TObject*, int type, const QString& file) { notified.push_back({type, file}); };
+    runner.Expect<TPrintPreviewForm>([&](TPrintPreviewForm& form) {
+        EXPECT_EQ(form.windowTitle(), "Preview  (Monthly)");
+        EXPECT_EQ(form.StatusText(), "Page 1 of 1");
+        ChooseExportPages(QString());
+        dialogs.AnswerFileName(dir.filePath("monthly.pdf"));
+        QTest::mouseClick(form.bPdf(), Qt::LeftButton);
+        QTest::keyClick(form.ScrollBox1(), Qt::Key_Escape);
+    });
+    rig.Report()->Preview();
+    ASSERT_EQ(notified.size(), 1u);
+    EXPECT_EQ(notified[0].first, int(ptPdf));
+    EXPECT_EQ(notified[0].second, dir.filePath("monthly.pdf"));
+    EXPECT_TRUE(pdftools::PdfText(dir.filePath("monthly.pdf")).contains("Hello"));
+    SetReportPreviewHandler(nullptr);
+}
+
+} // namespace
