@@ -175,7 +175,10 @@ bool TScriptEngine::CallProc(const QString& name)
 
 bool TScriptEngine::Running() const
 {
-    return FExec && FExec->Running();
+    // Safe from any thread: a run counts from its start, before its
+    // executor exists, to its end.
+    std::lock_guard lock(FStopLock);
+    return FRunActive || (FExec && FExec->Running());
 }
 
 void TScriptEngine::Stop()

@@ -62,6 +62,7 @@ public:
     int FindProc(const QString& name) const;
     bool CallProc(const QString& name);
 
+    // Whether a run is in progress (also from another thread).
     bool Running() const;
     // Ends the run in progress, from any thread: asked while Execute or
     // CallProc is starting (in OnExecImport, say) or running, it ends that
@@ -97,7 +98,7 @@ private:
     int FMaxCallDepth = 20000;
     // Stop may come from another thread: it reaches the executor only under
     // this lock, which also guards replacing FExec.
-    std::mutex FStopLock;
+    mutable std::mutex FStopLock;
     bool FRunActive = false;
     bool FStopAsked = false;
     void ReplaceExec(std::unique_ptr<TScriptExec> exec);

@@ -300,7 +300,7 @@ public:
     int StepDepth = 0;
     const Frame* StepFrame = nullptr;
     int CurrentLine = 0;
-    bool Running = false;
+    std::atomic<bool> Running{false};   // hosts may ask from another thread
     bool InCallback = false;
 
     // Error location, captured by the innermost frame an exception leaves.
