@@ -81,18 +81,25 @@ void TvxrCustomMemo::SelectPrinterTools()
 int TvxrCustomMemo::LineHeight()
 {
     TvxPrinter* printer = Printer();
-    int height = 0;
     if (printer->OpenCanvasCount() > 0) {
         SelectPrinterTools();
-        height = printer->Canvas()->TextHeight(QStringLiteral("Wj"));
-    } else {
-        // Outside a run: the same metrics the page store's canvas would use.
-        TFont font;
-        font.SetPixelsPerInch(printer->ReferenceDpiY());
-        font.Assign(Font());
-        height = TFontMetrics::For(LogFontFromFont(font))->Metric().tmHeight;
+        return LineHeightOn(*printer->Canvas());
     }
-    return height + int(DivRoundHalfEven(int64_t(height) * FLineSpacing, 10));
+    // Outside a run: the same metrics the page store's canvas would use.
+    TFont font;
+    font.SetPixelsPerInch(printer->ReferenceDpiY());
+    font.Assign(Font());
+    return WithSpacing(TFontMetrics::For(LogFontFromFont(font))->Metric().tmHeight);
+}
+
+int TvxrCustomMemo::WithSpacing(int textHeight) const
+{
+    return textHeight + int(DivRoundHalfEven(int64_t(textHeight) * FLineSpacing, 10));
+}
+
+int TvxrCustomMemo::LineHeightOn(TCanvas& canvas) const
+{
+    return WithSpacing(canvas.TextHeight(QStringLiteral("Wj")));
 }
 
 int TvxrCustomMemo::MMLineHeight()
@@ -128,12 +135,11 @@ void TvxrCustomMemo::DrawLine(TCanvas& canvas, const QString& text, const TRect&
     // A line without tabs is one text output, placed and clipped as the
     // platform's text drawing places it (the lines are wrapped already).
     if (!text.contains(u'\t')) {
-        const int width = canvas.TextWidth(text);
         int x = rect.Left;
         if (FAlignment == taRightJustify)
-            x = rect.Right - width;
+            x = rect.Right - canvas.TextWidth(text);
         else if (FAlignment == taCenter)
-            x = rect.Left + (rect.Width() - width) / 2;
+            x = rect.Left + (rect.Width() - canvas.TextWidth(text)) / 2;
         canvas.SetTextAlign(TA_TOP | TA_LEFT);
         canvas.ExtTextOut(x, rect.Top, ETO_CLIPPED, &rect, text);
         return;
@@ -155,13 +161,20 @@ void TvxrCustomMemo::Print(int offsetX, int offsetY)
     TvxrPage* page = GetPage();
     TvxPrinter* printer = page->Printer();
     SelectPrinterTools();
-    const int lineHeight = LineHeight();
     const int left = CalcSidePageLeft(offsetX);
     TCanvas* canvas = printer->Canvas();
+    const int lineHeight = LineHeightOn(*canvas);
 
-    WrapLines(
-        *FWorkLines, [canvas](const QString& s) { return double(canvas->TextWidth(s)); },
-        printer->MMToPixH(MMWidth()));
+    // Wrapping measures every word's prefix; lines that fit as they are
+    // (the common case) are measured once.
+    const int width = printer->MMToPixH(MMWidth());
+    bool wrap = false;
+    for (int i = 0; i < FWorkLines->Count() && !wrap; ++i) {
+        const QString line = FWorkLines->Get(i);
+        wrap = line.contains(u'\r') || line.contains(u'\n') || canvas->TextWidth(line) > width;
+    }
+    if (wrap)
+        WrapLines(*FWorkLines, [canvas](const QString& s) { return double(canvas->TextWidth(s)); }, width);
 
     TRect r;
     r.Left = printer->MMToPixH(left);

@@ -62,6 +62,10 @@ private:
     bool FContinuing = false;
 
     void SelectPrinterTools();
+    // LineHeight on a canvas whose font is the memo's already.
+    int LineHeightOn(TCanvas& canvas) const;
+    // A text height with the extra line spacing added.
+    int WithSpacing(int textHeight) const;
     void DrawLine(TCanvas& canvas, const QString& text, const TRect& rect) const;
     void PrintFlowing(const TRect& objectRect, int lineHeight);
     bool OnlyControlOfBand() const;

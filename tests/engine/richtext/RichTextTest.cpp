@@ -433,3 +433,27 @@ TEST(RtfReaderTest, HostileLengthsAreCutAt22Inches)
     layout.SetWidth(500);
     EXPECT_LT(layout.Height(), 100000);
 }
+
+TEST(RtfReaderTest, JpegPicturesKeepTheirBytes)
+{
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    QTextDocument doc;
+    ASSERT_TRUE(ReadRichText(Rtf(QStringLiteral("a{\\pict\\jpegblip\\picw8\\pich6 ") + QString::fromLatin1(jpeg.toHex())
+                                 + QStringLiteral("}b")),
+                             doc));
+    const QTextCharFormat f = FormatAt(doc, QString(QChar::ObjectReplacementCharacter));
+    ASSERT_TRUE(f.isImageFormat());
+    EXPECT_EQ(f.property(richtext::kPictureFormat).toString(), "jpeg");
+    EXPECT_EQ(f.toImageFormat().width(), 8);   // no goal size: the picture's own pixels
+    const QString written = WriteRichText(doc);
+    EXPECT_TRUE(written.contains("\\jpegblip"));
+    // The same bytes, not a new encoding.
+    QString hex = written.section(QStringLiteral("\\pichgoal90\r\n"), 1).section(u'}', 0, 0);
+    hex.remove(QStringLiteral("\r\n"));
+    EXPECT_EQ(hex, QString::fromLatin1(jpeg.toHex()));
+}
