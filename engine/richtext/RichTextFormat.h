@@ -19,12 +19,13 @@ constexpr double kDefaultPointSize = 12.0;
 // Default tab stops every half inch (\deftab720).
 constexpr int kDefaultTabTwips = 720;
 
-// QTextDocument measures indents, paragraph spacing, line heights and tab
-// stops in pixels of the paint device it lays out for, so the reader and the
-// writer take that resolution; picture sizes it measures in pixels of 96 dpi
-// and scales to the device itself.
+// QTextDocument measures indents, paragraph spacing and line heights in
+// pixels of the paint device it lays out for, so the reader and the writer
+// take that resolution. Tab stops and picture sizes it measures in pixels of
+// the screen's resolution and scales them to the device itself.
 inline double TwipsToPixels(double twips, int dpi) { return twips * dpi / 1440.0; }
 inline int PixelsToTwips(double pixels, int dpi) { return int(std::lround(pixels * 1440.0 / dpi)); }
-constexpr double kPictureTwipsPerPixel = 15.0;
+// Twips in one of those screen pixels (15 at 96 dpi).
+double ScreenTwipsPerPixel();
 
 } // namespace richtext

@@ -65,7 +65,7 @@ void TRichTextLayout::Reset()
     font.setHintingPreference(QFont::PreferNoHinting);
     FDocument->setDefaultFont(font);
     QTextOption option = FDocument->defaultTextOption();
-    option.setTabStopDistance(richtext::TwipsToPixels(richtext::kDefaultTabTwips, FDpi));
+    option.setTabStopDistance(richtext::kDefaultTabTwips / richtext::ScreenTwipsPerPixel());
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     FDocument->setDefaultTextOption(option);
 }

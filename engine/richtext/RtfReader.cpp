@@ -532,7 +532,9 @@ void TRtfReader::ApplyParagraph(const TRtfPara& p)
     if (!p.Tabs.empty()) {
         QList<QTextOption::Tab> tabs;
         for (const TRtfTab& t : p.Tabs)
-            tabs << QTextOption::Tab(Px(t.Twips), t.Type);
+            // RTF measures tab stops from the object's left edge, Qt from
+            // where the (first) line starts.
+            tabs << QTextOption::Tab(std::max(0, t.Twips - p.Left - p.First) / ScreenTwipsPerPixel(), t.Type);
         f.setTabPositions(tabs);
     }
     FCursor.setBlockFormat(f);
@@ -570,10 +572,11 @@ void TRtfReader::FinishPicture()
     FDoc.addResource(QTextDocument::ImageResource, QUrl(name), image);
     QTextImageFormat f;
     f.setName(name);
-    const double w = pic.GoalW > 0 ? pic.GoalW / kPictureTwipsPerPixel : image.width();
-    const double h = pic.GoalH > 0 ? pic.GoalH / kPictureTwipsPerPixel : image.height();
+    const double twipsPerPixel = ScreenTwipsPerPixel();
+    const double w = pic.GoalW > 0 ? pic.GoalW / twipsPerPixel : image.width();
+    const double h = pic.GoalH > 0 ? pic.GoalH / twipsPerPixel : image.height();
     // At most 22 inches either way, however the picture is scaled.
-    const double most = kRtfMaxTwips / kPictureTwipsPerPixel;
+    const double most = kRtfMaxTwips / twipsPerPixel;
     f.setWidth(std::clamp(w * std::clamp(pic.ScaleX, 1, 10000) / 100.0, 1.0, most));
     f.setHeight(std::clamp(h * std::clamp(pic.ScaleY, 1, 10000) / 100.0, 1.0, most));
     f.setProperty(kPictureData, data);

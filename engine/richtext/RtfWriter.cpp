@@ -171,7 +171,7 @@ void TRtfWriter::WriteParagraph(const QTextBlockFormat& f)
             Word("tqc");
         else if (t.type == QTextOption::DelimiterTab)
             Word("tqdec");
-        Word("tx", Twips(t.position));
+        Word("tx", int(std::lround(t.position * ScreenTwipsPerPixel())) + Twips(f.leftMargin()) + Twips(f.textIndent()));
     }
 }
 
@@ -249,8 +249,8 @@ void TRtfWriter::WritePicture(const QTextImageFormat& f)
     }
     const double w = f.width() > 0 ? f.width() : image.width();
     const double h = f.height() > 0 ? f.height() : image.height();
-    Word("picwgoal", int(std::lround(w * kPictureTwipsPerPixel)));
-    Word("pichgoal", int(std::lround(h * kPictureTwipsPerPixel)));
+    Word("picwgoal", int(std::lround(w * ScreenTwipsPerPixel())));
+    Word("pichgoal", int(std::lround(h * ScreenTwipsPerPixel())));
     FOut += QLatin1String("\r\n");
     const QByteArray hex = data.toHex();
     for (qsizetype i = 0; i < hex.size(); i += 128) {

@@ -225,9 +225,11 @@ TEST(RtfReaderTest, CharacterAndParagraphFormats)
     EXPECT_EQ(list.topMargin(), 120);
     EXPECT_EQ(list.bottomMargin(), 240);
     ASSERT_EQ(list.tabPositions().size(), 2);
-    EXPECT_EQ(list.tabPositions()[0].position, 1440);
+    // Tab stops in screen pixels (Qt scales them to the device), from where
+    // the first line starts (720 - 360 twips).
+    EXPECT_DOUBLE_EQ(list.tabPositions()[0].position, (1440 - 360) / richtext::ScreenTwipsPerPixel());
     EXPECT_EQ(list.tabPositions()[1].type, QTextOption::RightTab);
-    EXPECT_EQ(list.tabPositions()[1].position, 5000);
+    EXPECT_DOUBLE_EQ(list.tabPositions()[1].position, (5000 - 360) / richtext::ScreenTwipsPerPixel());
 
     const QTextBlock third = doc.begin().next().next();
     EXPECT_EQ(third.text(), QStringLiteral("črka € euro\tend\u2028next"));
@@ -237,14 +239,14 @@ TEST(RtfReaderTest, CharacterAndParagraphFormats)
     EXPECT_EQ(FormatAt(doc, "euro").fontFamilies().toStringList(), QStringList{"Times New Roman"});
     EXPECT_EQ(FormatAt(doc, "euro").fontPointSize(), 10);
 
-    // The picture: PNG data kept, 600 x 450 twips.
+    // The picture: PNG data kept, 600 x 450 twips (in screen pixels).
     const QTextBlock picture = third.next();
     EXPECT_EQ(picture.blockFormat().lineHeightType(), QTextBlockFormat::FixedHeight);
     EXPECT_EQ(picture.blockFormat().lineHeight(), 300);
     const QTextCharFormat pf = picture.begin().fragment().charFormat();
     ASSERT_TRUE(pf.isImageFormat());
-    EXPECT_EQ(pf.toImageFormat().width(), 40);
-    EXPECT_EQ(pf.toImageFormat().height(), 30);
+    EXPECT_EQ(pf.toImageFormat().width(), 600 / richtext::ScreenTwipsPerPixel());
+    EXPECT_EQ(pf.toImageFormat().height(), 450 / richtext::ScreenTwipsPerPixel());
     EXPECT_EQ(pf.property(richtext::kPictureFormat).toString(), "png");
     const QImage image = doc.resource(QTextDocument::ImageResource, QUrl(pf.toImageFormat().name())).value<QImage>();
     EXPECT_EQ(image.size(), QSize(4, 3));
@@ -426,7 +428,7 @@ TEST(RtfReaderTest, HostileLengthsAreCutAt22Inches)
     EXPECT_EQ(f.lineHeight(), kRtfMaxTwips);
     EXPECT_EQ(f.tabPositions().value(0).position, 0);
     const QTextCharFormat picture = FormatAt(doc, QString(QChar::ObjectReplacementCharacter));
-    EXPECT_EQ(picture.toImageFormat().width(), kRtfMaxTwips / richtext::kPictureTwipsPerPixel);
+    EXPECT_EQ(picture.toImageFormat().width(), kRtfMaxTwips / richtext::ScreenTwipsPerPixel());
     // And it lays out at once.
     TRichTextLayout layout(254);
     layout.Load(Rtf(QStringLiteral("\\li99999999\\sl-214748364760 a\\par b")));
@@ -453,7 +455,27 @@ TEST(RtfReaderTest, JpegPicturesKeepTheirBytes)
     const QString written = WriteRichText(doc);
     EXPECT_TRUE(written.contains("\\jpegblip"));
     // The same bytes, not a new encoding.
-    QString hex = written.section(QStringLiteral("\\pichgoal90\r\n"), 1).section(u'}', 0, 0);
+    QString hex = written.section(QStringLiteral("\\pichgoal%1\r\n").arg(std::lround(6 * richtext::ScreenTwipsPerPixel())), 1)
+                      .section(u'}', 0, 0);
     hex.remove(QStringLiteral("\r\n"));
     EXPECT_EQ(hex, QString::fromLatin1(jpeg.toHex()));
+}
+
+TEST(RichTextLayoutTest, IndentsTabStopsAndPicturesLandWhereTheirTwipsSay)
+{
+    // At 254 dpi: 720 twips are 127 pixels, 1440 twips 254.
+    TRichTextLayout layout(254);
+    layout.Load(Rtf(QStringLiteral("\\li720\\fi-360\\tx1440 1.\\tab Item\\par\\pard\\tab x\\par\\pard "
+                                   "{\\pict\\pngblip\\picwgoal1440\\pichgoal720 ")
+                    + PngHex(4, 2, Qt::red) + QStringLiteral("}")));
+    layout.SetWidth(2000);
+    const QTextBlock first = layout.Document().begin();
+    const QTextLine line = first.layout()->lineAt(0);
+    EXPECT_NEAR(line.cursorToX(0), 127 - 63.5, 1);                         // li + fi
+    EXPECT_NEAR(line.cursorToX(first.text().indexOf("Item")), 254, 1);     // the tab stop
+    const QTextLine second = first.next().layout()->lineAt(0);
+    EXPECT_NEAR(second.cursorToX(1), 127, 1);                              // the default tab every half inch
+    const QTextLine picture = first.next().next().layout()->lineAt(0);
+    EXPECT_NEAR(picture.naturalTextWidth(), 254, 1);
+    EXPECT_NEAR(picture.height(), 127, 2);
 }
