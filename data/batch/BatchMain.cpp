@@ -3,10 +3,11 @@
 
 #include "data/batch/BatchExport.h"
 #include "engine/base/GeneralUtils.h"
+#include "engine/charts_widgets/QtChartPainter.h"
 #include "platform/values/FormatSettings.h"
 
 #include <QDir>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -31,7 +32,10 @@ std::optional<int> RunBatchIfRequested(int& argc, char** argv)
         if (runtime->isValid())
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
     }
-    QGuiApplication app(argc, argv);
+    // Charts draw through Qt Charts, which needs a QApplication; on the
+    // offscreen platform it still shows no window.
+    QApplication app(argc, argv);
+    InstallChartPainter();
     InitFormatSettingsFromSystem();
     LoadProcessSettings();
     const bool written = RunBatchExport();

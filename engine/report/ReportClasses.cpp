@@ -2,6 +2,7 @@
 
 #include "engine/objects/Barcode.h"
 #include "engine/objects/Frame.h"
+#include "engine/objects/Graph.h"
 #include "engine/objects/Memo.h"
 #include "engine/objects/Picture.h"
 #include "engine/objects/ReportFont.h"
@@ -159,6 +160,10 @@ void InitReportClasses()
         RegisterReportClass(TvxrDBMemo::StaticClassInfo(), true, QStringLiteral("TVXRDBMEMO"), nullptr, nullptr);
         RegisterReportClass(TvxrDBRich::StaticClassInfo(), true, QStringLiteral("TVXRDBRICH"), nullptr, nullptr);
         RegisterGraphicObjectClasses();
+        RegisterGraphClasses();
+        RegisterReportClass(TvxrGraph::StaticClassInfo(), true, QStringLiteral("TVXRGRAPH"), nullptr, nullptr);
+        // The chart kit's class, after the list and without an entry.
+        RegisterClass(TChart::StaticClassInfo());
         return true;
     }();
     (void)done;

@@ -9,6 +9,7 @@
 
 #include "engine/objects/Memo.h"
 #include "engine/objects/Rich.h"
+#include "engine/objects/Graph.h"
 #include "engine/objects/TextObjects.h"
 #include "engine/report/Band.h"
 #include "engine/report/Page.h"
@@ -249,6 +250,21 @@ void BindBarcode(TScriptExec& x)
     x.RegisterClass(QStringLiteral("TvxrBarcode"));
 }
 
+// Add (Series, Value, ALabel, AColor) and AddXY (Series, XValue, YValue, ALabel, AColor).
+void BindGraph(TScriptExec& x)
+{
+    x.RegisterClass(QStringLiteral("TvxrGraph"))
+        .RegisterMethod(QStringLiteral("ADD"),
+                        [](Call& c) {
+                            SelfOf<TvxrGraph>(c).Add(int(c.ArgInt(0)), c.ArgFloat(1), c.ArgString(2),
+                                                     TColor(c.ArgInt(3)));
+                        })
+        .RegisterMethod(QStringLiteral("ADDXY"), [](Call& c) {
+            SelfOf<TvxrGraph>(c).AddXY(int(c.ArgInt(0)), c.ArgFloat(1), c.ArgFloat(2), c.ArgString(3),
+                                       TColor(c.ArgInt(4)));
+        });
+}
+
 struct TScriptProcs
 {
     const char* ClassName;
@@ -275,7 +291,7 @@ const TScriptProcs kScriptProcs[] = {
     {"TvxrDBRich", &DeclareDBRich, &BindDBRich},
     {"TvxrDBPicture", &DeclareDBPicture, &BindDBPicture},
     {"TvxrBarcode", &DeclareBarcode, &BindBarcode},
-    {"TvxrGraph", &DeclareGraph, nullptr},
+    {"TvxrGraph", &DeclareGraph, &BindGraph},
 };
 
 const TScriptProcs* ProcsOf(const QString& className)

@@ -1,0 +1,85 @@
+#include "engine/charts_widgets/ChartScale.h"
+
+#include "platform/values/FormatSettings.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Steps that would give more labels than this are widened.
+constexpr int kMostTicks = 200;
+
+double RoundStep(double span, int intervals)
+{
+    const double raw = span / std::clamp(intervals, 1, 6);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    const double norm = raw / magnitude;
+    const double nice = norm <= 1 ? 1 : norm <= 2 ? 2 : norm <= 5 ? 5 : 10;
+    return nice * magnitude;
+}
+
+} // namespace
+
+TAxisScale ScaleAxis(const TChartAxis& axis, double dataMin, double dataMax, int mostIntervals)
+{
+    TAxisScale scale;
+    const bool fixed = !axis.Automatic && axis.Maximum > axis.Minimum && std::isfinite(axis.Minimum)
+        && std::isfinite(axis.Maximum);
+    double low = fixed ? axis.Minimum : dataMin;
+    double high = fixed ? axis.Maximum : dataMax;
+    if (!std::isfinite(low) || !std::isfinite(high) || low > high) {
+        low = 0;
+        high = 1;
+    }
+    if (high == low) {
+        const double pad = low == 0 ? 1 : std::abs(low) / 10;
+        low -= pad;
+        high += pad;
+    }
+    double step = RoundStep(high - low, mostIntervals);
+    if (std::isfinite(axis.Increment) && axis.Increment > step)
+        step = axis.Increment;
+    if ((high - low) / step > kMostTicks)
+        step = (high - low) / kMostTicks;
+    if (!fixed) {
+        low = std::floor(low / step) * step;
+        high = std::ceil(high / step) * step;
+    }
+    scale.Minimum = low;
+    scale.Maximum = high;
+    // Ticks from the first whole step on; a small tolerance keeps the last
+    // one that rounding would push past the end.
+    const double tolerance = step * 1e-9;
+    for (double k = std::ceil((low - tolerance) / step); k * step <= high + tolerance; k += 1) {
+        const double v = k * step;
+        scale.Ticks.push_back(std::abs(v) < tolerance ? 0.0 : v);
+        if (int(scale.Ticks.size()) > kMostTicks)
+            break;
+    }
+    return scale;
+}
+
+QString AxisValueText(const TChartAxis& axis, double value, bool dateTime)
+{
+    if (dateTime)
+        return FormatDateTime(axis.DateTimeFormat.isEmpty() ? FormatSettings().ShortDateFormat : axis.DateTimeFormat,
+                              value);
+    return FormatFloat(QStringLiteral("#,##0.###"), value);
+}
+
+std::vector<QString> DistinctLabels(const std::vector<QString>& labels)
+{
+    std::vector<QString> result;
+    result.reserve(labels.size());
+    QSet<QString> used;
+    for (QString label : labels) {
+        while (used.contains(label))
+            label += u' ';
+        used.insert(label);
+        result.push_back(label);
+    }
+    return result;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The scale of a value axis: its range and the values that get a label and a
+// grid line, and the texts of those labels (numbers or dates).
+
+#include "engine/objects/Chart.h"
+
+#include <QString>
+
+#include <vector>
+
+struct TAxisScale
+{
+    double Minimum = 0;
+    double Maximum = 1;
+    std::vector<double> Ticks;   // ascending, inside the range
+};
+
+// A value axis over data from dataMin to dataMax: the axis's own limits when
+// it is not automatic and they make a range, else the data's widened to whole
+// steps. The step is a round number (1, 2 or 5 times a power of ten) giving
+// about six intervals (fewer when at most mostIntervals fit), never below the
+// axis's Increment.
+TAxisScale ScaleAxis(const TChartAxis& axis, double dataMin, double dataMax, int mostIntervals = 6);
+
+// The label of a value: a date in the axis's format when dateTime is set (the
+// locale's short date when the format is empty), else a number with
+// thousands separators and up to three decimals.
+QString AxisValueText(const TChartAxis& axis, double value, bool dateTime);
+
+// Labels made distinct by trailing spaces (the chart's category axes keep
+// one label per text), so equal labels of different points all show.
+std::vector<QString> DistinctLabels(const std::vector<QString>& labels);

@@ -1,0 +1,599 @@
+#include "engine/charts_widgets/QtChartPainter.h"
+
+#include "engine/charts_widgets/ChartLegend.h"
+#include "engine/charts_widgets/ChartScale.h"
+#include "platform/emf/Canvas.h"
+#include "platform/emf/CanvasPaintDevice.h"
+
+#include <QtCharts/QAreaSeries>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QBarSeries>
+#include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QHorizontalBarSeries>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QPieSeries>
+#include <QtCharts/QPieSlice>
+
+#include <QFontMetricsF>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Widths and sizes of the chart model are screen pixels.
+constexpr double kScreenDpi = 96.0;
+
+QFont QtFontOf(const TFont& font)
+{
+    QFont f(font.Name());
+    // A negative height is the character height, which is Qt's pixel size.
+    f.setPixelSize(std::max(1, std::abs(font.Height())));
+    f.setBold(font.HasStyle(fsBold));
+    f.setItalic(font.HasStyle(fsItalic));
+    f.setUnderline(font.HasStyle(fsUnderline));
+    f.setStrikeOut(font.HasStyle(fsStrikeOut));
+    return f;
+}
+
+QColor FontColor(const TFont& font)
+{
+    return ColorToQColor(font.Color());
+}
+
+// Qt Charts shows titles and labels as rich text.
+QString Plain(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+struct TRange
+{
+    double Low = std::numeric_limits<double>::infinity();
+    double High = -std::numeric_limits<double>::infinity();
+    void Take(double v)
+    {
+        if (!std::isfinite(v))
+            return;
+        Low = std::min(Low, v);
+        High = std::max(High, v);
+    }
+    bool Empty() const { return Low > High; }
+};
+
+// One chart being built for one drawing.
+class TChartBuild
+{
+public:
+    TChartBuild(const TChart& model, double scale, QSizeF size) : FModel(model), FScale(scale), FSize(size)
+    {
+        FChart = new QChart;
+        FScene.addItem(FChart);
+        FChart->setAnimationOptions(QChart::NoAnimation);
+        FChart->setBackgroundVisible(false);
+        FChart->setPlotAreaBackgroundVisible(false);
+        FChart->setBackgroundRoundness(0);
+        FChart->legend()->hide();
+        FChart->layout()->setContentsMargins(0, 0, 0, 0);
+    }
+
+    void Build()
+    {
+        if (!FModel.Title.trimmed().isEmpty()) {
+            FChart->setTitle(Plain(FModel.Title.trimmed()));
+            FChart->setTitleFont(QtFontOf(FModel.TitleFont));
+            FChart->setTitleBrush(FontColor(FModel.TitleFont));
+        }
+        FLegend = LegendEntries(FModel);
+        const int m = Px(4);
+        // Without a title the topmost value label sticks out above the plot.
+        const int top = FModel.Title.trimmed().isEmpty()
+            ? m + int(QFontMetricsF(QtFontOf(FModel.LeftAxis.LabelsFont)).height() / 2)
+            : m;
+        AddBars(skBar, false);
+        AddBars(skHorizBar, true);
+        AddXYSeries();
+        AddPies();
+        // The last bottom label is centred on the plot's right edge; the
+        // legend, when there is one, leaves room enough.
+        const int right = FLegend.empty() ? int(std::ceil(FLastBottomLabelHalf)) : LegendWidth();
+        FChart->setMargins(QMargins(m, top, m + right, m));
+        FChart->setGeometry(QRectF(QPointF(0, 0), FSize));
+        FChart->layout()->activate();
+        FitBarWidths();
+    }
+
+    void Render(QPainter& painter)
+    {
+        const QRectF area(QPointF(0, 0), FSize);
+        FScene.render(&painter, area, area, Qt::IgnoreAspectRatio);
+        DrawPointers(painter);
+        DrawLegend(painter);
+    }
+
+private:
+    const TChart& FModel;
+    double FScale;
+    QSizeF FSize;
+    QGraphicsScene FScene;
+    QChart* FChart;   // owned by the scene
+    std::vector<TLegendEntry> FLegend;
+    struct TBarGroup
+    {
+        QAbstractBarSeries* Series;
+        int BarWidth;
+        int Categories;
+        bool Horizontal;
+    };
+    std::vector<TBarGroup> FBarGroups;
+    struct TPointSeries
+    {
+        const TChartSeries* Model;
+        int Index;
+        QXYSeries* Series;
+    };
+    std::vector<TPointSeries> FPointSeries;
+    double FLastBottomLabelHalf = 0;
+
+    int Px(double screenPixels) const { return std::max(1, int(std::lround(screenPixels * FScale))); }
+
+    QPen OutlinePen(const QColor& fill) const { return QPen(fill.darker(150), Px(1)); }
+
+    bool AnySeriesFlag(bool bottom) const
+    {
+        for (int i = 0; i < FModel.SeriesCount(); ++i)
+            if (bottom ? FModel.Series(i)->XDateTime : FModel.Series(i)->YDateTime)
+                return true;
+        return false;
+    }
+
+    // ---- axes ----
+
+    void StyleAxis(QAbstractAxis* axis, const TChartAxis& model)
+    {
+        axis->setVisible(model.Visible);
+        axis->setLabelsVisible(model.Labels);
+        axis->setLabelsAngle(-model.LabelsAngle);
+        axis->setLabelsFont(QtFontOf(model.LabelsFont));
+        axis->setLabelsColor(FontColor(model.LabelsFont));
+        axis->setLinePen(QPen(Qt::black, Px(1)));
+        axis->setGridLinePen(QPen(QColor(0xC0, 0xC0, 0xC0), Px(1), Qt::DotLine));
+        axis->setShadesVisible(false);
+        if (!model.Title.isEmpty()) {
+            axis->setTitleText(Plain(model.Title));
+            axis->setTitleFont(QtFontOf(model.TitleFont));
+            axis->setTitleBrush(FontColor(model.TitleFont));
+        }
+    }
+
+    const TChartAxis& ModelAxis(Qt::Alignment side) const
+    {
+        return side == Qt::AlignBottom ? FModel.BottomAxis : FModel.LeftAxis;
+    }
+
+    // The room labels have along an axis, in device pixels (the plot area
+    // is not laid out yet).
+    double AxisLength(Qt::Alignment side) const
+    {
+        return side == Qt::AlignBottom ? std::max(1.0, FSize.width() * 0.8 - LegendWidth()) : FSize.height() * 0.75;
+    }
+
+    // How much room one label takes along the axis.
+    double LabelExtent(const TChartAxis& model, Qt::Alignment side, const std::vector<QString>& texts) const
+    {
+        const QFontMetricsF fm(QtFontOf(model.LabelsFont));
+        double widest = 0;
+        for (const QString& t : texts)
+            widest = std::max(widest, fm.horizontalAdvance(t));
+        const bool across = side == Qt::AlignBottom ? (model.LabelsAngle % 180) == 0 : (model.LabelsAngle % 180) != 0;
+        return (across ? widest : fm.height()) * 1.4;
+    }
+
+    // The axis shows low to high. Its first category starts a step before
+    // low: the axis gives a label as much room as its category, so a first
+    // category of no width would lose its label. A bottom axis starts a
+    // little earlier still: the chart hides a label that reaches left of the
+    // plot, and the first one is centred on its left edge.
+    void StartAxisAt(QCategoryAxis* axis, Qt::Alignment side, double low, double high, double step,
+                     const TChartAxis& model, const QString& firstText, const QString& lastText)
+    {
+        axis->setStartValue(low - step);
+        if (side == Qt::AlignBottom && model.Labels)
+            FLastBottomLabelHalf = std::max(FLastBottomLabelHalf, LabelExtent(model, side, {lastText}) / 2.8);
+        double start = low;
+        if (side == Qt::AlignBottom && model.Labels && high > low) {
+            const QFontMetricsF fm(QtFontOf(model.LabelsFont));
+            const double half = ((model.LabelsAngle % 180) == 0 ? fm.horizontalAdvance(firstText) : fm.height()) / 2;
+            const double length = AxisLength(side) * 0.85;
+            start = low - (half + Px(2)) * (high - low) / std::max(1.0, length - half);
+        }
+        axis->setRange(start, high);
+    }
+
+    // A value axis with a label and a grid line at every step, as many as fit.
+    QAbstractAxis* ValueAxis(Qt::Alignment side, const TRange& data)
+    {
+        const TChartAxis& model = ModelAxis(side);
+        const bool dateTime = AnySeriesFlag(side == Qt::AlignBottom);
+        const double low = data.Empty() ? 0 : data.Low, high = data.Empty() ? 0 : data.High;
+        int intervals = 6;
+        TAxisScale scale;
+        std::vector<QString> texts;
+        for (int round = 0; round < 3; ++round) {
+            scale = ScaleAxis(model, low, high, intervals);
+            texts.clear();
+            for (double tick : scale.Ticks)
+                texts.push_back(AxisValueText(model, tick, dateTime));
+            const int fit = int(AxisLength(side) / LabelExtent(model, side, texts));
+            if (int(scale.Ticks.size()) - 1 <= std::max(1, fit) || intervals == 1)
+                break;
+            intervals = std::max(1, fit);
+        }
+        for (QString& t : texts)
+            t = Plain(t);
+        texts = DistinctLabels(texts);
+        auto* axis = new QCategoryAxis;
+        axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        StartAxisAt(axis, side, scale.Minimum, scale.Maximum,
+                    scale.Ticks.size() > 1 ? scale.Ticks[1] - scale.Ticks[0] : scale.Maximum - scale.Minimum, model,
+                    texts.empty() ? QString() : texts.front(), texts.empty() ? QString() : texts.back());
+        for (size_t i = 0; i < scale.Ticks.size(); ++i)
+            axis->append(texts[i], scale.Ticks[i]);
+        StyleAxis(axis, model);
+        FChart->addAxis(axis, side);
+        return axis;
+    }
+
+    // The bottom axis of line, area and point series whose points carry
+    // labels: each label at its point's X.
+    QAbstractAxis* PointLabelAxis(const TChartSeries& series, const TRange& xs)
+    {
+        const TChartAxis& model = FModel.BottomAxis;
+        std::vector<std::pair<double, QString>> marks;
+        for (const TChartPoint& p : series.Points())
+            marks.emplace_back(p.X, Plain(p.Label.isEmpty() ? AxisValueText(model, p.X, series.XDateTime) : p.Label));
+        std::stable_sort(marks.begin(), marks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<QString> texts;
+        for (const auto& mark : marks)
+            texts.push_back(mark.second);
+        // Every label when they fit, else every second, third...
+        const double room = AxisLength(Qt::AlignBottom) / std::max<size_t>(1, marks.size());
+        const size_t every = size_t(std::max(1.0, std::ceil(LabelExtent(model, Qt::AlignBottom, texts) / room)));
+        texts = DistinctLabels(texts);
+        auto* axis = new QCategoryAxis;
+        axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        double low = xs.Low, high = xs.High;
+        if (high <= low) {
+            low -= 1;
+            high += 1;
+        }
+        StartAxisAt(axis, Qt::AlignBottom, low, high, (high - low) / std::max<size_t>(1, marks.size()), model,
+                    texts.empty() ? QString() : texts.front(), texts.empty() ? QString() : texts.back());
+        double last = -std::numeric_limits<double>::infinity();
+        for (size_t i = 0; i < marks.size(); i += every)
+            if (marks[i].first > last) {
+                axis->append(texts[i], marks[i].first);
+                last = marks[i].first;
+            }
+        StyleAxis(axis, model);
+        FChart->addAxis(axis, Qt::AlignBottom);
+        return axis;
+    }
+
+    // ---- series ----
+
+    void AddBars(TChartSeriesKind kind, bool horizontal)
+    {
+        std::vector<int> members;
+        for (int i = 0; i < FModel.SeriesCount(); ++i)
+            if (FModel.Series(i)->Kind() == kind)
+                members.push_back(i);
+        if (members.empty())
+            return;
+        int categories = 0;
+        for (int i : members)
+            categories = std::max(categories, int(FModel.Series(i)->Points().size()));
+        QAbstractBarSeries* bars = horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
+                                              : static_cast<QAbstractBarSeries*>(new QBarSeries);
+        TRange values;
+        values.Take(0);   // bars stand on zero
+        for (int i : members) {
+            const TChartSeries& s = *FModel.Series(i);
+            auto* set = new QBarSet(Plain(s.Title));
+            const QColor color = SeriesColor(s, i);
+            set->setColor(color);
+            set->setBorderColor(color.darker(150));
+            set->setPen(OutlinePen(color));
+            for (int c = 0; c < categories; ++c) {
+                const double y = c < int(s.Points().size()) ? s.Points()[size_t(c)].Y : 0;
+                set->append(y);
+                values.Take(y);
+            }
+            bars->append(set);
+        }
+        FChart->addSeries(bars);
+
+        // Categories named by the first series that has a point there.
+        const Qt::Alignment categorySide = horizontal ? Qt::AlignLeft : Qt::AlignBottom;
+        const TChartAxis& categoryModel = ModelAxis(categorySide);
+        const bool dateTime = AnySeriesFlag(categorySide == Qt::AlignBottom);
+        std::vector<QString> names;
+        for (int c = 0; c < categories; ++c) {
+            QString name;
+            for (int i : members)
+                if (c < int(FModel.Series(i)->Points().size())) {
+                    const TChartPoint& p = FModel.Series(i)->Points()[size_t(c)];
+                    name = p.Label.isEmpty() ? AxisValueText(categoryModel, p.X, dateTime) : p.Label;
+                    break;
+                }
+            names.push_back(Plain(name.isEmpty() ? QStringLiteral(" ") : name));
+        }
+        names = DistinctLabels(names);
+        auto* categoryAxis = new QBarCategoryAxis;
+        categoryAxis->append(QStringList(names.begin(), names.end()));
+        StyleAxis(categoryAxis, categoryModel);
+        FChart->addAxis(categoryAxis, categorySide);
+        bars->attachAxis(categoryAxis);
+        bars->attachAxis(ValueAxis(horizontal ? Qt::AlignBottom : Qt::AlignLeft, values));
+        const int barWidth = FModel.Series(members.front())->BarWidth;
+        FBarGroups.push_back(TBarGroup{bars, barWidth, categories, horizontal});
+    }
+
+    // A width in screen pixels as the share of a category the bars fill.
+    void FitBarWidths()
+    {
+        const QRectF plot = FChart->plotArea();
+        for (const TBarGroup& g : FBarGroups) {
+            if (g.BarWidth <= 0 || g.Categories == 0)
+                continue;
+            const double categoryPixels = (g.Horizontal ? plot.height() : plot.width()) / g.Categories;
+            if (categoryPixels <= 0)
+                continue;
+            const double share = g.BarWidth * FScale * g.Series->count() / categoryPixels;
+            g.Series->setBarWidth(std::clamp(share, 0.01, 1.0));
+        }
+    }
+
+    void AddXYSeries()
+    {
+        const TChartSeries* labelled = nullptr;
+        TRange xs, ys;
+        bool any = false;
+        for (int i = 0; i < FModel.SeriesCount(); ++i) {
+            const TChartSeries& s = *FModel.Series(i);
+            if (s.Kind() != skLine && s.Kind() != skArea && s.Kind() != skPoint)
+                continue;
+            const QColor color = SeriesColor(s, i);
+            auto* line = new QLineSeries;
+            line->setName(Plain(s.Title));
+            for (const TChartPoint& p : s.Points()) {
+                line->append(p.X, p.Y);
+                xs.Take(p.X);
+                ys.Take(p.Y);
+                if (!p.Label.isEmpty() && !labelled)
+                    labelled = &s;
+            }
+            if (s.Kind() == skArea) {
+                ys.Take(0);   // areas fill down to zero
+                auto* area = new QAreaSeries(line);
+                line->setParent(area);
+                area->setName(Plain(s.Title));
+                area->setBrush(color);
+                area->setPen(OutlinePen(color));
+                FChart->addSeries(area);
+                any = true;
+                continue;
+            }
+            // Point series draw their pointers themselves; their line stays invisible.
+            line->setPen(s.Kind() == skPoint ? QPen(Qt::NoPen) : QPen(color, Px(std::max(1, s.PenWidth))));
+            FChart->addSeries(line);
+            any = true;
+            if (s.Kind() == skPoint)
+                FPointSeries.push_back(TPointSeries{&s, i, line});
+        }
+        if (!any)
+            return;
+        if (!FPointSeries.empty()) {
+            // Pointers at the extremes stay whole inside the plot.
+            for (TRange* r : {&xs, &ys})
+                if (!r->Empty()) {
+                    const double pad = std::max(r->High - r->Low, 1e-9) / 20;
+                    r->Low -= pad;
+                    r->High += pad;
+                }
+        }
+        QAbstractAxis* bottom = labelled ? PointLabelAxis(*labelled, xs) : ValueAxis(Qt::AlignBottom, xs);
+        QAbstractAxis* left = ValueAxis(Qt::AlignLeft, ys);
+        for (QAbstractSeries* s : FChart->series()) {
+            if (s->type() != QAbstractSeries::SeriesTypeLine && s->type() != QAbstractSeries::SeriesTypeArea)
+                continue;
+            s->attachAxis(bottom);
+            s->attachAxis(left);
+        }
+    }
+    void AddPies()
+    {
+        std::vector<int> pies;
+        for (int i = 0; i < FModel.SeriesCount(); ++i)
+            if (FModel.Series(i)->Kind() == skPie)
+                pies.push_back(i);
+        const int count = int(pies.size());
+        for (int n = 0; n < count; ++n) {
+            const TChartSeries& s = *FModel.Series(pies[size_t(n)]);
+            auto* pie = new QPieSeries;
+            pie->setHorizontalPosition((n + 0.5) / count);
+            pie->setPieSize(0.75 / std::sqrt(double(count)));
+            int biggest = -1;
+            for (int p = 0; p < int(s.Points().size()); ++p) {
+                const TChartPoint& point = s.Points()[size_t(p)];
+                const QString text = point.Label.isEmpty() ? FormatPieValue(point.Y) : point.Label;
+                QPieSlice* slice = pie->append(Plain(text), std::abs(point.Y));
+                const QColor color = PointColor(s, pies[size_t(n)], p);
+                slice->setBrush(color);
+                slice->setPen(OutlinePen(color));
+                slice->setLabelVisible(true);
+                slice->setLabelFont(QtFontOf(s.MarksFont));
+                slice->setLabelColor(FontColor(s.MarksFont));
+                slice->setLabelArmLengthFactor(0.1);
+                if (biggest < 0 || std::abs(point.Y) > std::abs(s.Points()[size_t(biggest)].Y))
+                    biggest = p;
+            }
+            if (s.ExplodeBiggest > 0 && biggest >= 0) {
+                QPieSlice* slice = pie->slices().at(biggest);
+                slice->setExploded(true);
+                slice->setExplodeDistanceFactor(s.ExplodeBiggest / 100.0);
+            }
+            FChart->addSeries(pie);
+        }
+    }
+
+    static QString FormatPieValue(double v);
+
+    // ---- pointers and legend ----
+
+    void DrawPointers(QPainter& painter)
+    {
+        for (const TPointSeries& ps : FPointSeries) {
+            const TChartSeries& s = *ps.Model;
+            if (s.PointerStyle == psNothing)
+                continue;
+            const double half = std::max(1.0, s.PointerSize * FScale);
+            for (int p = 0; p < int(s.Points().size()); ++p) {
+                const TChartPoint& point = s.Points()[size_t(p)];
+                const QPointF at = FChart->mapToPosition(QPointF(point.X, point.Y), ps.Series);
+                if (!FChart->plotArea().adjusted(-1, -1, 1, 1).contains(at))
+                    continue;
+                const QColor color = PointColor(s, ps.Index, p);
+                painter.setPen(QPen(Qt::black, Px(1)));
+                painter.setBrush(color);
+                DrawPointer(painter, s.PointerStyle, at, s.PointerStyle == psSmallDot ? Px(1) : half, color);
+            }
+        }
+    }
+
+    void DrawPointer(QPainter& painter, TSeriesPointerStyle style, QPointF c, double s, const QColor& color)
+    {
+        const double x = c.x(), y = c.y();
+        const auto polygon = [&](std::initializer_list<QPointF> points) { painter.drawPolygon(QPolygonF(points)); };
+        switch (style) {
+        case psRectangle: painter.drawRect(QRectF(x - s, y - s, 2 * s, 2 * s)); break;
+        case psCircle:
+        case psSmallDot: painter.drawEllipse(c, s, s); break;
+        case psTriangle: polygon({{x, y - s}, {x + s, y + s}, {x - s, y + s}}); break;
+        case psDownTriangle: polygon({{x - s, y - s}, {x + s, y - s}, {x, y + s}}); break;
+        case psLeftTriangle: polygon({{x - s, y}, {x + s, y - s}, {x + s, y + s}}); break;
+        case psRightTriangle: polygon({{x + s, y}, {x - s, y - s}, {x - s, y + s}}); break;
+        case psDiamond: polygon({{x, y - s}, {x + s, y}, {x, y + s}, {x - s, y}}); break;
+        case psCross:
+        case psDiagCross:
+        case psStar: {
+            // Strokes in the point's colour.
+            painter.setPen(QPen(color, Px(1)));
+            if (style != psDiagCross) {
+                painter.drawLine(QPointF(x - s, y), QPointF(x + s, y));
+                painter.drawLine(QPointF(x, y - s), QPointF(x, y + s));
+            }
+            if (style != psCross) {
+                painter.drawLine(QPointF(x - s, y - s), QPointF(x + s, y + s));
+                painter.drawLine(QPointF(x - s, y + s), QPointF(x + s, y - s));
+            }
+            break;
+        }
+        case psNothing: break;
+        }
+    }
+
+    struct TLegendMetrics
+    {
+        QFont Font;
+        double Line = 0;
+        double Symbol = 0;
+        double Pad = 0;
+        double TextWidth = 0;
+    };
+
+    TLegendMetrics LegendLayout() const
+    {
+        TLegendMetrics m;
+        m.Font = QtFontOf(FModel.Legend.Font);
+        const QFontMetricsF fm(m.Font);
+        m.Line = fm.height() * 1.15;
+        m.Symbol = fm.ascent() * 0.8;
+        m.Pad = Px(4);
+        for (const TLegendEntry& e : FLegend)
+            m.TextWidth = std::max(m.TextWidth, fm.horizontalAdvance(e.Text));
+        // The legend takes at most two fifths of the chart.
+        const double most = FSize.width() * 0.4 - 3 * m.Pad - m.Symbol;
+        m.TextWidth = std::max(0.0, std::min(m.TextWidth, most));
+        return m;
+    }
+
+    int LegendWidth() const
+    {
+        if (FLegend.empty())
+            return 0;
+        const TLegendMetrics m = LegendLayout();
+        return int(std::ceil(3 * m.Pad + m.Symbol + m.TextWidth + m.Pad));
+    }
+
+    void DrawLegend(QPainter& painter)
+    {
+        if (FLegend.empty())
+            return;
+        const TLegendMetrics m = LegendLayout();
+        const QFontMetricsF fm(m.Font);
+        const int shown = std::max(0, std::min(int(FLegend.size()), int((FSize.height() - 2 * m.Pad) / m.Line)));
+        if (shown == 0)
+            return;
+        const double width = 3 * m.Pad + m.Symbol + m.TextWidth;
+        const double height = shown * m.Line + 2 * m.Pad;
+        const QRectF box(FSize.width() - Px(4) - width, (FSize.height() - height) / 2, width, height);
+        painter.setPen(QPen(Qt::black, Px(1)));
+        painter.setBrush(Qt::white);
+        painter.drawRect(box);
+        painter.setFont(m.Font);
+        for (int i = 0; i < shown; ++i) {
+            const TLegendEntry& e = FLegend[size_t(i)];
+            const double top = box.top() + m.Pad + i * m.Line;
+            const double baseline = top + (m.Line + fm.ascent() - fm.descent()) / 2;
+            painter.setPen(OutlinePen(e.Color));
+            painter.setBrush(e.Color);
+            painter.drawRect(QRectF(box.left() + m.Pad, baseline - m.Symbol, m.Symbol, m.Symbol));
+            painter.setPen(FontColor(FModel.Legend.Font));
+            const QString text = fm.elidedText(e.Text, Qt::ElideRight, m.TextWidth + 1);
+            painter.drawText(QPointF(box.left() + 2 * m.Pad + m.Symbol, baseline), text);
+        }
+    }
+};
+
+QString TChartBuild::FormatPieValue(double v)
+{
+    return AxisValueText(TChartAxis(), v, false);
+}
+
+} // namespace
+
+void TQtChartPainter::Draw(const TChart& chart, TCanvas* canvas, const TRect& rect)
+{
+    if (!canvas || rect.IsEmpty())
+        return;
+    TChartBuild build(chart, canvas->DpiX() / kScreenDpi, QSizeF(rect.Width(), rect.Height()));
+    build.Build();
+    TCanvasPaintDevice device(canvas, rect);
+    QPainter painter(&device);
+    build.Render(painter);
+}
+
+void InstallChartPainter()
+{
+    static TQtChartPainter painter;
+    SetChartPainter(&painter);
+}

@@ -1,0 +1,379 @@
+// The Qt Charts painter: charts recorded into a page metafile as vectors and
+// text, bars and pointers where the values put them, the legend's entries,
+// and the scale of value axes.
+
+#include "engine/charts_widgets/ChartLegend.h"
+#include "engine/charts_widgets/ChartScale.h"
+#include "engine/charts_widgets/QtChartPainter.h"
+#include "tests/engine/report/PageInspector.h"
+
+#include "platform/emf/EmfFormat.h"
+#include "platform/emf/EmfPlayer.h"
+#include "platform/emf/Metafile.h"
+#include "platform/emf/MetafileCanvas.h"
+#include "platform/emf/PainterCanvas.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+// A chart drawn at the page store's resolution into a metafile of its own size.
+struct TDrawnChart
+{
+    static constexpr int kDpi = 254;
+    TMetafile Metafile;
+    QImage Image;          // the metafile replayed
+    TInspectedPage Page;   // its texts
+    std::set<uint32_t> RecordTypes;
+
+    TDrawnChart(const TChart& chart, int width = 1200, int height = 800)
+    {
+        Metafile.SetWidth(width);
+        Metafile.SetHeight(height);
+        {
+            TMetafileCanvas canvas(&Metafile, kDpi, kDpi);
+            TQtChartPainter().Draw(chart, &canvas, TRect(0, 0, width, height));
+        }
+        TEmfReader reader(Metafile.Data());
+        TEmfRecord record;
+        while (reader.Next(record))
+            RecordTypes.insert(record.Type);
+        Page = InspectMetafile(Metafile.Data());
+        Image = QImage(width, height, QImage::Format_RGB32);
+        Image.fill(Qt::white);
+        QPainter p(&Image);
+        TPainterCanvas canvas(&p, kDpi, kDpi);
+        TEmfPlayer(&canvas).Play(Metafile.Data());
+    }
+
+    // Writes the replayed chart where LM_CHART_PICTURES points, to look at.
+    void Keep(const QString& name) const
+    {
+        const QString dir = qEnvironmentVariable("LM_CHART_PICTURES");
+        if (!dir.isEmpty())
+            Image.save(QDir(dir).filePath(name + QStringLiteral(".png")));
+    }
+
+    // Pixels of exactly this colour in a column.
+    int ColumnHeight(int x, QRgb color) const
+    {
+        int n = 0;
+        for (int y = 0; y < Image.height(); ++y)
+            n += Image.pixel(x, y) == color;
+        return n;
+    }
+    int Count(QRgb color) const
+    {
+        int n = 0;
+        for (int y = 0; y < Image.height(); ++y)
+            for (int x = 0; x < Image.width(); ++x)
+                n += Image.pixel(x, y) == color;
+        return n;
+    }
+};
+
+void SetFonts(TChart& chart, int points = 10)
+{
+    for (TFont* f : {&chart.TitleFont, &chart.Legend.Font, &chart.LeftAxis.LabelsFont, &chart.LeftAxis.TitleFont,
+                     &chart.BottomAxis.LabelsFont, &chart.BottomAxis.TitleFont}) {
+        f->SetPixelsPerInch(TDrawnChart::kDpi);
+        f->SetName(QStringLiteral("Arial"));
+        f->SetSize(points);
+    }
+}
+
+TChartSeries* AddSeries(TChart& chart, TChartSeriesKind kind, const std::vector<std::pair<QString, double>>& points,
+                        TColor color = clDefault)
+{
+    TChartSeries* s = chart.AddSeries(kind);
+    s->Color = color;
+    s->MarksFont.SetPixelsPerInch(TDrawnChart::kDpi);
+    s->MarksFont.SetName(QStringLiteral("Arial"));
+    s->MarksFont.SetSize(10);
+    for (const auto& [label, value] : points)
+        s->Add(value, label);
+    return s;
+}
+
+} // namespace
+
+TEST(ChartPainterTest, BarChartIsRecordedAsVectorsAndTextWithBarsToScale)
+{
+    TChart chart;
+    SetFonts(chart);
+    chart.Title = QStringLiteral("Sales <2024> & more");
+    chart.Legend.Visible = false;
+    chart.LeftAxis.Title = QStringLiteral("Units");
+    AddSeries(chart, skBar, {{"Jan", 10}, {"Feb", 20}, {"Jan", 40}}, clRed);
+    const TDrawnChart drawn(chart);
+    drawn.Keep("bar");
+
+    EXPECT_FALSE(drawn.RecordTypes.count(EMR_STRETCHDIBITS));
+    EXPECT_TRUE(drawn.RecordTypes.count(EMR_EXTTEXTOUTW));
+    const QStringList texts = drawn.Page.TextList();
+    for (const char* t : {"Sales <2024> & more", "Units", "Jan", "Feb", "0", "20", "40"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t << " in " << texts.join('|').toStdString();
+    // Equal categories both show (kept apart by a trailing space).
+    EXPECT_EQ(texts.filter(QRegularExpression("^Jan *$")).size(), 2) << texts.join('|').toStdString();
+    // The title text in the chart's title font at the page's resolution.
+    const TDrawnText* title = drawn.Page.Find("Sales <2024> & more");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->FontName, "Arial");
+    EXPECT_EQ(title->FontHeight, chart.TitleFont.Height());
+
+    // Bars stand in their thirds of the plot, heights in proportion to their values.
+    const QRgb red = qRgb(255, 0, 0);
+    std::vector<int> runs;   // height of each red column run, one per bar
+    int current = 0;
+    for (int x = 0; x < drawn.Image.width(); ++x) {
+        const int h = drawn.ColumnHeight(x, red);
+        if (h > 0)
+            current = std::max(current, h);
+        else if (current > 0) {
+            runs.push_back(current);
+            current = 0;
+        }
+    }
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_NEAR(double(runs[1]) / runs[0], 2.0, 0.1);
+    EXPECT_NEAR(double(runs[2]) / runs[0], 4.0, 0.2);
+}
+
+TEST(ChartPainterTest, BarWidthIsInScreenPixelsScaledToThePage)
+{
+    TChart chart;
+    SetFonts(chart);
+    chart.Legend.Visible = false;
+    TChartSeries* s = AddSeries(chart, skBar, {{"A", 10}, {"B", 20}}, clBlue);
+    s->BarWidth = 24;   // a quarter inch
+    const TDrawnChart drawn(chart);
+    const QRgb blue = qRgb(0, 0, 255);
+    int widest = 0, run = 0;
+    for (int x = 0; x < drawn.Image.width(); ++x) {
+        run = drawn.ColumnHeight(x, blue) > 0 ? run + 1 : 0;
+        widest = std::max(widest, run);
+    }
+    // 24 screen pixels at 254 dpi, less the outline.
+    EXPECT_NEAR(widest, 24 * 254 / 96, 6);
+}
+
+TEST(ChartPainterTest, PieShowsSliceLabelsAndALegendOfItsPoints)
+{
+    TChart chart;
+    SetFonts(chart);
+    chart.Legend.TextStyle = ltsLeftPercent;
+    TChartSeries* s = AddSeries(chart, skPie, {{"North", 30}, {"South", 10}});
+    s->ExplodeBiggest = 20;
+    const TDrawnChart drawn(chart);
+    drawn.Keep("pie");
+    EXPECT_FALSE(drawn.RecordTypes.count(EMR_STRETCHDIBITS));
+    const QStringList texts = drawn.Page.TextList();
+    for (const char* t : {"North", "South", "75 % North", "25 % South"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(t))) << t << " in " << texts.join('|').toStdString();
+    // Slices in the palette's first two colours, the bigger one larger.
+    const int first = drawn.Count(ColorToQColor(ChartPaletteColor(0)).rgb());
+    const int second = drawn.Count(ColorToQColor(ChartPaletteColor(1)).rgb());
+    EXPECT_GT(second, 0);
+    EXPECT_NEAR(double(first) / second, 3.0, 0.5);
+}
+
+TEST(ChartPainterTest, PointersDrawInEveryStyleButNothing)
+{
+    int rectangle = 0;
+    for (int style = psRectangle; style <= psRightTriangle; ++style) {
+        SCOPED_TRACE(SeriesPointerStyleInfo().NameOf(style).toStdString());
+        TChart chart;
+        SetFonts(chart);
+        chart.Legend.Visible = false;
+        TChartSeries* s = AddSeries(chart, skPoint, {{"", 1}, {"", 3}, {"", 2}}, clGreen);
+        s->PointerStyle = TSeriesPointerStyle(style);
+        s->PointerSize = 8;
+        const TDrawnChart drawn(chart);
+        drawn.Keep(SeriesPointerStyleInfo().NameOf(style));
+        const int green = drawn.Count(qRgb(0, 0x80, 0));
+        if (style == psNothing) {
+            EXPECT_EQ(green, 0);
+        } else {
+            EXPECT_GT(green, 0);
+        }
+        if (style == psRectangle) {
+            rectangle = green;
+            // Three squares of 2 x 8 screen pixels a side, less their outline.
+            const int side = 16 * 254 / 96;
+            EXPECT_NEAR(green, 3 * side * side, 3 * 4 * side * 3);
+        }
+        if (style == psSmallDot || style == psCross)
+            EXPECT_LT(green, rectangle / 4);
+        if (style == psDiamond || style == psCircle)
+            EXPECT_LT(green, rectangle);
+    }
+}
+
+TEST(ChartPainterTest, LineAndDateAxisLabels)
+{
+    TChart chart;
+    SetFonts(chart);
+    chart.BottomAxis.DateTimeFormat = QStringLiteral("dd.mm.yyyy");
+    TChartSeries* s = chart.AddSeries(skLine);
+    s->XDateTime = true;
+    s->PenWidth = 3;
+    s->Color = clMaroon;
+    s->Title = QStringLiteral("Orders");
+    s->AddXY(45000, 5, QString());   // 15 March 2023
+    s->AddXY(45030, 9, QString());
+    TChartSeries* t = chart.AddSeries(skArea);
+    t->Title = QStringLiteral("Returns");
+    t->AddXY(45000, 1, QString());
+    t->AddXY(45030, 2, QString());
+    const TDrawnChart drawn(chart);
+    drawn.Keep("line");
+    const QStringList texts = drawn.Page.TextList();
+    EXPECT_TRUE(texts.contains("15.03.2023")) << texts.join('|').toStdString();
+    // Two series: the legend lists them by title.
+    EXPECT_TRUE(texts.contains("Orders"));
+    EXPECT_TRUE(texts.contains("Returns"));
+    // A three screen-pixel line at 254 dpi is some 8 pixels wide.
+    int thickest = 0;
+    for (int x = 300; x < 900; x += 50)
+        thickest = std::max(thickest, drawn.ColumnHeight(x, qRgb(0x80, 0, 0)));
+    EXPECT_GE(thickest, 6);
+    EXPECT_LE(thickest, 16);
+}
+
+TEST(ChartPainterTest, FixedAxisLimitsAndHiddenAxes)
+{
+    TChart chart;
+    SetFonts(chart);
+    chart.Legend.Visible = false;
+    chart.LeftAxis.Automatic = false;
+    chart.LeftAxis.Minimum = -50;
+    chart.LeftAxis.Maximum = 150;
+    chart.BottomAxis.Labels = false;
+    AddSeries(chart, skBar, {{"Hidden", 10}}, clRed);
+    const TDrawnChart drawn(chart);
+    const QStringList texts = drawn.Page.TextList();
+    EXPECT_TRUE(texts.contains("-50")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("150"));
+    EXPECT_FALSE(texts.contains("Hidden"));
+}
+
+TEST(ChartPainterTest, EmptyChartsAndTinyRectanglesDraw)
+{
+    TChart chart;
+    SetFonts(chart);
+    AddSeries(chart, skPie, {});
+    AddSeries(chart, skPie, {{"", 0}});
+    const TDrawnChart empty(chart);
+    EXPECT_FALSE(empty.RecordTypes.count(EMR_STRETCHDIBITS));
+    TChart bars;
+    SetFonts(bars);
+    AddSeries(bars, skBar, {{"A", 1}});
+    const TDrawnChart tiny(bars, 3, 2);
+    (void)tiny;
+}
+
+// ---- scales and legends --------------------------------------------------------------------
+
+TEST(ChartScaleTest, RangesAndSteps)
+{
+    struct TCase
+    {
+        const char* What;
+        bool Automatic;
+        double Minimum, Maximum, Increment;
+        double DataLow, DataHigh;
+        double Low, High;
+        std::vector<double> Ticks;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const TCase cases[] = {
+        {"data widened to round steps", true, 0, 0, 0, 3, 97, 0, 100, {0, 20, 40, 60, 80, 100}},
+        {"increment wider than the step", true, 0, 0, 25, 3, 97, 0, 100, {0, 25, 50, 75, 100}},
+        {"increment narrower than the step", true, 0, 0, 1, 3, 97, 0, 100, {0, 20, 40, 60, 80, 100}},
+        {"fixed limits below zero", false, -50, -10, 0, 3, 97, -50, -10, {-50, -40, -30, -20, -10}},
+        {"fixed limits off the steps", false, -5, 13, 0, 0, 1, -5, 13, {-5, 0, 5, 10}},
+        {"fixed limits making no range", false, 5, 5, 0, 0, 1, 0, 1, {0, 0.2, 0.4, 0.6, 0.8, 1}},
+        {"a single value", true, 0, 0, 0, 5, 5, 4.4, 5.6, {4.4, 4.6, 4.8, 5, 5.2, 5.4, 5.6}},
+        {"no values", true, 0, 0, 0, inf, -inf, 0, 1, {0, 0.2, 0.4, 0.6, 0.8, 1}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TChartAxis axis;
+        axis.Automatic = c.Automatic;
+        axis.Minimum = c.Minimum;
+        axis.Maximum = c.Maximum;
+        axis.Increment = c.Increment;
+        const TAxisScale s = ScaleAxis(axis, c.DataLow, c.DataHigh);
+        EXPECT_NEAR(s.Minimum, c.Low, 1e-9);
+        EXPECT_NEAR(s.Maximum, c.High, 1e-9);
+        ASSERT_EQ(s.Ticks.size(), c.Ticks.size());
+        for (size_t i = 0; i < c.Ticks.size(); ++i)
+            EXPECT_NEAR(s.Ticks[i], c.Ticks[i], 1e-9);
+    }
+    // An increment far below the range never makes an endless axis.
+    TChartAxis fine;
+    fine.Automatic = false;
+    fine.Maximum = 1e12;
+    fine.Increment = 1e-12;
+    EXPECT_LE(ScaleAxis(fine, 0, 1).Ticks.size(), 202u);
+}
+
+TEST(ChartScaleTest, LabelTexts)
+{
+    TChartAxis axis;
+    EXPECT_EQ(AxisValueText(axis, 1234.5, false), "1,234.5");
+    EXPECT_EQ(AxisValueText(axis, -0.12345, false), "-0.123");
+    axis.DateTimeFormat = QStringLiteral("dd.mm.yyyy");
+    EXPECT_EQ(AxisValueText(axis, 45000, true), "15.03.2023");
+    EXPECT_EQ(DistinctLabels({"A", "A", "B", "A"}), (std::vector<QString>{"A", "A ", "B", "A  "}));
+}
+
+TEST(ChartLegendTest, EntriesByStyleAndSeries)
+{
+    TChart chart;
+    TChartSeries* pie = chart.AddSeries(skPie);
+    pie->Add(30, QStringLiteral("North"));
+    pie->Add(-10, QStringLiteral("South"), clRed);
+    pie->Add(60, QString());
+    const struct
+    {
+        TLegendTextStyle Style;
+        QStringList Texts;
+    } cases[] = {
+        {ltsPlain, {"North", "South", "60"}},
+        {ltsLeftValue, {"30 North", "-10 South", "60"}},
+        {ltsLeftPercent, {"30 % North", "10 % South", "60 %"}},
+    };
+    for (const auto& c : cases) {
+        chart.Legend.TextStyle = c.Style;
+        QStringList texts;
+        for (const TLegendEntry& e : LegendEntries(chart))
+            texts << e.Text;
+        EXPECT_EQ(texts, c.Texts);
+    }
+    const auto entries = LegendEntries(chart);
+    EXPECT_EQ(entries[0].Color, ColorToQColor(ChartPaletteColor(0)));
+    EXPECT_EQ(entries[1].Color, QColor(Qt::red));   // the point's own colour
+    EXPECT_EQ(entries[2].Color, ColorToQColor(ChartPaletteColor(2)));
+
+    // Several series other than pies: one entry per series.
+    TChart lines;
+    lines.AddSeries(skLine)->Title = QStringLiteral("A");
+    TChartSeries* b = lines.AddSeries(skLine);
+    b->Title = QStringLiteral("B");
+    b->Color = clNavy;
+    const auto seriesEntries = LegendEntries(lines);
+    ASSERT_EQ(seriesEntries.size(), 2u);
+    EXPECT_EQ(seriesEntries[1].Text, "B");
+    EXPECT_EQ(seriesEntries[1].Color, ColorToQColor(clNavy));
+    EXPECT_EQ(seriesEntries[0].Color, ColorToQColor(ChartPaletteColor(0)));
+    lines.Legend.Visible = false;
+    EXPECT_TRUE(LegendEntries(lines).empty());
+}
