@@ -465,8 +465,8 @@ const ClassInfo& TvxrGraph::StaticClassInfo()
             .SetOf(QStringLiteral("Frame"), &TvxrPrintable::Frame, &TvxrPrintable::SetFrame, FrameBorderSideInfo(),
                    QStringLiteral("TFrameBorder"), 0)
             .Integer(QStringLiteral("TabOrder"), &TvxrPrintable::TabOrder, &TvxrPrintable::SetTabOrder)
-            .Event(QStringLiteral("OnPrint"), &TvxrPrintable::OnPrint, &TvxrPrintable::SetOnPrint)
-            .Event(QStringLiteral("OnPrinted"), &TvxrPrintable::OnPrinted, &TvxrPrintable::SetOnPrinted)
+            .ScriptEvent(QStringLiteral("OnPrint"), &TvxrPrintable::OnPrint, &TvxrPrintable::SetOnPrint)
+            .ScriptEvent(QStringLiteral("OnPrinted"), &TvxrPrintable::OnPrinted, &TvxrPrintable::SetOnPrinted)
             .Build();
     return info;
 }
