@@ -1,18 +1,19 @@
 // The printable objects of report pages over 10,000 records: a record band
 // with a six-line AutoSizeBand memo beside the same report with six labels
-// in its place, and a six-line rich text. Each case is a page text and the
+// in its place, a six-line rich text, and a bar chart of every 12 records. Each case is a page text and the
 // records it prints; more cases are added to kCases. Prints the time of the
 // run (page store at 600 dpi), records per second and the pages made, best
 // of three rounds, on one core.
 
 #include "engine/base/MessageBox.h"
+#include "engine/charts_widgets/QtChartPainter.h"
 #include "engine/datasets/ReportDataset.h"
 #include "engine/pages/Printer.h"
 #include "engine/report/Report.h"
 #include "platform/classes/Strings.h"
 
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -40,7 +41,15 @@ protected:
     bool GetEof() override { return FPos >= FCount; }
     bool GetBof() override { return FPos == 0; }
     bool GetNullValue(const QString&) override { return false; }
-    Variant GetValue(const QString& field) override { return Variant(GetDisplayText(field, QString())); }
+    Variant GetValue(const QString& field) override
+    {
+        // Chart values: twelve points per group.
+        if (field == QLatin1String("Grp"))
+            return Variant(FPos / 12);
+        if (field == QLatin1String("Amount"))
+            return Variant(double((FPos * 37) % 100) + 0.5);
+        return Variant(GetDisplayText(field, QString()));
+    }
     QString GetDisplayText(const QString& field, const QString&) override
     {
         if (field == QLatin1String("Notes")) {
@@ -104,17 +113,36 @@ QString Rich()
                 50);
 }
 
+// A bar chart of the twelve records of each group, in the group footer.
+QString Charts()
+{
+    return QStringLiteral(
+        "object Form1: TForm\n"
+        "  object vxrPage1: TvxrPage\n"
+        "    object GB: TvxrBand\n      MMHeight = 0\n      BandType = btGroupBase\n      Dataset = 'Items'\n"
+        "      object G: TvxrBand\n        Top = 10\n        MMHeight = 0\n        BandType = btGroup\n"
+        "        Dataset = 'Items'\n        GroupExpr = '[Items.Grp]'\n      end\n"
+        "      object GF: TvxrBand\n        Top = 20\n        MMHeight = 650\n        BandType = btFooter\n"
+        "        object C: TvxrGraph\n          MMWidth = 1500\n          MMHeight = 600\n"
+        "          GraphType = gtBar\n          Title = 'Amounts'\n          ResetAfterPrint = True\n"
+        "          Series = <\n            item\n              Values = '[Items.Amount]'\n"
+        "              Labels = '''M'' + [Items.Id]'\n            end>\n        end\n"
+        "      end\n    end\n  end\nend\n");
+}
+
 struct TCase
 {
     const char* Name;
     std::function<QString()> PageText;
     int Records;
+    int RecordsPerObject = 1;   // the rate is given per object printed
 };
 
 const TCase kCases[] = {
     {"(a) six labels per record", &Labels, 10000},
     {"(a) six-line AutoSizeBand memo", &Memo, 10000},
     {"(b) six-line rich text", &Rich, 10000},
+    {"(d) bar chart of 12 points", &Charts, 12000, 12},
 };
 
 double RunSeconds(const TCase& c, int* pages)
@@ -141,7 +169,9 @@ int main(int argc, char** argv)
         QFile::setPermissions(runtimeDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit());
     }
-    QGuiApplication app(argc, argv);
+    // Charts draw through Qt Charts, which needs a QApplication.
+    QApplication app(argc, argv);
+    InstallChartPainter();
     TConsoleMessagePresenter console;
     MessagePresenterScope scope(&console);
     for (const TCase& c : kCases) {
@@ -152,8 +182,10 @@ int main(int argc, char** argv)
         int pages = 0;
         for (int round = 0; round < 3; ++round)
             best = std::min(best, RunSeconds(c, &pages));
-        std::printf("%-34s %6d records: %6.2f s, %8.0f records/s, %5d pages\n", c.Name, c.Records, best,
-                    c.Records / best, pages);
+        const int objects = c.Records / c.RecordsPerObject;
+        const char* unit = c.RecordsPerObject > 1 ? "objects" : "records";
+        std::printf("%-34s %6d %s: %6.2f s, %8.0f %s/s, %5d pages\n", c.Name, objects, unit, best, objects / best,
+                    unit, pages);
         std::fflush(stdout);
     }
     return 0;

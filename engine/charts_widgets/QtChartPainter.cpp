@@ -165,7 +165,8 @@ private:
         axis->setLabelsFont(QtFontOf(model.LabelsFont));
         axis->setLabelsColor(FontColor(model.LabelsFont));
         axis->setLinePen(QPen(Qt::black, Px(1)));
-        axis->setGridLinePen(QPen(QColor(0xC0, 0xC0, 0xC0), Px(1), Qt::DotLine));
+        // Solid: a dotted line becomes one polygon of every dash in the page.
+        axis->setGridLinePen(QPen(QColor(0xD8, 0xD8, 0xD8), Px(1)));
         axis->setShadesVisible(false);
         if (!model.Title.isEmpty()) {
             axis->setTitleText(Plain(model.Title));
