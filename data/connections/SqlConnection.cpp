@@ -5,7 +5,6 @@
 #include "platform/values/FormatSettings.h"
 
 #include <QAtomicInteger>
-#include <QLocale>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -15,6 +14,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 namespace {
@@ -22,6 +22,54 @@ QString NewConnectionName()
 {
     static QAtomicInteger<quint64> counter;
     return QStringLiteral("lm_connection_%1").arg(++counter);
+}
+
+// A plain decimal text ("-12.5", "3", ".25") as a Currency, rounded half
+// away from zero to four places; false for other texts (exponents, too
+// large), which are then read as floats.
+bool DecimalTextToCurrency(QStringView text, Currency& out)
+{
+    qsizetype i = 0;
+    const bool negative = !text.isEmpty() && text[0] == u'-';
+    if (!text.isEmpty() && (text[0] == u'-' || text[0] == u'+'))
+        ++i;
+    constexpr int64_t limit = std::numeric_limits<int64_t>::max() / 10 - 10;
+    int64_t scaled = 0;
+    int decimals = -1;   // -1 until the point
+    bool digits = false;
+    bool roundUp = false;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < u'0' || c > u'9')
+            return false;
+        digits = true;
+        if (decimals >= 4) {
+            if (decimals == 4)
+                roundUp = c >= u'5';
+            ++decimals;
+            continue;
+        }
+        if (scaled > limit)
+            return false;
+        scaled = scaled * 10 + (c - u'0');
+        if (decimals >= 0)
+            ++decimals;
+    }
+    if (!digits)
+        return false;
+    for (int d = std::max(decimals, 0); d < 4; ++d) {
+        if (scaled > limit)
+            return false;
+        scaled *= 10;
+    }
+    if (roundUp)
+        ++scaled;
+    out = Currency::fromScaled(negative ? -scaled : scaled);
+    return true;
 }
 
 TSqlDataSet* SqlDataSetOf(TDataSet* dataSet)
@@ -261,17 +309,15 @@ Variant TSqlConnection::ValueFromSql(const QVariant& value, const TSqlColumnInfo
         return Variant::null();
     if (value.metaType().id() == QMetaType::QString && (column.DataType == ftBCD || column.DataType == ftFloat)) {
         // Exact numbers come as texts in the C locale.
+        const QString text = value.toString();
+        const QStringView trimmed = QStringView(text).trimmed();
+        Currency exact;
+        if (column.DataType == ftBCD && DecimalTextToCurrency(trimmed, exact))
+            return Variant(exact);
         bool ok = false;
-        const double number = QLocale::c().toDouble(value.toString().trimmed(), &ok);
-        if (ok) {
-            if (column.DataType == ftFloat)
-                return Variant(number);
-            static const TFormatSettings plainNumbers = TFormatSettings::Default();
-            Currency exact;
-            if (TryStrToCurr(value.toString().trimmed(), exact, plainNumbers))
-                return Variant(exact);
-            return Variant(Currency::fromDouble(number));
-        }
+        const double number = trimmed.toDouble(&ok);
+        if (ok)
+            return column.DataType == ftFloat ? Variant(number) : Variant(Currency::fromDouble(number));
     }
     switch (value.metaType().id()) {
     case QMetaType::Bool: return Variant(value.toBool());

@@ -8,23 +8,13 @@
 #include "data/passwords/StoredStrings.h"
 #include "data/report/LumariReport.h"
 #include "platform/streaming/ComponentText.h"
+#include "tests/data/connections/QueryReportText.h"
 
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
 
 namespace frame_settings {
-
-// A report with one query whose connection has these settings.
-QString ReportText(const QString& type, const QStringList& lines)
-{
-    QString text = QStringLiteral("object Report: TLumariReport\r\n  Variables = <>\r\n  DebugMode = False\r\n"
-                                  "  Queries = <\r\n    item\r\n      Name = 'Q'\r\n      ConnectionType = '")
-        + type + QStringLiteral("'\r\n");
-    for (const QString& line : lines)
-        text += QStringLiteral("      Connection.") + line + QStringLiteral("\r\n");
-    return text + QStringLiteral("    end>\r\n  MemTables = <>\r\nend\r\n");
-}
 
 class FrameSettings : public ::testing::Test
 {
@@ -64,7 +54,7 @@ TEST_F(FrameSettings, WriteFrameThenReadFrameGivesTheSameSettings)
     };
     for (const auto& [type, lines] : cases) {
         SCOPED_TRACE(type);
-        const QString text = ReportText(QString::fromLatin1(type), lines);
+        const QString text = lm::test::QueryReportText(QString::fromLatin1(type), lines);
         TLumariReport report(nullptr);
         ReadComponentFromText(&report, text);
         TConnection* connection = report.Queries()->GetItem(0)->Connection();

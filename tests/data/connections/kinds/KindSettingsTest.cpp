@@ -10,6 +10,7 @@
 #include "data/passwords/StoredStrings.h"
 #include "data/report/LumariReport.h"
 #include "platform/streaming/ComponentText.h"
+#include "tests/data/connections/QueryReportText.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,7 @@ namespace kind_settings {
 
 QString ReportWithQuery(const QString& connectionType, const QStringList& connectionLines)
 {
-    QString text = QStringLiteral("object Report: TLumariReport\r\n  Variables = <>\r\n  DebugMode = False\r\n  Queries = <\r\n    item\r\n"
-                                  "      Name = 'Q'\r\n      ConnectionType = '")
-        + connectionType + QStringLiteral("'\r\n");
-    for (const QString& line : connectionLines)
-        text += QStringLiteral("      Connection.") + line + QStringLiteral("\r\n");
-    return text + QStringLiteral("      SQL.Strings = (\r\n        'select 1')\r\n    end>\r\n  MemTables = <>\r\nend\r\n");
+    return lm::test::QueryReportText(connectionType, connectionLines, QStringLiteral("select 1"));
 }
 
 // The "Connection." lines the report file holds for its one query.
