@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -252,18 +253,39 @@ QDateTime DateTimeToQDateTime(TDateTime value)
     return QDateTime(QDate(1899, 12, 30).addDays(dt.days), QTime::fromMSecsSinceStartOfDay(int(dt.msec)));
 }
 
+namespace {
+// The moment a test pinned the clock at; NaN while the system clock runs.
+std::atomic<double> gFixedNow{std::nan("")};
+}
+
+FixedNowScope::FixedNowScope(TDateTime now) : FSaved(gFixedNow.exchange(now)) {}
+
+FixedNowScope::~FixedNowScope()
+{
+    gFixedNow = FSaved;
+}
+
 TDateTime Now()
 {
+    const double fixed = gFixedNow;
+    if (!std::isnan(fixed))
+        return fixed;
     return QDateTimeToDateTime(QDateTime::currentDateTime());
 }
 
 TDateTime Date()
 {
+    const double fixed = gFixedNow;
+    if (!std::isnan(fixed))
+        return DateOf(fixed);
     return QDateToDateTime(QDate::currentDate());
 }
 
 TDateTime Time()
 {
+    const double fixed = gFixedNow;
+    if (!std::isnan(fixed))
+        return TimeOf(fixed);
     return double(QTime::currentTime().msecsSinceStartOfDay()) / double(MSecsPerDay);
 }
 

@@ -145,6 +145,19 @@ TDateTime IncMonth(TDateTime value, int months);
 TDateTime Now();
 TDateTime Date();
 TDateTime Time();
+// Pins the moment Now, Date and Time answer for the life of a scope (tests
+// of what depends on today).
+class FixedNowScope
+{
+public:
+    explicit FixedNowScope(TDateTime now);
+    ~FixedNowScope();
+    FixedNowScope(const FixedNowScope&) = delete;
+    FixedNowScope& operator=(const FixedNowScope&) = delete;
+
+private:
+    double FSaved;
+};
 QDateTime DateTimeToQDateTime(TDateTime value);
 TDateTime QDateTimeToDateTime(const QDateTime& value);
 TDateTime QDateToDateTime(const QDate& value);
