@@ -206,12 +206,15 @@ void TCanvas::UpdateTransform()
 {
     double sx = 1, sy = 1;
     const TDcState& s = FState;
+    // The metric modes measure at the resolution of the drawing's device.
+    const double dpiX = s.MetricDpiX > 0 ? s.MetricDpiX : FDpiX;
+    const double dpiY = s.MetricDpiY > 0 ? s.MetricDpiY : FDpiY;
     switch (s.MapMode) {
-    case MM_LOMETRIC: sx = FDpiX / 254.0; sy = -FDpiY / 254.0; break;
-    case MM_HIMETRIC: sx = FDpiX / 2540.0; sy = -FDpiY / 2540.0; break;
-    case MM_LOENGLISH: sx = FDpiX / 100.0; sy = -FDpiY / 100.0; break;
-    case MM_HIENGLISH: sx = FDpiX / 1000.0; sy = -FDpiY / 1000.0; break;
-    case MM_TWIPS: sx = FDpiX / 1440.0; sy = -FDpiY / 1440.0; break;
+    case MM_LOMETRIC: sx = dpiX / 254.0; sy = -dpiY / 254.0; break;
+    case MM_HIMETRIC: sx = dpiX / 2540.0; sy = -dpiY / 2540.0; break;
+    case MM_LOENGLISH: sx = dpiX / 100.0; sy = -dpiY / 100.0; break;
+    case MM_HIENGLISH: sx = dpiX / 1000.0; sy = -dpiY / 1000.0; break;
+    case MM_TWIPS: sx = dpiX / 1440.0; sy = -dpiY / 1440.0; break;
     case MM_ISOTROPIC:
     case MM_ANISOTROPIC:
         sx = double(s.ViewportExt.cx) / double(s.WindowExt.cx);
@@ -226,7 +229,7 @@ void TCanvas::UpdateTransform()
     }
     const QTransform page(sx, 0, 0, sy, s.ViewportOrg.x() - s.WindowOrg.x() * sx,
                           s.ViewportOrg.y() - s.WindowOrg.y() * sy);
-    FXform = s.World * page;
+    FXform = s.World * page * s.Outer;
     FIdentity = FXform.isIdentity();
     const double m11 = FXform.m11(), m12 = FXform.m12(), m21 = FXform.m21(), m22 = FXform.m22();
     FAxisAligned = (m12 == 0 && m21 == 0) || (m11 == 0 && m22 == 0);
@@ -319,6 +322,39 @@ void TCanvas::SetExtent(TSize& extent, int cx, int cy)
     if (FState.MapMode != MM_ISOTROPIC && FState.MapMode != MM_ANISOTROPIC)
         return;
     extent = TSize{cx, cy};
+    UpdateTransform();
+}
+
+void TCanvas::ScaleViewportExtEx(int xNum, int xDenom, int yNum, int yDenom)
+{
+    ScaleExtent(FState.ViewportExt, xNum, xDenom, yNum, yDenom);
+}
+
+void TCanvas::ScaleWindowExtEx(int xNum, int xDenom, int yNum, int yDenom)
+{
+    ScaleExtent(FState.WindowExt, xNum, xDenom, yNum, yDenom);
+}
+
+void TCanvas::ScaleExtent(TSize& extent, int xNum, int xDenom, int yNum, int yDenom)
+{
+    if (xDenom == 0 || yDenom == 0)
+        return;
+    const auto scaled = [](int v, int num, int den) {
+        return TRect::Saturate(int64_t(v) * num / den);
+    };
+    SetExtent(extent, scaled(extent.cx, xNum, xDenom), scaled(extent.cy, yNum, yDenom));
+}
+
+void TCanvas::BeginEmbeddedDrawing(const QTransform& outer, double referenceDpiX, double referenceDpiY)
+{
+    FState.MapMode = MM_TEXT;
+    FState.WindowOrg = FState.ViewportOrg = TPoint();
+    FState.WindowExt = FState.ViewportExt = TSize{1, 1};
+    FState.World = QTransform();
+    FState.Outer = outer;
+    FState.MetricDpiX = referenceDpiX;
+    FState.MetricDpiY = referenceDpiY;
+    FState.MetaClip = FState.Clip.size();
     UpdateTransform();
 }
 
@@ -439,13 +475,18 @@ void TCanvas::RestoreState(const TSaved& s)
     SetStretchBltMode(o.StretchMode);
     const bool mapping = o.MapMode != FState.MapMode || o.WindowOrg != FState.WindowOrg
         || o.ViewportOrg != FState.ViewportOrg || !(o.WindowExt == FState.WindowExt)
-        || !(o.ViewportExt == FState.ViewportExt) || o.World != FState.World;
+        || !(o.ViewportExt == FState.ViewportExt) || o.World != FState.World || o.Outer != FState.Outer
+        || o.MetricDpiX != FState.MetricDpiX || o.MetricDpiY != FState.MetricDpiY;
     FState.MapMode = o.MapMode;
     FState.WindowOrg = o.WindowOrg;
     FState.ViewportOrg = o.ViewportOrg;
     FState.WindowExt = o.WindowExt;
     FState.ViewportExt = o.ViewportExt;
     FState.World = o.World;
+    FState.Outer = o.Outer;
+    FState.MetricDpiX = o.MetricDpiX;
+    FState.MetricDpiY = o.MetricDpiY;
+    FState.MetaClip = o.MetaClip;
     if (mapping)
         UpdateTransform();
     if (!(o.Clip == FState.Clip)) {
@@ -529,11 +570,50 @@ void TCanvas::ClipToRect(const TRect& r, enum TClipOp::Kind kind, int mode)
 
 void TCanvas::ExtSelectClipRgn(int mode)
 {
-    // Without a region only the copy mode means something: no clipping.
+    // Without a region only the copy mode means something: no clipping
+    // beyond the meta region.
     if (mode != RGN_COPY)
         return;
-    FState.Clip.clear();
-    DevResetClip();
+    FState.Clip.resize(std::min(FState.MetaClip, FState.Clip.size()));
+    ReapplyClip();
+}
+
+void TCanvas::SelectClipRegion(const std::vector<TRect>& deviceRects, int mode)
+{
+    if (FInPath || mode < RGN_AND || mode > RGN_COPY)
+        return;
+    QPainterPath region;
+    region.setFillRule(Qt::WindingFill);
+    for (const TRect& r : deviceRects)
+        region.addRect(RectF(r.Normalized()));
+    region = FState.Outer.map(region.simplified());
+    if (mode == RGN_COPY) {
+        // The region within the meta region.
+        FState.Clip.resize(std::min(FState.MetaClip, FState.Clip.size()));
+        ReapplyClip();
+        mode = RGN_AND;
+    }
+    TClipOp op{TClipOp::Path, TRect(), mode, region};
+    FState.Clip.push_back(op);
+    ApplyClip(op);
+}
+
+void TCanvas::OffsetClipRgn(int dx, int dy)
+{
+    // The offset in device pixels: the linear part of the mapping.
+    const QPointF d = FXform.map(QPointF(dx, dy)) - FXform.map(QPointF(0, 0));
+    const TPoint shift = RoundPoint(d);
+    if (shift.isNull() || FState.Clip.size() <= FState.MetaClip)
+        return;
+    for (size_t i = FState.MetaClip; i < FState.Clip.size(); ++i) {
+        TClipOp& op = FState.Clip[i];
+        if (op.Kind == TClipOp::Path)
+            op.Geometry.translate(shift);
+        else
+            op.Rect = TRect(SatAdd(op.Rect.Left, shift.x()), SatAdd(op.Rect.Top, shift.y()),
+                            SatAdd(op.Rect.Right, shift.x()), SatAdd(op.Rect.Bottom, shift.y()));
+    }
+    ReapplyClip();
 }
 
 void TCanvas::SelectClipPath(int mode)
@@ -543,6 +623,17 @@ void TCanvas::SelectClipPath(int mode)
     if (!FPathClosed || mode < RGN_AND || mode > RGN_COPY)
         return;
     TClipOp op{TClipOp::Path, TRect(), mode, FPathGeometry};
+    if (mode == RGN_COPY && FState.MetaClip > 0) {
+        // Within an embedded drawing the path replaces the clipping inside
+        // the meta region only.
+        FState.Clip.resize(std::min(FState.MetaClip, FState.Clip.size()));
+        ReapplyClip();
+        op.Mode = RGN_AND;
+        FState.Clip.push_back(op);
+        ApplyClip(op);
+        DropPath();
+        return;
+    }
     if (mode == RGN_COPY)
         FState.Clip.clear();
     FState.Clip.push_back(op);
@@ -644,6 +735,13 @@ void TCanvas::DrawPath(unsigned tools, TPathOp op)
 void TCanvas::MoveTo(int x, int y)
 {
     FPenPos = TPoint(x, y);
+    FFigureStart = FPenPos;
+}
+
+void TCanvas::CloseFigure()
+{
+    if (FInPath && FPenPos != FFigureStart)
+        LineTo(FFigureStart.x(), FFigureStart.y());
 }
 
 void TCanvas::LineTo(int x, int y)

@@ -177,6 +177,20 @@ public:
     // The whole logical-to-device transform.
     const QTransform& DeviceTransform() const { return FXform; }
 
+    // Extents scaled by num / denom (the scalable mapping modes only).
+    void ScaleViewportExtEx(int xNum, int xDenom, int yNum, int yDenom);
+    void ScaleWindowExtEx(int xNum, int xDenom, int yNum, int yDenom);
+
+    // A drawing of its own inside the canvas (a metafile played into a
+    // rectangle): the mapping goes back to MM_TEXT without a world
+    // transform, then outer takes the drawing's device pixels to the
+    // canvas's device, the metric mapping modes measure at the drawing's
+    // reference resolution, and the clipping set now stays as the meta
+    // region that selecting a region in copy mode returns to. Bracket it
+    // with SaveDC and RestoreDC.
+    void BeginEmbeddedDrawing(const QTransform& outer, double referenceDpiX, double referenceDpiY);
+    const QTransform& OuterTransform() const { return FState.Outer; }
+
     // Saved states: SaveDC returns the new level; RestoreDC takes a level or,
     // when negative, how many levels to go back.
     int SaveDC();
@@ -185,8 +199,15 @@ public:
     // ---- clipping ----
     void IntersectClipRect(const TRect& r);
     void ExcludeClipRect(const TRect& r);
-    // Region selection without a region: RGN_COPY removes the clipping.
+    // Region selection without a region: RGN_COPY removes the clipping (back
+    // to the meta region of an embedded drawing).
     void ExtSelectClipRgn(int mode);
+    // A region of rectangles in the drawing's device pixels (before the
+    // outer transform) combined with the clipping by mode (RGN_AND, RGN_OR,
+    // RGN_XOR, RGN_DIFF, RGN_COPY).
+    void SelectClipRegion(const std::vector<TRect>& deviceRects, int mode);
+    // Moves the clipping (not the meta region) by a logical offset.
+    void OffsetClipRgn(int dx, int dy);
     void SelectClipPath(int mode);
     bool HasClip() const { return !FState.Clip.empty(); }
     // Bounding box of the clipping in logical coordinates (the device area when none).
@@ -199,6 +220,8 @@ public:
     void FillPath();
     void StrokePath();
     void StrokeAndFillPath();
+    // Closes the path's current figure with a line back to where it began.
+    void CloseFigure();
     bool InPath() const { return FInPath; }
 
 protected:
@@ -272,6 +295,12 @@ private:
         TSize WindowExt{1, 1}, ViewportExt{1, 1};
         QTransform World;
         std::vector<TClipOp> Clip;
+        // An embedded drawing's placement, reference resolution (0: the
+        // canvas's) and the count of clip operations of its meta region.
+        QTransform Outer;
+        double MetricDpiX = 0;
+        double MetricDpiY = 0;
+        size_t MetaClip = 0;
     };
     struct TSaved
     {
@@ -292,6 +321,7 @@ private:
     TDcState FState;
     std::vector<TSaved> FSaved;
     TPoint FPenPos;
+    TPoint FFigureStart;
     TPoint FDevCp;
     bool FDevCpKnown = true;
 
@@ -332,6 +362,7 @@ private:
     template <typename T>
     void ChangeState(T& slot, std::type_identity_t<T> value, void (TCanvas::*deviceSetter)(T));
     void SetExtent(TSize& extent, int cx, int cy);
+    void ScaleExtent(TSize& extent, int xNum, int xDenom, int yNum, int yDenom);
     void ClipToRect(const TRect& r, enum TClipOp::Kind kind, int mode);
     // Forgets the path built or closed so far.
     void DropPath();

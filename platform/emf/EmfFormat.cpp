@@ -235,9 +235,26 @@ TSize TEmfReader::DeviceMillimeters() const
     return TSize{FHeader.I32(80), FHeader.I32(84)};
 }
 
+bool TEmfReader::HeaderHasExtension(uint32_t end) const
+{
+    // Header extensions exist only where neither the description text nor
+    // the pixel format, when present, starts inside them: writers that put
+    // the description straight after the base header leave no extension.
+    if (FHeader.Size < end)
+        return false;
+    const uint32_t nDescription = FHeader.U32(60), offDescription = FHeader.U32(64);
+    if (nDescription != 0 && offDescription < end)
+        return false;
+    // The pixel format's fields belong to the first extension; it must not
+    // start inside the second.
+    if (end > 100 && FHeader.U32(88) != 0 && FHeader.U32(92) < end)
+        return false;
+    return true;
+}
+
 TSize TEmfReader::DeviceMicrometers() const
 {
-    if (FHeader.Size < uint32_t(kEmfHeaderSize))
+    if (!HeaderHasExtension(100) || !HeaderHasExtension(uint32_t(kEmfHeaderSize)))
         return TSize{};
     return TSize{FHeader.I32(100), FHeader.I32(104)};
 }

@@ -233,7 +233,8 @@ public:
     TRect Frame() const;
     TSize DevicePixels() const;
     TSize DeviceMillimeters() const;
-    // Reference size in micrometres; zero when the header lacks it.
+    // Reference size in micrometres; zero when the header lacks it (also
+    // when the description or pixel format occupies those bytes).
     TSize DeviceMicrometers() const;
 
     // The next record after the header; false at EOF or at the end of data.
@@ -242,6 +243,8 @@ public:
 private:
     const QByteArray& FData;
     TEmfRecord FHeader;
+    // Whether the header's extension ending at byte end is really there.
+    bool HeaderHasExtension(uint32_t end) const;
     uint16_t FHandles = 0;
     int FPos = 0;
     bool FDone = false;

@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 
 TEmfPlayer::TEmfPlayer(TCanvas* target) : FTarget(target) {}
 
@@ -16,9 +17,17 @@ void TEmfPlayer::Play(const QByteArray& data)
     TEmfReader reader(data);
     FHandles.assign(reader.Handles(), TSlot());
     FTextColor = 0;
+    FBkColor = 0xFFFFFF;
     FBaseWorld = FTarget->WorldTransform();
     FWorld = QTransform();
     FSavedDepth = 0;
+    FPicture = AppliesDcRecords();
+    FRop2 = 13;
+    FPen = TLogPen{PS_SOLID, 1, 0};
+    FBrush = TLogBrush{BS_SOLID, 0xFFFFFF, 0};
+    FDrawingRecords = 0;
+    FEmfPlusRecords = 0;
+    FProblems.clear();
     const int baseLevel = AppliesDcRecords() ? FTarget->SaveDC() : 0;
     try {
         TEmfRecord r;
@@ -33,6 +42,8 @@ void TEmfPlayer::Play(const QByteArray& data)
     if (baseLevel)
         FTarget->RestoreDC(baseLevel);
     FHandles.clear();
+    if (FEmfPlusRecords > 0 && FDrawingRecords == 0)
+        FProblems << QStringLiteral("The picture is drawn in EMF+ records only, which are not drawn");
 }
 
 void TEmfPlayer::ApplyWorld()
@@ -50,35 +61,39 @@ void TEmfPlayer::SelectObject(uint32_t index)
 {
     TCanvas& c = *FTarget;
     if (index & ENHMETA_STOCK_OBJECT) {
-        switch (int(index & ~ENHMETA_STOCK_OBJECT)) {
-        case WHITE_BRUSH: c.Brush()->SetColor(clWhite); break;
-        case LTGRAY_BRUSH: c.Brush()->SetColor(0xAAAAAA); break;
-        case GRAY_BRUSH: c.Brush()->SetColor(clGray); break;
-        case DKGRAY_BRUSH: c.Brush()->SetColor(0x666666); break;
-        case BLACK_BRUSH: c.Brush()->SetColor(clBlack); break;
-        case NULL_BRUSH: c.Brush()->SetStyle(bsClear); break;
-        case WHITE_PEN: c.Pen()->SetColor(clWhite); break;
-        case BLACK_PEN: c.Pen()->SetColor(clBlack); break;
-        case NULL_PEN: c.Pen()->SetStyle(psClear); break;
-        default: return;
+        const int stock = int(index & ~ENHMETA_STOCK_OBJECT);
+        switch (stock) {
+        case WHITE_BRUSH:
+        case LTGRAY_BRUSH:
+        case GRAY_BRUSH:
+        case DKGRAY_BRUSH:
+        case BLACK_BRUSH: ApplyBrush(TLogBrush{BS_SOLID, StockBrushColor(stock), 0}); break;
+        case NULL_BRUSH: ApplyBrush(TLogBrush{BS_NULL, 0, 0}); break;
+        case WHITE_PEN: ApplyPen(TLogPen{PS_SOLID, 1, 0xFFFFFF}); break;
+        case BLACK_PEN: ApplyPen(TLogPen{PS_SOLID, 1, 0}); break;
+        case NULL_PEN: ApplyPen(TLogPen{PS_NULL, 1, 0}); break;
+        default: break;
         }
-        c.Realize(csPenValid | csBrushValid);
         return;
     }
     if (index >= FHandles.size())
         return;
     const TSlot& slot = FHandles[index];
     if (const auto* pen = std::get_if<TLogPen>(&slot)) {
-        AssignLogPen(*c.Pen(), *pen);
-        c.Realize(csPenValid);
+        ApplyPen(*pen);
     } else if (const auto* brush = std::get_if<TLogBrush>(&slot)) {
-        AssignLogBrush(*c.Brush(), *brush);
-        c.Realize(csBrushValid);
+        ApplyBrush(*brush);
     } else if (const auto* font = std::get_if<TLogFont>(&slot)) {
         AssignLogFont(*c.Font(), SelectedFont(*font));
         c.Font()->SetColor(TColor(FTextColor & 0xFFFFFF));
         c.Realize(csFontValid);
     }
+}
+
+COLORREF TEmfPlayer::StockBrushColor(int stock)
+{
+    static const COLORREF colors[] = {0xFFFFFF, 0xAAAAAA, 0x808080, 0x666666, 0};
+    return stock >= WHITE_BRUSH && stock <= BLACK_BRUSH ? colors[stock] : 0;
 }
 
 void TEmfPlayer::Poly(const TEmfRecord& r, bool small)
@@ -226,6 +241,11 @@ void TEmfPlayer::StretchDibits(const TEmfRecord& r)
 void TEmfPlayer::Dispatch(const TEmfRecord& r)
 {
     TCanvas& c = *FTarget;
+    if (FPicture) {
+        NoteDrawing(r.Type);
+        if (DispatchPictureRecord(r))
+            return;
+    }
     switch (r.Type) {
     case EMR_POLYBEZIER:
     case EMR_POLYGON:
@@ -247,7 +267,10 @@ void TEmfPlayer::Dispatch(const TEmfRecord& r)
     case EMR_SETPOLYFILLMODE: c.SetPolyFillMode(r.I32(8)); break;
     case EMR_SETSTRETCHBLTMODE: c.SetStretchBltMode(r.I32(8)); break;
     case EMR_SETTEXTALIGN: c.SetTextAlign(r.U32(8)); break;
-    case EMR_SETBKCOLOR: c.SetBkColor(r.U32(8)); break;
+    case EMR_SETBKCOLOR:
+        FBkColor = r.U32(8) & 0xFFFFFF;
+        c.SetBkColor(FBkColor);
+        break;
     case EMR_SETTEXTCOLOR:
         FTextColor = r.U32(8) & 0xFFFFFF;
         c.SetTextColor(FTextColor);
@@ -394,10 +417,11 @@ QStringList PlayMetafile(TCanvas& canvas, const QByteArray& data, const TRect& d
 {
     if (data.isEmpty() || dest.Width() == 0 || dest.Height() == 0)
         return {};
+    QStringList problems;
+    int level = 0;
     try {
         const TEmfReader header(data);
-        // The picture frame in the metafile's own pixels.
-        const TRect frame = header.Frame();
+        // The reference device's pixels per 0.01 mm.
         const TSize px = header.DevicePixels();
         const TSize um = header.DeviceMicrometers();
         const TSize mm = header.DeviceMillimeters();
@@ -409,7 +433,11 @@ QStringList PlayMetafile(TCanvas& canvas, const QByteArray& data, const TRect& d
             pxPerHmmX = px.cx / (mm.cx * 100.0);
             pxPerHmmY = px.cy / (mm.cy * 100.0);
         }
+        // The picture frame in the reference device's pixels (the bounds of
+        // what was drawn when the header gives no usable frame).
+        const TRect frame = header.Frame();
         double sl, st, sw, sh;
+        // (The frame is inclusive.)
         if (pxPerHmmX > 0 && pxPerHmmY > 0 && frame.Right >= frame.Left && frame.Bottom >= frame.Top) {
             sl = frame.Left * pxPerHmmX;
             st = frame.Top * pxPerHmmY;
@@ -422,23 +450,28 @@ QStringList PlayMetafile(TCanvas& canvas, const QByteArray& data, const TRect& d
             sw = double(b.Right) - b.Left + 1;
             sh = double(b.Bottom) - b.Top + 1;
         }
-        if (!(sw > 0) || !(sh > 0))
+        if (!(sw > 0) || !(sh > 0) || !std::isfinite(sw) || !std::isfinite(sh))
             return {};
-        const int level = canvas.SaveDC();
+        // The placement acts on the device pixels the file's own mapping
+        // gives, so its origins and flipped extents are placed as well.
         const QTransform place = QTransform::fromTranslate(-sl, -st)
             * QTransform::fromScale(dest.Width() / sw, dest.Height() / sh)
             * QTransform::fromTranslate(dest.Left, dest.Top);
-        canvas.ModifyWorldTransform(place, MWT_LEFTMULTIPLY);
+        level = canvas.SaveDC();
+        canvas.BeginEmbeddedDrawing(place * canvas.DeviceTransform(), pxPerHmmX * 2540, pxPerHmmY * 2540);
+        TEmfPlayer player(&canvas);
         try {
-            TEmfPlayer player(&canvas);
             player.Play(data);
         } catch (...) {
-            canvas.RestoreDC(level);
+            problems = player.Problems();
             throw;
         }
-        canvas.RestoreDC(level);
+        problems = player.Problems();
     } catch (const std::exception& e) {
-        return {ExceptionMessage(e)};
+        // What was drawn before a malformed record stays.
+        problems << ExceptionMessage(e);
     }
-    return {};
+    if (level)
+        canvas.RestoreDC(level);
+    return problems;
 }

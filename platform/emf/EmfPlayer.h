@@ -31,6 +31,8 @@ public:
     TCanvas* Target() const { return FTarget; }
     // Plays the metafile bytes onto the target.
     void Play(const QByteArray& data);
+    // What the last play could not draw (EMF+ drawings); empty when nothing.
+    const QStringList& Problems() const { return FProblems; }
 
 protected:
     virtual int MapX(int x) const { return x; }
@@ -62,10 +64,20 @@ private:
     TCanvas* FTarget;
     std::vector<TSlot> FHandles;
     COLORREF FTextColor = 0;
+    COLORREF FBkColor = 0xFFFFFF;
     QTransform FBaseWorld;
     QTransform FWorld;
     int FSavedDepth = 0;
     std::vector<TPoint> FPoints;
+    // Playing a picture (not a page): the records other programs write are
+    // drawn too.
+    bool FPicture = false;
+    int FRop2 = 13;   // R2_COPYPEN
+    TLogPen FPen;
+    TLogBrush FBrush;
+    int FDrawingRecords = 0;
+    int FEmfPlusRecords = 0;
+    QStringList FProblems;
 
     void Dispatch(const TEmfRecord& r);
     void Poly(const TEmfRecord& r, bool small);
@@ -75,6 +87,22 @@ private:
     void BitBlt(const TEmfRecord& r, bool stretch);
     void StretchDibits(const TEmfRecord& r);
     void ApplyWorld();
+    // The colour of a stock brush (WHITE_BRUSH to BLACK_BRUSH).
+    static COLORREF StockBrushColor(int stock);
+
+    // ---- records of pictures (EmfPictureRecords.cpp) ----
+    // Handles the records only pictures use; false for the others.
+    bool DispatchPictureRecord(const TEmfRecord& r);
+    void ApplyPen(const TLogPen& pen);
+    void ApplyBrush(const TLogBrush& brush);
+    void PolyPoly(const TEmfRecord& r, bool small, bool polygon);
+    void PatternBrush(const TEmfRecord& r, bool mono);
+    TLogPen ExtendedPen(const TEmfRecord& r);
+    void GradientFill(const TEmfRecord& r);
+    void SmallTextOut(const TEmfRecord& r);
+    void RegionRecord(const TEmfRecord& r);
+    void ClipRegion(const TEmfRecord& r);
+    void NoteDrawing(uint32_t type);
 };
 
 // Plays a metafile into a rectangle of a canvas: its picture frame is

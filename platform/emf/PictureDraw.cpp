@@ -4,6 +4,7 @@
 #include "platform/emf/Canvas.h"
 #include "platform/emf/EmfFormat.h"
 #include "platform/emf/EmfPlayer.h"
+#include "platform/emf/WmfConverter.h"
 #include "platform/graphics/Graphics.h"
 
 #include <cmath>
@@ -17,14 +18,20 @@ bool IsMetafile(const TPicture& picture)
 
 } // namespace
 
-QByteArray EnhancedMetafileBytes(const TPicture& picture)
+QByteArray EnhancedMetafileBytes(const TPicture& picture, QStringList* problems)
 {
     if (!IsMetafile(picture))
         return QByteArray();
     const QByteArray& data = picture.GraphicData();
-    if (data.startsWith("\xD7\xCD\xC6\x9A"))
+    if (!IsPlaceableWmf(data))
+        return data;
+    try {
+        return ConvertWmfToEmf(data, problems);
+    } catch (const std::exception& e) {
+        if (problems)
+            *problems << ExceptionMessage(e);
         return QByteArray();
-    return data;
+    }
 }
 
 TSize PictureSize(const TPicture& picture)
@@ -33,9 +40,9 @@ TSize PictureSize(const TPicture& picture)
         return TSize{picture.Width(), picture.Height()};
     const QByteArray emf = EnhancedMetafileBytes(picture);
     try {
-        // The frame is in 0.01 mm, inclusive.
+        // The frame is in 0.01 mm, right and bottom included.
         const TRect frame = TEmfReader(emf).Frame();
-        const auto px = [](int from, int to) { return int(std::lround((double(to) - from) * 96 / 2540.0)); };
+        const auto px = [](int from, int to) { return int(std::lround((double(to) - from + 1) * 96 / 2540.0)); };
         return TSize{px(frame.Left, frame.Right), px(frame.Top, frame.Bottom)};
     } catch (const std::exception&) {
         return TSize{};
@@ -52,8 +59,9 @@ QStringList StretchDrawPicture(TCanvas& canvas, const TRect& rect, const TPictur
             canvas.StretchDraw(rect, image);
         return {};
     }
-    const QByteArray emf = EnhancedMetafileBytes(picture);
-    if (emf.isEmpty())
-        return {QStringLiteral("The Windows metafile cannot be read")};
-    return PlayMetafile(canvas, emf, rect);
+    QStringList problems;
+    const QByteArray emf = EnhancedMetafileBytes(picture, &problems);
+    if (!emf.isEmpty())
+        problems << PlayMetafile(canvas, emf, rect);
+    return problems;
 }

@@ -20,5 +20,6 @@ TSize PictureSize(const TPicture& picture);
 QStringList StretchDrawPicture(TCanvas& canvas, const TRect& rect, const TPicture& picture);
 
 // The enhanced-metafile bytes of a metafile picture (a Windows metafile
-// converted); empty for other pictures and for data that is no metafile.
-QByteArray EnhancedMetafileBytes(const TPicture& picture);
+// converted, its problems added to problems when given); empty for other
+// pictures and for data that is no metafile.
+QByteArray EnhancedMetafileBytes(const TPicture& picture, QStringList* problems = nullptr);

@@ -127,8 +127,9 @@ TEST(GraphicObjectsPdf, BarcodesAndMetafilesStayVectorsAndDecode)
     const pdftools::TResult fonts = pdftools::Run(QStringLiteral("pdffonts"), {file});
     EXPECT_TRUE(fonts.Out.contains(QStringLiteral("LiberationSans"))) << fonts.Out.toStdString();
     for (const QString& line : fonts.Out.split(u'\n').mid(2)) {
-        if (!line.trimmed().isEmpty())
+        if (!line.trimmed().isEmpty()) {
             EXPECT_TRUE(line.contains(QStringLiteral(" yes "))) << line.toStdString();   // embedded
+        }
     }
 
     // The page as a reader's scanner sees it.

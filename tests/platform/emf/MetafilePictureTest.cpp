@@ -1,0 +1,581 @@
+// Metafile pictures written by other programs (here by libuemf) draw in
+// place: their own reference device, every mapping mode, the records such
+// programs use, EMF+ and broken records; Windows metafiles convert to
+// enhanced ones and draw the same way.
+
+#include "platform/core/Exceptions.h"
+#include "platform/emf/EmfFormat.h"
+#include "platform/emf/EmfPlayer.h"
+#include "platform/emf/Metafile.h"
+#include "platform/emf/MetafileCanvas.h"
+#include "platform/emf/PainterCanvas.h"
+#include "platform/emf/PictureDraw.h"
+#include "platform/emf/WmfConverter.h"
+#include "platform/graphics/Graphics.h"
+#include "tests/platform/emf/DrawingScene.h"
+#include "tests/platform/emf/MetafileWriters.h"
+#include "tests/support/QtPrinters.h"
+
+#include <QDir>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace lm::test;
+
+namespace {
+
+constexpr QRgb kWhite = 0xFFFFFFFF;
+
+// Plays a metafile over an image of the frame's size (one reference pixel of
+// the 500 x 250 frame per image pixel unless given otherwise).
+QImage PlayInto(const QByteArray& emf, const TRect& dest = TRect(0, 0, 500, 250), int width = 500, int height = 250,
+                QStringList* problems = nullptr)
+{
+    QImage image = WhiteImage(width, height);
+    QPainter painter(&image);
+    TPainterCanvas canvas(&painter, 96, 96);
+    const QStringList found = PlayMetafile(canvas, emf, dest);
+    if (problems)
+        *problems = found;
+    return image;
+}
+
+// The texts a metafile draws, played into a recording canvas.
+QStringList TextsOf(const QByteArray& emf)
+{
+    TMetafile mf;
+    mf.SetWidth(500);
+    mf.SetHeight(250);
+    {
+        TMetafileCanvas canvas(&mf, 96, 96);
+        PlayMetafile(canvas, emf, TRect(0, 0, 500, 250));
+    }
+    QStringList texts;
+    TEmfReader r(mf.Data());
+    TEmfRecord rec;
+    while (r.Next(rec))
+        if (rec.Type == EMR_EXTTEXTOUTW) {
+            const uint32_t n = rec.U32(44);
+            texts << QString::fromUtf16(reinterpret_cast<const char16_t*>(rec.Block(rec.U32(48), n, 2)), n);
+        }
+    return texts;
+}
+
+bool Near(QRgb a, QRgb b, int tolerance = 40)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+std::string Hex(QRgb c)
+{
+    return QString::number(c & 0xFFFFFF, 16).rightJustified(6, u'0').toStdString();
+}
+
+// A record built by hand (for forms the writer has no call for).
+char* RawRecord(uint32_t type, std::initializer_list<uint32_t> values)
+{
+    const uint32_t size = uint32_t(8 + 4 * values.size());
+    auto* p = static_cast<uint32_t*>(malloc(size));
+    p[0] = type;
+    p[1] = size;
+    int i = 2;
+    for (uint32_t v : values)
+        p[i++] = v;
+    return reinterpret_cast<char*>(p);
+}
+
+U_RECTL R(int l, int t, int r, int b)
+{
+    return U_RECTL{l, t, r, b};
+}
+
+const U_COLORREF kGrey = colorref3_set(160, 160, 160);
+const U_COLORREF kRed = colorref3_set(255, 0, 0);
+
+// One mapping mode: how its records set it up, and where a point of the
+// frame's reference pixels lies in its logical units.
+struct TMappingCase
+{
+    const char* Name;
+    // emf2svg-conv adds a window origin instead of subtracting it in
+    // MM_TEXT and draws nothing with a flipped isotropic viewport, so it
+    // serves as a reference only for the other cases.
+    bool ReferenceAgrees;
+    std::function<void(TUemfWriter&)> Setup;
+    std::function<U_POINTL(int x, int y)> Logical;
+};
+
+U_POINTL Scaled(int x, int y, double perPixel)
+{
+    return U_POINTL{int32_t(std::lround(x * perPixel)), int32_t(std::lround(-y * perPixel))};
+}
+
+std::vector<TMappingCase> MappingCases()
+{
+    // The reference device has 5 pixels per millimetre.
+    const auto metric = [](const char* name, uint32_t mode, double unitsPerMm) {
+        return TMappingCase{name, true, [mode](TUemfWriter& w) { w.Add(U_EMRSETMAPMODE_set(mode)); },
+                            [unitsPerMm](int x, int y) { return Scaled(x, y, unitsPerMm / 5); }};
+    };
+    return {
+        {"MM_TEXT with a window origin", false,
+         [](TUemfWriter& w) { w.Add(U_EMRSETWINDOWORGEX_set(point32_set(100, 50))); },
+         [](int x, int y) { return U_POINTL{x + 100, y + 50}; }},
+        metric("MM_LOMETRIC", U_MM_LOMETRIC, 10),
+        metric("MM_HIMETRIC", U_MM_HIMETRIC, 100),
+        metric("MM_LOENGLISH", U_MM_LOENGLISH, 100 / 25.4),
+        metric("MM_HIENGLISH", U_MM_HIENGLISH, 1000 / 25.4),
+        metric("MM_TWIPS", U_MM_TWIPS, 1440 / 25.4),
+        {"MM_ISOTROPIC, flipped", false,
+         [](TUemfWriter& w) {
+             w.Add(U_EMRSETMAPMODE_set(U_MM_ISOTROPIC));
+             w.Add(U_EMRSETWINDOWEXTEX_set(sizel_set(1000, 1000)));
+             w.Add(U_EMRSETVIEWPORTEXTEX_set(sizel_set(500, -500)));
+             w.Add(U_EMRSETVIEWPORTORGEX_set(point32_set(0, 250)));
+         },
+         [](int x, int y) { return U_POINTL{x * 2, (250 - y) * 2}; }},
+        {"MM_ANISOTROPIC with origins", true,
+         [](TUemfWriter& w) {
+             w.Add(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+             w.Add(U_EMRSETWINDOWORGEX_set(point32_set(-300, 200)));
+             w.Add(U_EMRSETWINDOWEXTEX_set(sizel_set(1000, -800)));
+             w.Add(U_EMRSETVIEWPORTORGEX_set(point32_set(0, 0)));
+             w.Add(U_EMRSETVIEWPORTEXTEX_set(sizel_set(500, 250)));
+         },
+         [](int x, int y) { return U_POINTL{-300 + x * 2, int32_t(std::lround(200 - y * 3.2))}; }},
+    };
+}
+
+// The frame in grey and a red marker at reference pixels (50, 25)-(200, 100).
+QByteArray MappedPicture(const TMappingCase& c)
+{
+    TUemfWriter w;
+    c.Setup(w);
+    w.Select(U_NULL_PEN);
+    w.Select(w.Brush(kGrey));
+    const U_POINTL a = c.Logical(0, 0), b = c.Logical(500, 250);
+    w.Add(U_EMRRECTANGLE_set(R(a.x, a.y, b.x, b.y)));
+    w.Select(w.Brush(kRed));
+    const U_POINTL m = c.Logical(50, 25), n = c.Logical(200, 100);
+    w.Add(U_EMRRECTANGLE_set(R(m.x, m.y, n.x, n.y)));
+    return w.Finish();
+}
+
+} // namespace
+
+// Played into (50, 40)-(450, 240), four fifths of the frame's size.
+TEST(MetafilePicture, EveryMappingModeDrawsInPlace)
+{
+    for (const TMappingCase& c : MappingCases()) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray emf = MappedPicture(c);
+        const QImage image = PlayInto(emf, TRect(50, 40, 450, 240), 500, 300);
+        EXPECT_EQ(image.pixel(46, 36), kWhite);
+        EXPECT_TRUE(Near(image.pixel(53, 43), qRgb(160, 160, 160))) << Hex(image.pixel(53, 43));
+        EXPECT_TRUE(Near(image.pixel(446, 236), qRgb(160, 160, 160))) << Hex(image.pixel(446, 236));
+        EXPECT_EQ(image.pixel(454, 244), kWhite);
+        EXPECT_TRUE(Near(image.pixel(50 + 44, 40 + 24), qRgb(255, 0, 0))) << Hex(image.pixel(94, 64));
+        EXPECT_TRUE(Near(image.pixel(50 + 156, 40 + 76), qRgb(255, 0, 0))) << Hex(image.pixel(206, 116));
+        EXPECT_TRUE(Near(image.pixel(50 + 164, 40 + 84), qRgb(160, 160, 160))) << Hex(image.pixel(214, 124));
+
+        // emf2svg-conv draws the same picture.
+        if (!c.ReferenceAgrees)
+            continue;
+        const QImage reference = ReferenceRendering(emf, 400, 200);
+        ASSERT_FALSE(reference.isNull()) << "emf2svg-conv failed";
+        const QImage ours = image.copy(50, 40, 400, 200);
+        const int differences = CountDifferences(ours, reference, 60);
+        if (differences > 400 * 200 / 50) {
+            ours.save(QDir::temp().filePath(QStringLiteral("lm-mapping-ours.png")));
+            reference.save(QDir::temp().filePath(QStringLiteral("lm-mapping-reference.png")));
+        }
+        EXPECT_LE(differences, 400 * 200 / 50);
+    }
+}
+
+// A description where the header's extensions would be: no reference size
+// in micrometres is read from it, and the millimetres place the picture.
+TEST(MetafilePicture, ADescriptionInPlaceOfTheHeaderExtensions)
+{
+    TMappingCase plain = MappingCases()[2];   // HIMETRIC
+    TUemfWriter w(true);
+    plain.Setup(w);
+    w.Select(U_NULL_PEN);
+    w.Select(w.Brush(kGrey));
+    const U_POINTL b = plain.Logical(500, 250);
+    w.Add(U_EMRRECTANGLE_set(R(0, 0, b.x, b.y)));
+    const QByteArray emf = w.Finish();
+    const TEmfReader header(emf);
+    EXPECT_EQ(header.DeviceMicrometers(), TSize());
+    EXPECT_EQ(header.DeviceMillimeters(), (TSize{200, 200}));
+    const QImage image = PlayInto(emf);
+    EXPECT_TRUE(Near(image.pixel(2, 2), qRgb(160, 160, 160)));
+    EXPECT_TRUE(Near(image.pixel(497, 247), qRgb(160, 160, 160)));
+}
+
+namespace {
+
+// 2 x 2 pixels, black and white: a pattern of mid grey.
+U_BITMAPINFOHEADER CheckerHeader(int bits)
+{
+    return bitmapinfoheader_set(2, 2, 1, uint16_t(bits), U_BI_RGB, 0, 0, 0, bits == 1 ? 2 : 0, 0);
+}
+
+PU_RGNDATA Region(std::vector<U_RECTL> rects)
+{
+    U_RECTL bound = rects.front();
+    for (const U_RECTL& r : rects) {
+        bound.left = std::min(bound.left, r.left);
+        bound.top = std::min(bound.top, r.top);
+        bound.right = std::max(bound.right, r.right);
+        bound.bottom = std::max(bound.bottom, r.bottom);
+    }
+    return rgndata_set(rgndataheader_set(U_NUM_RECTL(rects.size()), bound), rects.data());
+}
+
+// One cell of 100 x 125 reference pixels per record kind (MM_TEXT).
+QByteArray RecordsPicture()
+{
+    TUemfWriter w;
+    w.Select(U_NULL_PEN);
+    uint32_t handle = 0;
+    // (0, 0): a DIB pattern brush, shown as its average grey.
+    {
+        U_RGBQUAD px[4] = {rgbquad_set(0, 0, 0, 0), rgbquad_set(255, 255, 255, 0), rgbquad_set(255, 255, 255, 0),
+                           rgbquad_set(0, 0, 0, 0)};
+        PU_BITMAPINFO bmi = bitmapinfo_set(CheckerHeader(32), nullptr);
+        w.Add(createdibpatternbrushpt_set(&handle, w.Handles(), U_DIB_RGB_COLORS, bmi, sizeof(px),
+                                          reinterpret_cast<const char*>(px)));
+        free(bmi);
+        w.Select(handle);
+        w.Add(U_EMRRECTANGLE_set(R(10, 10, 90, 115)));
+    }
+    // (1, 0): a monochrome brush of clear bits: the text colour.
+    {
+        w.Add(U_EMRSETTEXTCOLOR_set(colorref3_set(0, 0, 255)));
+        w.Add(U_EMRSETBKCOLOR_set(colorref3_set(0, 255, 0)));
+        U_RGBQUAD colors[2] = {rgbquad_set(0, 0, 0, 0), rgbquad_set(255, 255, 255, 0)};
+        const char bits[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        PU_BITMAPINFO bmi = bitmapinfo_set(CheckerHeader(1), colors);
+        w.Add(createmonobrush_set(&handle, w.Handles(), U_DIB_RGB_COLORS, bmi, sizeof(bits), bits));
+        free(bmi);
+        w.Select(handle);
+        w.Add(U_EMRRECTANGLE_set(R(110, 10, 190, 115)));
+    }
+    // (2, 0): a polypolygon with a hole.
+    {
+        w.Select(w.Brush(colorref3_set(0, 160, 0)));
+        const U_POINT16 pts[8] = {{210, 10}, {290, 10}, {290, 115}, {210, 115},
+                                  {230, 40}, {270, 40}, {270, 80}, {230, 80}};
+        const uint32_t counts[2] = {4, 4};
+        w.Add(U_EMRSETPOLYFILLMODE_set(U_ALTERNATE));
+        w.Add(U_EMRPOLYPOLYGON16_set(R(210, 10, 290, 115), 2, counts, 8, pts));
+    }
+    // (3, 0): a path whose figure is closed by CLOSEFIGURE, stroked wide.
+    {
+        w.Select(w.Pen(colorref3_set(0, 0, 200), 6));
+        w.Add(U_EMRBEGINPATH_set());
+        w.Add(U_EMRMOVETOEX_set(point32_set(310, 20)));
+        w.Add(U_EMRLINETO_set(point32_set(390, 20)));
+        w.Add(U_EMRLINETO_set(point32_set(390, 110)));
+        w.Add(U_EMRCLOSEFIGURE_set());
+        w.Add(U_EMRENDPATH_set());
+        w.Add(U_EMRSTROKEPATH_set(R(310, 20, 390, 110)));
+        w.Select(U_NULL_PEN);
+    }
+    // (4, 0): no operation above, the inverted pen colour below.
+    {
+        w.Select(w.Brush(colorref3_set(255, 0, 0)));
+        w.Add(U_EMRSETROP2_set(U_R2_NOP));
+        w.Add(U_EMRRECTANGLE_set(R(410, 10, 490, 60)));
+        w.Add(U_EMRSETROP2_set(U_R2_NOTCOPYPEN));
+        w.Add(U_EMRRECTANGLE_set(R(410, 65, 490, 115)));
+        w.Add(U_EMRSETROP2_set(U_R2_COPYPEN));
+    }
+    // (0, 1): a clip region of two rectangles, then a fill over the cell.
+    {
+        PU_RGNDATA region = Region({R(10, 135, 40, 240), R(60, 135, 90, 240)});
+        w.Add(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, region));
+        free(region);
+        w.Select(w.Brush(colorref3_set(200, 0, 200)));
+        w.Add(U_EMRRECTANGLE_set(R(0, 125, 100, 250)));
+        w.Add(U_EMROFFSETCLIPRGN_set(point32_set(0, 0)));
+        w.Add(RawRecord(U_EMR_EXTSELECTCLIPRGN, {0, U_RGN_COPY}));   // no region: no clipping
+    }
+    // (1, 1): a horizontal gradient from red to blue.
+    {
+        U_TRIVERTEX v[2] = {{110, 135, 0xFF00, 0, 0, 0}, {190, 240, 0, 0, 0xFF00, 0}};
+        const uint32_t rect[2] = {0, 1};
+        w.Add(U_EMRGRADIENTFILL_set(R(110, 135, 190, 240), 2, 1, U_GRADIENT_FILL_RECT_H, v, rect));
+    }
+    // (2, 1): region fills: a brush of its own, then the selected brush.
+    {
+        const uint32_t cyan = w.Brush(colorref3_set(0, 200, 200));
+        PU_RGNDATA top = Region({R(210, 135, 290, 180)});
+        w.Add(U_EMRFILLRGN_set(R(210, 135, 290, 180), cyan, top));
+        free(top);
+        w.Select(w.Brush(colorref3_set(230, 230, 0)));
+        PU_RGNDATA bottom = Region({R(210, 190, 290, 240)});
+        w.Add(U_EMRPAINTRGN_set(bottom));
+        free(bottom);
+    }
+    // (3, 1): a pen with its own dash pattern.
+    {
+        U_STYLEENTRY dashes[2] = {12, 8};
+        PU_EXTLOGPEN elp = extlogpen_set(U_PS_USERSTYLE, 1, U_BS_SOLID, colorref3_set(0, 0, 0), 0, 2, dashes);
+        w.Add(extcreatepen_set(&handle, w.Handles(), nullptr, 0, nullptr, elp));
+        free(elp);
+        w.Select(handle);
+        w.Add(U_EMRMOVETOEX_set(point32_set(305, 190)));
+        w.Add(U_EMRLINETO_set(point32_set(395, 190)));
+        w.Select(U_NULL_PEN);
+    }
+    // (4, 1): a viewport scaled to a half: the rectangle comes out half size.
+    {
+        w.Add(U_EMRSAVEDC_set());
+        w.Add(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+        w.Add(U_EMRSETWINDOWEXTEX_set(sizel_set(100, 100)));
+        w.Add(U_EMRSETVIEWPORTEXTEX_set(sizel_set(100, 100)));
+        w.Add(U_EMRSCALEVIEWPORTEXTEX_set(1, 2, 1, 2));
+        w.Select(w.Brush(colorref3_set(120, 60, 0)));
+        w.Add(U_EMRRECTANGLE_set(R(820, 270, 980, 480)));   // (410, 135)-(490, 240) halved
+        w.Add(U_EMRRESTOREDC_set(-1));
+    }
+    // A small text record.
+    w.Add(U_EMRSMALLTEXTOUT_set(point32_set(20, 20), 10, U_ETO_NO_RECT | U_ETO_SMALL_CHARS, U_GM_COMPATIBLE, 1, 1,
+                                R(0, 0, -1, -1), "small text"));
+    return w.Finish();
+}
+
+} // namespace
+
+TEST(MetafilePicture, RecordsOtherProgramsWrite)
+{
+    const QByteArray emf = RecordsPicture();
+
+    QStringList problems;
+    const QImage image = PlayInto(emf, TRect(0, 0, 500, 250), 500, 250, &problems);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+    struct Probe
+    {
+        const char* What;
+        int X, Y;
+        QRgb Expected;
+    };
+    const Probe probes[] = {
+        {"pattern brush", 50, 90, qRgb(127, 127, 127)},
+        {"mono brush", 150, 90, qRgb(0, 0, 255)},
+        {"polypolygon", 220, 100, qRgb(0, 160, 0)},
+        {"polypolygon hole", 250, 60, kWhite},
+        {"closing edge", 350, 65, qRgb(0, 0, 200)},
+        {"no operation", 450, 35, kWhite},
+        {"inverted pen", 450, 90, qRgb(0, 255, 255)},
+        {"clip region", 25, 190, qRgb(200, 0, 200)},
+        {"outside the clip region", 50, 190, kWhite},
+        {"gradient start", 113, 190, qRgb(250, 0, 5)},
+        {"gradient end", 187, 190, qRgb(5, 0, 250)},
+        {"fill region", 250, 160, qRgb(0, 200, 200)},
+        {"paint region", 250, 220, qRgb(230, 230, 0)},
+        {"half viewport", 430, 150, qRgb(120, 60, 0)},
+        {"beside the half viewport", 405, 150, kWhite},
+    };
+    for (const Probe& p : probes)
+        EXPECT_TRUE(Near(image.pixel(p.X, p.Y), p.Expected, 30)) << p.What << ": " << Hex(image.pixel(p.X, p.Y));
+    // The dashed line has dashes and gaps.
+    int inked = 0, blank = 0;
+    for (int x = 310; x < 390; ++x)
+        (Near(image.pixel(x, 190), qRgb(0, 0, 0), 60) ? inked : blank) += 1;
+    EXPECT_GT(inked, 20);
+    EXPECT_GT(blank, 15);
+    EXPECT_EQ(TextsOf(emf), QStringList({QStringLiteral("small text")}));
+}
+
+TEST(MetafilePicture, EmfPlusOnlyIsReportedAndDualFilesDraw)
+{
+    const char plus[16] = {'E', 'M', 'F', '+', 1, 0x40, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0};
+    {
+        TUemfWriter w;
+        w.Add(U_EMRCOMMENT_set(sizeof(plus), plus));
+        QStringList problems;
+        PlayInto(w.Finish(), TRect(0, 0, 500, 250), 500, 250, &problems);
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_TRUE(problems[0].contains("EMF+")) << problems[0].toStdString();
+    }
+    {
+        TUemfWriter w;
+        w.Add(U_EMRCOMMENT_set(sizeof(plus), plus));
+        w.Select(w.Brush(kRed));
+        w.Add(U_EMRRECTANGLE_set(R(0, 0, 500, 250)));
+        QStringList problems;
+        const QImage image = PlayInto(w.Finish(), TRect(0, 0, 500, 250), 500, 250, &problems);
+        EXPECT_TRUE(problems.isEmpty());
+        EXPECT_TRUE(Near(image.pixel(250, 125), qRgb(255, 0, 0)));
+    }
+}
+
+// A record that runs past the data: what was drawn before it stays, and
+// the problem is reported.
+TEST(MetafilePicture, AMalformedRecordKeepsWhatCameBefore)
+{
+    TUemfWriter w;
+    w.Select(U_NULL_PEN);
+    w.Select(w.Brush(kRed));
+    w.Add(U_EMRRECTANGLE_set(R(0, 0, 250, 250)));
+    w.Select(w.Brush(kGrey));
+    w.Add(U_EMRRECTANGLE_set(R(250, 0, 500, 250)));
+    QByteArray emf = w.Finish();
+    // The second rectangle's record claims a size beyond the data.
+    const int second = emf.lastIndexOf(QByteArray("\x2B\x00\x00\x00\x18\x00\x00\x00", 8));
+    ASSERT_GT(second, 0);
+    emf[second + 5] = 0x70;
+    QStringList problems;
+    const QImage image = PlayInto(emf, TRect(0, 0, 500, 250), 500, 250, &problems);
+    EXPECT_TRUE(Near(image.pixel(100, 100), qRgb(255, 0, 0)));
+    EXPECT_EQ(image.pixel(400, 100), kWhite);
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].startsWith("Invalid metafile: EMR_RECTANGLE record")) << problems[0].toStdString();
+}
+
+// ---- Windows metafiles ----------------------------------------------------------------------
+
+namespace {
+
+char* RawWmfRecord(uint16_t function, std::initializer_list<uint16_t> words)
+{
+    const uint32_t size = uint32_t(3 + words.size());
+    auto* p = static_cast<uint16_t*>(malloc(2 * size));
+    p[0] = uint16_t(size & 0xFFFF);
+    p[1] = uint16_t(size >> 16);
+    p[2] = function;
+    int i = 3;
+    for (uint16_t v : words)
+        p[i++] = v;
+    return reinterpret_cast<char*>(p);
+}
+
+U_RECT16 R16(int l, int t, int r, int b)
+{
+    return U_RECT16{int16_t(l), int16_t(t), int16_t(r), int16_t(b)};
+}
+
+// 2 x 1 inches at 1440 units per inch: the whole box grey, a red marker at
+// (144, 72)-(576, 288), objects, a region, text and a bitmap.
+QByteArray WindowsPicture(bool ownWindow)
+{
+    TUwmfWriter w;
+    if (ownWindow) {
+        w.Add(U_WMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+        w.Add(U_WMRSETWINDOWORG_set(U_POINT16{-100, -100}));
+        w.Add(U_WMRSETWINDOWEXT_set(U_POINT16{2880, 1440}));
+    }
+    const int o = ownWindow ? -100 : 0;
+    uint32_t pen = 0, grey = 0, red = 0, font = 0, blue = 0;
+    w.Add(wcreatepenindirect_set(&pen, w.Handles(), U_PEN_set(U_PS_NULL, 1, colorref3_set(0, 0, 0))));
+    w.Add(wselectobject_set(pen, w.Handles()));
+    w.Add(wcreatebrushindirect_set(&grey, w.Handles(), U_WLOGBRUSH_set(U_BS_SOLID, kGrey, 0)));
+    w.Add(wselectobject_set(grey, w.Handles()));
+    w.Add(U_WMRRECTANGLE_set(R16(o, o, o + 2880, o + 1440)));
+    w.Add(U_WMRSAVEDC_set());
+    w.Add(wcreatebrushindirect_set(&red, w.Handles(), U_WLOGBRUSH_set(U_BS_SOLID, kRed, 0)));
+    w.Add(wselectobject_set(red, w.Handles()));
+    w.Add(U_WMRRECTANGLE_set(R16(o + 144, o + 72, o + 576, o + 288)));
+    w.Add(U_WMRRESTOREDC_set(-1));
+    w.Add(wcreatebrushindirect_set(&blue, w.Handles(), U_WLOGBRUSH_set(U_BS_SOLID, colorref3_set(0, 0, 255), 0)));
+    // Text in Arial.
+    U_FONT* f = U_FONT_set(-200, 0, 0, 0, 400, 0, 0, 0, U_ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    w.Add(wcreatefontindirect_set(&font, w.Handles(), f));
+    free(f);
+    w.Add(wselectobject_set(font, w.Handles()));
+    w.Add(U_WMRSETBKMODE_set(U_TRANSPARENT));
+    w.Add(U_WMRTEXTOUT_set(U_POINT16{int16_t(o + 1000), int16_t(o + 500)}, const_cast<char*>("plain words")));
+    int16_t dx[5] = {100, 100, 100, 100, 100};
+    w.Add(U_WMREXTTEXTOUT_set(U_POINT16{int16_t(o + 1000), int16_t(o + 900)}, 5, 0, "extra", dx, R16(0, 0, 0, 0)));
+    // A blue region filled at the right-hand end, its record as Windows
+    // writes it (libuemf's region layout lacks the two-word object count).
+    // Slots: pen 0, grey 1, red 2, blue 3, font 4, the region 5.
+    w.Add(RawWmfRecord(0x06FF, {0, 6, 0, 0, 32, 1, 1, uint16_t(o + 2400), uint16_t(o + 1000), uint16_t(o + 2800),
+                                uint16_t(o + 1400), 2, uint16_t(o + 1000), uint16_t(o + 1400), uint16_t(o + 2400),
+                                uint16_t(o + 2800), 2}));
+    w.Add(U_WMRFILLREGION_set(5, 3));
+    return w.Finish();
+}
+
+} // namespace
+
+TEST(WindowsMetafile, ConvertsAndDrawsInPlace)
+{
+    for (bool ownWindow : {false, true}) {
+        SCOPED_TRACE(ownWindow ? "own window" : "the picture box as window");
+        const QByteArray wmf = WindowsPicture(ownWindow);
+        ASSERT_TRUE(IsPlaceableWmf(wmf));
+        QStringList problems;
+        const QByteArray emf = ConvertWmfToEmf(wmf, &problems);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+        const TEmfReader header(emf);
+        // 2 x 1 inches.
+        EXPECT_NEAR(header.Frame().Right, 5080, 2);
+        EXPECT_NEAR(header.Frame().Bottom, 2540, 2);
+
+        // Into 400 x 200: 5 units per pixel... 7.2 units per pixel.
+        const QImage image = PlayInto(emf, TRect(50, 40, 450, 240), 500, 300);
+        EXPECT_EQ(image.pixel(46, 36), kWhite);
+        EXPECT_TRUE(Near(image.pixel(53, 43), qRgb(160, 160, 160))) << Hex(image.pixel(53, 43));
+        EXPECT_TRUE(Near(image.pixel(446, 150), qRgb(160, 160, 160))) << Hex(image.pixel(446, 150));
+        EXPECT_TRUE(Near(image.pixel(50 + 22, 40 + 12), qRgb(255, 0, 0))) << Hex(image.pixel(72, 52));
+        EXPECT_TRUE(Near(image.pixel(50 + 78, 40 + 38), qRgb(255, 0, 0))) << Hex(image.pixel(128, 78));
+        EXPECT_TRUE(Near(image.pixel(50 + 84, 40 + 44), qRgb(160, 160, 160)));
+        EXPECT_TRUE(Near(image.pixel(50 + 360, 40 + 170), qRgb(0, 0, 255))) << Hex(image.pixel(410, 210));
+        EXPECT_EQ(TextsOf(emf), QStringList({QStringLiteral("plain words"), QStringLiteral("extra")}));
+    }
+}
+
+TEST(WindowsMetafile, BrokenDataKeepsWhatCameBeforeAndBrokenHeadersRaise)
+{
+    const QByteArray wmf = WindowsPicture(false);
+    // Cut inside the text records.
+    const QByteArray cut = wmf.left(wmf.indexOf("plain words") + 3);
+    QStringList problems;
+    const QByteArray emf = ConvertWmfToEmf(cut, &problems);
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0].contains("runs past the data")) << problems[0].toStdString();
+    const QImage image = PlayInto(emf, TRect(0, 0, 400, 200), 400, 200);
+    EXPECT_TRUE(Near(image.pixel(30, 15), qRgb(255, 0, 0)));
+    EXPECT_TRUE(TextsOf(emf).isEmpty());
+
+    QByteArray noBox = wmf;
+    std::memset(noBox.data() + 6, 0, 8);
+    EXPECT_THROW(ConvertWmfToEmf(noBox), EInvalidGraphic);
+    EXPECT_THROW(ConvertWmfToEmf(wmf.left(30)), EInvalidGraphic);
+}
+
+// A picture holding a Windows metafile: its size from the picture box, and
+// drawn through the conversion.
+TEST(WindowsMetafile, PicturesHoldingThemDrawAsVectors)
+{
+    TPicture picture;
+    picture.LoadFromBytes(WindowsPicture(false));
+    EXPECT_EQ(picture.GraphicClassName(), "TMetafile");
+    const TSize size = PictureSize(picture);
+    EXPECT_EQ(size.cx, 192);
+    EXPECT_EQ(size.cy, 96);
+    TMetafile page;
+    page.SetWidth(400);
+    page.SetHeight(200);
+    {
+        TMetafileCanvas canvas(&page, 96, 96);
+        EXPECT_TRUE(StretchDrawPicture(canvas, TRect(0, 0, 400, 200), picture).isEmpty());
+    }
+    int bitmaps = 0, texts = 0;
+    TEmfReader r(page.Data());
+    TEmfRecord rec;
+    while (r.Next(rec)) {
+        bitmaps += rec.Type == EMR_STRETCHDIBITS;
+        texts += rec.Type == EMR_EXTTEXTOUTW;
+    }
+    EXPECT_EQ(bitmaps, 0);
+    EXPECT_EQ(texts, 2);
+}
