@@ -117,7 +117,10 @@ start_fb() {
   mkdir -p "$d/root" "$d/lock" "$d/tmp" "$d/data"
   for f in firebird.msg intl plugins UDF lib; do ln -sfn "$FB_LIB/$f" "$d/root/$f"; done
   cp /etc/firebird/3.0/plugins.conf /etc/firebird/3.0/fbintl.conf "$d/root/"
-  cp /var/lib/firebird/3.0/system/security3.fdb "$d/security3.fdb"
+  # The template of the security database is readable by root (and the
+  # firebird user) only.
+  cp /var/lib/firebird/3.0/system/security3.fdb "$d/security3.fdb" \
+    || { echo "Firebird: cannot copy its security database (run as root)" >"$d/init.log"; return 1; }
   : >"$d/root/databases.conf"
   export FIREBIRD="$d/root" FIREBIRD_LOCK="$d/lock" FIREBIRD_TMP="$d/tmp"
   local try port i
