@@ -20,4 +20,12 @@ sqlite3 "$sample/sample.db" < examples/data/sample.sql
 pdf="$sample/orders.pdf"
 "$build/designer/LumariReports" "/lm=$sample/orders.lm" "/pdf=$pdf" "/var:MinQuantity=10" /log
 echo "Wrote $pdf"
+
+# The showcase: every kind of report object over the same database.
+showcase="$build/examples/showcase"
+mkdir -p "$showcase"
+cp examples/showcase/showcase.lm "$showcase/"
+cp "$sample/sample.db" "$showcase/"
+"$build/designer/LumariReports" "/lm=$showcase/showcase.lm" "/pdf=$showcase/showcase.pdf" /log
+echo "Wrote $showcase/showcase.pdf"
 echo "Log: $build/designer/lumarireports.log"

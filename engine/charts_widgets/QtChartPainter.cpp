@@ -431,7 +431,8 @@ private:
             const TChartSeries& s = *FModel.Series(pies[size_t(n)]);
             auto* pie = new QPieSeries;
             pie->setHorizontalPosition((n + 0.5) / count);
-            pie->setPieSize(0.75 / std::sqrt(double(count)));
+            // Room around the pie for the slice labels.
+            pie->setPieSize(0.5 / std::sqrt(double(count)));
             int biggest = -1;
             for (int p = 0; p < int(s.Points().size()); ++p) {
                 const TChartPoint& point = s.Points()[size_t(p)];

@@ -1,5 +1,6 @@
 #include "engine/preview_widgets/ReportWindows.h"
 
+#include "engine/charts_widgets/QtChartPainter.h"
 #include "engine/output_widgets/PrinterProperties.h"
 #include "engine/output_widgets/QtPrintJob.h"
 #include "engine/pages/PrinterSystem.h"
@@ -7,10 +8,6 @@
 #include "engine/report/Report.h"
 #include "engine/widgets/DevezDialogWidget.h"
 #include "engine/widgets/MessageBoxDialog.h"
-
-#ifdef LM_HAVE_CHART_PAINTER
-#include "engine/charts_widgets/QtChartPainter.h"
-#endif
 
 #include <memory>
 
@@ -31,11 +28,7 @@ void InstallReportWindows()
         InstallWidgetDevezDialogFactory();
         InstallPdfEditInputForm();
         SetDefaultPrinterSystem(std::make_shared<TQtPrintJobSystem>());
-#ifdef LM_HAVE_CHART_PAINTER
-        // The chart painter of engine/charts_widgets, wired in when that
-        // target is part of the build.
         InstallChartPainter();
-#endif
         SetReportPreviewHandler(&ShowReportPreview);
         return true;
     }();

@@ -306,3 +306,67 @@ TEST_F(BatchRig, NoDisplayIsNeededAndWithoutSwitchesNoExportRuns)
     EXPECT_FALSE(QFile::exists(Pdf()));
     EXPECT_FALSE(QFile::exists(LogFile()));
 }
+
+// The showcase sample: every kind of report object exported headless. Text
+// stays text (the EMF stamp's word too), charts, barcodes and the metafile
+// stay vectors (the PNG logo is the only image of a page), the memo runs on
+// over pages, and the product codes read back from the printed page.
+TEST_F(BatchRig, TheShowcaseSampleExportsVectorsTextAndReadableBarcodes)
+{
+    const QString report = FReportDir + QStringLiteral("/showcase.lm");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LM_SOURCE_DIR "/examples/showcase/showcase.lm"), report));
+    const QString pdf = Pdf(QStringLiteral("showcase.pdf"));
+    const TRun r = Run({LmArg(report), PdfArg(pdf)});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.isEmpty()) << r.Err.toStdString();
+    QString check;
+    EXPECT_TRUE(pdftools::QpdfCheck(pdf, &check)) << check.toStdString();
+
+    const int pages = pdftools::PdfInfoValue(pdf, QStringLiteral("Pages")).toInt();
+    ASSERT_GE(pages, 3);
+    const QStringList images =
+        pdftools::Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).Out.split(u'\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(images.size() - 2, pages) << images.join(u'\n').toStdString();   // two header lines
+    for (qsizetype i = 2; i < images.size(); ++i)
+        EXPECT_TRUE(images[i].contains(QLatin1String(" 240   240 "))) << images[i].toStdString();
+    const QString fonts = pdftools::Run(QStringLiteral("pdffonts"), {pdf}).Out;
+    for (const char* face : {"LiberationSans-Bold", "LiberationSans-Italic", "LiberationSans "})
+        EXPECT_TRUE(fonts.contains(QLatin1String(face))) << fonts.toStdString();
+
+    const QString first = pdftools::PdfText(pdf, 1, 1);
+    for (const char* text : {"Orders, products and regions", "every kind of report object", "rich text", "CHECKED",
+                             "Region: Center", "Region total:", "Amount by product", "Quantity by product",
+                             "41.93 % Pen blue", "Toner black"})
+        EXPECT_TRUE(first.contains(QString::fromUtf8(text))) << text << "\n" << first.toStdString();
+    const QString all = pdftools::PdfText(pdf);
+    EXPECT_TRUE(all.contains(QLatin1String("Summary of all regions")));
+    EXPECT_TRUE(all.contains(QLatin1String("37,325.55")));
+    // The memo begins on one page and ends on a later one.
+    int termsPage = 0, endPage = 0;
+    for (int p = 1; p <= pages; ++p) {
+        const QString text = pdftools::PdfText(pdf, p, p);
+        if (text.contains(QLatin1String("Terms of delivery")))
+            termsPage = p;
+        if (text.contains(QLatin1String("End of the terms.")))
+            endPage = p;
+    }
+    EXPECT_GT(termsPage, 0);
+    EXPECT_GT(endPage, termsPage);
+
+    // Every product code of the first region reads back from page 1.
+    const QString picture = FReportDir + QStringLiteral("/page1");
+    ASSERT_EQ(pdftools::Run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"),
+                                                        QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                        QStringLiteral("1"), QStringLiteral("-png"),
+                                                        QStringLiteral("-singlefile"), pdf, picture})
+                  .ExitCode,
+              0);
+    const pdftools::TResult zbar = pdftools::Run(
+        QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("--raw"), picture + QStringLiteral(".png")});
+    QStringList codes = zbar.Out.split(u'\n', Qt::SkipEmptyParts);
+    codes.removeDuplicates();
+    codes.sort();
+    EXPECT_EQ(codes, (QStringList{"CALCULATOR", "DESK-LAMP", "NOTEBOOK", "PAPER-A4", "PEN-BLUE", "STAPLER",
+                                  "TONER-BLACK"}))
+        << zbar.Err.toStdString();
+}
