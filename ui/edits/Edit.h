@@ -412,8 +412,10 @@ private:
     [[noreturn]] void RaiseConversion(const QString& prefix, const QString& ending) const;
 
     // The popup: where it goes, and its message handlers.
+    using TPickerHandler = void (TvxCustomEdit::*)(TDropDownMessage&, bool&, bool&);
     TDropDownForm3* CreatePopup();
     void PlacePopup(TDropDownForm3* host);
+    void AttachPicker(TDropDownForm3* host, QWidget* picker, TPickerHandler mouse, TPickerHandler key);
     void FillValuesList(const QStringList& items, const QString& current);
     void ListMouse(TDropDownMessage& message, bool& closeIt, bool& handled);
     void ListKey(TDropDownMessage& message, bool& closeIt, bool& handled);

@@ -35,6 +35,16 @@ void SizeList(TvxListBox& list, int width, int rows)
     list.setFixedSize(width, std::max(1, rows) * RowHeight(list) + 2 * list.frameWidth());
 }
 
+// A list for the popup: no border, hints for items wider than the list.
+TvxListBox* NewPickerList(QWidget* parent)
+{
+    auto* list = new TvxListBox(parent);
+    list->SetHintForLongStrings(true);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return list;
+}
+
 } // namespace
 
 void TvxCustomEdit::DropDown()
@@ -76,6 +86,18 @@ void TvxCustomEdit::PlacePopup(TDropDownForm3* host)
     host->move(mapToGlobal(QPoint(0, height())));
 }
 
+void TvxCustomEdit::AttachPicker(TDropDownForm3* host, QWidget* picker, TPickerHandler mouse, TPickerHandler key)
+{
+    FPicker = picker;
+    host->SetActiveControl(picker);
+    host->OnMouseMessage = [this, mouse](TDropDownForm3&, TDropDownMessage& m, bool& closeIt, bool& handled) {
+        (this->*mouse)(m, closeIt, handled);
+    };
+    host->OnKeyMessage = [this, key](TDropDownForm3&, TDropDownMessage& m, bool& closeIt, bool& handled) {
+        (this->*key)(m, closeIt, handled);
+    };
+}
+
 // ---- lists ---------------------------------------------------------------------------------------
 
 void TvxCustomEdit::FillValuesList(const QStringList& items, const QString& current)
@@ -94,20 +116,10 @@ void TvxCustomEdit::FillValuesList(const QStringList& items, const QString& curr
 void TvxCustomEdit::DropDownValues()
 {
     TDropDownForm3* host = CreatePopup();
-    auto* list = new TvxListBox(host->Client());
-    list->SetHintForLongStrings(true);
-    list->setFrameShape(QFrame::NoFrame);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FPicker = list;
+    TvxListBox* list = NewPickerList(host->Client());
+    AttachPicker(host, list, &TvxCustomEdit::ListMouse, &TvxCustomEdit::ListKey);
     FillValuesList(Captions(), Text());
     SizeList(*list, width(), std::min(list->count(), kValuesListRows));
-    host->SetActiveControl(list);
-    host->OnMouseMessage = [this](TDropDownForm3&, TDropDownMessage& m, bool& closeIt, bool& handled) {
-        ListMouse(m, closeIt, handled);
-    };
-    host->OnKeyMessage = [this](TDropDownForm3&, TDropDownMessage& m, bool& closeIt, bool& handled) {
-        ListKey(m, closeIt, handled);
-    };
 }
 
 void TvxCustomEdit::DropDownTimes()
@@ -120,11 +132,8 @@ void TvxCustomEdit::DropDownTimes()
     DecodeTime(time, hour, minute, second, msec);
 
     TDropDownForm3* host = CreatePopup();
-    auto* list = new TvxListBox(host->Client());
-    list->SetHintForLongStrings(true);
-    list->setFrameShape(QFrame::NoFrame);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FPicker = list;
+    TvxListBox* list = NewPickerList(host->Client());
+    AttachPicker(host, list, &TvxCustomEdit::ListMouse, &TvxCustomEdit::ListKey);
     const QChar separator = FormatSettings().TimeSeparator;
     QStringList times;
     for (int h = 0; h < 24; ++h) {
@@ -138,13 +147,6 @@ void TvxCustomEdit::DropDownTimes()
     const int index = 2 * hour + (minute >= 30 ? 1 : 0);
     list->setCurrentRow(index);
     list->scrollToItem(list->item(index), QAbstractItemView::PositionAtTop);
-    host->SetActiveControl(list);
-    host->OnMouseMessage = [this](TDropDownForm3&, TDropDownMessage& m, bool& closeIt, bool& handled) {
-        ListMouse(m, closeIt, handled);
-    };
-    host->OnKeyMessage = [this](TDropDownForm3&, TDropDownMessage& m, bool& closeIt, bool& handled) {
-        ListKey(m, closeIt, handled);
-    };
 }
 
 void TvxCustomEdit::FilterValuesList()
@@ -166,9 +168,7 @@ void TvxCustomEdit::FilterValuesList()
         CloseDropDownForm();
         return;
     }
-    list->clear();
-    list->addItems(matching);
-    list->setCurrentRow(0);
+    FillValuesList(matching, QString());
     SizeList(*list, width(), std::min(list->count(), kValuesListRows));
     DropDownForm()->UpdateAutoSize();
     ShowDropDownForm();
@@ -242,14 +242,7 @@ void TvxCustomEdit::DropDownCalendar()
     TDateTime date = 0;
     if (TryStrToDate(Text(), date))
         calendar->SetDate(date);
-    FPicker = calendar;
-    host->SetActiveControl(calendar);
-    host->OnMouseMessage = [this](TDropDownForm3&, TDropDownMessage& m, bool& closeIt, bool& handled) {
-        CalendarMouse(m, closeIt, handled);
-    };
-    host->OnKeyMessage = [this](TDropDownForm3&, TDropDownMessage& m, bool& closeIt, bool& handled) {
-        CalendarKey(m, closeIt, handled);
-    };
+    AttachPicker(host, calendar, &TvxCustomEdit::CalendarMouse, &TvxCustomEdit::CalendarKey);
 }
 
 void TvxCustomEdit::CalendarMouse(TDropDownMessage& message, bool& closeIt, bool&)
@@ -319,14 +312,7 @@ void TvxCustomEdit::DropDownMonths()
     TDateTime date = 0;
     if (TryStrToDate(QStringLiteral("01") + FormatSettings().DateSeparator + Text(), date))
         months->SetDate(date);
-    FPicker = months;
-    host->SetActiveControl(months);
-    host->OnMouseMessage = [this](TDropDownForm3&, TDropDownMessage& m, bool& closeIt, bool& handled) {
-        MonthsMouse(m, closeIt, handled);
-    };
-    host->OnKeyMessage = [this](TDropDownForm3&, TDropDownMessage& m, bool& closeIt, bool& handled) {
-        MonthsKey(m, closeIt, handled);
-    };
+    AttachPicker(host, months, &TvxCustomEdit::MonthsMouse, &TvxCustomEdit::MonthsKey);
 }
 
 void TvxCustomEdit::MonthsMouse(TDropDownMessage& message, bool& closeIt, bool&)

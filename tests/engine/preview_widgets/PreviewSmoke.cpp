@@ -21,6 +21,7 @@
 #include "engine/widgets/MessageBoxDialog.h"
 #include "tests/engine/report/ReportTestSupport.h"
 #include "tests/support/ScriptedWindows.h"
+#include "tests/support/SmokeRun.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -31,30 +32,21 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <deque>
 #include <functional>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
-QStringList gFailures;
+lm::test::TSmokeRun* gRun = nullptr;
 
 void check(bool condition, const QString& what)
 {
-    std::fprintf(stderr, "%s %s\n", condition ? "ok  " : "FAIL", what.toLocal8Bit().constData());
-    if (!condition)
-        gFailures << what;
+    gRun->Check(condition, what);
 }
 
 void shot(QWidget* window, const QString& name)
 {
-    const QString folder = qEnvironmentVariable("LM_SMOKE_SHOTS");
-    if (!folder.isEmpty() && window)
-        window->grab().save(QDir(folder).filePath(name + ".png"));
+    lm::test::TSmokeRun::Shot(window, name);
 }
 
 // Real keystrokes into a window of ours.
@@ -127,16 +119,8 @@ QString pageText()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    std::atomic<bool> finished{false};
-    std::thread watchdog([&finished] {
-        for (int i = 0; i < 900 && !finished; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!finished) {
-            std::fprintf(stderr, "FAIL watchdog: the smoke test hung\n");
-            _exit(3);
-        }
-    });
+    lm::test::TSmokeRun run;
+    gRun = &run;
 
     TvxApplication app(argc, argv);
     InstallReportWindows();
@@ -261,12 +245,5 @@ int main(int argc, char** argv)
     check(script.Steps.empty(), "every step ran before the preview closed");
     check(shownWindow<TPrintPreviewForm>() == nullptr, "the preview is closed");
 
-    finished = true;
-    watchdog.join();
-    if (!gFailures.isEmpty()) {
-        std::fprintf(stderr, "%d check(s) failed\n", int(gFailures.size()));
-        return 1;
-    }
-    std::fprintf(stderr, "smoke test passed\n");
-    return 0;
+    return run.Finish();
 }

@@ -8,6 +8,7 @@
 //
 // LM_SMOKE_SHOTS=<folder> also saves a picture of every popup shown.
 
+#include "tests/support/SmokeRun.h"
 #include "tests/ui/validators/ValidatorTestSupport.h"
 #include "ui/calendar/Calendar.h"
 #include "ui/controls/DropDownForm3.h"
@@ -15,35 +16,25 @@
 #include "ui/edits/Edit.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <thread>
-#include <unistd.h>
 
 namespace {
 
-QStringList gFailures;
+lm::test::TSmokeRun* gRun = nullptr;
 
 void check(bool condition, const QString& what)
 {
-    std::fprintf(stderr, "%s %s\n", condition ? "ok  " : "FAIL", what.toLocal8Bit().constData());
-    if (!condition)
-        gFailures << what;
+    gRun->Check(condition, what);
 }
 
 void shot(QWidget* window, const QString& name)
 {
-    const QString folder = qEnvironmentVariable("LM_SMOKE_SHOTS");
-    if (!folder.isEmpty() && window)
-        window->grab().save(QDir(folder).filePath(name + ".png"));
+    lm::test::TSmokeRun::Shot(window, name);
 }
 
 void settle()
@@ -76,16 +67,8 @@ bool waitFor(const std::function<bool()>& condition)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    std::atomic<bool> finished{false};
-    std::thread watchdog([&finished] {
-        for (int i = 0; i < 900 && !finished; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!finished) {
-            std::fprintf(stderr, "FAIL watchdog: the smoke test hung\n");
-            _exit(3);
-        }
-    });
+    lm::test::TSmokeRun run;
+    gRun = &run;
 
     QApplication app(argc, argv);
     FormatSettingsScope locale(lm::test::EditLocale());
@@ -186,12 +169,5 @@ int main(int argc, char** argv)
     clickAt(beside->mapToGlobal(QPoint(50, 150)));
     check(waitFor([&] { return besideClicks == 1; }), "with no popup the button works again");
 
-    finished = true;
-    watchdog.join();
-    if (!gFailures.isEmpty()) {
-        std::fprintf(stderr, "%d check(s) failed\n", int(gFailures.size()));
-        return 1;
-    }
-    std::fprintf(stderr, "smoke test passed\n");
-    return 0;
+    return run.Finish();
 }
