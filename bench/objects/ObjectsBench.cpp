@@ -1,6 +1,7 @@
 // The printable objects of report pages over 10,000 records: a record band
 // with a six-line AutoSizeBand memo beside the same report with six labels
-// in its place, a six-line rich text, and a bar chart of every 12 records. Each case is a page text and the
+// in its place, a six-line rich text, a Code 128 barcode with its text, and
+// a bar chart of every 12 records. Each case is a page text and the
 // records it prints; more cases are added to kCases. Prints the time of the
 // run (page store at 600 dpi), records per second and the pages made, best
 // of three rounds, on one core.
@@ -113,6 +114,16 @@ QString Rich()
                 50);
 }
 
+// A Code 128 barcode of each record's number, with the code shown below.
+QString Barcode()
+{
+    return Page(QStringLiteral("      object B: TvxrBarcode\n        MMWidth = 800\n        MMHeight = 150\n"
+                               "        Modul = 2\n        BarcodeType = bcCode128B\n        ShowText = bcoCode\n"
+                               "        ShowTextPosition = stpBottomCenter\n        Code = '''LM-'' + [Items.Id]'\n"
+                               "      end\n"),
+                200);
+}
+
 // A bar chart of the twelve records of each group, in the group footer.
 QString Charts()
 {
@@ -142,6 +153,7 @@ const TCase kCases[] = {
     {"(a) six labels per record", &Labels, 10000},
     {"(a) six-line AutoSizeBand memo", &Memo, 10000},
     {"(b) six-line rich text", &Rich, 10000},
+    {"(c) Code 128 barcode", &Barcode, 10000},
     {"(d) bar chart of 12 points", &Charts, 12000, 12},
 };
 

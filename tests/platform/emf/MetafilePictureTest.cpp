@@ -16,6 +16,7 @@
 #include "tests/platform/emf/MetafileWriters.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -578,4 +579,57 @@ TEST(WindowsMetafile, PicturesHoldingThemDrawAsVectors)
     }
     EXPECT_EQ(bitmaps, 0);
     EXPECT_EQ(texts, 2);
+}
+
+// ---- raster pictures ------------------------------------------------------------------------
+
+// Every raster format a picture may hold is recognised by its content and
+// drawn as a bitmap of its own size.
+TEST(PictureFiles, EveryRasterFormatDrawsAsABitmap)
+{
+    QImage source(6, 4, QImage::Format_RGB32);
+    source.fill(qRgb(220, 20, 20));
+    const auto encoded = [&](const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(source.save(&buffer, format)) << format;
+        return bytes;
+    };
+    // A red pixel as GIF (Qt reads GIF but does not write it).
+    const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xdc\x14\x14\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01"
+                         "\x00\x00\x02\x02\x44\x01\x00;",
+                         35);
+    struct Case
+    {
+        QByteArray Bytes;
+        const char* Class;
+        TSize Size;
+    };
+    const Case cases[] = {
+        {encoded("BMP"), "TBitmap", {6, 4}},        {encoded("JPEG"), "TJPEGImage", {6, 4}},
+        {encoded("PNG"), "TPNGObject", {6, 4}},     {encoded("ICO"), "TIcon", {6, 4}},
+        {encoded("TIFF"), "TTIFFImage", {6, 4}},    {gif, "TGIFImage", {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Class);
+        TPicture picture;
+        picture.LoadFromBytes(c.Bytes);
+        EXPECT_EQ(picture.GraphicClassName(), c.Class);
+        EXPECT_EQ(PictureSize(picture), c.Size);
+        QImage image = WhiteImage(40, 40);
+        {
+            QPainter painter(&image);
+            TPainterCanvas canvas(&painter, 96, 96);
+            EXPECT_TRUE(StretchDrawPicture(canvas, TRect(10, 10, 30, 30), picture).isEmpty());
+        }
+        EXPECT_TRUE(Near(image.pixel(20, 20), qRgb(220, 20, 20))) << Hex(image.pixel(20, 20));
+        EXPECT_EQ(image.pixel(5, 5), kWhite);
+    }
+    // Bytes of no known format are refused; a broken PNG draws nothing.
+    TPicture unknown;
+    EXPECT_THROW(unknown.LoadFromBytes("plain text"), EInvalidGraphic);
+    TPicture broken;
+    broken.LoadFromBytes(encoded("PNG").left(30));
+    EXPECT_EQ(PictureSize(broken), TSize());
 }
