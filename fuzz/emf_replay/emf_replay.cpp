@@ -3,40 +3,20 @@
 // the replay settings; without its low bit the rest follows a valid header.
 
 #include "engine/pages/EMFParser.h"
+#include "fuzz/support/OffscreenGui.h"
 #include "platform/core/Exceptions.h"
 #include "platform/emf/EmfFormat.h"
 #include "platform/emf/MetafileCanvas.h"
 #include "platform/emf/PainterCanvas.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 
 #include <cstdlib>
 #include <cstring>
 
-// The font configuration library keeps its caches in memory the leak checker
-// cannot follow; they are not leaks of the replay.
-extern "C" const char* __lsan_default_suppressions()
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    return "leak:libfontconfig\nleak:libfreetype\n";
-}
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("XDG_RUNTIME_DIR", "/tmp", 0);
-    static int qtArgc = 1;
-    static char name[] = "emf_replay";
-    static char* qtArgv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(qtArgc, qtArgv);
-    (void)app;
-    // Load the font machinery once, outside the measured runs.
-    QImage warm(16, 16, QImage::Format_RGB32);
-    QPainter painter(&warm);
-    TPainterCanvas canvas(&painter, 96, 96);
-    canvas.TextOut(0, 0, QStringLiteral("Warm-up"));
-    (void)argc;
-    (void)argv;
+    lm::fuzz::StartOffscreenGui();
     return 0;
 }
 

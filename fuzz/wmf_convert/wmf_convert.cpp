@@ -5,6 +5,7 @@
 // header unless bit 0 is set); clear, a Windows metafile (after valid
 // placeable and metafile headers unless bit 0 is set).
 
+#include "fuzz/support/OffscreenGui.h"
 #include "platform/core/Exceptions.h"
 #include "platform/emf/EmfFormat.h"
 #include "platform/emf/EmfPlayer.h"
@@ -13,32 +14,14 @@
 #include "platform/emf/PainterCanvas.h"
 #include "platform/emf/WmfConverter.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QtEndian>
 
 #include <cstdlib>
 
-extern "C" const char* __lsan_default_suppressions()
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    return "leak:libfontconfig\nleak:libfreetype\n";
-}
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("XDG_RUNTIME_DIR", "/tmp", 0);
-    static int qtArgc = 1;
-    static char name[] = "wmf_convert";
-    static char* qtArgv[] = {name, nullptr};
-    static QGuiApplication* app = new QGuiApplication(qtArgc, qtArgv);
-    (void)app;
-    QImage warm(16, 16, QImage::Format_RGB32);
-    QPainter painter(&warm);
-    TPainterCanvas canvas(&painter, 96, 96);
-    canvas.TextOut(0, 0, QStringLiteral("Warm-up"));
-    (void)argc;
-    (void)argv;
+    lm::fuzz::StartOffscreenGui();
     return 0;
 }
 

@@ -326,6 +326,18 @@ QString EmfRecordName(uint32_t type)
     }
 }
 
+void ReadLogFontStyleBytes(const uint8_t* p, TLogFont& font)
+{
+    font.Italic = p[0];
+    font.Underline = p[1];
+    font.StrikeOut = p[2];
+    font.CharSet = p[3];
+    font.OutPrecision = p[4];
+    font.ClipPrecision = p[5];
+    font.Quality = p[6];
+    font.PitchAndFamily = p[7];
+}
+
 TLogFont ReadLogFontW(const TEmfRecord& r, int offset)
 {
     const uint8_t* p = r.Block(offset, kLogFontWSize, 1);
@@ -335,14 +347,7 @@ TLogFont ReadLogFontW(const TEmfRecord& r, int offset)
     f.Escapement = int32_t(qFromLittleEndian<quint32>(p + 8));
     f.Orientation = int32_t(qFromLittleEndian<quint32>(p + 12));
     f.Weight = int32_t(qFromLittleEndian<quint32>(p + 16));
-    f.Italic = p[20];
-    f.Underline = p[21];
-    f.StrikeOut = p[22];
-    f.CharSet = p[23];
-    f.OutPrecision = p[24];
-    f.ClipPrecision = p[25];
-    f.Quality = p[26];
-    f.PitchAndFamily = p[27];
+    ReadLogFontStyleBytes(p + 20, f);
     QString face;
     for (int i = 0; i < 32; ++i) {
         const char16_t c = qFromLittleEndian<quint16>(p + 28 + 2 * i);

@@ -253,6 +253,9 @@ private:
 // Name of a record type for messages ("EMR_POLYGON"; "EMR_<n>" for unknown types).
 QString EmfRecordName(uint32_t type);
 
+// The eight style bytes of a logical font (italic to pitch and family), as
+// both the wide and the 16-bit logical fonts hold them.
+void ReadLogFontStyleBytes(const uint8_t* p, TLogFont& font);
 // Reads a logical font from a font-creation record's LOGFONTW at offset.
 TLogFont ReadLogFontW(const TEmfRecord& record, int offset);
 // Writes a LOGFONTW (92 bytes) at p.

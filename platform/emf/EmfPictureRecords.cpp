@@ -144,29 +144,34 @@ void TEmfPlayer::NoteDrawing(uint32_t type)
     }
 }
 
+namespace {
+
+// A pen or brush as the raster operation shows it: its colour changed, or
+// its style null when nothing would show.
+template <typename TLog>
+TLog ShownWithRop2(int rop2, TLog object, uint32_t nullStyle)
+{
+    const std::optional<COLORREF> color = Rop2Color(rop2, object.Color);
+    if (!color)
+        object.Style = nullStyle;
+    else
+        object.Color = *color;
+    return object;
+}
+
+} // namespace
+
 void TEmfPlayer::ApplyPen(const TLogPen& pen)
 {
     FPen = pen;
-    TLogPen shown = pen;
-    const std::optional<COLORREF> color = Rop2Color(FRop2, pen.Color);
-    if (!color)
-        shown.Style = PS_NULL;
-    else
-        shown.Color = *color;
-    AssignLogPen(*FTarget->Pen(), shown);
+    AssignLogPen(*FTarget->Pen(), ShownWithRop2(FRop2, pen, PS_NULL));
     FTarget->Realize(csPenValid);
 }
 
 void TEmfPlayer::ApplyBrush(const TLogBrush& brush)
 {
     FBrush = brush;
-    TLogBrush shown = brush;
-    const std::optional<COLORREF> color = Rop2Color(FRop2, brush.Color);
-    if (!color)
-        shown.Style = BS_NULL;
-    else
-        shown.Color = *color;
-    AssignLogBrush(*FTarget->Brush(), shown);
+    AssignLogBrush(*FTarget->Brush(), ShownWithRop2(FRop2, brush, BS_NULL));
     FTarget->Realize(csBrushValid);
 }
 

@@ -412,15 +412,7 @@ void TWmfConverter::CreateObject(const TWmfRecord& r)
         f.Escapement = r.S(2);
         f.Orientation = r.S(3);
         f.Weight = r.S(4);
-        const uint8_t* b = r.At(10, 8);
-        f.Italic = b[0];
-        f.Underline = b[1];
-        f.StrikeOut = b[2];
-        f.CharSet = b[3];
-        f.OutPrecision = b[4];
-        f.ClipPrecision = b[5];
-        f.Quality = b[6];
-        f.PitchAndFamily = b[7];
+        ReadLogFontStyleBytes(r.At(10, 8), f);
         const uint32_t nameBytes = std::min<uint32_t>(32, r.Bytes > 18 ? r.Bytes - 18 : 0);
         const uint8_t* name = r.At(18, nameBytes);
         const uint32_t len = uint32_t(std::find(name, name + nameBytes, 0) - name);

@@ -49,6 +49,16 @@ QByteArray PngBytes(int width, int height, QColor color = Qt::blue)
     return bytes;
 }
 
+// Writes bytes to a file of the folder and returns its path.
+QString WriteFileIn(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
 // An enhanced metafile, 2 x 1 inches at 96 dpi: a frame and a text.
 QByteArray EmfBytes()
 {
@@ -223,11 +233,7 @@ TEST(ShapeTest, ADiagonalOfNoWidthDraws)
 TEST(ShapeTest, AlignToBandBottomReachesTheGrownBand)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath("tall.png");
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(PngBytes(30, 50));
-    f.close();
+    const QString file = WriteFileIn(dir, "tall.png", PngBytes(30, 50));
     TReportRig rig;
     rig.SetPage(PageText(
         OnceBand("Band1", 100,
@@ -309,11 +315,7 @@ TEST(PictureTest, AnEmbeddedMetafilePlaysAsVectors)
 TEST(PictureTest, FileNamesKeepTheirTextAndOpenWithSlashes)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath("logo.png");
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(PngBytes(10, 10));
-    f.close();
+    const QString file = WriteFileIn(dir, "logo.png", PngBytes(10, 10));
     QString stored = file;
     stored.replace(u'/', u'\\');
 
@@ -324,11 +326,7 @@ TEST(PictureTest, FileNamesKeepTheirTextAndOpenWithSlashes)
     // A missing file leaves the picture; a file that is no picture clears it.
     picture.SetFileName(dir.filePath("missing.png"));
     EXPECT_FALSE(picture.Picture()->IsEmpty());
-    const QString junk = dir.filePath("junk.png");
-    QFile j(junk);
-    ASSERT_TRUE(j.open(QIODevice::WriteOnly));
-    j.write("not a picture");
-    j.close();
+    const QString junk = WriteFileIn(dir, "junk.png", "not a picture");
     picture.SetFileName(junk);
     EXPECT_EQ(picture.FileName(), junk);
     EXPECT_TRUE(picture.Picture()->IsEmpty());
