@@ -551,3 +551,27 @@ TEST(GraphicObjectsTest, PageTextsReadAndWriteBackUnchanged)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_EQ(ComponentToText(&copy), written);
 }
+
+// AutoSizePicture gives the object the picture's screen size (40 x 20
+// pixels: 106 x 53 in 0.1 mm), so the band it sizes advances by 53.
+TEST(PictureTest, AutoSizePictureTakesThePicturesSize)
+{
+    TReportRig rig;
+    rig.SetPage(PageText(
+        OnceBand("Band1", 400,
+                 ObjectText("TvxrPicture", "P",
+                            Props({"MMLeft = 0", "MMTop = 0", "MMWidth = 500", "MMHeight = 300", "AutoSizePicture = True",
+                                   "AutoSizeBand = True", PictureData("TPNGObject", PngBytes(40, 20)),
+                                   "PictureEmbeded = True"})),
+                 "      Top = 0\n")
+        + OnceBand("Band2", 50, ObjectText("TvxrLabel", "L", Props({"Caption = 'next'"})), "      Top = 200\n")));
+    const TInspectedPage page = RunOnePage(rig);
+    ASSERT_EQ(page.Bitmaps.size(), 1u);
+    EXPECT_EQ(page.Bitmaps[0], TRect(100, 100, 140, 120));
+    ASSERT_NE(page.Find("next"), nullptr);
+    EXPECT_EQ(page.Find("next")->Y, 100 + 53);
+    auto* picture = ObjectCast<TvxrPicture>(rig.Report()->PageForm()->FindComponent("P"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->MMWidth(), 106);
+    EXPECT_EQ(picture->MMHeight(), 53);
+}
