@@ -8,6 +8,7 @@ const ClassInfo& TComponent::StaticClassInfo()
 {
     static const ClassInfo info = ClassBuilder<TComponent, TPersistent>(QStringLiteral("TComponent"))
                                       .String(QStringLiteral("Name"), &TComponent::Name, &TComponent::SetName)
+                                      .Type(QStringLiteral("TComponentName"))
                                       .NotStored()
                                       .Integer(QStringLiteral("Tag"), &TComponent::Tag, &TComponent::SetTag, 0)
                                       .Build();

@@ -23,6 +23,14 @@ enum TComponentStateFlag : unsigned {
 };
 using TComponentState = unsigned;
 
+enum TComponentStyleFlag : unsigned {
+    csInheritable = 1u << 0,
+    // Designers read a property of this component only after a trial read
+    // succeeded (a property that cannot be read now is not listed).
+    csCheckPropAvail = 1u << 1,
+};
+using TComponentStyle = unsigned;
+
 class TComponent : public TPersistent
 {
     LM_CLASS(TComponent)
@@ -47,6 +55,8 @@ public:
     void RemoveComponent(TComponent* component);
     // Frees every owned component, last first.
     void DestroyComponents();
+
+    TComponentStyle ComponentStyle() const { return FStyle; }
 
     TComponentState ComponentState() const { return FState; }
     bool HasState(TComponentStateFlag flag) const { return (FState & flag) != 0; }
@@ -82,6 +92,7 @@ protected:
     virtual void ValidateRename(TComponent* component, const QString& curName, const QString& newName);
     virtual void ValidateInsert(TComponent* component) {}
     void SetComponentState(TComponentState state) { FState = state; }
+    void SetComponentStyle(TComponentStyle style) { FStyle = style; }
 
 private:
     QString FName;
@@ -90,6 +101,7 @@ private:
     std::vector<TComponent*> FComponents;
     std::vector<TComponent*> FFreeNotifies;
     TComponentState FState = 0;
+    TComponentStyle FStyle = csInheritable;
 
     void Insert(TComponent* component);
     void Remove(TComponent* component);

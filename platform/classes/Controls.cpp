@@ -221,6 +221,7 @@ const ClassInfo& TCustomForm::StaticClassInfo()
             .Enumeration(QStringLiteral("BorderStyle"), &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle,
                          borderStyleInfo(), bsSizeable)
             .String(QStringLiteral("Caption"), &TCustomForm::Caption, &TCustomForm::SetCaption)
+            .Type(QStringLiteral("TCaption"))
             .Integer(QStringLiteral("ClientHeight"), &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight)
             .Integer(QStringLiteral("ClientWidth"), &TCustomForm::ClientWidth, &TCustomForm::SetClientWidth)
             .Integer(QStringLiteral("Color"), &TCustomForm::Color, &TCustomForm::SetColor, clBtnFace)

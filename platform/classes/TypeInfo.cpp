@@ -122,6 +122,105 @@ std::optional<int64_t> IdentToInt(const QString& typeName, const QString& ident)
     return std::nullopt;
 }
 
+// ---- ordinal types and event types ---------------------------------------------
+
+namespace {
+
+struct OrdinalAndEventTypes
+{
+    QMutex mutex;
+    QHash<QString, TOrdinalRange> ordinals;   // lower-case name
+    std::map<QString, std::unique_ptr<TEventTypeInfo>> events;   // lower-case name
+
+    OrdinalAndEventTypes()
+    {
+        const std::pair<const char*, TOrdinalRange> builtIn[] = {
+            {"Byte", {0, 255}},
+            {"ShortInt", {-128, 127}},
+            {"Word", {0, 65535}},
+            {"SmallInt", {-32768, 32767}},
+            {"Cardinal", {0, 0xFFFFFFFFll}},
+            {"LongWord", {0, 0xFFFFFFFFll}},
+            {"Integer", {INT32_MIN, INT32_MAX}},
+            {"LongInt", {INT32_MIN, INT32_MAX}},
+            {"Int64", {INT64_MIN, INT64_MAX}},
+            {"Char", {0, 255}},
+            {"AnsiChar", {0, 255}},
+            {"WideChar", {0, 65535}},
+            {"TColor", {INT32_MIN, INT32_MAX}},
+            {"TCursor", {-32768, 32767}},
+            {"TFontCharset", {0, 255}},
+            {"TModalResult", {INT32_MIN, INT32_MAX}},
+            {"TTabOrder", {-1, 32767}},
+            {"TShortCut", {0, 65535}},
+        };
+        for (const auto& [name, range] : builtIn)
+            ordinals.insert(QString::fromLatin1(name).toLower(), range);
+        auto notify = std::make_unique<TEventTypeInfo>();
+        notify->Name = QStringLiteral("TNotifyEvent");
+        notify->Params = {{QStringLiteral("Sender"), QStringLiteral("TObject"), TParamFlag::None}};
+        events[QStringLiteral("tnotifyevent")] = std::move(notify);
+    }
+};
+
+OrdinalAndEventTypes& ordinalAndEventTypes()
+{
+    static OrdinalAndEventTypes t;
+    return t;
+}
+
+} // namespace
+
+void RegisterOrdinalType(const QString& typeName, int64_t minValue, int64_t maxValue)
+{
+    auto& t = ordinalAndEventTypes();
+    QMutexLocker lock(&t.mutex);
+    t.ordinals.insert(typeName.toLower(), TOrdinalRange{minValue, maxValue});
+}
+
+std::optional<TOrdinalRange> FindOrdinalType(const QString& typeName)
+{
+    auto& t = ordinalAndEventTypes();
+    QMutexLocker lock(&t.mutex);
+    auto it = t.ordinals.constFind(typeName.toLower());
+    if (it == t.ordinals.constEnd())
+        return std::nullopt;
+    return it.value();
+}
+
+void RegisterEventType(const TEventTypeInfo& info)
+{
+    auto& t = ordinalAndEventTypes();
+    QMutexLocker lock(&t.mutex);
+    // Kept at a stable address: editors hold the pointer FindEventType gave.
+    auto& slot = t.events[info.Name.toLower()];
+    if (slot)
+        *slot = info;
+    else
+        slot = std::make_unique<TEventTypeInfo>(info);
+}
+
+const TEventTypeInfo* FindEventType(const QString& typeName)
+{
+    auto& t = ordinalAndEventTypes();
+    QMutexLocker lock(&t.mutex);
+    auto it = t.events.find(typeName.toLower());
+    return it == t.events.end() ? nullptr : it->second.get();
+}
+
+TOrdinalRange PropInfo::OrdinalRange() const
+{
+    if ((Kind == TTypeKind::Enumeration || Kind == TTypeKind::Set) && EnumType)
+        return {EnumType->MinValue(), EnumType->MaxValue()};
+    if (auto range = FindOrdinalType(TypeName))
+        return *range;
+    switch (Kind) {
+    case TTypeKind::Int64: return {INT64_MIN, INT64_MAX};
+    case TTypeKind::Char: return {0, 255};
+    default: return {INT32_MIN, INT32_MAX};
+    }
+}
+
 // ---- ClassInfo -------------------------------------------------------------
 
 ClassInfo::ClassInfo(QString name, const ClassInfo* parent, ClassFactory factory, std::vector<PropInfo> ownProps)

@@ -95,6 +95,39 @@ std::optional<int64_t> IdentToInt(const QString& typeName, const QString& ident)
 // All identifiers of a type, in registration order (for the inspector's lists).
 const std::vector<IdentMapEntry>* IdentMapOf(const QString& typeName);
 
+// Value ranges of the ordinal types that properties declare: Byte 0..255,
+// SmallInt -32768..32767, Cardinal 0..4294967295, TColor as Integer... An
+// integer property of a type not registered here has the Integer range.
+struct TOrdinalRange
+{
+    int64_t Min = 0;
+    int64_t Max = 0;
+    // An unsigned 32-bit type (Cardinal): its values are held in an int and
+    // shown without sign.
+    bool Unsigned32() const { return Min == 0 && Max == 0xFFFFFFFFll; }
+};
+void RegisterOrdinalType(const QString& typeName, int64_t minValue, int64_t maxValue);
+// nullopt when the type is not registered.
+std::optional<TOrdinalRange> FindOrdinalType(const QString& typeName);
+
+// Event types and their parameter lists (TNotifyEvent: Sender: TObject), so
+// that a designer can write the head of a handler.
+enum class TParamFlag { None, Var, Const, Out };
+struct TEventParam
+{
+    QString Name;
+    QString TypeName;
+    TParamFlag Flag = TParamFlag::None;
+};
+struct TEventTypeInfo
+{
+    QString Name;
+    std::vector<TEventParam> Params;
+};
+void RegisterEventType(const TEventTypeInfo& info);
+// nullptr when the type is not registered.
+const TEventTypeInfo* FindEventType(const QString& typeName);
+
 // One published property.
 class PropInfo
 {
@@ -124,6 +157,9 @@ public:
 
     bool IsReadOnly() const { return Kind == TTypeKind::Class ? !SetObject : !Set; }
     bool IsStored(const TObject& obj) const { return !Stored || Stored(obj); }
+    // The value range of an ordinal property: its enumeration's for
+    // enumerations, its declared type's for integers and characters.
+    TOrdinalRange OrdinalRange() const;
     bool IsOrdinal() const
     {
         return Kind == TTypeKind::Integer || Kind == TTypeKind::Int64 || Kind == TTypeKind::Char

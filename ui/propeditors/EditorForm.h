@@ -1,0 +1,18 @@
+#pragma once
+// TvxEditorForm: the base of the windows that property editors open (the
+// collection editor, the menu designer). The designer keeps them and tells
+// them when the design changed (DesignerModified), so they can show the new
+// state.
+
+#include <QDialog>
+
+class TvxEditorForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TvxEditorForm(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+
+    // The design changed (a property was set in the inspector).
+    virtual void DesignerModified() {}
+};

@@ -1,0 +1,107 @@
+#pragma once
+// The strings editor "Edit strings": a modal dialog that edits a string list
+// as lines of text; with its tool bar shown it is a small rich-text editor
+// (font name and size, bold, italic, underline, alignment, bullets, font
+// colour) over a QTextDocument, which the rich-text property editor uses.
+
+#include "platform/graphics/Graphics.h"
+#include "ui/propeditors/PropertyEditor.h"
+
+#include <QDialog>
+#include <QStringList>
+
+class QAction;
+class QActionGroup;
+class QPushButton;
+class QTextEdit;
+class QToolBar;
+class QToolButton;
+
+// String lists: "(TStrings)"; "..." opens the strings editor.
+class TStringsProperty : public TPropertyEditor
+{
+    LM_PROPERTY_EDITOR(TStringsProperty)
+public:
+    using TPropertyEditor::TPropertyEditor;
+    TPropertyAttributes GetAttributes() const override;
+    QString GetValue() const override;
+    // The lines of the first edited list in the dialog (tool bar hidden, no
+    // word wrap); on OK every edited list takes them.
+    void Edit() override;
+};
+
+class TStringsEditorForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TStringsEditorForm(QWidget* parent = nullptr);
+    ~TStringsEditorForm() override;
+
+    QTextEdit* RichEdit() const { return FRichEdit; }
+    QToolBar* ToolBar() const { return FToolBar; }
+    void SetToolBarVisible(bool value);
+    void SetWordWrap(bool value);
+
+    // The text as lines (one per paragraph).
+    QStringList Lines() const;
+    void SetLines(const QStringList& lines);
+    // Changes of the document made while loading do not move the tools.
+    void BeginLoading() { ++FLoading; }
+    void EndLoading();
+
+    // The tools.
+    QAction* FontNameAction() const { return FFontName; }
+    QAction* FontSizeAction() const { return FFontSize; }
+    QAction* BoldAction() const { return FBold; }
+    QAction* ItalicAction() const { return FItalic; }
+    QAction* UnderlineAction() const { return FUnderline; }
+    QAction* AlignLeftAction() const { return FAlignLeft; }
+    QAction* CenterAction() const { return FCenter; }
+    QAction* AlignRightAction() const { return FAlignRight; }
+    QAction* BulletsAction() const { return FBullets; }
+    QAction* FontColorAction() const { return FFontColor; }
+    QToolButton* ToolButton(QAction* action) const;
+    QPushButton* OkButton() const { return FOk; }
+    QPushButton* CancelButton() const { return FCancel; }
+
+    // The colour the Font color tool gives.
+    TColor CurrentColor() const { return FCurrentColor; }
+    // Makes the colour current and gives it to the selection.
+    void ApplyColor(TColor color);
+    void ApplyFontName(const QString& name);
+    void ApplyFontSize(int points);
+    // The sizes the Font size tool offers.
+    static const QList<int>& FontSizes();
+    // The colours of the Font color tool, in their order.
+    static const QList<TColor>& ToolColors();
+
+private:
+    QToolBar* FToolBar;
+    QTextEdit* FRichEdit;
+    QPushButton* FOk;
+    QPushButton* FCancel;
+    QAction* FFontName;
+    QAction* FFontSize;
+    QAction* FBold;
+    QAction* FItalic;
+    QAction* FUnderline;
+    QActionGroup* FAlignGroup;
+    QAction* FAlignLeft;
+    QAction* FCenter;
+    QAction* FAlignRight;
+    QAction* FBullets;
+    QAction* FFontColor;
+    TColor FCurrentColor = clBlack;
+    int FLoading = 0;
+
+    QAction* AddTool(const char* icon, const QString& text, bool checkable);
+    void ToggleStyle(QAction* action);
+    void ToggleBullets();
+    void Align(QAction* action);
+    void SelectionChanged();
+    void UpdateColorGlyph();
+    void ShowColorPicker();
+    void ShowFontNamePicker();
+    void ShowFontSizePicker();
+};
