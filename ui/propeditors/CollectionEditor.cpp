@@ -216,14 +216,11 @@ void TCollectionEditorForm::changeEvent(QEvent* event)
         Guarded([this] { ShowCurrentItem(); });
 }
 
-void TCollectionEditorForm::closeEvent(QCloseEvent* event)
+void TCollectionEditorForm::FormClose()
 {
-    Guarded([this] {
-        SaveFormPlacement(this);
-        if (FDesigner && FComponent)
-            FDesigner->SelectComponent(FComponent);
-    });
-    TvxEditorForm::closeEvent(event);
+    SaveFormPlacement(this);
+    if (FDesigner && FComponent)
+        FDesigner->SelectComponent(FComponent);
 }
 
 bool TCollectionEditorForm::eventFilter(QObject* watched, QEvent* event)

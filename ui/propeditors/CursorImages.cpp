@@ -34,20 +34,34 @@ void drawPointer(QPainter& p, qreal x, qreal y, qreal scale = 1.0)
     drawShape(p, polygonPath({at(0, 0), at(0, 17), at(4, 13), at(7, 20), at(10, 19), at(7, 12), at(12, 12)}));
 }
 
-// A double-headed arrow from a to b.
-void drawDoubleArrow(QPainter& p, QPointF a, QPointF b)
+// An arrow from a to b with a head at b, and at a too when doubled.
+void drawArrow(QPainter& p, QPointF a, QPointF b, bool doubled)
 {
     const QPointF d = b - a;
     const qreal length = std::hypot(d.x(), d.y());
     const QPointF u = d / length;          // along
     const QPointF n(-u.y(), u.x());        // across
     const qreal head = 6, headWidth = 5, shaft = 1.5;
+    QPolygonF shape;
+    if (doubled)
+        shape << a << a + u * head + n * headWidth << a + u * head + n * shaft;
+    else
+        shape << a + n * shaft;
+    shape << b - u * head + n * shaft << b - u * head + n * headWidth << b << b - u * head - n * headWidth
+          << b - u * head - n * shaft;
+    if (doubled)
+        shape << a + u * head - n * shaft << a + u * head - n * headWidth;
+    else
+        shape << a - n * shaft;
     QPainterPath path;
-    path.addPolygon(QPolygonF({a, a + u * head + n * headWidth, a + u * head + n * shaft, b - u * head + n * shaft,
-                               b - u * head + n * headWidth, b, b - u * head - n * headWidth,
-                               b - u * head - n * shaft, a + u * head - n * shaft, a + u * head - n * headWidth}));
+    path.addPolygon(shape);
     path.closeSubpath();
     drawShape(p, path);
+}
+
+void drawDoubleArrow(QPainter& p, QPointF a, QPointF b)
+{
+    drawArrow(p, a, b, true);
 }
 
 void drawHourGlass(QPainter& p, const QRectF& r)
@@ -84,32 +98,35 @@ void drawPage(QPainter& p, const QRectF& r)
 
 void drawSplitBars(QPainter& p, bool vertical)
 {
-    // Two bars across the split and arrows pointing away from it.
+    // Two bars along the split and arrows pointing away from it.
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
     if (vertical) {
-        p.drawRect(QRectF(6, 14, 20, 1.5));
-        p.drawRect(QRectF(6, 17, 20, 1.5));
-        drawDoubleArrow(p, QPointF(16, 3), QPointF(16, 12));
-        drawDoubleArrow(p, QPointF(16, 20), QPointF(16, 29));
+        p.drawRect(QRectF(5, 13.5, 22, 1.5));
+        p.drawRect(QRectF(5, 17, 22, 1.5));
+        drawArrow(p, QPointF(16, 12), QPointF(16, 2), false);
+        drawArrow(p, QPointF(16, 20), QPointF(16, 30), false);
     } else {
-        p.drawRect(QRectF(14, 6, 1.5, 20));
-        p.drawRect(QRectF(17, 6, 1.5, 20));
-        drawDoubleArrow(p, QPointF(3, 16), QPointF(12, 16));
-        drawDoubleArrow(p, QPointF(20, 16), QPointF(29, 16));
+        p.drawRect(QRectF(13.5, 5, 1.5, 22));
+        p.drawRect(QRectF(17, 5, 1.5, 22));
+        drawArrow(p, QPointF(12, 16), QPointF(2, 16), false);
+        drawArrow(p, QPointF(20, 16), QPointF(30, 16), false);
     }
 }
 
+// The pointing hand: white with a black outline, as the system draws it.
 void drawHand(QPainter& p)
 {
     QPainterPath path;
-    path.addRoundedRect(QRectF(11, 2, 4, 14), 2, 2);          // the pointing finger
-    path.addRoundedRect(QRectF(15, 9, 4, 8), 2, 2);
-    path.addRoundedRect(QRectF(19, 10, 4, 8), 2, 2);
-    path.addRoundedRect(QRectF(23, 11, 3.5, 8), 1.7, 1.7);
-    path.addRoundedRect(QRectF(9, 14, 17.5, 12), 4, 4);        // the palm
-    path.addPolygon(QPolygonF({QPointF(11, 18), QPointF(6, 13), QPointF(4, 15), QPointF(9, 22)}));   // the thumb
-    drawShape(p, path.simplified());
+    path.addRoundedRect(QRectF(11, 2, 5, 16), 2.5, 2.5);       // the pointing finger
+    path.addRoundedRect(QRectF(15, 10, 4.5, 8), 2, 2);
+    path.addRoundedRect(QRectF(19, 11, 4.5, 8), 2, 2);
+    path.addRoundedRect(QRectF(23, 12, 4, 8), 2, 2);
+    path.addRoundedRect(QRectF(9, 15, 18.5, 13), 4, 4);        // the palm
+    path.addPolygon(QPolygonF({QPointF(11, 17), QPointF(7, 12), QPointF(4.5, 14), QPointF(9.5, 23)}));   // the thumb
+    p.setPen(QPen(Qt::black, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::white);
+    p.drawPath(path.simplified());
 }
 
 void paintCursor(QPainter& p, int cursor)
@@ -118,10 +135,10 @@ void paintCursor(QPainter& p, int cursor)
     case crDefault:
     case crArrow: drawPointer(p, 4, 2); break;
     case crCross:
-        p.setPen(QPen(Qt::white, 3));
+        p.setPen(QPen(Qt::white, 4));
         p.drawLine(16, 4, 16, 28);
         p.drawLine(4, 16, 28, 16);
-        p.setPen(QPen(Qt::black, 1));
+        p.setPen(QPen(Qt::black, 2));
         p.drawLine(16, 4, 16, 28);
         p.drawLine(4, 16, 28, 16);
         break;
@@ -169,16 +186,21 @@ void paintCursor(QPainter& p, int cursor)
     case crVSplit: drawSplitBars(p, true); break;
     case crAppStart:
         drawPointer(p, 3, 2);
-        drawHourGlass(p, QRectF(18, 16, 9, 13));
+        drawHourGlass(p, QRectF(17, 14, 12, 16));
         break;
     case crHelp: {
         drawPointer(p, 3, 2);
         QFont font = p.font();
-        font.setPixelSize(16);
+        font.setPixelSize(18);
         font.setBold(true);
         QPainterPath mark;
-        mark.addText(QPointF(18, 28), font, QStringLiteral("?"));
-        drawShape(p, mark);
+        mark.addText(QPointF(17, 29), font, QStringLiteral("?"));
+        p.setPen(QPen(Qt::white, 2.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(mark);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawPath(mark);
         break;
     }
     case crHandPoint: drawHand(p); break;

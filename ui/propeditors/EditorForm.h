@@ -15,4 +15,17 @@ public:
 
     // The design changed (a property was set in the inspector).
     virtual void DesignerModified() {}
+
+    void done(int result) override;
+
+protected:
+    // Runs once when the window closes, however it is closed (its close
+    // button, Esc, close()).
+    virtual void FormClose() {}
+
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool FClosing = false;
+    void RunFormClose();
 };

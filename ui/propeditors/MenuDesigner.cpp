@@ -275,12 +275,9 @@ void TMenuDesignerForm::showEvent(QShowEvent* event)
     });
 }
 
-void TMenuDesignerForm::closeEvent(QCloseEvent* event)
+void TMenuDesignerForm::FormClose()
 {
-    Guarded([this] {
-        SaveFormPlacement(this);
-        if (FDesigner && FMenu)
-            FDesigner->SelectRoot();
-    });
-    TvxEditorForm::closeEvent(event);
+    SaveFormPlacement(this);
+    if (FDesigner && FMenu)
+        FDesigner->SelectRoot();
 }

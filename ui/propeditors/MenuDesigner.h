@@ -58,7 +58,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void FormClose() override;
 
 private:
     IPropEditorDesigner* FDesigner;

@@ -43,6 +43,14 @@ class TvxPropList::TValueDelegate : public QStyledItemDelegate
 public:
     explicit TValueDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        // Room for descenders and the in-place edit's frame.
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(std::max(size.height(), option.fontMetrics.height() + 6));
+        return size;
+    }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         if (index.column() != 1) {
@@ -790,8 +798,12 @@ bool TvxPropList::eventFilter(QObject* watched, QEvent* event)
             return false;
         }
         case QEvent::FocusOut: {
+            // Leaving for another row is handled by the row change (one
+            // attempt, one message); leaving the list applies the text here.
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (FModified && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            QWidget* next = QApplication::focusWidget();
+            const bool staysInList = next && (next == FTree || FTree->isAncestorOf(next));
+            if (FModified && !staysInList && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
                 Guarded([this] { CommitEdit(); });
             return false;
         }

@@ -25,6 +25,7 @@
 // list. Objects that are no components (collection items, menu items) must
 // be taken out by the designer before they are freed.
 
+#include "platform/classes/Component.h"
 #include "ui/propeditors/PropertyEditor.h"
 
 #include <QPointer>
@@ -41,7 +42,6 @@ class QListWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TComponent;
 class TFreeNotifier;
 class TPersistent;
 
