@@ -32,9 +32,13 @@ protected:
     }
     void TearDown() override
     {
+        // Deleting a window may delete other top-level widgets (its popups).
+        std::vector<QPointer<TCollectionEditorForm>> forms;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<TCollectionEditorForm*>(w))
-                delete w;
+            if (auto* form = qobject_cast<TCollectionEditorForm*>(w))
+                forms.emplace_back(form);
+        for (const auto& form : forms)
+            delete form.data();
     }
 
     TCollectionEditorForm* Open()
