@@ -4,10 +4,14 @@
 #include "engine/base/Translate.h"
 #include "engine/widgets/ModalRunner.h"
 #include "platform/classes/Strings.h"
+#include "ui/controls/DropDownButton.h"
+#include "ui/controls/DropDownForm3.h"
+#include "ui/controls/ListBox.h"
 #include "ui/propeditors/PropEditorIcons.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -314,14 +318,152 @@ void TStringsEditorForm::ApplyFontSize(int points)
     FRichEdit->setFocus();
 }
 
+// ---- the pickers in the popup host ---------------------------------------------------------
+
+namespace {
+
+// Rows the font name and size lists show before they scroll.
+constexpr int kPickerRows = 10;
+constexpr int kColorButtonsPerRow = 4;
+
+int pickerRowHeight(const QListWidget& list)
+{
+    const int height = list.count() > 0 ? list.sizeHintForRow(0) : 0;
+    return height > 0 ? height : list.fontMetrics().height() + 2;
+}
+
+} // namespace
+
 void TStringsEditorForm::ShowColorPicker()
 {
+    // A second click on the tool while a popup is open leaves it alone.
+    if (IsDropDownFormOpen())
+        return;
+    QToolButton* button = ToolButton(FFontColor);
+    TDropDownForm3* host = CreateDropDownForm();
+    host->SetOwnerEdit(FRichEdit);
+    const QList<TColor>& colors = ToolColors();
+    for (int i = 0; i < colors.size(); ++i) {
+        auto* swatch = new TvxDropDownButton(host->Client());
+        swatch->setObjectName(QStringLiteral("ColorButton%1").arg(i));
+        swatch->setGeometry((i % kColorButtonsPerRow) * 20, (i / kColorButtonsPerRow) * 20, 20, 20);
+        swatch->SetColor(colors[i]);
+        swatch->setProperty("Tag", i);
+        const TColor color = colors[i];
+        connect(swatch, &TvxDropDownButton::clicked, this, GuardedSlot([this, color] {
+                    CloseDropDownForm();
+                    ApplyColor(color);
+                }));
+    }
+    // Clicks go on to the buttons; the popup stays until one is picked.
+    host->OnMouseMessage = [](TDropDownForm3&, TDropDownMessage&, bool& closeIt, bool& handled) {
+        closeIt = false;
+        handled = false;
+    };
+    if (button)
+        host->move(button->mapToGlobal(QPoint(0, button->height())));
+    ShowDropDownForm();
 }
 
 void TStringsEditorForm::ShowFontNamePicker()
 {
+    QStringList names = QFontDatabase::families();
+    names.sort(Qt::CaseInsensitive);
+    const QString current = FRichEdit->currentCharFormat().font().family();
+    ShowListPicker(FFontName, names, current, width() / 2, [this](const QString& name) { ApplyFontName(name); });
 }
 
 void TStringsEditorForm::ShowFontSizePicker()
 {
+    QStringList sizes;
+    for (int size : FontSizes())
+        sizes << QString::number(size);
+    const QString current = QString::number(qRound(FRichEdit->currentCharFormat().font().pointSizeF()));
+    ShowListPicker(FFontSize, sizes, current, width() / 6,
+                   [this](const QString& size) { ApplyFontSize(size.toInt()); });
+}
+
+void TStringsEditorForm::ShowListPicker(QAction* tool, const QStringList& items, const QString& current, int width,
+                                        std::function<void(const QString&)> choice)
+{
+    // A new popup replaces one that is open.
+    TDropDownForm3* host = CreateDropDownForm();
+    host->SetOwnerEdit(FRichEdit);
+    auto* list = new TvxListBox(host->Client());
+    list->setObjectName(QStringLiteral("PickerList"));
+    list->setFrameShape(QFrame::NoFrame);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->addItems(items);
+    list->setCurrentRow(std::max(0, int(items.indexOf(current))));
+    const int rows = std::clamp(int(items.size()), 1, kPickerRows);
+    list->setFixedSize(std::max(width, 40), rows * pickerRowHeight(*list) + 2 * list->frameWidth());
+    list->scrollToItem(list->currentItem());
+    host->SetActiveControl(list);
+    FPickerList = list;
+    FPickerChoice = std::move(choice);
+    host->OnMouseMessage = [this](TDropDownForm3&, TDropDownMessage& m, bool& closeIt, bool& handled) {
+        ListPickerMouse(m, closeIt, handled);
+    };
+    host->OnKeyMessage = [this](TDropDownForm3&, TDropDownMessage& m, bool& closeIt, bool& handled) {
+        ListPickerKey(m, closeIt, handled);
+    };
+    if (QToolButton* button = ToolButton(tool))
+        host->move(button->mapToGlobal(QPoint(0, button->height())));
+    ShowDropDownForm();
+}
+
+void TStringsEditorForm::PickListEntry(int row)
+{
+    if (!FPickerList || row < 0 || row >= FPickerList->count())
+        return;
+    const QString text = FPickerList->item(row)->text();
+    if (FPickerChoice)
+        FPickerChoice(text);
+}
+
+void TStringsEditorForm::ListPickerMouse(TDropDownMessage& message, bool& closeIt, bool& handled)
+{
+    if (!FPickerList)
+        return;
+    const QPoint inView = message.PosIn(FPickerList->viewport());
+    if (FPickerList->viewport()->rect().contains(inView)) {
+        if (QListWidgetItem* item = FPickerList->itemAt(inView)) {
+            FPickerList->setCurrentItem(item);
+            PickListEntry(FPickerList->row(item));
+            return;
+        }
+    }
+    // The list's scroll bar scrolls it and keeps it open.
+    if (FPickerList->rect().contains(message.PosIn(FPickerList))) {
+        closeIt = false;
+        handled = false;
+    }
+}
+
+void TStringsEditorForm::ListPickerKey(TDropDownMessage& message, bool& closeIt, bool& handled)
+{
+    closeIt = false;
+    if (!FPickerList || FPickerList->count() == 0)
+        return;
+    const int last = FPickerList->count() - 1;
+    const int current = FPickerList->currentRow();
+    // A page is the entries that fit in the list, less one.
+    const int page = std::max(1, FPickerList->viewport()->height() / pickerRowHeight(*FPickerList) - 1);
+    auto moveTo = [&](int row) {
+        handled = true;
+        FPickerList->setCurrentRow(std::clamp(row, 0, last));
+    };
+    switch (message.Key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        handled = true;
+        closeIt = true;
+        PickListEntry(current);
+        break;
+    case Qt::Key_Up: moveTo(current - 1); break;
+    case Qt::Key_Down: moveTo(current + 1); break;
+    case Qt::Key_PageUp: moveTo(current - page); break;
+    case Qt::Key_PageDown: moveTo(current + page); break;
+    default: break;
+    }
 }

@@ -8,10 +8,15 @@
 #include "ui/propeditors/PropertyEditor.h"
 
 #include <QDialog>
+#include <QListWidget>
+#include <QPointer>
 #include <QStringList>
+
+#include <functional>
 
 class QAction;
 class QActionGroup;
+struct TDropDownMessage;
 class QPushButton;
 class QTextEdit;
 class QToolBar;
@@ -75,6 +80,8 @@ public:
     static const QList<int>& FontSizes();
     // The colours of the Font color tool, in their order.
     static const QList<TColor>& ToolColors();
+    // The list of font names or sizes while its popup is open, else null.
+    QListWidget* PickerList() const { return FPickerList; }
 
 private:
     QToolBar* FToolBar;
@@ -94,6 +101,8 @@ private:
     QAction* FFontColor;
     TColor FCurrentColor = clBlack;
     int FLoading = 0;
+    QPointer<QListWidget> FPickerList;
+    std::function<void(const QString&)> FPickerChoice;
 
     QAction* AddTool(const char* icon, const QString& text, bool checkable);
     void ToggleStyle(QAction* action);
@@ -104,4 +113,9 @@ private:
     void ShowColorPicker();
     void ShowFontNamePicker();
     void ShowFontSizePicker();
+    void ShowListPicker(QAction* tool, const QStringList& items, const QString& current, int width,
+                        std::function<void(const QString&)> choice);
+    void PickListEntry(int row);
+    void ListPickerMouse(TDropDownMessage& message, bool& closeIt, bool& handled);
+    void ListPickerKey(TDropDownMessage& message, bool& closeIt, bool& handled);
 };
