@@ -289,18 +289,20 @@ public:
         c->Brush()->SetStyle(bsClear);
         c->Realize(csFontValid | csBrushValid);
         c->SetTextAlign(TA_BASELINE | TA_LEFT);
-        // Qt may have laid the run out wider than the font's own advances
-        // (justified text, its fractional positions): the difference goes
-        // into the blanks, so the words stand where Qt put them.
+        const int x = int(std::lround(at.x())), y = int(std::lround(at.y()));
+        // Qt may have laid the run out wider or narrower than the font's own
+        // advances (justified text, its fractional positions): the
+        // difference goes into the blanks, so the words stand where Qt put them.
         std::vector<int> dx;
         if (lf.Escapement == 0 && ti.width() > 0) {
             dx = c->CharAdvances(text);
-            int natural = 0;
+            int width = 0;
             for (int a : dx)
-                natural += a;
+                width += a;
             const int blanks = int(text.count(u' '));
-            const int spare = int(std::lround(ti.width() * xs)) - natural;
-            if (blanks > 0 && spare != 0 && spare > -natural / 2) {
+            const int spare = int(std::lround(ti.width() * xs)) - width;
+            if (blanks > 0 && spare != 0 && spare > -width / 2) {
+                const std::vector<int> natural = dx;
                 int given = 0, seen = 0;
                 for (qsizetype i = 0; i < text.size(); ++i)
                     if (text.at(i) == u' ') {
@@ -309,10 +311,11 @@ public:
                         dx[size_t(i)] += share;
                         given += share;
                     }
+                TextInPieces(x, y, text, dx, natural, -lf.Height);
+                return;
             }
         }
-        c->ExtTextOut(int(std::lround(at.x())), int(std::lround(at.y())), 0, nullptr, text,
-                      dx.empty() ? nullptr : dx.data());
+        c->ExtTextOut(x, y, 0, nullptr, text, dx.empty() ? nullptr : dx.data());
     }
 
 private:
@@ -332,6 +335,35 @@ private:
     QPainterPath FClip;
 
     QTransform AreaTranslation() const { return QTransform::fromTranslate(FDevice->Area().Left, FDevice->Area().Top); }
+
+    // Writes a run whose blanks were widened or narrowed. Players of the
+    // page space a text record with the device's own advances unless all
+    // are equal, so the adjusted advances alone would be lost on replay:
+    // the difference would gather at the run's end and eat its last blank
+    // (or a justified line would not be justified). A word whose position
+    // drifted noticeably from the font's own spacing therefore starts a
+    // record of its own.
+    void TextInPieces(int x, int y, const QString& text, const std::vector<int>& dx, const std::vector<int>& natural,
+                      int emPixels)
+    {
+        TCanvas* c = FDevice->Canvas();
+        const int tolerance = std::max(1, emPixels / 16);
+        qsizetype start = 0;
+        int startX = x;     // where the piece begins
+        int drift = 0;      // adjusted minus natural advances since start
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const bool wordStart = i > start && text.at(i - 1) == u' ' && text.at(i) != u' ';
+            if (wordStart && std::abs(drift) > tolerance) {
+                c->ExtTextOut(startX, y, 0, nullptr, QStringView(text).mid(start, i - start), dx.data() + start);
+                for (qsizetype k = start; k < i; ++k)
+                    startX += dx[size_t(k)];
+                start = i;
+                drift = 0;
+            }
+            drift += dx[size_t(i)] - natural[size_t(i)];
+        }
+        c->ExtTextOut(startX, y, 0, nullptr, QStringView(text).mid(start), dx.data() + start);
+    }
 
     static TPoint Round(const QPointF& p)
     {

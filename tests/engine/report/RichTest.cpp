@@ -5,10 +5,21 @@
 #include "tests/engine/report/ReportTestSupport.h"
 
 #include "engine/objects/Rich.h"
+#include "engine/pages/EMFParser.h"
+#include "engine/pages/Printer.h"
+#include "engine/richtext/RichTextLayout.h"
+#include "platform/emf/Metafile.h"
+#include "tests/engine/pages/SpyCanvas.h"
 #include "engine/report/Band.h"
 #include "platform/classes/Strings.h"
 
+#include <QTextBlock>
+#include <QTextLayout>
+
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -35,6 +46,19 @@ QString Paragraphs(int n)
     return body;
 }
 
+// The texts of a page joined line by line (a line may be drawn in several
+// records), with their baselines.
+std::vector<std::pair<QString, int>> PrintedLines(const TInspectedPage& page)
+{
+    std::vector<std::pair<QString, int>> lines;
+    for (const TDrawnText& text : page.Texts) {
+        if (!lines.empty() && lines.back().second == text.Y)
+            lines.back().first += text.Text;
+        else
+            lines.emplace_back(text.Text, text.Y);
+    }
+    return lines;
+}
 
 } // namespace
 
@@ -96,8 +120,13 @@ TEST(RichTest, AutoSizeBandContinuesAfterTheLastWholeLineAndSizesTheBand)
     const auto pages = rig.Pages();
     ASSERT_GE(pages.size(), 3u);
     QStringList all;
+    int lastBaseline = -1;
     for (const TInspectedPage& page : pages)
-        all << page.TextList("Para");
+        for (const auto& [text, baseline] : PrintedLines(page))
+            if (text.startsWith("Para")) {
+                all << text;
+                lastBaseline = baseline;
+            }
     QStringList expected;
     for (int i = 1; i <= 150; ++i)
         expected << QStringLiteral("Para %1").arg(i);
@@ -110,7 +139,6 @@ TEST(RichTest, AutoSizeBandContinuesAfterTheLastWholeLineAndSizesTheBand)
     // The next band follows the last line.
     const TInspectedPage& last = pages.back();
     ASSERT_NE(last.Find("Next"), nullptr);
-    const int lastBaseline = last.Find("Para 150")->Y;
     EXPECT_GT(last.Find("Next")->Y, lastBaseline);
     EXPECT_LT(last.Find("Next")->Y, lastBaseline + 40);
 }
@@ -171,4 +199,143 @@ TEST(RichTest, FieldErrorsArePrinted)
                    QString(), "TvxrDBRich"))));
     rig.Run();
     EXPECT_EQ(rig.Pages()[0].TextList(), QStringList{"Field 'Nothing' not found"});
+}
+
+namespace richreplay {
+
+// A canvas at the page store's resolution that writes down what the replay
+// asks it to draw.
+class TGlyphSpy : public lm::test::TSpyCanvas
+{
+public:
+    explicit TGlyphSpy(int dpi) { SetResolution(dpi, dpi); }
+};
+
+struct TWordAt
+{
+    QString Word;
+    int Line = 0;
+    int X = 0;     // where its first character starts
+    int End = 0;   // where its last character ends
+};
+
+// The words of the replayed page in drawing order, at the positions the
+// device's own advances give them (as a PDF or the preview shows them).
+std::vector<TWordAt> ReplayedWords(const TMetafile& page, int dpi)
+{
+    TGlyphSpy spy(dpi);
+    TEMFParser parser(&spy);
+    parser.LoadFromMetafile(page);
+    parser.Play();
+    std::vector<TWordAt> words;
+    bool afterBlank = true;
+    int line = -1, lastY = INT_MIN;
+    for (const auto& call : spy.Of("text")) {
+        int x = call.Args[0];
+        if (call.Args[1] != lastY)
+            afterBlank = true, ++line;
+        lastY = call.Args[1];
+        for (qsizetype i = 0; i < call.Text.size(); ++i) {
+            const QChar c = call.Text.at(i);
+            if (c == u' ')
+                afterBlank = true;
+            else if (afterBlank)
+                words.push_back({QString(c), line, x, x}), afterBlank = false;
+            else if (!words.empty())
+                words.back().Word += c;
+            x += call.Dx[size_t(i)];
+            if (c != u' ')
+                words.back().End = x;
+        }
+    }
+    return words;
+}
+
+// The words as the layout places them, from the object's left edge.
+std::vector<TWordAt> LaidOutWords(const QString& rtf, int dpi, int width)
+{
+    TRichTextLayout layout(dpi);
+    layout.Load(rtf);
+    layout.SetWidth(width);
+    std::vector<TWordAt> words;
+    int lineNo = -1;
+    for (QTextBlock b = layout.Document().begin(); b.isValid(); b = b.next()) {
+        const QString text = b.text();
+        const QTextLayout* l = b.layout();
+        for (int n = 0; n < l->lineCount(); ++n) {
+            const QTextLine line = l->lineAt(n);
+            ++lineNo;
+            for (int i = line.textStart(); i < line.textStart() + line.textLength(); ++i) {
+                if (text.at(i) == u' ')
+                    continue;
+                const int x = int(std::lround(line.cursorToX(i)));
+                if (i == line.textStart() || text.at(i - 1) == u' ')
+                    words.push_back({QString(text.at(i)), lineNo, x, x});
+                else
+                    words.back().Word += text.at(i);
+                words.back().End = int(std::lround(line.cursorToX(i + 1)));
+            }
+        }
+    }
+    return words;
+}
+
+} // namespace richreplay
+
+TEST(RichTest, ReplayedWordsAndBlanksStandWhereTheLayoutPutThem)
+{
+    // A PDF or the preview replays the page and spaces each text record
+    // with the device's own advances. Runs with many blanks, the blank
+    // before a run in another font and justified lines must still show
+    // their words and blanks where the layout put them.
+    const QString sentence = QStringLiteral(
+        "This sample shows \\b every kind of report object\\b0  on one report: \\i rich text\\i0  like this "
+        "paragraph, pictures from \\cf1 PNG\\cf0  and \\cf1 EMF\\cf0  data, an arrow, a barcode of every order, "
+        "\\cf2\\b bar and pie charts\\b0\\cf0  for every region, a frame with two bands and a memo that runs over "
+        "pages.");
+    const struct
+    {
+        const char* Name;
+        int Dpi;
+        QString Body;
+    } cases[] = {
+        {"ragged", 600, sentence},
+        {"justified", 600, QStringLiteral("\\qj ") + sentence + QStringLiteral(" ") + sentence},
+        {"ragged at screen resolution", 96, sentence},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const int dpi = c.Dpi;
+        const QString rtf = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"
+                                           "{\\colortbl ;\\red31\\green58\\blue110;\\red192\\green80\\blue0;}\\f0\\fs20 ")
+                            + c.Body + QStringLiteral("\\par}");
+        TReportRig rig;
+        rig.Report()->Printer()->SetFixedReferenceDpi(dpi, dpi);
+        rig.SetPage(PageText(BandText(
+            "Band", "      MMHeight = 600",
+            RichObject("R", "        MMLeft = 0\n        MMTop = 0\n        MMWidth = 1800\n        MMHeight = 500", rtf))));
+        rig.Run();
+        const std::vector<richreplay::TWordAt> replayed =
+            richreplay::ReplayedWords(*rig.Report()->Printer()->Pages(0)->GetMetafile(), dpi);
+        const std::vector<richreplay::TWordAt> laidOut =
+            richreplay::LaidOutWords(rtf, dpi, rig.Report()->Printer()->MMToPixH(1800));
+        ASSERT_EQ(replayed.size(), laidOut.size());
+        ASSERT_FALSE(replayed.empty());
+        const int left = replayed[0].X - laidOut[0].X;
+        const double em = 10.0 * dpi / 72;
+        for (size_t i = 0; i < replayed.size(); ++i) {
+            const richreplay::TWordAt& r = replayed[i];
+            const richreplay::TWordAt& q = laidOut[i];
+            ASSERT_EQ(r.Word, q.Word) << i;
+            ASSERT_EQ(r.Line, q.Line) << r.Word.toStdString();
+            EXPECT_LE(std::abs(r.X - left - q.X), em / 8) << r.Word.toStdString();
+            // The blank before a word keeps most of its width.
+            if (i > 0 && replayed[i - 1].Line == r.Line) {
+                const int blank = r.X - replayed[i - 1].End;
+                const int laidOutBlank = q.X - laidOut[i - 1].End;
+                EXPECT_LE(std::abs(blank - laidOutBlank), laidOutBlank * 0.3 + 1)
+                    << "before " << r.Word.toStdString() << ": " << blank << " instead of " << laidOutBlank;
+            }
+        }
+    }
 }
