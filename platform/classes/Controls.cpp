@@ -79,11 +79,14 @@ TControl::TControl(TComponent* owner) : TComponent(owner), FFont(new TFont)
     FFont->OnChange = [this](TObject*) {
         FParentFont = false;
         FontChanged();
+        Invalidate();
     };
 }
 
 TControl::~TControl()
 {
+    NotifyObservers([this](IControlObserver* o) { o->ControlDestroyed(this); });
+    FObservers.clear();
     if (FParent)
         FParent->RemoveControl(this);
     delete FFont;
@@ -98,6 +101,35 @@ void TControl::SetBounds(int left, int top, int width, int height)
     FWidth = width;
     FHeight = height;
     Resized();
+    NotifyObservers([this](IControlObserver* o) { o->ControlBoundsChanged(this); });
+}
+
+void TControl::AddObserver(IControlObserver* observer)
+{
+    if (observer && std::find(FObservers.begin(), FObservers.end(), observer) == FObservers.end())
+        FObservers.push_back(observer);
+}
+
+void TControl::RemoveObserver(IControlObserver* observer)
+{
+    std::erase(FObservers, observer);
+}
+
+void TControl::Invalidate()
+{
+    NotifyObservers([this](IControlObserver* o) { o->ControlInvalidated(this); });
+}
+
+void TControl::BringToFront()
+{
+    if (FParent)
+        FParent->SetChildOrder(this, FParent->ControlCount() - 1);
+}
+
+void TControl::SendToBack()
+{
+    if (FParent)
+        FParent->SetChildOrder(this, 0);
 }
 
 void TControl::SetParent(TWinControl* parent)
@@ -148,6 +180,7 @@ void TWinControl::InsertControl(TControl* control)
     if (auto* w = ObjectCast<TWinControl>(control))
         FTabList.push_back(w);
     control->FParent = this;
+    NotifyObservers([this, control](IControlObserver* o) { o->ControlChildAdded(this, control); });
 }
 
 void TWinControl::RemoveControl(TControl* control)
@@ -157,6 +190,7 @@ void TWinControl::RemoveControl(TControl* control)
         std::erase(FTabList, w);
     if (control->FParent == this)
         control->FParent = nullptr;
+    NotifyObservers([this, control](IControlObserver* o) { o->ControlChildRemoved(this, control); });
 }
 
 bool TWinControl::ContainsControl(const TControl* control) const
@@ -210,6 +244,7 @@ void TWinControl::SetChildOrder(TComponent* child, int order)
     FControls.erase(it);
     order = std::clamp(order, 0, int(FControls.size()));
     FControls.insert(FControls.begin() + order, control);
+    NotifyObservers([this](IControlObserver* o) { o->ControlChildOrderChanged(this); });
 }
 
 // ---- TCustomForm, TForm ------------------------------------------------------------

@@ -9,9 +9,30 @@
 
 #include <QRect>
 
+#include <algorithm>
 #include <vector>
 
 class TWinControl;
+class TControl;
+
+// What a view of a control hears from the model: the headless controls know
+// no widgets, so a design surface follows them through this interface.
+class IControlObserver
+{
+public:
+    virtual ~IControlObserver() = default;
+    // Left, Top, Width or Height changed.
+    virtual void ControlBoundsChanged(TControl* control) {}
+    // The control's look changed (a property it paints).
+    virtual void ControlInvalidated(TControl* control) {}
+    // A child was inserted into or removed from the control, or the order
+    // of its children (their stacking) changed.
+    virtual void ControlChildAdded(TControl* control, TControl* child) {}
+    virtual void ControlChildRemoved(TControl* control, TControl* child) {}
+    virtual void ControlChildOrderChanged(TControl* control) {}
+    // The control is being destroyed; the observer is forgotten afterwards.
+    virtual void ControlDestroyed(TControl* control) {}
+};
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 const EnumInfo& AlignInfo();
@@ -79,7 +100,28 @@ public:
     // Called after the bounds changed.
     virtual void Resized() {}
 
+    // Observers (not owned) hear of bounds, look, children and destruction.
+    void AddObserver(IControlObserver* observer);
+    void RemoveObserver(IControlObserver* observer);
+    bool HasObservers() const { return !FObservers.empty(); }
+    // Tells the observers that the control's look changed.
+    void Invalidate();
+    // Moves the control to the end (front) or the start (back) of its
+    // parent's controls.
+    void BringToFront();
+    void SendToBack();
+
 protected:
+    template <typename F>
+    void NotifyObservers(F&& call)
+    {
+        // An observer may remove itself while it is told.
+        const std::vector<IControlObserver*> observers = FObservers;
+        for (IControlObserver* o : observers)
+            if (std::find(FObservers.begin(), FObservers.end(), o) != FObservers.end())
+                call(o);
+    }
+
     virtual void FontChanged() {}
 
 private:
@@ -97,6 +139,7 @@ private:
     QString FHint;
     bool FShowHint = false;
     int FCursor = crDefault;
+    std::vector<IControlObserver*> FObservers;
 };
 
 class TWinControl : public TControl
