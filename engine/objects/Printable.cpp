@@ -46,6 +46,14 @@ TvxrPrintable::TvxrPrintable(TComponent* owner)
     FFont->SetName(QStringLiteral("Arial"));
     FFont->SetSize(10);
     FFont->SetCharset(DEFAULT_CHARSET);
+    // Font, brush and pen changes repaint the object at design time; a
+    // label also takes the size of its text again.
+    FFont->OnChange = [this](TObject*) {
+        FontChanged();
+        Invalidate();
+    };
+    FBrush->OnChange = [this](TObject*) { Invalidate(); };
+    FPen->OnChange = [this](TObject*) { Invalidate(); };
     SetShowHint(true);
     SetWidth(87);
     SetMMHeight(400);

@@ -42,7 +42,11 @@ public:
     int TabOrder() const { return FTabOrder; }
     void SetTabOrder(int value);
     TFrameBorder Frame() const { return FFrame; }
-    void SetFrame(TFrameBorder value) { FFrame = value; }
+    void SetFrame(TFrameBorder value)
+    {
+        FFrame = value;
+        Invalidate();
+    }
     TvxrFont* Font() const { return FFont.get(); }
     void SetFont(TvxrFont* value);
     TBrush* Brush() const { return FBrush.get(); }

@@ -227,6 +227,8 @@ TvxrCustomBand::TvxrCustomBand(TComponent* owner)
     SetCaption(QString());
     FBrush->SetColor(clWhite);
     FBrush->SetStyle(bsSolid);
+    FBrush->OnChange = [this](TObject*) { Invalidate(); };
+    FPen->OnChange = [this](TObject*) { Invalidate(); };
 }
 
 TvxrCustomBand::~TvxrCustomBand() = default;
@@ -262,6 +264,7 @@ void TvxrCustomBand::SetCollapsed(bool value)
     FInMMHeightSetter = true;
     SetHeight(value ? 40 : MMToScreenPix(FMMHeight));
     FInMMHeightSetter = false;
+    Invalidate();
 }
 
 void TvxrCustomBand::SetBrush(TBrush* value)
@@ -279,6 +282,7 @@ void TvxrCustomBand::SetColumns(int value)
     if (value <= 0 || value > 0xFFFF)
         return;
     FColumns = value;
+    Invalidate();
 }
 
 void TvxrCustomBand::SetParent(TWinControl* parent)

@@ -45,7 +45,11 @@ public:
     int Columns() const { return FColumns; }
     void SetColumns(int value);
     TFrameBorder Frame() const { return FFrame; }
-    void SetFrame(TFrameBorder value) { FFrame = value; }
+    void SetFrame(TFrameBorder value)
+    {
+        FFrame = value;
+        Invalidate();
+    }
     bool PrintOnEveryPage() const { return FPrintOnEveryPage; }
     void SetPrintOnEveryPage(bool value) { FPrintOnEveryPage = value; }
     bool AlignToBottom() const { return FAlignToBottom; }

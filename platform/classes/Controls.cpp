@@ -104,6 +104,12 @@ void TControl::SetBounds(int left, int top, int width, int height)
     NotifyObservers([this](IControlObserver* o) { o->ControlBoundsChanged(this); });
 }
 
+void TControl::SetName(const QString& name)
+{
+    TComponent::SetName(name);
+    Invalidate();
+}
+
 void TControl::AddObserver(IControlObserver* observer)
 {
     if (observer && std::find(FObservers.begin(), FObservers.end(), observer) == FObservers.end())

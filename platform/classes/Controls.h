@@ -85,13 +85,20 @@ public:
     bool ParentFont() const { return FParentFont; }
     void SetParentFont(bool v) { FParentFont = v; }
     const QString& Caption() const { return FCaption; }
-    virtual void SetCaption(const QString& v) { FCaption = v; }
+    virtual void SetCaption(const QString& v)
+    {
+        FCaption = v;
+        Invalidate();
+    }
     const QString& Hint() const { return FHint; }
     void SetHint(const QString& v) { FHint = v; }
     bool ShowHint() const { return FShowHint; }
     void SetShowHint(bool v) { FShowHint = v; }
     int Cursor() const { return FCursor; }
     void SetCursor(int v) { FCursor = v; }
+
+    // Design looks show names: a new name repaints.
+    void SetName(const QString& name) override;
 
     bool HasParent() const override { return true; }
     TComponent* GetParentComponent() const override;

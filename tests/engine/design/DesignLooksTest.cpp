@@ -1,0 +1,236 @@
+// Design looks drawn into images at 96 dpi: the page's centimetre grid and
+// margins, the band's level text and collapse button, the label's link
+// markers and selection corners, the frame lines.
+
+#include "engine/design/DesignLayout.h"
+#include "engine/design/DesignPaint.h"
+#include "engine/objects/Label.h"
+#include "engine/objects/Memo.h"
+#include "engine/report/Band.h"
+#include "engine/report/Page.h"
+#include "engine/report/PageForm.h"
+#include "engine/report/ReportClasses.h"
+#include "engine/report/ReportUnits.h"
+#include "platform/classes/Strings.h"
+#include "platform/emf/PainterCanvas.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage Look(TControl& control, QColor background = Qt::white)
+{
+    QImage image(control.Width(), control.Height(), QImage::Format_RGB32);
+    image.fill(background);
+    QPainter painter(&image);
+    PaintDesignLook(control, painter);
+    painter.end();
+    return image;
+}
+
+QColor At(const QImage& image, int x, int y)
+{
+    return QColor(image.pixel(x, y));
+}
+
+bool ColumnHas(const QImage& image, int x, int y0, int y1, QColor colour)
+{
+    for (int y = y0; y < y1; ++y)
+        if (At(image, x, y) == colour)
+            return true;
+    return false;
+}
+
+// Ink of any colour but white: text is drawn with anti-aliasing.
+bool AreaHasInk(const QImage& image, const QRect& r)
+{
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (At(image, x, y) != QColor(Qt::white))
+                return true;
+    return false;
+}
+
+bool AreaHas(const QImage& image, const QRect& r, QColor colour)
+{
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (At(image, x, y) == colour)
+                return true;
+    return false;
+}
+
+const QColor kGrid = QColor(0xDC, 0xDC, 0xDC);   // colour 14474460
+const QColor kSilver = QColor(0xC0, 0xC0, 0xC0);
+const QColor kGray = QColor(0x80, 0x80, 0x80);
+
+struct DesignRig
+{
+    DesignRig()
+    {
+        InitReportClasses();
+        form = std::make_unique<TvxrPageForm>(nullptr);
+        page = new TvxrPage(form.get());
+        page->SetName(QStringLiteral("vxrPage1"));
+        page->SetParent(form.get());
+    }
+    TvxrBand* AddBand(const QString& name, int mmHeight, TWinControl* parent = nullptr)
+    {
+        auto* band = new TvxrBand(form.get());
+        band->SetName(name);
+        band->SetParent(parent ? parent : page);
+        band->SetMMHeight(mmHeight);
+        AlignDesignControls(*band->Parent(), band);
+        return band;
+    }
+    std::unique_ptr<TvxrPageForm> form;
+    TvxrPage* page;
+};
+
+} // namespace
+
+TEST(DesignLooks, PageGridEveryCentimetreAndMarginsInRed)
+{
+    DesignRig rig;
+    ASSERT_EQ(ScreenPixelsPerInch(), 96);
+    ASSERT_EQ(rig.page->Width(), 794);   // 210 mm
+    const QImage image = Look(*rig.page);
+    // Vertical lines at 0, 38, 76, ... up to the last one left of the width
+    // (the margins' dotted lines cover those at 1 and 20 cm).
+    int lines = 0;
+    for (int p = 0; MMToScreenPix(p) < rig.page->Width(); p += 100, ++lines)
+        if (p != 100 && p != 2000)
+            EXPECT_EQ(At(image, MMToScreenPix(p), 300), kGrid) << p;
+    EXPECT_EQ(lines, 21);   // 0 .. 20 cm; the line at 21 cm would lie beyond the width
+    EXPECT_EQ(MMToScreenPix(100), 38);
+    EXPECT_EQ(At(image, 76, 300), kGrid);
+    EXPECT_EQ(At(image, 57, 300), QColor(Qt::white));
+    EXPECT_EQ(At(image, 300, 76), kGrid);
+    // Numbers beside the lines, near the top.
+    EXPECT_TRUE(AreaHasInk(image, QRect(78, 3, 8, 10)));
+    EXPECT_FALSE(AreaHasInk(image, QRect(90, 3, 8, 10)));
+    // Margins of 10 mm (38 px): dotted red rows and columns.
+    const int top = MMToScreenPix(rig.page->TopMargin());
+    const int left = MMToScreenPix(rig.page->LeftMargin());
+    int redOnTop = 0;
+    for (int x = 100; x < 200; ++x)
+        redOnTop += At(image, x, top) == QColor(Qt::red);
+    EXPECT_GT(redOnTop, 20);
+    EXPECT_LT(redOnTop, 100);   // dotted, not solid
+    EXPECT_TRUE(ColumnHas(image, left, 100, 200, QColor(Qt::red)));
+    EXPECT_TRUE(ColumnHas(image, rig.page->Width() - MMToScreenPix(rig.page->RightMargin()), 100, 200,
+                          QColor(Qt::red)));
+}
+
+TEST(DesignLooks, BandShowsNameLevelAndCollapseButton)
+{
+    DesignRig rig;
+    TvxrBand* outer = rig.AddBand(QStringLiteral("Outer"), 300);
+    TvxrBand* inner = rig.AddBand(QStringLiteral("Inner"), 150, outer);
+    EXPECT_EQ(outer->Level(), 1);
+    EXPECT_EQ(inner->Level(), 2);
+
+    QImage image = Look(*outer);
+    const int w = outer->Width();
+    const int h = outer->Height();
+    // Name at the left, "Level 1" at the right, both in the design colour.
+    EXPECT_TRUE(AreaHasInk(image, QRect(5, h - 16, 30, 13)));
+    EXPECT_TRUE(AreaHasInk(image, QRect(w - 45, h - 16, 38, 13)));
+    EXPECT_FALSE(AreaHasInk(image, QRect(w / 2 - 20, h - 16, 40, 13)));
+    // The button's outline and its minus stroke, in grey; no upright.
+    EXPECT_EQ(At(image, w - 20, 10), kGray);
+    EXPECT_EQ(At(image, w - 13, 13), kGray);
+    EXPECT_NE(At(image, w - 13, 10), kGray);
+
+    outer->SetCollapsed(true);
+    EXPECT_EQ(outer->Height(), 40);
+    image = Look(*outer);
+    EXPECT_EQ(At(image, w - 13, 10), kGray);
+    outer->SetCollapsed(false);
+    EXPECT_EQ(outer->Height(), MMToScreenPix(300));
+}
+
+TEST(DesignLooks, BandColumnsAreSilverBeyondTheFirst)
+{
+    DesignRig rig;
+    TvxrBand* band = rig.AddBand(QStringLiteral("Cols"), 200);
+    band->SetColumns(3);
+    const QImage image = Look(*band);
+    const int columnWidth = band->Width() / 3;
+    EXPECT_EQ(At(image, columnWidth / 2, 30), QColor(Qt::white));
+    EXPECT_EQ(At(image, columnWidth + columnWidth / 2, 30), kSilver);
+    EXPECT_EQ(At(image, 2 * columnWidth + columnWidth / 2, 30), kSilver);
+}
+
+TEST(DesignLooks, LabelLinkMarkersAndSelectionCorners)
+{
+    DesignRig rig;
+    TvxrBand* band = rig.AddBand(QStringLiteral("Band1"), 300);
+    auto* first = new TvxrLabel(rig.form.get());
+    first->SetParent(band);
+    first->SetName(QStringLiteral("First"));
+    first->SetAutoSize(false);
+    first->SetBounds(10, 10, 80, 20);
+    auto* second = new TvxrLabel(rig.form.get());
+    second->SetParent(band);
+    second->SetName(QStringLiteral("Second"));
+    second->SetAutoSize(false);
+    second->SetBounds(100, 10, 80, 20);
+
+    QImage image = Look(*first);
+    EXPECT_NE(At(image, 2, 2), QColor(Qt::green));
+    // Corners in the design colour, the middle of the edges left alone.
+    EXPECT_EQ(At(image, 0, 3), kSilver);
+    EXPECT_EQ(At(image, 3, 0), kSilver);
+    EXPECT_EQ(At(image, 79, 3), kSilver);
+    EXPECT_EQ(At(image, 76, 19), kSilver);
+    EXPECT_EQ(At(image, 0, 10), QColor(Qt::white));
+    // The caption (the name) in black.
+    EXPECT_TRUE(AreaHas(image, QRect(0, 0, 40, 19), QColor(Qt::black)));
+
+    first->SetLinkLabel(second);
+    image = Look(*first);
+    EXPECT_EQ(At(image, 2, 2), QColor(0, 255, 0));
+    image = Look(*second);
+    EXPECT_EQ(At(image, 2, 2), QColor(255, 0, 0));
+}
+
+TEST(DesignLooks, FrameLinesFollowTheSidesAndThePenWidth)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        TPainterCanvas canvas(&painter, 96, 96);
+        TPen pen;
+        pen.SetWidth(2);
+        pen.SetColor(clBlue);
+        DrawFrameLines(canvas, TRect(0, 0, 40, 30), FrameOf({fbTop, fbRight}), pen);
+    }
+    EXPECT_EQ(At(image, 20, 0), QColor(Qt::blue));
+    EXPECT_EQ(At(image, 38, 15), QColor(Qt::blue));   // right edge, one pen width inside
+    EXPECT_EQ(At(image, 20, 28), QColor(Qt::white));  // no bottom
+    EXPECT_EQ(At(image, 0, 15), QColor(Qt::white));   // no left
+}
+
+TEST(DesignLooks, MemoShowsItsLinesOrItsName)
+{
+    DesignRig rig;
+    TvxrBand* band = rig.AddBand(QStringLiteral("Band1"), 300);
+    auto* memo = new TvxrMemo(rig.form.get());
+    memo->SetParent(band);
+    memo->SetName(QStringLiteral("Notes"));
+    memo->SetBounds(0, 0, 120, 60);
+    QImage empty = Look(*memo);
+    // The name centred: ink in the middle row band, none at the top.
+    EXPECT_TRUE(AreaHas(empty, QRect(20, 22, 80, 16), QColor(Qt::black)));
+    EXPECT_FALSE(AreaHas(empty, QRect(6, 2, 100, 10), QColor(Qt::black)));
+
+    memo->Lines()->Add(QStringLiteral("First line"));
+    memo->Lines()->Add(QStringLiteral("Second line"));
+    const QImage filled = Look(*memo);
+    EXPECT_TRUE(AreaHas(filled, QRect(0, 2, 40, 10), QColor(Qt::black)));
+}
