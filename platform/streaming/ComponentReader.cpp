@@ -192,6 +192,55 @@ void TComponentTextReader::ReadRootComponent(TComponent* root, const ObjectNode&
     Reset();
 }
 
+TComponent* TComponentTextReader::ReadComponent(TComponent* root, TComponent* parent, const ObjectNode& node)
+{
+    Reset();
+    FRoot = root;
+    FCreateOnly = true;
+    TComponent* component = nullptr;
+    try {
+        IndexOwned();
+        const size_t before = FCreated.size();
+        ReadChild(parent, node);
+        if (FCreated.size() > before)
+            component = FCreated[before];
+        ResolveFixups();
+    } catch (const ReadAbort& abort) {
+        FCreateOnly = false;
+        AbandonRead();
+        std::rethrow_exception(abort.error);
+    }
+    FCreateOnly = false;
+    CallLoaded();
+    Reset();
+    return component;
+}
+
+const ClassInfo& TComponentTextReader::CreatableClass(const ObjectNode& node) const
+{
+    const ClassInfo* info = GetClass(node.className);
+    if (!info)
+        throw EClassNotFound(QStringLiteral("Class %1 not found").arg(node.className));
+    if (!info->InheritsFrom(TComponent::StaticClassInfo()))
+        throw EReadError(QStringLiteral("Class %1 is not a component class").arg(node.className));
+    if (FClassFilter && !FClassFilter(*info))
+        throw EReadError(QStringLiteral("Class %1 cannot be inserted here").arg(node.className));
+    return *info;
+}
+
+void TComponentTextReader::CheckClasses(const ObjectNode& node) const
+{
+    try {
+        CreatableClass(node);
+    } catch (const EClassNotFound& e) {
+        throw EClassNotFound(ObjectMessage(LabelOf(node), node.line, e.Message()));
+    } catch (const Exception& e) {
+        throw EReadError(ObjectMessage(LabelOf(node), node.line, e.Message()));
+    }
+    for (const ObjectNode& child : node.children)
+        CheckClasses(child);
+}
+
 void TComponentTextReader::SetRootName(TComponent* root, const QString& name)
 {
     // A designed root keeps its name. Otherwise the root takes the text's
@@ -228,17 +277,13 @@ void TComponentTextReader::ReadChild(TComponent* parent, const ObjectNode& node)
     TComponent* component = nullptr;
     bool created = false;
     try {
-        if (!node.name.isEmpty())
+        if (!node.name.isEmpty() && !FCreateOnly)
             component = FindOwned(node.name);
         if (component) {
             if (!component->ClassType().InheritsFrom(node.className))
                 throw EReadError(QStringLiteral("A component named %1 already exists").arg(node.name));
         } else {
-            const ClassInfo* info = GetClass(node.className);
-            if (!info)
-                throw EClassNotFound(QStringLiteral("Class %1 not found").arg(node.className));
-            if (!info->InheritsFrom(TComponent::StaticClassInfo()))
-                throw EReadError(QStringLiteral("Class %1 is not a component class").arg(node.className));
+            const ClassInfo* info = &CreatableClass(node);
             TObject* obj = info->Create(FRoot);
             component = ObjectCast<TComponent>(obj);
             if (!component) {
@@ -247,8 +292,11 @@ void TComponentTextReader::ReadChild(TComponent* parent, const ObjectNode& node)
             }
             created = true;
             component->BeginLoading();
-            if (!node.name.isEmpty())
-                component->SetName(node.name);
+            QString name = node.name;
+            if (FCreateOnly && OnSetName)
+                OnSetName(component, name);
+            if (!name.isEmpty())
+                component->SetName(name);
         }
         component->BeginLoading();
         // A component read again lower in its own subtree would make a cycle.

@@ -31,6 +31,7 @@ class TObject;
 class TCollection;
 class TCollectionItem;
 class PropInfo;
+class ClassInfo;
 
 class TComponentTextReader : public TReader
 {
@@ -41,6 +42,25 @@ public:
     // Reads node into root. With CheckRootClass, the root's class must be the
     // text's class or inherit from it.
     void ReadRootComponent(TComponent* root, const lm::ctext::ObjectNode& node);
+
+    // Reads node as a new component owned by root and placed in parent,
+    // with its children, and returns it. Nothing is read into components
+    // root owns already: a name in use goes through OnSetName first. The
+    // first error frees what the read created and raises.
+    TComponent* ReadComponent(TComponent* root, TComponent* parent, const lm::ctext::ObjectNode& node);
+    // Asked for the name of every component ReadComponent creates (name
+    // holds the text's name; the handler may change it).
+    std::function<void(TComponent* component, QString& name)> OnSetName;
+
+    // The classes a read may create; a class the filter refuses is an error
+    // of the read ("Class <name> cannot be inserted here"). Designers that
+    // paste component text pass the classes they accept.
+    using TClassFilter = std::function<bool(const ClassInfo& aClass)>;
+    void SetClassFilter(TClassFilter filter) { FClassFilter = std::move(filter); }
+    // Raises the read's error for the first object of the tree whose class
+    // is unknown, is no component class or is refused by the filter;
+    // creates nothing. Lets a caller check every block before reading any.
+    void CheckClasses(const lm::ctext::ObjectNode& node) const;
 
     bool CheckRootClass() const { return FCheckRootClass; }
     void SetCheckRootClass(bool value) { FCheckRootClass = value; }
@@ -94,6 +114,8 @@ private:
 
     TComponent* FRoot = nullptr;
     bool FCheckRootClass = false;
+    bool FCreateOnly = false;   // ReadComponent: every object is a new component
+    TClassFilter FClassFilter;
     std::vector<TComponent*> FLoaded;    // root first, then in reading order
     std::vector<TComponent*> FCreated;   // created by this read, freed when it fails
     std::vector<Fixup> FFixups;
@@ -106,6 +128,9 @@ private:
     QHash<QString, TComponent*> FByName;   // the root's components by lower-case name
 
     void Report(const QString& message, bool classNotFound = false);
+    // The registered component class of a node, checked against the
+    // filter; raises EClassNotFound or EReadError.
+    const ClassInfo& CreatableClass(const lm::ctext::ObjectNode& node) const;
     void ReadObject(TComponent* component, const lm::ctext::ObjectNode& node, const QString& label);
     void ReadChild(TComponent* parent, const lm::ctext::ObjectNode& node);
     void ReadProperty(TObject& instance, const lm::ctext::Property& property, const Context& ctx);

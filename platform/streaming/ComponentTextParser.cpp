@@ -361,6 +361,14 @@ public:
         return root;
     }
 
+    std::vector<ObjectNode> ParseDocuments()
+    {
+        std::vector<ObjectNode> roots;
+        while (FTok.type != Tok::Eof)
+            roots.push_back(ParseObject(1));
+        return roots;
+    }
+
 private:
     Lexer FLex;
     Token FTok;
@@ -622,6 +630,12 @@ ObjectNode ParseComponentText(const QString& text)
 {
     Parser parser(text);
     return parser.ParseDocument();
+}
+
+std::vector<ObjectNode> ParseComponentTexts(const QString& text)
+{
+    Parser parser(text);
+    return parser.ParseDocuments();
 }
 
 } // namespace lm::ctext

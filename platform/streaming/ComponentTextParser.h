@@ -21,5 +21,8 @@ namespace lm::ctext {
 
 // Parses one root object; only blanks may follow its end.
 ObjectNode ParseComponentText(const QString& text);
+// Parses root objects written one after another (a clipboard of several
+// objects); an empty text gives none.
+std::vector<ObjectNode> ParseComponentTexts(const QString& text);
 
 } // namespace lm::ctext
