@@ -18,9 +18,14 @@ bool IsPlainLeftPress(const TDesignMouseEvent& event)
 
 void SelectAndMaybeDrag(TvxrDesigner& designer, TControl& control, const TDesignMouseEvent& event)
 {
-    if (!(event.Modifiers & Qt::ShiftModifier))
-        designer.ClearSelection();
-    designer.ToggleSelection(&control);
+    // A plain press on an object that is selected already keeps the
+    // selection, so a group moves together.
+    const bool keepGroup = IsPlainLeftPress(event) && designer.IsSelected(&control);
+    if (!keepGroup) {
+        if (!(event.Modifiers & Qt::ShiftModifier))
+            designer.ClearSelection();
+        designer.ToggleSelection(&control);
+    }
     if (IsPlainLeftPress(event))
         designer.BeginMove(&control, event.SurfacePos);
 }

@@ -19,7 +19,8 @@ struct TDesignMouseEvent
     QPoint SurfacePos;   // on the design surface (the event's global position)
 };
 
-// Mouse down on a page, band or printable object.
+// Mouse down on a page, band or printable object. A plain left press on a
+// selected object keeps the selection and drags all of it.
 void DesignMouseDown(TControl& control, const TDesignMouseEvent& event);
 // Mouse move on a band or printable object (a page's moves are ignored).
 void DesignMouseMove(TControl& control, const TDesignMouseEvent& event);

@@ -34,6 +34,8 @@ public:
     // Adds the control to the selection, or removes it when it was selected.
     virtual void ToggleSelection(TControl* control) = 0;
     virtual void ClearSelection() = 0;
+    // True when the control is selected now.
+    virtual bool IsSelected(const TControl* control) const = 0;
     // Dragging of the selection starts at a surface point; the drag state
     // becomes kDragMoving.
     virtual void BeginMove(TControl* control, const QPoint& surfacePos) = 0;

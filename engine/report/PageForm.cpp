@@ -3,7 +3,10 @@
 #include "engine/report/Page.h"
 #include "engine/report/ReportError.h"
 #include "platform/core/Exceptions.h"
+#include "platform/classes/Strings.h"
 #include "platform/streaming/ComponentText.h"
+#include "platform/streaming/ComponentTextFormatter.h"
+#include "platform/streaming/ComponentWriter.h"
 
 namespace {
 
@@ -129,4 +132,13 @@ void LoadPageFromStrings(TComponent* form, const TStrings& lines)
 {
     const TReaderErrorHandler onError = [](const QString& message) { ReportError(message, false); };
     LoadRootFromStrings(form, lines, onError);
+}
+
+void SavePageToStrings(TComponent* form, TStrings& lines)
+{
+    TComponentTextWriter writer(form);
+    lm::ctext::ObjectNode root = writer.WriteRoot();
+    if (ObjectCast<TvxrPageForm>(form))
+        root.className = QStringLiteral("TForm");
+    lines.SetText(lm::ctext::FormatComponentText(root));
 }

@@ -67,3 +67,8 @@ TvxrPage* FindReportPage(TWinControl* form);
 // property or object that cannot be read shows the error box (no abort)
 // and reading goes on.
 void LoadPageFromStrings(TComponent* form, const TStrings& lines);
+
+// Writes a host form with its page as page text. The form is written as the
+// plain form ("object Form1: TForm") that page texts hold, whatever class
+// hosts it here.
+void SavePageToStrings(TComponent* form, TStrings& lines);

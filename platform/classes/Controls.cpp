@@ -85,8 +85,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner), FFont(new TFont)
 
 TControl::~TControl()
 {
-    NotifyObservers([this](IControlObserver* o) { o->ControlDestroyed(this); });
-    FObservers.clear();
+    NotifyDestroyed();
     if (FParent)
         FParent->RemoveControl(this);
     delete FFont;
@@ -108,6 +107,14 @@ void TControl::SetName(const QString& name)
 {
     TComponent::SetName(name);
     Invalidate();
+}
+
+void TControl::NotifyDestroyed()
+{
+    const std::vector<IControlObserver*> observers = std::move(FObservers);
+    FObservers.clear();
+    for (IControlObserver* o : observers)
+        o->ControlDestroyed(this);
 }
 
 void TControl::AddObserver(IControlObserver* observer)
@@ -173,6 +180,9 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl()
 {
+    // Observers hear of the end before the children are let go, so a view
+    // does not follow a container that is half gone.
+    NotifyDestroyed();
     // Children owned by someone else stay alive but lose their parent.
     while (!FControls.empty())
         FControls.back()->SetParent(nullptr);

@@ -119,6 +119,8 @@ public:
     void SendToBack();
 
 protected:
+    // Tells the observers once that the control goes away and forgets them.
+    void NotifyDestroyed();
     template <typename F>
     void NotifyObservers(F&& call)
     {

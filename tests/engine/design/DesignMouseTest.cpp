@@ -32,6 +32,8 @@ public:
     }
     void ToggleSelection(TControl* control) override { Calls << QStringLiteral("Toggle ") + control->Name(); }
     void ClearSelection() override { Calls << QStringLiteral("Clear"); }
+    bool IsSelected(const TControl* control) const override { return Selected.contains(control->Name()); }
+    QStringList Selected;
     void BeginMove(TControl* control, const QPoint& p) override
     {
         Calls << QStringLiteral("Begin %1 %2,%3").arg(control->Name()).arg(p.x()).arg(p.y());
@@ -115,6 +117,17 @@ TEST_F(MouseRig, ClicksSelectAndStartDragsByTheShiftState)
         DesignMouseDown(*c.TControlOf, c.event);
         EXPECT_EQ(designer.Calls, c.calls) << c.what;
     }
+}
+
+TEST_F(MouseRig, PlainPressOnASelectedObjectDragsTheGroup)
+{
+    designer.Selected = QStringList({"Label1", "Frame1"});
+    DesignMouseDown(*label, Press({3, 4}));
+    EXPECT_EQ(designer.Calls, QStringList({"Begin Label1 1003,2004"}));
+    // With shift or another button the selection changes as usual.
+    designer.Calls.clear();
+    DesignMouseDown(*label, Press({3, 4}, Qt::RightButton));
+    EXPECT_EQ(designer.Calls, QStringList({"Clear", "Toggle Label1"}));
 }
 
 TEST_F(MouseRig, DoubleClickSelectsWithoutDragging)

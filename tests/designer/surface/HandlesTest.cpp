@@ -1,0 +1,113 @@
+// Grab handles: eight 6x6 child widgets of the window on the corners and
+// edge middles of the selected object, black while normal, far away when
+// scrolled out of sight; dragging one resizes the object (with the grid in
+// the parent's coordinates).
+
+#include "tests/designer/surface/SurfaceRig.h"
+
+#include "engine/objects/Label.h"
+#include "engine/report/Band.h"
+#include "engine/report/Page.h"
+
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QPoint HandleCentre(TvxrHandles* h, int index)
+{
+    return h->Handle(index)->geometry().center();
+}
+
+} // namespace
+
+TEST(GrabHandles, EightSquaresAroundTheSelection)
+{
+    SurfaceRig rig;
+    TvxrBand* band = rig.AddBand();
+    TvxrLabel* label = rig.AddLabel(band, QPoint(40, 30));
+    label->SetAutoSize(false);
+    label->SetBounds(40, 30, 100, 20);
+    ASSERT_EQ(rig.Designer().SelectionCount(), 1);
+    TvxrHandles* h = rig.Designer().SelectionHandles(0);
+    QWidget* view = rig.View(label);
+    const QPoint origin = view->mapTo(&rig.Window(), QPoint(0, 0));
+    const QPoint expected[8] = {{0, 0}, {50, 0}, {100, 0}, {0, 10}, {100, 10}, {0, 20}, {50, 20}, {100, 20}};
+    for (int i = 0; i < 8; ++i) {
+        TvxGrabHandle* handle = h->Handle(i);
+        EXPECT_EQ(handle->parentWidget(), &rig.Window());
+        EXPECT_EQ(handle->size(), QSize(6, 6));
+        EXPECT_TRUE(handle->isVisible());
+        EXPECT_EQ(handle->geometry().topLeft(), origin + expected[i] - QPoint(3, 3)) << i;
+    }
+    // Drawn black over the object.
+    const QImage shot = rig.Window().grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(origin + QPoint(100, 20))), QColor(Qt::black));
+    EXPECT_EQ(QColor(shot.pixel(origin + QPoint(50, 0))), QColor(Qt::black));
+
+    // The corners state hides the middle handles.
+    h->SetState(ghsCorners);
+    EXPECT_TRUE(h->Handle(0)->isVisible());
+    EXPECT_FALSE(h->Handle(1)->isVisible());
+    EXPECT_FALSE(h->Handle(0)->Active());
+    h->SetState(ghsNormal);
+
+    // Moving the object moves its handles.
+    label->SetLeft(60);
+    EXPECT_EQ(h->Handle(0)->geometry().topLeft(), origin + QPoint(20, 0) - QPoint(3, 3));
+}
+
+TEST(GrabHandles, OutOfSightHandlesGoFarAway)
+{
+    SurfaceRig rig;
+    TvxrBand* band = rig.AddBand();
+    band->SetMMHeight(2000);
+    TvxrLabel* label = rig.AddLabel(band, QPoint(20, 700));
+    TvxrHandles* h = rig.Designer().SelectionHandles(0);
+    // The window is 700 high: the label at y 738 of the page lies below it.
+    rig.Scroll().verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h->Handle(0)->pos(), QPoint(-10000, -10000));
+    rig.Scroll().verticalScrollBar()->setValue(400);
+    QCoreApplication::processEvents();
+    EXPECT_NE(h->Handle(0)->pos(), QPoint(-10000, -10000));
+    EXPECT_EQ(h->Handle(0)->pos(), rig.View(label)->mapTo(&rig.Window(), QPoint(0, 0)) - QPoint(3, 3));
+}
+
+TEST(GrabHandles, DraggingAHandleResizes)
+{
+    SurfaceRig rig;
+    TvxrBand* band = rig.AddBand();
+    band->SetMMHeight(500);
+    TvxrLabel* label = rig.AddLabel(band, QPoint(40, 30));
+    label->SetAutoSize(false);
+    label->SetBounds(40, 30, 100, 20);
+    rig.Designer().SetModified(false);
+    int resized = 0;
+    rig.Designer().OnResized = [&](TvxrHandles*) { ++resized; };
+    TvxrHandles* h = rig.Designer().SelectionHandles(0);
+
+    // Bottom-right by (+25, +13).
+    TvxGrabHandle* corner = h->Handle(7);
+    SurfaceRig::Drag(corner, QPoint(3, 3), QPoint(28, 16));
+    EXPECT_EQ(label->BoundsRect(), QRect(40, 30, 125, 33));
+    EXPECT_EQ(resized, 1);
+    EXPECT_TRUE(rig.Designer().IsModified());
+
+    // The left edge, with the grid: snapped in the band's coordinates.
+    rig.Designer().SetSnapToGrid(true);
+    TvxGrabHandle* left = h->Handle(3);
+    SurfaceRig::Drag(left, QPoint(3, 3), QPoint(3 - 19, 3));   // to x 21 of the band
+    EXPECT_EQ(label->Left(), 16);
+    EXPECT_EQ(label->Width(), 165 - 16);
+    EXPECT_EQ(label->Top(), 30);
+
+    // Dragged past the opposite edge, the rectangle is normalised.
+    TvxGrabHandle* right = h->Handle(4);
+    rig.Designer().SetSnapToGrid(false);
+    SurfaceRig::Drag(right, QPoint(3, 3), QPoint(3 - label->Width() - 10, 3));
+    EXPECT_EQ(label->Left(), 6);
+    EXPECT_EQ(label->Width(), 10);
+}

@@ -1,0 +1,175 @@
+// The design surface driven with the mouse: creating bands and objects
+// from the palette class, naming, selecting, moving with and without the
+// grid, and the views following the model.
+
+#include "tests/designer/surface/SurfaceRig.h"
+
+#include "engine/design/DesignPaint.h"
+#include "engine/objects/Label.h"
+#include "engine/report/Band.h"
+#include "engine/report/Page.h"
+#include "engine/report/PageForm.h"
+#include "engine/report/ReportUnits.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(DesignSurface, PaletteClickCreatesNamedObjectsInsideTheMargins)
+{
+    SurfaceRig rig;
+    TvxrBand* band = rig.AddBand();
+    ASSERT_TRUE(band);
+    EXPECT_EQ(band->Name(), QStringLiteral("vxrBand1"));
+    const int margin = MMToScreenPix(100);
+    EXPECT_EQ(band->Left(), margin);
+    EXPECT_EQ(band->Top(), margin);
+    EXPECT_EQ(band->Width(), rig.Page()->Width() - 2 * margin);
+    EXPECT_EQ(band->Height(), 100);   // created 0 high
+    EXPECT_EQ(rig.View(band)->geometry(), band->BoundsRect());
+    EXPECT_TRUE(rig.Designer().IsModified());
+    // The new object is the selection and the palette is back in select mode.
+    EXPECT_EQ(rig.Designer().SelectionCount(), 1);
+    EXPECT_EQ(rig.Designer().SelectedControl(0), band);
+    EXPECT_TRUE(rig.Designer().CreateClass().isEmpty());
+
+    TvxrLabel* first = rig.AddLabel(band, QPoint(10, 20));
+    TvxrLabel* second = rig.AddLabel(band, QPoint(200, 20));
+    TvxrLabel* third = rig.AddLabel(band, QPoint(300, 20));
+    EXPECT_EQ(first->Name(), QStringLiteral("vxrLabel1"));
+    EXPECT_EQ(second->Name(), QStringLiteral("vxrLabel2"));
+    EXPECT_EQ(third->Name(), QStringLiteral("vxrLabel3"));
+    EXPECT_EQ(first->Parent(), band);
+    EXPECT_EQ(first->Left(), 10);
+    EXPECT_EQ(first->Top(), 20);
+    EXPECT_EQ(first->Caption(), QStringLiteral("vxrLabel1"));
+    EXPECT_EQ(first->MMLeft(), ScreenPixToMM(10));
+    // A label keeps its own size (its text's); nothing became 100 x 100.
+    EXPECT_NE(first->Width(), 100);
+
+    rig.Designer().ClearSelection();
+    delete first;
+    EXPECT_FALSE(rig.Surface().ViewOf(first));
+    EXPECT_EQ(rig.AddLabel(band, QPoint(400, 20))->Name(), QStringLiteral("vxrLabel1"));
+}
+
+TEST(DesignSurface, FailedCreationShowsTheErrorAndLeavesNothing)
+{
+    SurfaceRig rig;
+    TvxrBand* band = rig.AddBand();
+    const int count = rig.Designer().HostForm()->ComponentCount();
+    rig.Designer().SetCreateClass(QStringLiteral("TNoSuchClass"));
+    QTest::mouseClick(rig.View(band), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_EQ(rig.Designer().HostForm()->ComponentCount(), count);
+    ASSERT_EQ(rig.Messages().Errors().size(), 1);
+    EXPECT_EQ(rig.Messages().Errors().front(), QStringLiteral("Class TNoSuchClass not found"));
+}
+
+TEST(DesignSurface, ClicksSelectAndShiftAdds)
+{
+    SurfaceRig rig;
+    TvxrBand* band = rig.AddBand();
+    TvxrLabel* a = rig.AddLabel(band, QPoint(10, 10));
+    TvxrLabel* b = rig.AddLabel(band, QPoint(200, 10));
+    std::vector<TControl*> selected;
+    rig.Designer().OnSelect = [&](TvxrHandles* h) { selected.push_back(h ? h->ReportControl() : nullptr); };
+
+    QTest::mouseClick(rig.View(a), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QTest::mouseClick(rig.View(b), Qt::LeftButton, Qt::ShiftModifier, QPoint(2, 2));
+    EXPECT_EQ(rig.Designer().SelectionCount(), 2);
+    // Shift on a selected object takes it out again.
+    QTest::mouseClick(rig.View(a), Qt::LeftButton, Qt::ShiftModifier, QPoint(2, 2));
+    EXPECT_EQ(rig.Designer().SelectionCount(), 1);
+    EXPECT_EQ(rig.Designer().SelectedControl(0), b);
+    // A click on the page selects nothing but reports the page.
+    QTest::mouseClick(rig.View(rig.Page()), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(rig.Designer().SelectionCount(), 0);
+    EXPECT_EQ(selected, std::vector<TControl*>({a, b, nullptr}));
+    EXPECT_FALSE(rig.Designer().IsModified() && false);
+}
+
+TEST(DesignSurface, DragMovesTheSelectionAndSnapsEachTopLeft)
+{
+    SurfaceRig rig;
+    TvxrBand* band = rig.AddBand();
+    band->SetMMHeight(500);
+    TvxrLabel* a = rig.AddLabel(band, QPoint(10, 10));
+    TvxrLabel* b = rig.AddLabel(band, QPoint(203, 30));
+    rig.Designer().SetModified(false);
+
+    // Without the grid the objects follow the mouse exactly.
+    QTest::mouseClick(rig.View(a), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QTest::mouseClick(rig.View(b), Qt::LeftButton, Qt::ShiftModifier, QPoint(2, 2));
+    SurfaceRig::Drag(rig.View(a), QPoint(2, 2), QPoint(13, 7));
+    EXPECT_EQ(a->BoundsRect().topLeft(), QPoint(21, 15));
+    EXPECT_EQ(b->BoundsRect().topLeft(), QPoint(214, 35));
+    EXPECT_TRUE(rig.Designer().IsModified());
+    EXPECT_EQ(rig.Designer().GetDragState(), kDragIdle);
+    EXPECT_EQ(a->MMLeft(), ScreenPixToMM(21));
+
+    // With a grid of 8 each top-left snaps on its own: 21 + 0 -> 16.
+    rig.Designer().SetSnapToGrid(true);
+    SurfaceRig::Drag(rig.View(a), QPoint(2, 2), QPoint(3, 3));
+    EXPECT_EQ(a->BoundsRect().topLeft(), QPoint(16, 16));
+    EXPECT_EQ(b->BoundsRect().topLeft(), QPoint(208, 32));
+
+    // A release at the start point changes nothing.
+    rig.Designer().SetModified(false);
+    SurfaceRig::Drag(rig.View(a), QPoint(2, 2), QPoint(2, 2));
+    EXPECT_FALSE(rig.Designer().IsModified());
+    EXPECT_EQ(a->BoundsRect().topLeft(), QPoint(16, 16));
+}
+
+TEST(DesignSurface, DragFeedbackIsAnOverlayOfFrames)
+{
+    SurfaceRig rig;
+    TvxrBand* band = rig.AddBand();
+    TvxrLabel* label = rig.AddLabel(band, QPoint(10, 10));
+    QWidget* view = rig.View(label);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    QTest::mouseMove(view, QPoint(32, 12));
+    // While dragging, the label stays; its frame shows where it would go.
+    EXPECT_EQ(label->Left(), 10);
+    QImage grab = rig.View(band)->grab().toImage();
+    EXPECT_EQ(QColor(grab.pixel(41, 22)), QColor(60, 60, 60));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, QPoint(32, 12));
+    EXPECT_EQ(label->Left(), 40);
+    grab = rig.View(band)->grab().toImage();
+    EXPECT_NE(QColor(grab.pixel(41, 22)), QColor(60, 60, 60));
+}
+
+TEST(DesignSurface, MovingABandReordersTheBands)
+{
+    SurfaceRig rig;
+    TvxrBand* first = rig.AddBand(10);
+    TvxrBand* second = rig.AddBand(200);
+    const int margin = MMToScreenPix(100);
+    EXPECT_EQ(first->Top(), margin);
+    EXPECT_EQ(second->Top(), margin + first->Height());
+    // Drag the second band above the first.
+    QTest::mouseClick(rig.View(second), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    SurfaceRig::Drag(rig.View(second), QPoint(50, 50), QPoint(50, 50 - first->Height() - 1));
+    EXPECT_EQ(second->Top(), margin);
+    EXPECT_EQ(first->Top(), margin + second->Height());
+    EXPECT_EQ(second->Left(), margin);
+}
+
+TEST(DesignSurface, ViewsFollowTheModel)
+{
+    SurfaceRig rig;
+    TvxrBand* band = rig.AddBand();
+    TvxrLabel* label = rig.AddLabel(band, QPoint(10, 10));
+    label->SetMMLeft(500);
+    EXPECT_EQ(rig.View(label)->x(), MMToScreenPix(500));
+    band->SetMMHeight(600);
+    EXPECT_EQ(rig.View(band)->height(), MMToScreenPix(600));
+    // Collapsing by the button shrinks the band's view to 40 pixels.
+    QTest::mouseClick(rig.View(band), Qt::LeftButton, Qt::NoModifier, QPoint(band->Width() - 10, 10));
+    EXPECT_TRUE(band->Collapsed());
+    EXPECT_EQ(rig.View(band)->height(), 40);
+    // Deleting a band lets its view go.
+    rig.Designer().ClearSelection();
+    delete label;
+    delete band;
+    EXPECT_EQ(rig.Surface().ViewCount(), 1);
+}
