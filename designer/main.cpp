@@ -1,8 +1,15 @@
 // LumariReports, the report designer.
 
 #include "data/batch/BatchMain.h"
+#include "data/startup/ReportServices.h"
+#include "designer/shell/DataModule.h"
+#include "designer/shell/MainForm.h"
+#include "engine/preview_widgets/ReportWindows.h"
+#include "engine/widgets/Application.h"
 
-#include <cstdio>
+#include <QStringList>
+
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -10,7 +17,19 @@ int main(int argc, char** argv)
     if (const std::optional<int> code = RunBatchIfRequested(argc, argv))
         return *code;
 
-    // The designer's windows come here.
-    std::printf("Usage: LumariReports /lm=<report file> /pdf=<PDF file> [/var:<name>=<value>]... [/log]\n");
-    return 0;
+    TvxApplication app(argc, argv);
+    TvxApplication::setApplicationName(QStringLiteral("Lumari Reports"));
+    InstallReportServices();
+    InstallReportWindows();
+    int result = 0;
+    {
+        TDataModule1 dataModule;
+        QStringList arguments = QCoreApplication::arguments();
+        arguments.removeFirst();
+        TMainForm mainForm(&dataModule, arguments);
+        mainForm.show();
+        result = TvxApplication::exec();
+    }
+    ShutdownReportServices();
+    return result;
 }

@@ -32,6 +32,11 @@ TLumariReport* LastLumariReport()
     return GLastReport;
 }
 
+void SetLastLumariReport(TLumariReport* report)
+{
+    GLastReport = report;
+}
+
 QString ReportsAppFolder()
 {
     return AppFolderSetting();

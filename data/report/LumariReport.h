@@ -150,6 +150,9 @@ private:
 
 // The report constructed last; nullptr once that report is destroyed.
 TLumariReport* LastLumariReport();
+// Gives the role back to a report (a designer that made a report for a file
+// that failed to open returns it to the report it keeps).
+void SetLastLumariReport(TLumariReport* report);
 // The application folder of the per-user ini file ("LumariReports" in both
 // programs).
 QString ReportsAppFolder();

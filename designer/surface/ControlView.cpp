@@ -86,14 +86,16 @@ void TvxrControlView::ControlBoundsChanged(TControl*)
 {
     FollowBounds();
     update();
+    if (ObjectCast<TvxrPage>(FControl))
+        FSurface->PageResized();
     // A container lays out its bands anew; a band that moved or changed
     // its height makes its container do it.
+    if (FControl->HasState(csLoading))
+        return;
     Align(nullptr);
     if (FControl->Align() == alTop)
         if (TvxrControlView* parentView = FSurface->ViewOf(FControl->Parent()))
             parentView->Align(FControl);
-    if (ObjectCast<TvxrPage>(FControl))
-        FSurface->PageResized();
 }
 
 void TvxrControlView::ControlInvalidated(TControl*)
@@ -104,7 +106,10 @@ void TvxrControlView::ControlInvalidated(TControl*)
 void TvxrControlView::ControlChildAdded(TControl*, TControl* child)
 {
     AddChildView(child);
-    Align(child);
+    // A child being read has no position yet: it is aligned once its
+    // bounds are set.
+    if (!child->HasState(csLoading))
+        Align(child);
 }
 
 void TvxrControlView::ControlChildRemoved(TControl*, TControl* child)

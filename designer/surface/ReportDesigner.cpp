@@ -159,6 +159,16 @@ void TvxrReportDesigner::NewHostForm()
         FReport->SetDesignContainer(FHostForm.get());
 }
 
+void TvxrReportDesigner::AdoptHostForm(std::unique_ptr<TvxrPageForm> form)
+{
+    ClearSelection();
+    FreeHostForm();
+    FHostForm = std::move(form);
+    FHostForm->SetName(QStringLiteral("Form1"));
+    if (FReport)
+        FReport->SetDesignContainer(FHostForm.get());
+}
+
 void TvxrReportDesigner::FreeHostForm()
 {
     if (!FHostForm)

@@ -109,6 +109,8 @@ public:
     void SetLocked(bool value) { FLocked = value; }
     TvxrPageForm* HostForm() const { return FHostForm.get(); }
     void NewHostForm();
+    // Takes a host form read elsewhere (an opened file's page).
+    void AdoptHostForm(std::unique_ptr<TvxrPageForm> form);
     void FreeHostForm();
     // The surface that shows the host form's page (not owned).
     TvxrDesignSurface* Surface() const { return FSurface; }

@@ -5,6 +5,7 @@
 // TForm of this model. Designers map them onto widgets; a batch run needs none.
 
 #include "platform/classes/Component.h"
+#include "platform/classes/FormBorderStyle.h"
 #include "platform/graphics/Graphics.h"
 
 #include <QRect>
@@ -182,7 +183,6 @@ private:
 
 enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
                  poMainFormCenter, poOwnerFormCenter };
-enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 enum TWindowState { wsNormal, wsMinimized, wsMaximized };
 
 // The form: a top-level container. Its own published properties are read

@@ -15,6 +15,8 @@
 // Sizeable forms restore position, size and maximized state, each only when
 // it lies on the screen; forms with a fixed border only their position.
 
+#include "platform/classes/FormBorderStyle.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -24,7 +26,6 @@
 QString AppFolderName();
 void SetAppFolderName(const QString& name);
 
-enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 
 class TvxForm : public QDialog
 {

@@ -1,0 +1,103 @@
+#include "designer/window/CodeForm.h"
+
+#include "designer/surface/ReportDesigner.h"
+#include "engine/base/ExceptionBoundary.h"
+
+#include "designer/window/ScintillaHeaders.h"
+
+#include <QVBoxLayout>
+
+namespace {
+
+QFont CodeFont()
+{
+    QFont font(QStringLiteral("Courier New"));
+    font.setPixelSize(17);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+} // namespace
+
+TCodeForm::TCodeForm(QWidget* parent) : TvxForm(parent)
+{
+    // A dialog is a window of its own; docked, the code window is a widget.
+    setWindowFlags(Qt::Widget);
+    setObjectName(QStringLiteral("CodeForm"));
+    setWindowTitle(QStringLiteral("Code"));
+    SetBorderStyle(bsSizeToolWin);
+    resize(793, 222);
+    FLayout = new QVBoxLayout(this);
+    FLayout->setContentsMargins(0, 0, 0, 0);
+    FLayout->setSpacing(0);
+    FEditor = new QsciScintilla(this);
+    FEditor->setObjectName(QStringLiteral("eCode"));
+    FLexer = new QsciLexerPascal(FEditor);
+    const QFont font = CodeFont();
+    FLexer->setDefaultFont(font);
+    FLexer->setFont(font);
+    FLexer->setColor(QColor(0x00, 0x80, 0x00), QsciLexerPascal::Comment);
+    FLexer->setColor(QColor(0x00, 0x80, 0x00), QsciLexerPascal::CommentParenthesis);
+    FLexer->setColor(QColor(0x00, 0x80, 0x00), QsciLexerPascal::CommentLine);
+    FLexer->setColor(QColor(0x00, 0x00, 0x80), QsciLexerPascal::Keyword);
+    FLexer->setColor(QColor(0x00, 0x00, 0xFF), QsciLexerPascal::Number);
+    FLexer->setColor(QColor(0xFF, 0x00, 0x00), QsciLexerPascal::SingleQuotedString);
+    FEditor->setLexer(FLexer);
+    FEditor->setFont(font);
+    FEditor->setTabWidth(2);
+    FEditor->setIndentationsUseTabs(false);
+    FEditor->setAutoIndent(true);
+    FEditor->setMarginWidth(0, QStringLiteral("00000"));
+    FEditor->setMarginLineNumbers(0, true);
+    FEditor->setUtf8(true);
+    FEditor->setEolMode(QsciScintilla::EolUnix);
+    // The horizontal scroll bar follows the longest line.
+    FEditor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
+    FEditor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
+    FLayout->addWidget(FEditor);
+    connect(FEditor, &QsciScintilla::textChanged, this, GuardedSlot([this] { eCodeChange(); }));
+    DoCreate();
+}
+
+TCodeForm::~TCodeForm() = default;
+
+QStringList TCodeForm::Lines() const
+{
+    QString text = FEditor->text();
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (text.isEmpty())
+        return QStringList();
+    QStringList lines = text.split(u'\n');
+    // The text of n lines ends with a line break only when it was given one.
+    if (lines.size() > 1 && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void TCodeForm::SetLines(const QStringList& lines)
+{
+    FLoading = true;
+    FEditor->setText(lines.isEmpty() ? QString() : lines.join(u'\n') + u'\n');
+    FLoading = false;
+}
+
+void TCodeForm::BindReport(TvxrReport* report, TvxrReportDesigner* designer)
+{
+    FReport = report;
+    FDesigner = designer;
+    if (designer)
+        designer->CodeLines = [this] { return Lines(); };
+    // The debugger's callbacks (idle, line, breakpoint) attach here.
+}
+
+void TCodeForm::UpdateDebugActions()
+{
+    // The debugger's Step Over, Trace Into, Run, Stop and Evaluate follow
+    // the script's running state here.
+}
+
+void TCodeForm::eCodeChange()
+{
+    if (!FLoading && FDesigner)
+        FDesigner->SetModified(true);
+}

@@ -1,0 +1,994 @@
+#include "designer/window/DesignForm.h"
+
+#include "designer/window/RecentFiles.h"
+#include "designer/surface/ControlView.h"
+#include "designer/surface/DesignSurface.h"
+#include "designer/surface/ReportDesigner.h"
+#include "designer/window/CodeForm.h"
+#include "designer/window/SectionFile.h"
+#include "engine/base/ExceptionBoundary.h"
+#include "engine/base/FileUtils.h"
+#include "engine/base/MessageBox.h"
+#include "engine/design/DesignMouse.h"
+#include "engine/design/EventRefs.h"
+#include "engine/objects/Printable.h"
+#include "engine/pages/PageSettings.h"
+#include "engine/report/Band.h"
+#include "engine/report/Page.h"
+#include "engine/report/PageForm.h"
+#include "engine/report/Report.h"
+#include "engine/report/ReportClasses.h"
+#include "engine/widgets/KeyPreview.h"
+#include "platform/classes/Strings.h"
+#include "platform/classes/TypeInfo.h"
+#include "platform/core/Exceptions.h"
+#include "platform/script/ScriptEngine.h"
+#include "platform/streaming/ComponentReader.h"
+#include "platform/streaming/ComponentText.h"
+#include "platform/streaming/ComponentTextParser.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QDockWidget>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+static void InitDesignerIcons()
+{
+    Q_INIT_RESOURCE(designer_icons);
+}
+
+namespace {
+
+const QString kPlacement = QStringLiteral("FormPlacement");
+
+QIcon DesignerIcon(const QString& name)
+{
+    return QIcon(QStringLiteral(":/designer/icons/%1.svg").arg(name));
+}
+
+// The palette picture of a class: its compiled-in bitmap (silver is
+// transparent), else our own drawing, else its name's first letters.
+QIcon PaletteIcon(const TvxrClass& entry)
+{
+    if (!entry.Bitmap().isNull()) {
+        QImage image = entry.Bitmap().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (QColor(image.pixel(x, y)) == QColor(0xC0, 0xC0, 0xC0))
+                    image.setPixel(x, y, qRgba(0, 0, 0, 0));
+        return QIcon(QPixmap::fromImage(image));
+    }
+    const QString svg = QStringLiteral(":/designer/palette/%1.svg").arg(entry.ClassName().toLower());
+    if (QFile::exists(svg))
+        return QIcon(svg);
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, entry.ClassName().mid(4, 2));
+    return QIcon(pixmap);
+}
+
+// A menu text with the key shown beside it (the key itself is not bound).
+QString WithKeyText(const QString& caption, const QString& key)
+{
+    return key.isEmpty() ? caption : caption + u'\t' + key;
+}
+
+bool IsPrintable(const TControl* c)
+{
+    return ObjectCast<TvxrPrintable>(c) != nullptr;
+}
+
+// Frees a control after the controls inside it (the model keeps children
+// of a freed container alive; a deleted band takes its objects along).
+void FreeWithChildren(TControl* control)
+{
+    if (auto* container = ObjectCast<TWinControl>(control))
+        while (container->ControlCount() > 0)
+            FreeWithChildren(container->Controls(container->ControlCount() - 1));
+    delete control;
+}
+
+} // namespace
+
+TvxrDesignForm::TvxrDesignForm(TvxrReportDesigner* designer, QWidget* parent)
+    : TvxForm(parent, Qt::Window), FDesigner(designer)
+{
+    InitDesignerIcons();
+    setObjectName(QStringLiteral("vxrDesignForm"));
+    setWindowTitle(QStringLiteral("Report designer"));
+    resize(727, 529);
+    OpenDialog1.DefaultExt = QStringLiteral("rpt");
+    OpenDialog1.Filter = QStringLiteral("Reports (*.rpt)|*.rpt");
+    SaveDialog1 = OpenDialog1;
+    SaveDialog1.FileMustExist = false;
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    FFrame = new QMainWindow(this);
+    // A main window is a window of its own; here it is the form's frame.
+    FFrame->setWindowFlags(Qt::Widget);
+    FFrame->setObjectName(QStringLiteral("DesignFrame"));
+    outer->addWidget(FFrame);
+
+    auto* central = new QWidget(FFrame);
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
+    FTopPlace = new QVBoxLayout;
+    FTopPlace->setContentsMargins(0, 0, 0, 0);
+    centralLayout->addLayout(FTopPlace);
+    FScrollBox = new QScrollArea(central);
+    FScrollBox->setObjectName(QStringLiteral("ScrollBox1"));
+    FScrollBox->setFrameShape(QFrame::NoFrame);
+    FScrollBox->setFocusPolicy(Qt::ClickFocus);
+    FSurface = new TvxrDesignSurface;
+    FSurface->setFocusPolicy(Qt::ClickFocus);
+    FScrollBox->setWidget(FSurface);
+    centralLayout->addWidget(FScrollBox);
+    FFrame->setCentralWidget(central);
+    FDesigner->SetSurface(FSurface);
+
+    CreateActions();
+    CreateMenus();
+    CreateDocks();
+    new TKeyPreview(this, [this](QKeyEvent& key) { return HandleKey(key); });
+}
+
+TvxrDesignForm::~TvxrDesignForm()
+{
+    if (FDesigner->Surface() == FSurface) {
+        FDesigner->ClearSelection();
+        FSurface->SetPage(nullptr);
+        FDesigner->SetSurface(nullptr);
+    }
+    FDesigner->OnSelect = nullptr;
+    FDesigner->OnResized = nullptr;
+    FDesigner->OnMoved = nullptr;
+    FDesigner->OnControlCreated = nullptr;
+    FDesigner->OnSelectComponent = nullptr;
+    FDesigner->OnPopup = nullptr;
+    FDesigner->CodeLines = nullptr;
+}
+
+TvxrReport* TvxrDesignForm::Report() const
+{
+    return FDesigner->Report();
+}
+
+QAction* TvxrDesignForm::PaletteButton(const QString& className) const
+{
+    for (QAction* a : FPalette)
+        if (a->objectName().compare(className, Qt::CaseInsensitive) == 0)
+            return a;
+    return nullptr;
+}
+
+// ---- building the window ---------------------------------------------------------------------
+
+void TvxrDesignForm::CreateActions()
+{
+    const auto make = [this](const QString& name, const QString& caption, const QString& key, const QString& icon,
+                             std::function<void()> handler) {
+        auto* a = new QAction(WithKeyText(caption, key), this);
+        a->setObjectName(name);
+        a->setIconText(caption);
+        a->setToolTip(caption);
+        if (!icon.isEmpty())
+            a->setIcon(DesignerIcon(icon));
+        connect(a, &QAction::triggered, this, [this, handler] { RunAction(handler); });
+        return a;
+    };
+    acNew = make(QStringLiteral("acNew"), QStringLiteral("New"), QStringLiteral("Ctrl+N"), QStringLiteral("new"),
+                 [this] { acNewExecute(); });
+    acOpen = make(QStringLiteral("acOpen"), QStringLiteral("Open..."), QStringLiteral("Ctrl+O"), QStringLiteral("open"),
+                  [this] { acOpenExecute(); });
+    acSave = make(QStringLiteral("acSave"), QStringLiteral("Save"), QStringLiteral("Ctrl+S"), QStringLiteral("save"),
+                  [this] { acSaveExecute(); });
+    acSaveAs = make(QStringLiteral("acSaveAs"), QStringLiteral("Save as..."), QString(), QString(), [this] { SaveAs(); });
+    acImport = make(QStringLiteral("acImport"), QStringLiteral("Import..."), QString(), QString(),
+                    [this] { acImportExecute(); });
+    acExport = make(QStringLiteral("acExport"), QStringLiteral("Export..."), QString(), QString(),
+                    [this] { acExportExecute(); });
+    acImport->setEnabled(false);
+    acExport->setEnabled(false);
+    acExit = make(QStringLiteral("acExit"), QStringLiteral("Exit"), QStringLiteral("Alt+F4"), QString(), [this] { close(); });
+    acCut = make(QStringLiteral("acCut"), QStringLiteral("Cut"), QStringLiteral("Ctrl+X"), QStringLiteral("cut"),
+                 [this] { acCutExecute(); });
+    acCopy = make(QStringLiteral("acCopy"), QStringLiteral("Copy"), QStringLiteral("Ctrl+C"), QStringLiteral("copy"),
+                  [this] { acCopyExecute(); });
+    acPaste = make(QStringLiteral("acPaste"), QStringLiteral("Paste"), QStringLiteral("Ctrl+V"), QStringLiteral("paste"),
+                   [this] { acPasteExecute(); });
+    acDelete = make(QStringLiteral("acDelete"), QStringLiteral("Delete"), QStringLiteral("Del"), QStringLiteral("delete"),
+                    [this] { acDeleteExecute(); });
+    acObjectInspector = make(QStringLiteral("acObjectInspector"), QStringLiteral("Object inspector"),
+                             QStringLiteral("F11"), QString(), [this] {
+                                 FInspectorDock->setVisible(!FInspectorDock->isVisible());
+                             });
+    acCodeForm = make(QStringLiteral("acCodeForm"), QStringLiteral("Code"), QStringLiteral("F12"), QString(),
+                      [this] { FCodeDock->setVisible(!FCodeDock->isVisible()); });
+    acGrid = make(QStringLiteral("acGrid"), QStringLiteral("Grid"), QString(), QString(), [this] {
+        FDesigner->SetSnapToGrid(acGrid->isChecked());
+    });
+    acGrid->setCheckable(true);
+    acPreview = make(QStringLiteral("acPreview"), QStringLiteral("Preview"), QStringLiteral("Ctrl+P"),
+                     QStringLiteral("preview"), [this] { acPreviewExecute(); });
+    acHelp = make(QStringLiteral("acHelp"), QStringLiteral("Help"), QStringLiteral("F1"), QStringLiteral("help"),
+                  [this] { acHelpExecute(); });
+    acAbout = make(QStringLiteral("acAbout"), QStringLiteral("About"), QString(), QString(), [this] { acAboutExecute(); });
+    // The memory tables dialog plugs in here; until then the action waits.
+    acMemDastasets = make(QStringLiteral("acMemDastasets"), QStringLiteral("Memory Tables"), QString(),
+                          QStringLiteral("memtables"), [] {});
+    acMemDastasets->setEnabled(false);
+    acBringToFront = make(QStringLiteral("acBringToFront"), QStringLiteral("Bring To Front"), QString(), QString(),
+                          [this] { ZOrder(true); });
+    acSendToBack = make(QStringLiteral("acSendToBack"), QStringLiteral("Send To Back"), QString(), QString(),
+                        [this] { ZOrder(false); });
+}
+
+void TvxrDesignForm::CreateMenus()
+{
+    QMenuBar* bar = FFrame->menuBar();
+    FFileMenu = bar->addMenu(QStringLiteral("&File"));
+    FFileMenu->addActions({acNew, acOpen, acSave, acSaveAs});
+    FFileMenu->addSeparator();
+    FFileMenu->addActions({acImport, acExport});
+    FFileMenu->addSeparator();
+    FFileMenu->addAction(acPreview);
+    FFileMenu->addSeparator();
+    FFileMenu->addAction(acExit);
+    FEditMenu = bar->addMenu(QStringLiteral("&Edit"));
+    FEditMenu->addActions({acCut, acCopy, acPaste});
+    FEditMenu->addSeparator();
+    FEditMenu->addAction(acDelete);
+    FEditMenu->addSeparator();
+    FEditMenu->addAction(acMemDastasets);
+    FViewMenu = bar->addMenu(QStringLiteral("&View"));
+    FViewMenu->addActions({acObjectInspector, acCodeForm});
+    FOptionsMenu = bar->addMenu(QStringLiteral("&Options"));
+    FOptionsMenu->addAction(acGrid);
+    FHelpMenu = bar->addMenu(QStringLiteral("&Help"));
+    FHelpMenu->addAction(acHelp);
+    FHelpMenu->addSeparator();
+    FHelpMenu->addAction(acAbout);
+
+    FPopupMenu = new QMenu(this);
+    FPopupMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    FPopupMenu->addActions({acBringToFront, acSendToBack});
+
+    FToolBar = FFrame->addToolBar(QStringLiteral("ToolBar1"));
+    FToolBar->setObjectName(QStringLiteral("ToolBar1"));
+    FToolBar->setMovable(false);
+    FToolBar->setIconSize(QSize(24, 24));
+    FToolBar->addActions({acNew, acOpen, acSave});
+    FToolBar->addSeparator();
+    FToolBar->addAction(acPreview);
+    FToolBar->addSeparator();
+    FToolBar->addActions({acCut, acCopy, acPaste, acDelete});
+    FToolBar->addSeparator();
+    FPaletteGroup = new QActionGroup(this);
+    FPaletteGroup->setExclusive(true);
+    FSelect = new QAction(DesignerIcon(QStringLiteral("select")), QStringLiteral("Select"), this);
+    FSelect->setObjectName(QStringLiteral("btnSelect"));
+    FSelect->setCheckable(true);
+    FSelect->setChecked(true);
+    FPaletteGroup->addAction(FSelect);
+    connect(FSelect, &QAction::triggered, this, [this] { FDesigner->SetCreateClass(QString()); });
+    FToolBar->addAction(FSelect);
+}
+
+void TvxrDesignForm::CreatePalette()
+{
+    for (const auto& entry : ReportClasses()) {
+        if (!entry->HasBitmap() || !entry->Class())
+            continue;
+        const QString name = entry->ClassName();
+        auto* button = new QAction(PaletteIcon(*entry), name.mid(1), this);
+        button->setObjectName(name);
+        button->setToolTip(name.mid(1));
+        button->setCheckable(true);
+        FPaletteGroup->addAction(button);
+        connect(button, &QAction::triggered, this, [this, name] { FDesigner->SetCreateClass(name); });
+        FToolBar->addAction(button);
+        FPalette << button;
+    }
+}
+
+void TvxrDesignForm::CreateDocks()
+{
+    FInspectorDock = new QDockWidget(QStringLiteral("Object inspector"), FFrame);
+    FInspectorDock->setObjectName(QStringLiteral("pObjectInspector"));
+    FInspectorDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    // The object inspector takes this place once it exists.
+    auto* placeholder = new QLabel(QStringLiteral("Object inspector"), FInspectorDock);
+    placeholder->setAlignment(Qt::AlignCenter);
+    placeholder->setEnabled(false);
+    placeholder->setMinimumWidth(122);
+    FInspectorDock->setWidget(placeholder);
+    FFrame->addDockWidget(Qt::RightDockWidgetArea, FInspectorDock);
+
+    FCodeDock = new QDockWidget(QStringLiteral("Code"), FFrame);
+    FCodeDock->setObjectName(QStringLiteral("pCode"));
+    FCodeDock->setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
+    FCodeForm = new TCodeForm(FCodeDock);
+    FCodeDock->setWidget(FCodeForm);
+    FFrame->addDockWidget(Qt::BottomDockWidgetArea, FCodeDock);
+    FFrame->resizeDocks({FCodeDock}, {78}, Qt::Vertical);
+}
+
+// ---- life of the window ------------------------------------------------------------------------
+
+void TvxrDesignForm::FormCreate()
+{
+    SetSavePosToIni(true);
+    if (UseRecentFiles()) {
+        FRecentFiles = new TvxRecentFiles(this);
+        FRecentFiles->SetMaxItems(4);
+        FRecentFiles->OnMenuClick = [this](QAction* item) {
+            const QString path = TvxRecentFiles::PathOf(item);
+            RunAction([this, path] {
+                CheckSave();
+                OpenSectionFile(path);
+            });
+        };
+        FRecentFiles->LoadFromIni(GetIniFileName());
+        FRecentFiles->BuildMenu(FFileMenu);
+    }
+    CreatePalette();
+    FPageSnapshot = std::make_unique<QStringList>();
+    FCodeSnapshot = std::make_unique<QStringList>();
+}
+
+void TvxrDesignForm::FormShow()
+{
+    if (FShownOnce)
+        return;
+    FShownOnce = true;
+    InstallDesignerHandlers();
+    FCodeForm->BindReport(Report(), FDesigner);
+    const QString ini = GetIniFileName();
+    const int inspectorWidth = IniReadInteger(ini, kPlacement, QStringLiteral("ObjectInspector"), 160);
+    const int codeHeight = IniReadInteger(ini, kPlacement, QStringLiteral("CodeWindow"), 120);
+    FFrame->resizeDocks({FInspectorDock}, {inspectorWidth}, Qt::Horizontal);
+    FFrame->resizeDocks({FCodeDock}, {codeHeight}, Qt::Vertical);
+    if (TvxrReport* report = Report()) {
+        *FPageSnapshot = report->Page()->ToStringList();
+        *FCodeSnapshot = report->Code()->ToStringList();
+        if (report->Page()->Count() > 0)
+            LoadDesign();
+        else
+            NewDesign();
+    }
+}
+
+void TvxrDesignForm::InstallDesignerHandlers()
+{
+    FDesigner->OnSelect = [this](TvxrHandles*) {
+        // The inspector shows the selection here.
+    };
+    FDesigner->OnControlCreated = [this](TControl* control) {
+        FillComponentList();
+        FDesigner->SelectOnly(control);
+        FSelect->setChecked(true);
+        FDesigner->SetCreateClass(QString());
+    };
+    FDesigner->OnPopup = [this](TObject*) { PopupAt(FDesigner->PopupPos()); };
+    FDesigner->CodeLines = [this] { return FCodeForm->Lines(); };
+}
+
+bool TvxrDesignForm::CloseQuery()
+{
+    if (FRunning) {
+        // The run stops first; the window closes once it has ended.
+        FCloseAfterRun = true;
+        FCodeForm->StopRequest = true;
+        if (TvxrReport* report = Report())
+            if (TScriptEngine* engine = report->ScriptEngine())
+                engine->Stop();
+        return false;
+    }
+    bool ok = true;
+    RunAction([this, &ok] {
+        ok = false;
+        CheckSave();
+        ok = true;
+    });
+    return ok;
+}
+
+void TvxrDesignForm::done(int result)
+{
+    if (FClosing)
+        return;
+    FClosing = true;
+    const bool wasVisible = isVisible();
+    TvxForm::done(result);
+    if (wasVisible && !isVisible())
+        Guarded([this] { FormClose(); });
+    FClosing = false;
+}
+
+void TvxrDesignForm::FormClose()
+{
+    TvxrReport* report = Report();
+    if (!FSaved && report && FPageSnapshot) {
+        report->Page()->SetStringList(*FPageSnapshot);
+        report->Code()->SetStringList(*FCodeSnapshot);
+    }
+    if (UseRecentFiles() && FRecentFiles)
+        FRecentFiles->SaveToIni(GetIniFileName());
+    const QString ini = GetIniFileName();
+    IniWriteInteger(ini, kPlacement, QStringLiteral("CodeWindow"), FCodeDock->height());
+    IniWriteInteger(ini, kPlacement, QStringLiteral("ObjectInspector"), FInspectorDock->width());
+}
+
+void TvxrDesignForm::keyPressEvent(QKeyEvent* event)
+{
+    // Esc belongs to the design surface, not to closing the window.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    TvxForm::keyPressEvent(event);
+}
+
+void TvxrDesignForm::RunAction(const std::function<void()>& f)
+{
+    Guarded(f);
+}
+
+void TvxrDesignForm::SetRunning(bool running)
+{
+    FRunning = running;
+    FDesigner->SetLocked(running);
+    UpdateRunActions();
+}
+
+void TvxrDesignForm::UpdateRunActions()
+{
+    for (QAction* a : {acNew, acOpen, acSave, acSaveAs, acPreview})
+        a->setEnabled(!FRunning);
+    if (FRecentFiles)
+        for (int i = 0; i < FRecentFiles->Count(); ++i)
+            if (QAction* item = FRecentFiles->MenuItem(i))
+                item->setEnabled(!FRunning);
+}
+
+// ---- designs ----------------------------------------------------------------------------------
+
+void TvxrDesignForm::NewDesign()
+{
+    TvxrReport* report = Report();
+    report->Page()->Clear();
+    report->Code()->Clear();
+    FDesigner->NewHostForm();
+    auto* page = new TvxrPage(FDesigner->HostForm());
+    page->SetName(QStringLiteral("vxrPage1"));
+    page->SetParent(FDesigner->HostForm());
+    page->SetBounds(0, 0, 100, 100);
+    page->PageSettings()->SetPageSize(psA4);
+    page->UpdateDesignSize();
+    AttachPage();
+    FCodeForm->Clear();
+    FUntitled = true;
+    FDesigner->SetModified(false);
+    FillComponentList();
+}
+
+void TvxrDesignForm::LoadDesign()
+{
+    FUntitled = false;
+    FDesigner->SetModified(false);
+    FDesigner->ClearSelection();
+    FDesigner->NewHostForm();
+    LoadPageFromStrings(FDesigner->HostForm(), *Report()->Page());
+    FCodeForm->SetLines(Report()->Code()->ToStringList());
+    FillComponentList();
+    AttachPage();
+    setWindowTitle(QStringLiteral("Report designer - ") + FFileName);
+}
+
+void TvxrDesignForm::AttachPage()
+{
+    TvxrPage* page = FindReportPage(FDesigner->HostForm());
+    page->SetReport(Report());
+    page->SetBounds(0, 0, page->Width(), page->Height());
+    page->UpdateDesignSize();
+    FSurface->SetPage(page);
+    FDesigner->ClearSelection();
+    FDesigner->ToggleSelection(page);
+}
+
+void TvxrDesignForm::DetachPage()
+{
+    // The inspector commits a pending edit here. The page stays on the
+    // surface: it belongs to the host form all the time.
+    FDesigner->ClearSelection();
+}
+
+void TvxrDesignForm::WriteDesignBack()
+{
+    DetachPage();
+    struct Reattach
+    {
+        TvxrDesignForm* form;
+        ~Reattach() { Guarded([this] { form->AttachPage(); }); }
+    } reattach{this};
+    TStringList page;
+    SavePageToStrings(FDesigner->HostForm(), page);
+    Report()->SetPage(&page);
+    TStringList code(FCodeForm->Lines());
+    Report()->SetCode(&code);
+}
+
+void TvxrDesignForm::CheckSave()
+{
+    if (!FDesigner->IsModified())
+        return;
+    const TModalResult answer = YesNoCancelMsg(QStringLiteral("Report was changed. Save changes?"));
+    if (answer == mrCancel)
+        throw EAbort();
+    if (answer == mrNo)
+        return;
+    acSaveExecute();
+    if (FUntitled || FDesigner->IsModified())
+        throw EAbort();
+}
+
+void TvxrDesignForm::SaveAs()
+{
+    QString name;
+    if (FDesigner->OnSaveAs) {
+        FDesigner->OnSaveAs(FDesigner, name);
+    } else {
+        TFileDialogOptions options = SaveDialog1;
+        options.FileName = FFileName;
+        options.OverwritePrompt = true;
+        options.FileMustExist = false;
+        if (!DialogProvider().SaveFileName(options, name))
+            return;
+    }
+    if (name.isEmpty())
+        return;
+    FUntitled = true;
+    FFileName = name;
+    SaveReport();
+}
+
+void TvxrDesignForm::acNewExecute()
+{
+    CheckSave();
+    NewDesign();
+}
+
+void TvxrDesignForm::acOpenExecute()
+{
+    CheckSave();
+    if (FDesigner->OnOpen) {
+        QString name;
+        FDesigner->OnOpen(FDesigner, name);
+        if (name.isEmpty())
+            return;
+        FFileName = name;
+        if (FDesigner->OnLoaded)
+            FDesigner->OnLoaded(FDesigner);
+        LoadDesign();
+        return;
+    }
+    QString name;
+    if (DialogProvider().OpenFileName(OpenDialog1, name))
+        OpenSectionFile(name);
+}
+
+void TvxrDesignForm::acSaveExecute()
+{
+    if (FUntitled)
+        SaveAs();
+    else
+        SaveReport();
+}
+
+void TvxrDesignForm::OpenSectionFile(const QString& fileName)
+{
+    // Every section is read and checked before anything is assigned, so a
+    // file that fails to open changes nothing.
+    TvxSectionFile file;
+    file.LoadFromFile(fileName);
+    const TSection* info = file.FindSection(QStringLiteral("INFO"));
+    const TSection& page = file.SectionByName(QStringLiteral("PAGE"));
+    const TSection& code = file.SectionByName(QStringLiteral("CODE"));
+    TvxrReport* report = Report();
+    TStringList infoLines(info ? info->Strings : QStringList());
+    TStringList pageLines(page.Strings);
+    TStringList codeLines(code.Strings);
+    if (info)
+        report->SetInfo(&infoLines);
+    report->SetPage(&pageLines);
+    report->SetCode(&codeLines);
+    FFileName = fileName;
+    if (FRecentFiles) {
+        FRecentFiles->AddFile(fileName);
+        FRecentFiles->BuildMenu(FFileMenu);
+    }
+    if (FDesigner->OnLoaded)
+        FDesigner->OnLoaded(FDesigner);
+    LoadDesign();
+}
+
+void TvxrDesignForm::SaveReport()
+{
+    CheckEventReferences();
+    {
+        DetachPage();
+        struct Reattach
+        {
+            TvxrDesignForm* form;
+            ~Reattach() { Guarded([this] { form->AttachPage(); }); }
+        } reattach{this};
+        if (!FUntitled && FDesigner->OnSaveBackup)
+            FDesigner->OnSaveBackup(FDesigner);
+        TvxrReport* report = Report();
+        TStringList page;
+        SavePageToStrings(FDesigner->HostForm(), page);
+        report->SetPage(&page);
+        TStringList code(FCodeForm->Lines());
+        report->SetCode(&code);
+        FDesigner->ClearMissingEventRefs();
+        FSaved = false;
+        if (FDesigner->OnSave) {
+            FDesigner->OnSave(FDesigner, FFileName, FSaved);
+        } else {
+            TvxSectionFile file;
+            if (report->Info()->Count() > 0)
+                file.Add(QStringLiteral("INFO"), report->Info()->ToStringList());
+            file.Add(QStringLiteral("PAGE"), report->Page()->ToStringList());
+            file.Add(QStringLiteral("CODE"), report->Code()->ToStringList());
+            file.SaveToFile(FFileName);
+            if (FRecentFiles) {
+                FRecentFiles->AddFile(FFileName);
+                FRecentFiles->BuildMenu(FFileMenu);
+            }
+            FSaved = true;
+        }
+        if (FSaved) {
+            FUntitled = false;
+            FDesigner->SetModified(false);
+        }
+    }
+}
+
+void TvxrDesignForm::CheckEventReferences()
+{
+    const QStringList names = FDesigner->GetProcedureNames();
+    for (const TEventReference& ref : EventReferences(FDesigner->HostForm())) {
+        if (names.contains(ref.Value, Qt::CaseInsensitive))
+            continue;
+        const TModalResult answer = YesNoCancelMsg(QStringLiteral("The %1 method referenced by %2.%3 does not exist. "
+                                                                  "Remove the reference?")
+                                                       .arg(ref.Value, ref.Component->Name(), ref.Property->Name));
+        if (answer == mrCancel)
+            throw EAbort();
+        if (answer == mrYes && ref.Property->Set)
+            ref.Property->Set(*ref.Component, Variant(QString()));
+    }
+}
+
+// ---- preview ------------------------------------------------------------------------------------
+
+void TvxrDesignForm::acPreviewExecute()
+{
+    const QString windowCaption = windowTitle();
+    const QString codeCaption = FCodeDock->windowTitle();
+    const QString running = QStringLiteral(" (running)");
+    setWindowTitle(windowCaption + running);
+    FCodeDock->setWindowTitle(codeCaption + running);
+    FCodeForm->StopRequest = false;
+    FCodeForm->ResumeRequest = false;
+    SetRunning(true);
+    struct Restore
+    {
+        TvxrDesignForm* form;
+        QString window, code;
+        ~Restore()
+        {
+            form->FCodeForm->UpdateDebugActions();
+            form->SetRunning(false);
+            form->setWindowTitle(window);
+            form->FCodeDock->setWindowTitle(code);
+            if (form->FCloseAfterRun) {
+                form->FCloseAfterRun = false;
+                QTimer::singleShot(0, form, &QWidget::close);
+            }
+        }
+    } restore{this, windowCaption, codeCaption};
+    WriteDesignBack();
+    QTimer::singleShot(0, FCodeForm, [code = QPointer<TCodeForm>(FCodeForm)] {
+        if (code)
+            code->UpdateDebugActions();
+    });
+    TvxrReport* report = Report();
+    if (report->ReportName().isEmpty())
+        report->SetReportName(FFileName);
+    report->Preview();
+}
+
+void TvxrDesignForm::acAboutExecute()
+{
+    InfoMsg(QStringLiteral("Lumari Reports report library\nsupport@lumarireports.example"));
+}
+
+// ---- editing ------------------------------------------------------------------------------------
+
+bool TvxrDesignForm::SurfaceActive() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    return !focus || focus == FScrollBox || FScrollBox->isAncestorOf(focus);
+}
+
+void TvxrDesignForm::acCutExecute()
+{
+    if (!SurfaceActive()) {
+        if (FCodeForm->isAncestorOf(QApplication::focusWidget()))
+            FCodeForm->eCode()->cut();
+        return;
+    }
+    CopySelection();
+    DeleteSelection();
+    FillComponentList();
+    FDesigner->SelectRoot();
+}
+
+void TvxrDesignForm::acCopyExecute()
+{
+    if (!SurfaceActive()) {
+        if (FCodeForm->isAncestorOf(QApplication::focusWidget()))
+            FCodeForm->eCode()->copy();
+        return;
+    }
+    CopySelection();
+}
+
+void TvxrDesignForm::acPasteExecute()
+{
+    if (!SurfaceActive()) {
+        if (FCodeForm->isAncestorOf(QApplication::focusWidget()))
+            FCodeForm->eCode()->paste();
+        return;
+    }
+    PasteObjects();
+    FillComponentList();
+    if (FFirstPasted)
+        FDesigner->SelectOnly(FFirstPasted);
+}
+
+void TvxrDesignForm::acDeleteExecute()
+{
+    if (!SurfaceActive()) {
+        if (FCodeForm->isAncestorOf(QApplication::focusWidget()))
+            FCodeForm->eCode()->removeSelectedText();
+        return;
+    }
+    DeleteSelection();
+    FillComponentList();
+    FDesigner->SelectRoot();
+}
+
+void TvxrDesignForm::CopySelection()
+{
+    if (FDesigner->SelectionCount() == 0)
+        return;
+    const TControl* parent = FDesigner->SelectedControl(0)->Parent();
+    for (int i = FDesigner->SelectionCount() - 1; i > 0; --i)
+        if (FDesigner->SelectedControl(i)->Parent() != parent)
+            FDesigner->Deselect(FDesigner->SelectedControl(i));
+    QString text;
+    for (int i = 0; i < FDesigner->SelectionCount(); ++i)
+        text += ComponentToText(FDesigner->SelectedControl(i), FDesigner->HostForm());
+    QApplication::clipboard()->setText(text);
+}
+
+void TvxrDesignForm::PasteObjects()
+{
+    FFirstPasted = nullptr;
+    if (FDesigner->Locked())
+        return;
+    const QString text = QApplication::clipboard()->text();
+    const std::vector<lm::ctext::ObjectNode> blocks = lm::ctext::ParseComponentTexts(text);
+    TvxrPageForm* form = FDesigner->HostForm();
+    TComponentTextReader reader;
+    // Only report objects come in, never a page; every block is checked
+    // before anything is created.
+    reader.SetClassFilter([](const ClassInfo& c) {
+        const TvxrClass* entry = FindReportClass(c.Name());
+        return entry && entry->Class() && !c.InheritsFrom(TvxrPage::StaticClassInfo());
+    });
+    for (const lm::ctext::ObjectNode& block : blocks)
+        reader.CheckClasses(block);
+    reader.OnSetName = [this, form](TComponent* component, QString& name) {
+        if (name.isEmpty() || form->FindComponent(name))
+            name = FDesigner->UniqueName(component->ClassName().mid(1));
+    };
+    TWinControl* parent = FindReportPage(form);
+    if (FDesigner->SelectionCount() == 1)
+        if (auto* only = ObjectCast<TWinControl>(FDesigner->SelectedControl(0)); only && AcceptsChildControls(*only))
+            parent = only;
+    std::vector<TControl*> pasted;
+    const int before = form->ComponentCount();
+    for (const lm::ctext::ObjectNode& block : blocks) {
+        TComponent* top = reader.ReadComponent(form, parent, block);
+        if (!FFirstPasted)
+            FFirstPasted = ObjectCast<TControl>(top);
+    }
+    for (int i = before; i < form->ComponentCount(); ++i)
+        if (auto* c = ObjectCast<TControl>(form->Components(i)))
+            c->SetBounds(c->Left() + 20, c->Top() + 20, c->Width(), c->Height());
+    FDesigner->ClearSelection();
+    FDesigner->SetModified(true);
+}
+
+void TvxrDesignForm::DeleteSelection()
+{
+    if (FDesigner->Locked())
+        return;
+    std::vector<TControl*> doomed;
+    for (int i = 0; i < FDesigner->SelectionCount(); ++i)
+        doomed.push_back(FDesigner->SelectedControl(i));
+    FDesigner->ClearSelection();
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it)
+        FreeWithChildren(*it);
+    if (!doomed.empty())
+        FDesigner->SetModified(true);
+}
+
+void TvxrDesignForm::acImportExecute()
+{
+    QString name;
+    if (!DialogProvider().OpenFileName(OpenDialog1, name))
+        return;
+    TvxSectionFile file;
+    file.LoadFromFile(name);
+    const TSection* info = file.FindSection(QStringLiteral("INFO"));
+    TStringList page(file.SectionByName(QStringLiteral("PAGE")).Strings);
+    TStringList code(file.SectionByName(QStringLiteral("CODE")).Strings);
+    if (info) {
+        TStringList infoLines(info->Strings);
+        Report()->SetInfo(&infoLines);
+    }
+    Report()->SetPage(&page);
+    Report()->SetCode(&code);
+    LoadDesign();
+}
+
+void TvxrDesignForm::acExportExecute()
+{
+    QString name;
+    TFileDialogOptions options = SaveDialog1;
+    options.OverwritePrompt = true;
+    if (!DialogProvider().SaveFileName(options, name))
+        return;
+    WriteDesignBack();
+    TvxSectionFile file;
+    if (Report()->Info()->Count() > 0)
+        file.Add(QStringLiteral("INFO"), Report()->Info()->ToStringList());
+    file.Add(QStringLiteral("PAGE"), Report()->Page()->ToStringList());
+    file.Add(QStringLiteral("CODE"), Report()->Code()->ToStringList());
+    file.SaveToFile(name);
+}
+
+// ---- keys and the context menu --------------------------------------------------------------------
+
+bool TvxrDesignForm::HandleKey(QKeyEvent& key)
+{
+    if (!SurfaceActive() || FRunning)
+        return false;
+    const Qt::KeyboardModifiers mods = key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const auto arrow = [&](int& dx, int& dy) {
+        switch (key.key()) {
+        case Qt::Key_Left: dx = -1; return true;
+        case Qt::Key_Right: dx = 1; return true;
+        case Qt::Key_Up: dy = -1; return true;
+        case Qt::Key_Down: dy = 1; return true;
+        default: return false;
+        }
+    };
+    int dx = 0, dy = 0;
+    if (mods == Qt::ControlModifier && arrow(dx, dy)) {
+        MoveSelection(dx, dy, false);
+        return true;
+    }
+    if (mods == Qt::ShiftModifier && arrow(dx, dy)) {
+        MoveSelection(dx, dy, true);
+        return true;
+    }
+    if (mods == Qt::ControlModifier) {
+        switch (key.key()) {
+        case Qt::Key_C: acCopy->trigger(); return true;
+        case Qt::Key_V: acPaste->trigger(); return true;
+        case Qt::Key_X: acCut->trigger(); return true;
+        default: break;
+        }
+    }
+    if (mods == Qt::NoModifier && key.key() == Qt::Key_Escape) {
+        SelectAfterEscape();
+        return true;
+    }
+    if (mods == Qt::NoModifier && key.key() == Qt::Key_Delete) {
+        acDelete->trigger();
+        return true;
+    }
+    return false;
+}
+
+void TvxrDesignForm::MoveSelection(int dx, int dy, bool resize)
+{
+    if (FDesigner->SelectionCount() == 0)
+        return;
+    if (!resize) {
+        // Moves keep to the first object's container.
+        const TControl* parent = FDesigner->SelectedControl(0)->Parent();
+        for (int i = FDesigner->SelectionCount() - 1; i > 0; --i)
+            if (FDesigner->SelectedControl(i)->Parent() != parent)
+                FDesigner->Deselect(FDesigner->SelectedControl(i));
+    }
+    bool changed = false;
+    for (int i = 0; i < FDesigner->SelectionCount(); ++i) {
+        auto* p = ObjectCast<TvxrPrintable>(FDesigner->SelectedControl(i));
+        if (!p)
+            continue;
+        if (resize) {
+            p->SetMMWidth(p->MMWidth() + dx);
+            p->SetMMHeight(p->MMHeight() + dy);
+        } else {
+            p->SetMMLeft(p->MMLeft() + dx);
+            p->SetMMTop(p->MMTop() + dy);
+        }
+        changed = true;
+    }
+    if (changed)
+        FDesigner->SetModified(true);
+    FDesigner->UpdateHandles();
+    // The inspector refreshes its values here.
+}
+
+void TvxrDesignForm::SelectAfterEscape()
+{
+    if (FDesigner->SelectionCount() == 1) {
+        TControl* parent = FDesigner->SelectedControl(0)->Parent();
+        if (ObjectCast<TvxrPage>(parent))
+            FDesigner->SelectRoot();
+        else if (parent)
+            FDesigner->SelectOnly(parent);
+    } else if (FDesigner->SelectionCount() > 1) {
+        FDesigner->SelectRoot();
+    }
+}
+
+void TvxrDesignForm::PopupAt(const QPoint& pos)
+{
+    if (FDesigner->SelectionCount() == 1 && IsPrintable(FDesigner->SelectedControl(0)))
+        FPopupMenu->popup(pos);
+}
+
+void TvxrDesignForm::ZOrder(bool toFront)
+{
+    if (FDesigner->SelectionCount() != 1 || !IsPrintable(FDesigner->SelectedControl(0)))
+        return;
+    TControl* c = FDesigner->SelectedControl(0);
+    if (toFront)
+        c->BringToFront();
+    else
+        c->SendToBack();
+    FDesigner->SetModified(true);
+}

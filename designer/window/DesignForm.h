@@ -1,0 +1,184 @@
+#pragma once
+// TvxrDesignForm: the report designer window. A tool bar with the object
+// palette, the report's page on a scroll box as the design surface, the
+// object inspector docked on the right and the code window at the bottom,
+// and the menu and actions that create, open, save, edit and preview a
+// report. It drives the process's report designer and the report it
+// designs. On its own it keeps reports in section files (INFO, PAGE, CODE);
+// the designer program's main window derives from it and replaces New,
+// Open, saving, Help, About and Preview with its ".lm" file handling.
+//
+// No shortcut is registered with Qt (the menus only show the key texts):
+// the keys that act on the design surface are handled by the window's key
+// handler while the surface has the focus (see HandleKey).
+
+#include "engine/widgets/DialogProvider.h"
+#include "ui/forms/BaseForm.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QDockWidget;
+class QKeyEvent;
+class QMainWindow;
+class QMenu;
+class QScrollArea;
+class QToolBar;
+class QVBoxLayout;
+class TCodeForm;
+class TControl;
+class TvxRecentFiles;
+class TvxrDesignSurface;
+class TvxrHandles;
+class TvxrReport;
+class TvxrReportDesigner;
+
+class TvxrDesignForm : public TvxForm
+{
+    Q_OBJECT
+
+public:
+    explicit TvxrDesignForm(TvxrReportDesigner* designer, QWidget* parent = nullptr);
+    ~TvxrDesignForm() override;
+
+    TvxrReportDesigner* Designer() const { return FDesigner; }
+    TvxrReport* Report() const;
+    TvxrDesignSurface* Surface() const { return FSurface; }
+    QScrollArea* ScrollBox1() const { return FScrollBox; }
+    TCodeForm* CodeForm() const { return FCodeForm; }
+    QMainWindow* Frame() const { return FFrame; }
+    QToolBar* ToolBar1() const { return FToolBar; }
+    QMenu* FileMenu() const { return FFileMenu; }
+    QMenu* EditMenu() const { return FEditMenu; }
+    QMenu* OptionsMenu() const { return FOptionsMenu; }
+    QMenu* HelpMenu() const { return FHelpMenu; }
+    QMenu* PopupMenu1() const { return FPopupMenu; }
+    // The dock of the object inspector (its window plugs in here) and of
+    // the code window.
+    QDockWidget* pObjectInspector() const { return FInspectorDock; }
+    QDockWidget* pCode() const { return FCodeDock; }
+    // Above the surface, under the tool bar: room for notice bars.
+    QVBoxLayout* TopPlace() const { return FTopPlace; }
+    // The palette button of a class; nullptr when the class has none.
+    QAction* PaletteButton(const QString& className) const;
+    QAction* btnSelect() const { return FSelect; }
+
+    // ---- actions ----
+    QAction *acNew, *acOpen, *acSave, *acSaveAs, *acImport, *acExport, *acExit, *acCut, *acCopy, *acPaste, *acDelete,
+        *acObjectInspector, *acCodeForm, *acGrid, *acPreview, *acHelp, *acAbout, *acMemDastasets, *acBringToFront,
+        *acSendToBack;
+
+    // ---- state ----
+    const QString& FileName() const { return FFileName; }
+    void SetFileName(const QString& value) { FFileName = value; }
+    bool Untitled() const { return FUntitled; }
+    void SetUntitled(bool value) { FUntitled = value; }
+    bool Saved() const { return FSaved; }
+    void SetSaved(bool value) { FSaved = value; }
+    // True while a report runs from this window.
+    bool Running() const { return FRunning; }
+    TControl* FirstPasted() const { return FFirstPasted; }
+    TvxRecentFiles* RecentFiles() const { return FRecentFiles; }
+    // The dialog options of Open and Save as (the main window changes them).
+    TFileDialogOptions OpenDialog1;
+    TFileDialogOptions SaveDialog1;
+
+    // ---- operations ----
+    void NewDesign();
+    void LoadDesign();
+    void AttachPage();
+    void DetachPage();
+    // Asks to save a modified design; raises the silent abort on Cancel.
+    void CheckSave();
+    void SaveAs();
+    void OpenSectionFile(const QString& fileName);
+    // Asks about events that name no procedure; silent abort on Cancel.
+    void CheckEventReferences();
+    // The inspector's list of designed components (refilled by the inspector).
+    virtual void FillComponentList() {}
+    void CopySelection();
+    void PasteObjects();
+    void DeleteSelection();
+    // Writes the surface's page and the code editor back into the report.
+    void WriteDesignBack();
+    // The keys of the design surface; true when one acted.
+    bool HandleKey(QKeyEvent& key);
+    // True while keys go to the design surface: nothing or the scroll box
+    // (with the surface) has the focus.
+    bool SurfaceActive() const;
+
+    // ---- actions' handlers (the main window overrides some) ----
+    virtual void acNewExecute();
+    virtual void acOpenExecute();
+    virtual void acSaveExecute();
+    virtual void acPreviewExecute();
+    virtual void acHelpExecute() {}
+    virtual void acAboutExecute();
+    void acCutExecute();
+    void acCopyExecute();
+    void acPasteExecute();
+    void acDeleteExecute();
+    void acImportExecute();
+    void acExportExecute();
+
+protected:
+    // Writes the report to FileName (section file here).
+    virtual void SaveReport();
+    virtual bool UseRecentFiles() const { return true; }
+    // Enables or disables what may not run while a report runs.
+    virtual void UpdateRunActions();
+
+    void FormCreate() override;
+    void FormShow() override;
+    bool CloseQuery() override;
+    // The end of a close (placements, recent files, tool windows).
+    virtual void FormClose();
+    void done(int result) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    // Runs f as one action: the silent abort ends it quietly, other
+    // failures reach the error box.
+    void RunAction(const std::function<void()>& f);
+    void SetRunning(bool running);
+
+private:
+    TvxrReportDesigner* FDesigner;
+    QMainWindow* FFrame;
+    QToolBar* FToolBar;
+    QMenu *FFileMenu, *FEditMenu, *FViewMenu, *FOptionsMenu, *FHelpMenu, *FPopupMenu;
+    QScrollArea* FScrollBox;
+    TvxrDesignSurface* FSurface;
+    QVBoxLayout* FTopPlace;
+    QDockWidget* FInspectorDock;
+    QDockWidget* FCodeDock;
+    TCodeForm* FCodeForm;
+    QAction* FSelect;
+    QActionGroup* FPaletteGroup;
+    QList<QAction*> FPalette;
+    TvxRecentFiles* FRecentFiles = nullptr;
+    QString FFileName;
+    bool FUntitled = true;
+    bool FSaved = false;
+    bool FRunning = false;
+    bool FCloseAfterRun = false;
+    bool FShownOnce = false;
+    bool FClosing = false;
+    TControl* FFirstPasted = nullptr;
+    std::unique_ptr<QStringList> FPageSnapshot;
+    std::unique_ptr<QStringList> FCodeSnapshot;
+
+    void CreateActions();
+    void CreateMenus();
+    void CreatePalette();
+    void CreateDocks();
+    void InstallDesignerHandlers();
+    void MoveSelection(int dx, int dy, bool resize);
+    void SelectAfterEscape();
+    void PopupAt(const QPoint& pos);
+    void ZOrder(bool toFront);
+};

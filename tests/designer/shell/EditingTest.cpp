@@ -1,0 +1,199 @@
+// Editing on the design surface with the keyboard and the clipboard: moves
+// and sizes by one unit, Esc, Delete, copy and paste with new names, the
+// class check of pasted text, and the keys that do nothing there.
+
+#include "tests/designer/shell/ShellRig.h"
+
+#include "designer/surface/DesignSurface.h"
+#include "designer/surface/ReportDesigner.h"
+#include "designer/window/CodeForm.h"
+#include "engine/objects/Label.h"
+#include "engine/report/Band.h"
+#include "engine/report/Page.h"
+#include "engine/report/PageForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollArea>
+#include <QTest>
+
+#include "designer/window/ScintillaHeaders.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void Key(ShellRig& rig, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QTest::keyClick(rig.Form().Surface(), Qt::Key(key), mods);
+}
+
+int PageComponents(ShellRig& rig)
+{
+    return rig.Form().Designer()->HostForm()->ComponentCount();
+}
+
+} // namespace
+
+TEST(Editing, ArrowKeysMoveAndSizeByOneUnit)
+{
+    ShellRig rig;
+    TvxrBand* band = rig.PlaceBand();
+    TvxrLabel* label = rig.PlaceLabel(band, QPoint(40, 20));
+    label->SetAutoSize(false);
+    rig.Form().Surface()->setFocus();
+    const int left = label->MMLeft(), top = label->MMTop(), width = label->MMWidth(), height = label->MMHeight();
+    Key(rig, Qt::Key_Right, Qt::ControlModifier);
+    Key(rig, Qt::Key_Right, Qt::ControlModifier);
+    Key(rig, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(label->MMLeft(), left + 2);
+    EXPECT_EQ(label->MMTop(), top - 1);
+    Key(rig, Qt::Key_Left, Qt::ShiftModifier);
+    Key(rig, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(label->MMWidth(), width - 1);
+    EXPECT_EQ(label->MMHeight(), height + 1);
+    EXPECT_TRUE(rig.Form().Designer()->IsModified());
+
+    // Esc: the label's band, then the page.
+    Key(rig, Qt::Key_Escape);
+    ASSERT_EQ(rig.Form().Designer()->SelectionCount(), 1);
+    EXPECT_EQ(rig.Form().Designer()->SelectedControl(0), band);
+    Key(rig, Qt::Key_Escape);
+    EXPECT_EQ(rig.Form().Designer()->SelectionCount(), 0);
+    EXPECT_TRUE(rig.Form().isVisible());   // Esc never closes the window
+}
+
+TEST(Editing, MenuKeysDoNothingOnTheSurfaceButTheMenuWorks)
+{
+    ShellRig rig;
+    rig.PlaceBand();
+    TLumariReport* report = rig.Form().LumariReport();
+    rig.Form().Surface()->setFocus();
+    Key(rig, Qt::Key_N, Qt::ControlModifier);
+    Key(rig, Qt::Key_S, Qt::ControlModifier);
+    Key(rig, Qt::Key_F1);
+    EXPECT_TRUE(rig.Messages().Messages().empty());
+    EXPECT_EQ(rig.Dialogs().Questions().size(), 0u);
+    EXPECT_EQ(rig.Form().LumariReport(), report);
+    rig.Messages().Answer(mrNo);
+    rig.Form().acNew->trigger();
+    EXPECT_NE(rig.Form().LumariReport(), report);
+}
+
+TEST(Editing, DeleteTakesTheSelectionWithWhatItHolds)
+{
+    ShellRig rig;
+    TvxrBand* band = rig.PlaceBand();
+    rig.PlaceLabel(band, QPoint(10, 10));
+    rig.PlaceLabel(band, QPoint(200, 10));
+    const int before = PageComponents(rig);
+    rig.Form().Designer()->SelectOnly(band);
+    rig.Form().Surface()->setFocus();
+    Key(rig, Qt::Key_Delete);
+    EXPECT_EQ(PageComponents(rig), before - 3);
+    EXPECT_EQ(rig.Form().Surface()->ViewCount(), 1);
+}
+
+TEST(Editing, CopiedBandPastesWithNewNamesShifted)
+{
+    ShellRig rig;
+    TvxrBand* band = rig.PlaceBand();
+    TvxrLabel* a = rig.PlaceLabel(band, QPoint(10, 10));
+    TvxrLabel* b = rig.PlaceLabel(band, QPoint(200, 30));
+    a->SetCaption(QStringLiteral("Alpha"));
+    rig.Form().Designer()->SelectOnly(band);
+    rig.Form().Surface()->setFocus();
+    Key(rig, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("object vxrBand1: TvxrBand")));
+
+    // Paste into the page (a band is selected: bands take objects, so the
+    // page is chosen by selecting it first).
+    rig.Form().Designer()->SelectRoot();
+    Key(rig, Qt::Key_V, Qt::ControlModifier);
+    TvxrPageForm* host = rig.Form().Designer()->HostForm();
+    auto* band2 = ObjectCast<TvxrBand>(host->FindComponent(QStringLiteral("vxrBand2")));
+    auto* a2 = ObjectCast<TvxrLabel>(host->FindComponent(QStringLiteral("vxrLabel3")));
+    auto* b2 = ObjectCast<TvxrLabel>(host->FindComponent(QStringLiteral("vxrLabel4")));
+    ASSERT_TRUE(band2);
+    ASSERT_TRUE(a2);
+    ASSERT_TRUE(b2);
+    EXPECT_EQ(a2->Parent(), band2);
+    EXPECT_EQ(a2->Caption(), QStringLiteral("Alpha"));
+    EXPECT_EQ(a2->BoundsRect().topLeft(), a->BoundsRect().topLeft() + QPoint(20, 20));
+    EXPECT_EQ(b2->BoundsRect().topLeft(), b->BoundsRect().topLeft() + QPoint(20, 20));
+    // The pasted band is the selection; the bands stack.
+    ASSERT_EQ(rig.Form().Designer()->SelectionCount(), 1);
+    EXPECT_EQ(rig.Form().Designer()->SelectedControl(0), band2);
+    EXPECT_NE(band2->Top(), band->Top());
+    EXPECT_TRUE(rig.Form().Designer()->IsModified());
+
+    // A label pasted with its band selected goes into that band.
+    rig.Form().Designer()->SelectOnly(a);
+    Key(rig, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_FALSE(host->FindComponent(QStringLiteral("vxrLabel1")));
+    rig.Form().Designer()->SelectOnly(band2);
+    Key(rig, Qt::Key_V, Qt::ControlModifier);
+    auto* a3 = ObjectCast<TvxrLabel>(host->FindComponent(QStringLiteral("vxrLabel1")));
+    ASSERT_TRUE(a3);
+    EXPECT_EQ(a3->Parent(), band2);
+}
+
+TEST(Editing, PasteRefusesPagesAndForeignClassesWithoutCreatingAnything)
+{
+    ShellRig rig;
+    TvxrBand* band = rig.PlaceBand();
+    rig.Form().Designer()->SelectOnly(band);
+    rig.Form().Surface()->setFocus();
+    const int before = PageComponents(rig);
+    const struct
+    {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"object vxrLabel7: TvxrLabel\nend\nobject P: TvxrPage\nend\n", "Class TvxrPage cannot be inserted here"},
+        {"object B: TvxrBand\n  object X: TForm\n  end\nend\n", "Class TForm cannot be inserted here"},
+        {"object Z: TNoSuchThing\nend\n", "Class TNoSuchThing not found"},
+        {"object L: TvxrLabel\n  Caption = \n", "expected"},
+    };
+    for (const auto& c : cases) {
+        QApplication::clipboard()->setText(QString::fromLatin1(c.text));
+        const int errors = rig.Messages().Errors().size();
+        Key(rig, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(rig.Messages().Errors().size(), errors + 1) << c.text;
+        EXPECT_TRUE(rig.Messages().Errors().back().contains(QLatin1String(c.error))) << rig.Messages().Errors().back().toStdString();
+        EXPECT_EQ(PageComponents(rig), before) << c.text;
+    }
+}
+
+TEST(Editing, ClipboardKeysBelongToTheCodeEditorWhenItHasTheFocus)
+{
+    ShellRig rig;
+    TvxrBand* band = rig.PlaceBand();
+    rig.Form().Designer()->SelectOnly(band);
+    QsciScintilla* editor = rig.Form().CodeForm()->eCode();
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("begin"));
+    editor->selectAll();
+    rig.Form().acCopy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("begin"));
+    const int before = PageComponents(rig);
+    rig.Form().acDelete->trigger();
+    EXPECT_EQ(PageComponents(rig), before);
+    EXPECT_EQ(editor->text(), QString());
+    EXPECT_TRUE(rig.Form().Designer()->IsModified());
+}
+
+TEST(Editing, BringToFrontAndSendToBackOfOneObject)
+{
+    ShellRig rig;
+    TvxrBand* band = rig.PlaceBand();
+    TvxrLabel* a = rig.PlaceLabel(band, QPoint(10, 10));
+    TvxrLabel* b = rig.PlaceLabel(band, QPoint(12, 12));
+    EXPECT_EQ(band->Controls(1), b);
+    rig.Form().Designer()->SelectOnly(a);
+    rig.Form().acBringToFront->trigger();
+    EXPECT_EQ(band->Controls(1), a);
+    rig.Form().acSendToBack->trigger();
+    EXPECT_EQ(band->Controls(0), a);
+}

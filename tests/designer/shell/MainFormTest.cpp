@@ -1,0 +1,295 @@
+// The designer's main window as a user meets it: an untitled empty page at
+// start, objects placed with the mouse, saved with a backup and opened
+// again identically; failures to open or save that change nothing.
+
+#include "tests/designer/shell/ShellRig.h"
+
+#include "data/report/LumariReport.h"
+#include "designer/shell/ReportFile.h"
+#include "designer/surface/DesignSurface.h"
+#include "designer/surface/ReportDesigner.h"
+#include "designer/window/CodeForm.h"
+#include "designer/window/RecentFiles.h"
+#include "engine/datasets/Variables.h"
+#include "engine/design/Designer.h"
+#include "engine/objects/Label.h"
+#include "engine/report/Band.h"
+#include "engine/report/Page.h"
+#include "engine/report/PageForm.h"
+#include "engine/report/ReportUnits.h"
+#include "ui/forms/AboutBox.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+
+#include "designer/window/ScintillaHeaders.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TvxrVariable* ReportFileVariable(TLumariReport* report)
+{
+    return report->Variables()->FindVariable(QStringLiteral("ReportFile"));
+}
+
+} // namespace
+
+TEST(MainForm, StartsUntitledOnAnEmptyA4Page)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Lumari Reports Designer [Untitled]"));
+    TvxrPage* page = form.Surface()->Page();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->Name(), QStringLiteral("vxrPage1"));
+    EXPECT_EQ(page->Width(), MMToScreenPix(2100));
+    EXPECT_EQ(ReportDesigner(), form.Designer());
+    EXPECT_EQ(form.Designer()->Report(), form.LumariReport());
+    EXPECT_TRUE(form.LumariReport()->DebugMode());
+    EXPECT_EQ(form.LumariReport()->Name(), QStringLiteral("Report"));
+    TvxrVariable* file = ReportFileVariable(form.LumariReport());
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->Internal);
+    EXPECT_FALSE(file->Prompt());
+    EXPECT_FALSE(form.Designer()->IsModified());
+    // The palette has a button per report class with a picture, never the page.
+    EXPECT_TRUE(form.PaletteButton(QStringLiteral("TvxrBand")));
+    EXPECT_TRUE(form.PaletteButton(QStringLiteral("TvxrLabel")));
+    EXPECT_FALSE(form.PaletteButton(QStringLiteral("TvxrPage")));
+    EXPECT_EQ(form.PaletteButton(QStringLiteral("TvxrLabel"))->toolTip(), QStringLiteral("vxrLabel"));
+    // The dialogs that come later wait disabled.
+    EXPECT_FALSE(form.acDatasets->isEnabled());
+    EXPECT_FALSE(form.acVariables->isEnabled());
+    EXPECT_FALSE(form.acInputForm->isEnabled());
+    EXPECT_FALSE(form.acProperties->isEnabled());
+}
+
+TEST(MainForm, SavedFileOpensAgainIdenticallyWithOneBackup)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    TvxrBand* band = rig.PlaceBand();
+    TvxrLabel* label = rig.PlaceLabel(band, QPoint(20, 10));
+    label->SetCaption(QStringLiteral("Hello"));
+    form.CodeForm()->SetLines({"procedure PrintTotal;", "begin", "end;", "", "begin", "end."});
+    EXPECT_TRUE(form.Designer()->IsModified());
+
+    const QString path = rig.File(QStringLiteral("first.lm"));
+    rig.SaveAs(path);
+    ASSERT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(form.Designer()->IsModified());
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Lumari Reports Designer [%1]").arg(path));
+    // A first save makes no backup; the file holds no internal variable.
+    EXPECT_FALSE(QFileInfo::exists(BackupFileName(path)));
+    const QByteArray first = ShellRig::ReadAll(path);
+    EXPECT_FALSE(first.contains("ReportFile"));
+    EXPECT_TRUE(first.contains("object vxrLabel1: TvxrLabel"));
+    EXPECT_TRUE(first.contains("'object Form1: TForm'"));
+    // ... but the open report has it again, empty.
+    ASSERT_TRUE(ReportFileVariable(form.LumariReport()));
+    EXPECT_EQ(ReportFileVariable(form.LumariReport())->StoredValue().toString(), QString());
+
+    // Saving twice keeps one backup holding the version before.
+    label->SetCaption(QStringLiteral("Hello again"));
+    form.acSave->trigger();
+    const QByteArray second = ShellRig::ReadAll(path);
+    EXPECT_EQ(ShellRig::ReadAll(BackupFileName(path)), first);
+    form.acSave->trigger();
+    EXPECT_EQ(ShellRig::ReadAll(BackupFileName(path)), second);
+    EXPECT_EQ(QDir(rig.Folder()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+    // New, then open the file: the design comes back.
+    form.acNew->trigger();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Lumari Reports Designer [Untitled]"));
+    form.OpenReport(path);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Lumari Reports Designer [%1]").arg(path));
+    auto* opened = ObjectCast<TvxrLabel>(form.Designer()->HostForm()->FindComponent(QStringLiteral("vxrLabel1")));
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->Caption(), QStringLiteral("Hello again"));
+    EXPECT_TRUE(form.Surface()->ViewOf(opened));
+    EXPECT_EQ(form.CodeForm()->Lines().front(), QStringLiteral("procedure PrintTotal;"));
+    EXPECT_EQ(ReportFileVariable(form.LumariReport())->StoredValue().toString(), path);
+    EXPECT_EQ(form.LumariReport()->ReportName(), QStringLiteral("first.lm"));
+    EXPECT_EQ(QDir::currentPath(), QFileInfo(path).absolutePath());
+    EXPECT_FALSE(form.Designer()->IsModified());
+
+    // Saved unchanged, the file stays byte for byte what it was.
+    const QByteArray before = ShellRig::ReadAll(path);
+    form.acSave->trigger();
+    EXPECT_EQ(ShellRig::ReadAll(path), before);
+    EXPECT_EQ(ShellRig::ReadAll(BackupFileName(path)), before);
+}
+
+TEST(MainForm, FailedOpenChangesNothing)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    rig.PlaceBand();
+    const QString good = rig.File(QStringLiteral("good.lm"));
+    rig.SaveAs(good);
+    TLumariReport* report = form.LumariReport();
+    const QString folder = QDir::currentPath();
+    const QString caption = form.windowTitle();
+    const QStringList recent = form.MainRecentFiles()->Files();
+    TvxrPage* page = form.Surface()->Page();
+
+    const QString broken = rig.File(QStringLiteral("broken.lm"));
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("this is no report\r\n");
+    f.close();
+    rig.Dialogs().AnswerFileName(broken);
+    form.acOpen->trigger();
+
+    ASSERT_FALSE(rig.Messages().Errors().isEmpty());
+    EXPECT_EQ(form.LumariReport(), report);
+    EXPECT_EQ(LastLumariReport(), report);
+    EXPECT_EQ(form.Designer()->Report(), report);
+    EXPECT_EQ(form.Surface()->Page(), page);
+    EXPECT_EQ(form.FileName(), good);
+    EXPECT_EQ(form.windowTitle(), caption);
+    EXPECT_EQ(QDir::currentPath(), folder);
+    EXPECT_EQ(form.MainRecentFiles()->Files(), recent);
+
+    // A missing file fails the same way.
+    rig.Dialogs().AnswerFileName(rig.File(QStringLiteral("missing.lm")));
+    form.acOpen->trigger();
+    EXPECT_EQ(form.LumariReport(), report);
+    EXPECT_EQ(form.FileName(), good);
+}
+
+TEST(MainForm, FailedSaveKeepsTheWorkAndTheFiles)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    TvxrBand* band = rig.PlaceBand();
+    const QString path = rig.File(QStringLiteral("kept.lm"));
+    rig.SaveAs(path);
+    rig.PlaceLabel(band, QPoint(10, 10));
+    form.acSave->trigger();
+    const QByteArray file = ShellRig::ReadAll(path);
+    const QByteArray backup = ShellRig::ReadAll(BackupFileName(path));
+    ASSERT_FALSE(backup.isEmpty());
+
+    // The backup's place is taken by a folder: the save cannot make its backup.
+    QFile::remove(BackupFileName(path));
+    ASSERT_TRUE(QDir().mkpath(BackupFileName(path) + QStringLiteral("/blocker")));
+    rig.PlaceLabel(band, QPoint(200, 10));
+    const int errors = rig.Messages().Errors().size();
+    form.acSave->trigger();
+    EXPECT_EQ(rig.Messages().Errors().size(), errors + 1);
+    EXPECT_EQ(ShellRig::ReadAll(path), file);
+    EXPECT_TRUE(QFileInfo(BackupFileName(path)).isDir());
+    EXPECT_TRUE(form.Designer()->IsModified());
+    EXPECT_TRUE(ReportFileVariable(form.LumariReport()));
+    EXPECT_TRUE(form.Surface()->Page());
+    EXPECT_EQ(QDir(rig.Folder()).entryList(QDir::Files | QDir::Hidden), QStringList({"kept.lm"}));
+
+    // Saving into a folder that does not exist fails alike.
+    rig.SaveAs(rig.File(QStringLiteral("no/such/folder/x.lm")));
+    EXPECT_EQ(rig.Messages().Errors().size(), errors + 2);
+    EXPECT_TRUE(form.Designer()->IsModified());
+}
+
+TEST(MainForm, CommandLineOpensOneExistingFile)
+{
+    QString path;
+    {
+        ShellRig rig;
+        rig.PlaceBand();
+        path = rig.File(QStringLiteral("arg.lm"));
+        rig.SaveAs(path);
+        QFile::copy(path, QDir::tempPath() + QStringLiteral("/lm-designer-arg-test.lm"));
+    }
+    path = QDir::tempPath() + QStringLiteral("/lm-designer-arg-test.lm");
+    {
+        ShellRig rig({path});
+        EXPECT_EQ(rig.Form().FileName(), path);
+        EXPECT_TRUE(rig.Form().Designer()->HostForm()->FindComponent(QStringLiteral("vxrBand1")));
+    }
+    for (const QStringList& args : {QStringList({path, path}), QStringList({path + QStringLiteral(".missing")})}) {
+        ShellRig rig(args);
+        EXPECT_EQ(rig.Form().windowTitle(), QStringLiteral("Lumari Reports Designer [Untitled]"));
+    }
+    QFile::remove(path);
+}
+
+TEST(MainForm, MissingEventsAreAskedAboutAndCancelStopsTheSave)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    TvxrBand* band = rig.PlaceBand();
+    TvxrLabel* label = rig.PlaceLabel(band, QPoint(10, 10));
+    form.CodeForm()->SetLines({"procedure PrintTotal;", "begin", "end;", "begin", "end."});
+    label->SetOnPrint(QStringLiteral("PrintTotal"));
+    const QString path = rig.File(QStringLiteral("events.lm"));
+    rig.SaveAs(path);
+    EXPECT_TRUE(rig.Messages().Messages().empty());
+    const QByteArray saved = ShellRig::ReadAll(path);
+
+    label->SetOnPrint(QStringLiteral("PrintSum"));
+    form.Designer()->SetModified(true);
+    rig.Messages().Answer(mrCancel);
+    form.acSave->trigger();
+    ASSERT_EQ(rig.Messages().Messages().size(), 1u);
+    EXPECT_EQ(rig.Messages().Messages().front().Text,
+              QStringLiteral("The PrintSum method referenced by vxrLabel1.OnPrint does not exist. Remove the reference?"));
+    EXPECT_EQ(ShellRig::ReadAll(path), saved);
+    EXPECT_TRUE(form.Designer()->IsModified());
+
+    rig.Messages().Answer(mrYes);
+    form.acSave->trigger();
+    EXPECT_EQ(label->OnPrint(), QString());
+    EXPECT_FALSE(form.Designer()->IsModified());
+}
+
+TEST(MainForm, ChangedReportAsksBeforeNew)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    rig.PlaceBand();
+    TLumariReport* report = form.LumariReport();
+    rig.Messages().Answer(mrCancel);
+    form.acNew->trigger();
+    EXPECT_EQ(form.LumariReport(), report);
+    EXPECT_EQ(rig.Messages().Messages().back().Text, QStringLiteral("Report was changed. Save changes?"));
+    rig.Messages().Answer(mrNo);
+    form.acNew->trigger();
+    EXPECT_NE(form.LumariReport(), report);
+    EXPECT_FALSE(form.Designer()->HostForm()->FindComponent(QStringLiteral("vxrBand1")));
+    // Yes saves first; a cancelled save dialog keeps the design.
+    rig.PlaceBand();
+    report = form.LumariReport();
+    rig.Messages().Answer(mrYes);
+    rig.Dialogs().AnswerCancel();
+    form.acNew->trigger();
+    EXPECT_EQ(form.LumariReport(), report);
+}
+
+TEST(MainForm, HelpAndAboutOpenThroughTheDesktop)
+{
+    ShellRig rig;
+    // No help file beside the test program: the failure is shown.
+    rig.Form().acHelp->trigger();
+    ASSERT_EQ(rig.Messages().Errors().size(), 1);
+    EXPECT_TRUE(rig.Messages().Errors().front().contains(QStringLiteral("LumariReports.chm")));
+
+    rig.Runner().Expect<TAboutForm>([](TAboutForm& about) {
+        EXPECT_EQ(about.windowTitle(), QStringLiteral("About Lumari Reports Designer"));
+        EXPECT_TRUE(about.lblVersion()->text().startsWith(QStringLiteral("Lumari Reports Designer 0.")));
+        EXPECT_EQ(about.lblLink()->text(), QStringLiteral("Lumari Reports on the web"));
+        QTest::mouseClick(about.lblMail(), Qt::LeftButton);
+        QTest::mouseClick(about.lblLink(), Qt::LeftButton);
+        about.accept();
+    });
+    rig.Form().acAbout->trigger();
+    ASSERT_EQ(rig.Dialogs().OpenedUrls().size(), 2);
+    EXPECT_EQ(rig.Dialogs().OpenedUrls()[0].scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(rig.Dialogs().OpenedUrls()[1].scheme(), QStringLiteral("https"));
+}

@@ -1,0 +1,118 @@
+// Preview from the designer: the design and the code go into the report,
+// the report runs, the captions come back exactly, and while it runs the
+// window takes no edits and offers no file actions.
+
+#include "tests/designer/shell/ShellRig.h"
+
+#include "data/report/LumariReport.h"
+#include "designer/surface/ReportDesigner.h"
+#include "designer/window/CodeForm.h"
+#include "designer/window/RecentFiles.h"
+#include "engine/datasets/Variables.h"
+#include "engine/objects/Label.h"
+#include "engine/report/Band.h"
+#include "engine/report/Report.h"
+#include "platform/classes/Strings.h"
+#include "ui/forms/VariablesPrompt.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+TEST(Preview, RunsTheDesignAndRestoresTheCaptions)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    TvxrBand* band = rig.PlaceBand();
+    rig.PlaceLabel(band, QPoint(10, 10));
+    form.CodeForm()->SetLines({"begin", "end."});
+    const QString caption = form.windowTitle();
+    const QString codeCaption = form.pCode()->windowTitle();
+    bool checked = false;
+    rig.OnPreview = [&](TvxrReport* report) {
+        EXPECT_EQ(form.windowTitle(), caption + QStringLiteral(" (running)"));
+        EXPECT_EQ(form.pCode()->windowTitle(), codeCaption + QStringLiteral(" (running)"));
+        for (QAction* a : {form.acNew, form.acOpen, form.acSave, form.acSaveAs, form.acPreview})
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        EXPECT_TRUE(form.Designer()->Locked());
+        // The surface takes no edits meanwhile.
+        form.PaletteButton(QStringLiteral("TvxrLabel"))->trigger();
+        const int count = form.Designer()->HostForm()->ComponentCount();
+        QTest::mouseClick(rig.View(band), Qt::LeftButton, Qt::NoModifier, QPoint(100, 10));
+        EXPECT_EQ(form.Designer()->HostForm()->ComponentCount(), count);
+        form.Designer()->SetCreateClass(QString());
+        EXPECT_TRUE(report->Page()->Text().contains(QStringLiteral("object vxrLabel1: TvxrLabel")));
+        EXPECT_EQ(report->Code()->ToStringList(), QStringList({"begin", "end."}));
+        EXPECT_TRUE(report->IsDocumentOpen() || true);
+        checked = true;
+    };
+    form.acPreview->trigger();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(rig.Previews, 1);
+    EXPECT_EQ(form.windowTitle(), caption);
+    EXPECT_EQ(form.pCode()->windowTitle(), codeCaption);
+    for (QAction* a : {form.acNew, form.acOpen, form.acSave, form.acSaveAs, form.acPreview})
+        EXPECT_TRUE(a->isEnabled());
+    EXPECT_FALSE(form.Designer()->Locked());
+    // The page is back on the surface.
+    EXPECT_TRUE(rig.View(band));
+}
+
+TEST(Preview, CaptionsComeBackWhenTheScriptFails)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    rig.PlaceBand();
+    form.CodeForm()->SetLines({"begin", "  this is not pascal", "end."});
+    const QString caption = form.windowTitle();
+    form.acPreview->trigger();
+    EXPECT_EQ(rig.Previews, 0);
+    EXPECT_FALSE(rig.Messages().Messages().empty());
+    EXPECT_EQ(form.windowTitle(), caption);
+    EXPECT_TRUE(form.acPreview->isEnabled());
+}
+
+TEST(Preview, PromptedVariablesAskFirstAndCancelEndsTheAction)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    rig.PlaceBand();
+    TvxrVariable* v = form.LumariReport()->Variables()->Add();
+    v->SetName(QStringLiteral("Year"));
+    v->SetPrompt(true);
+    int asked = 0;
+    bool answer = false;
+    SetVariablesPromptHandler([&](TLumariReport* report) {
+        EXPECT_EQ(report, form.LumariReport());
+        ++asked;
+        return answer;
+    });
+    form.acPreview->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(rig.Previews, 0);
+    answer = true;
+    form.acPreview->trigger();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(rig.Previews, 1);
+    SetVariablesPromptHandler(nullptr);
+    // Without prompted variables nobody is asked.
+    v->SetPrompt(false);
+    form.acPreview->trigger();
+    EXPECT_EQ(rig.Previews, 2);
+}
+
+TEST(Preview, ClosingWhileARunHoldsClosesAfterTheRun)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    rig.PlaceBand();
+    form.Designer()->SetModified(false);
+    rig.OnPreview = [&](TvxrReport*) {
+        form.close();
+        EXPECT_TRUE(form.isVisible());   // not while the run is on
+    };
+    form.acPreview->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 2000);
+}

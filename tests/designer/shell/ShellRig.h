@@ -1,0 +1,68 @@
+#pragma once
+// The designer's main window offscreen with private settings folders, no
+// network, every box, dialog and modal window scripted, and a preview that
+// records instead of showing a window.
+
+#include "designer/shell/DataModule.h"
+#include "designer/shell/MainForm.h"
+#include "tests/support/ScriptedWindows.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class TControl;
+class TvxrBand;
+class TvxrLabel;
+class TvxrReport;
+
+// Settings folders of their own for a test (user, all users), no version
+// check, and the previous environment back afterwards.
+class TPrivateSettings
+{
+public:
+    TPrivateSettings();
+    ~TPrivateSettings();
+    QString Folder() const { return FDir.path(); }
+
+private:
+    QTemporaryDir FDir;
+    QList<QPair<QByteArray, QByteArray>> FSaved;
+};
+
+class ShellRig
+{
+public:
+    explicit ShellRig(const QStringList& arguments = QStringList());
+    ~ShellRig();
+
+    TMainForm& Form() { return *FForm; }
+    TDataModule1& DataModule() { return *FDataModule; }
+    lm::test::TScriptedMessages& Messages() { return FMessages; }
+    lm::test::TScriptedDialogs& Dialogs() { return FDialogs; }
+    lm::test::TScriptedModalRunner& Runner() { return FRunner; }
+    QString Folder() const { return FFiles.path(); }
+    QString File(const QString& name) const { return FFiles.filePath(name); }
+    // Called by each preview instead of the preview window.
+    std::function<void(TvxrReport* report)> OnPreview;
+    int Previews = 0;
+
+    // Places a band (palette, then a click on the page) and a label on it.
+    TvxrBand* PlaceBand(int y = 10);
+    TvxrLabel* PlaceLabel(TControl* band, QPoint pos);
+    QWidget* View(const TControl* control) const;
+    // Saves under a name (Save on an untitled report asks for one).
+    void SaveAs(const QString& path);
+    static QByteArray ReadAll(const QString& path);
+
+private:
+    TPrivateSettings FSettings;
+    QTemporaryDir FFiles;
+    lm::test::TScriptedMessages FMessages;
+    lm::test::TScriptedDialogs FDialogs;
+    lm::test::TScriptedModalRunner FRunner;
+    std::unique_ptr<TDataModule1> FDataModule;
+    std::unique_ptr<TMainForm> FForm;
+    QString FFolderBefore;
+};
