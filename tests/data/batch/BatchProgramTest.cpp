@@ -300,7 +300,9 @@ TEST_F(BatchRig, NoDisplayIsNeededAndWithoutSwitchesNoExportRuns)
     EXPECT_TRUE(QFile::exists(Pdf()));
 
     QFile::remove(Pdf());
-    const TRun usage = Run({PdfArg(Pdf()), QStringLiteral("/log")});
+    // Without both switches the designer opens its window; the viewer still
+    // prints its usage.
+    const TRun usage = Run({PdfArg(Pdf()), QStringLiteral("/log")}, QStringLiteral("LumariReportsViewer"));
     EXPECT_EQ(usage.ExitCode, 0);
     EXPECT_TRUE(usage.Out.contains(QStringLiteral("/lm=")));
     EXPECT_FALSE(QFile::exists(Pdf()));
