@@ -75,14 +75,14 @@ TMainForm::TMainForm(TDataModule1* dataModule, const QStringList& arguments, QWi
     };
     // The dialogs for datasets, variables, the input form and the report's
     // properties plug into these actions; until they exist the actions wait.
-    acDatasets = make(QStringLiteral("acDatasets"), QStringLiteral("Datasets"), QStringLiteral("datasets"));
-    acVariables = make(QStringLiteral("acVariables"), QStringLiteral("Variables"), QStringLiteral("variables"));
-    acInputForm = make(QStringLiteral("acInputForm"), QStringLiteral("Input Form"), QStringLiteral("inputform"));
+    acDatasets = make(QStringLiteral("acDatasets"), QStringLiteral("Data&sets"), QStringLiteral("datasets"));
+    acVariables = make(QStringLiteral("acVariables"), QStringLiteral("&Variables"), QStringLiteral("variables"));
+    acInputForm = make(QStringLiteral("acInputForm"), QStringLiteral("&Input Form"), QStringLiteral("inputform"));
     acInputForm->setToolTip(QStringLiteral("Input form"));
-    acProperties = make(QStringLiteral("acProperties"), QStringLiteral("Report Properties"), QStringLiteral("properties"));
+    acProperties = make(QStringLiteral("acProperties"), QStringLiteral("&Report Properties"), QStringLiteral("properties"));
     for (QAction* a : {acDatasets, acVariables, acInputForm, acProperties})
         a->setEnabled(false);
-    acSettings = new QAction(QStringLiteral("Settings"), this);
+    acSettings = new QAction(QStringLiteral("&Settings"), this);
     acSettings->setObjectName(QStringLiteral("acSettings"));
     connect(acSettings, &QAction::triggered, this, [this] { RunAction([this] { acSettingsExecute(); }); });
     EditMenu()->addSeparator();

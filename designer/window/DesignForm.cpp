@@ -184,57 +184,59 @@ void TvxrDesignForm::CreateActions()
                              std::function<void()> handler) {
         auto* a = new QAction(WithKeyText(caption, key), this);
         a->setObjectName(name);
-        a->setIconText(caption);
-        a->setToolTip(caption);
+        QString plain = caption;
+        plain.remove(u'&');
+        a->setIconText(plain);
+        a->setToolTip(plain);
         if (!icon.isEmpty())
             a->setIcon(DesignerIcon(icon));
         connect(a, &QAction::triggered, this, [this, handler] { RunAction(handler); });
         return a;
     };
-    acNew = make(QStringLiteral("acNew"), QStringLiteral("New"), QStringLiteral("Ctrl+N"), QStringLiteral("new"),
+    acNew = make(QStringLiteral("acNew"), QStringLiteral("&New"), QStringLiteral("Ctrl+N"), QStringLiteral("new"),
                  [this] { acNewExecute(); });
-    acOpen = make(QStringLiteral("acOpen"), QStringLiteral("Open..."), QStringLiteral("Ctrl+O"), QStringLiteral("open"),
+    acOpen = make(QStringLiteral("acOpen"), QStringLiteral("&Open..."), QStringLiteral("Ctrl+O"), QStringLiteral("open"),
                   [this] { acOpenExecute(); });
-    acSave = make(QStringLiteral("acSave"), QStringLiteral("Save"), QStringLiteral("Ctrl+S"), QStringLiteral("save"),
+    acSave = make(QStringLiteral("acSave"), QStringLiteral("&Save"), QStringLiteral("Ctrl+S"), QStringLiteral("save"),
                   [this] { acSaveExecute(); });
-    acSaveAs = make(QStringLiteral("acSaveAs"), QStringLiteral("Save as..."), QString(), QString(), [this] { SaveAs(); });
-    acImport = make(QStringLiteral("acImport"), QStringLiteral("Import..."), QString(), QString(),
+    acSaveAs = make(QStringLiteral("acSaveAs"), QStringLiteral("Save &as..."), QString(), QString(), [this] { SaveAs(); });
+    acImport = make(QStringLiteral("acImport"), QStringLiteral("&Import..."), QString(), QString(),
                     [this] { acImportExecute(); });
-    acExport = make(QStringLiteral("acExport"), QStringLiteral("Export..."), QString(), QString(),
+    acExport = make(QStringLiteral("acExport"), QStringLiteral("&Export..."), QString(), QString(),
                     [this] { acExportExecute(); });
     acImport->setEnabled(false);
     acExport->setEnabled(false);
-    acExit = make(QStringLiteral("acExit"), QStringLiteral("Exit"), QStringLiteral("Alt+F4"), QString(), [this] { close(); });
-    acCut = make(QStringLiteral("acCut"), QStringLiteral("Cut"), QStringLiteral("Ctrl+X"), QStringLiteral("cut"),
+    acExit = make(QStringLiteral("acExit"), QStringLiteral("E&xit"), QStringLiteral("Alt+F4"), QString(), [this] { close(); });
+    acCut = make(QStringLiteral("acCut"), QStringLiteral("Cu&t"), QStringLiteral("Ctrl+X"), QStringLiteral("cut"),
                  [this] { acCutExecute(); });
-    acCopy = make(QStringLiteral("acCopy"), QStringLiteral("Copy"), QStringLiteral("Ctrl+C"), QStringLiteral("copy"),
+    acCopy = make(QStringLiteral("acCopy"), QStringLiteral("&Copy"), QStringLiteral("Ctrl+C"), QStringLiteral("copy"),
                   [this] { acCopyExecute(); });
-    acPaste = make(QStringLiteral("acPaste"), QStringLiteral("Paste"), QStringLiteral("Ctrl+V"), QStringLiteral("paste"),
+    acPaste = make(QStringLiteral("acPaste"), QStringLiteral("&Paste"), QStringLiteral("Ctrl+V"), QStringLiteral("paste"),
                    [this] { acPasteExecute(); });
-    acDelete = make(QStringLiteral("acDelete"), QStringLiteral("Delete"), QStringLiteral("Del"), QStringLiteral("delete"),
+    acDelete = make(QStringLiteral("acDelete"), QStringLiteral("&Delete"), QStringLiteral("Del"), QStringLiteral("delete"),
                     [this] { acDeleteExecute(); });
-    acObjectInspector = make(QStringLiteral("acObjectInspector"), QStringLiteral("Object inspector"),
+    acObjectInspector = make(QStringLiteral("acObjectInspector"), QStringLiteral("&Object inspector"),
                              QStringLiteral("F11"), QString(), [this] {
                                  FInspectorDock->setVisible(!FInspectorDock->isVisible());
                              });
-    acCodeForm = make(QStringLiteral("acCodeForm"), QStringLiteral("Code"), QStringLiteral("F12"), QString(),
+    acCodeForm = make(QStringLiteral("acCodeForm"), QStringLiteral("&Code"), QStringLiteral("F12"), QString(),
                       [this] { FCodeDock->setVisible(!FCodeDock->isVisible()); });
-    acGrid = make(QStringLiteral("acGrid"), QStringLiteral("Grid"), QString(), QString(), [this] {
+    acGrid = make(QStringLiteral("acGrid"), QStringLiteral("&Grid"), QString(), QString(), [this] {
         FDesigner->SetSnapToGrid(acGrid->isChecked());
     });
     acGrid->setCheckable(true);
-    acPreview = make(QStringLiteral("acPreview"), QStringLiteral("Preview"), QStringLiteral("Ctrl+P"),
+    acPreview = make(QStringLiteral("acPreview"), QStringLiteral("&Preview"), QStringLiteral("Ctrl+P"),
                      QStringLiteral("preview"), [this] { acPreviewExecute(); });
-    acHelp = make(QStringLiteral("acHelp"), QStringLiteral("Help"), QStringLiteral("F1"), QStringLiteral("help"),
+    acHelp = make(QStringLiteral("acHelp"), QStringLiteral("&Help"), QStringLiteral("F1"), QStringLiteral("help"),
                   [this] { acHelpExecute(); });
-    acAbout = make(QStringLiteral("acAbout"), QStringLiteral("About"), QString(), QString(), [this] { acAboutExecute(); });
+    acAbout = make(QStringLiteral("acAbout"), QStringLiteral("&About"), QString(), QString(), [this] { acAboutExecute(); });
     // The memory tables dialog plugs in here; until then the action waits.
-    acMemDastasets = make(QStringLiteral("acMemDastasets"), QStringLiteral("Memory Tables"), QString(),
+    acMemDastasets = make(QStringLiteral("acMemDastasets"), QStringLiteral("&Memory Tables"), QString(),
                           QStringLiteral("memtables"), [] {});
     acMemDastasets->setEnabled(false);
-    acBringToFront = make(QStringLiteral("acBringToFront"), QStringLiteral("Bring To Front"), QString(), QString(),
+    acBringToFront = make(QStringLiteral("acBringToFront"), QStringLiteral("&Bring To Front"), QString(), QString(),
                           [this] { ZOrder(true); });
-    acSendToBack = make(QStringLiteral("acSendToBack"), QStringLiteral("Send To Back"), QString(), QString(),
+    acSendToBack = make(QStringLiteral("acSendToBack"), QStringLiteral("&Send To Back"), QString(), QString(),
                         [this] { ZOrder(false); });
 }
 

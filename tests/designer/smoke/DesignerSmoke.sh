@@ -1,0 +1,109 @@
+#!/bin/bash
+# The designer program on a real X server, driven like a user with xdotool:
+# place a band and a label from the palette, save, quit, start again with the
+# file, check the caption and the saved text, preview, close, quit.
+# Usage (under xvfb-run): DesignerSmoke.sh <LumariReports>
+# Palette and surface clicks are at window coordinates of the default layout
+# (Fusion style, Liberation and DejaVu fonts).
+set -u
+PROGRAM=$1
+WORK=$(mktemp -d /tmp/lm-designer-smoke-XXXXXX)
+trap 'kill $PID 2>/dev/null; rm -rf "$WORK"' EXIT
+export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data LUMARI_COMMON_APPDATA=$WORK/common
+export XDG_RUNTIME_DIR=$WORK/runtime QT_QPA_PLATFORM=xcb LUMARI_NEW_VERSION_URL= LUMARI_DOWNLOAD_URL=
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+REPORT=$WORK/smoke.lm
+FAILURES=0
+PID=
+
+check() {   # check <condition result> <what>
+    if [ "$1" = 0 ]; then echo "ok   $2"; else echo "FAIL $2"; FAILURES=$((FAILURES + 1)); fi
+}
+
+# Waits for a visible window whose name matches; prints its id.
+wait_window() {
+    for _ in $(seq 1 100); do
+        local id
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+        if [ -n "$id" ]; then echo "$id"; return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+wait_gone() {
+    for _ in $(seq 1 100); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+click() {   # click <window> <x> <y>
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+    sleep 0.3
+}
+
+keys() {   # keys <window> <key>...
+    local w=$1; shift
+    xdotool windowfocus --sync "$w" key --clearmodifiers "$@"
+    sleep 0.3
+}
+
+wait_exit() {
+    for _ in $(seq 1 100); do
+        kill -0 "$PID" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# ---- first run: a band and a label, saved ---------------------------------------
+"$PROGRAM" >"$WORK/run1.log" 2>&1 &
+PID=$!
+MAIN=$(wait_window "Lumari Reports Designer \[Untitled\]")
+check $? "the designer starts untitled"
+[ -n "$MAIN" ] || { cat "$WORK/run1.log"; exit 1; }
+xdotool windowfocus --sync "$MAIN"
+click "$MAIN" 338 38     # palette: band
+click "$MAIN" 300 150    # on the page
+click "$MAIN" 404 38     # palette: label
+click "$MAIN" 200 120    # on the band
+click "$MAIN" 86 38      # Save: untitled, so the save dialog asks
+DIALOG=$(wait_window "Save")
+check $? "Save asks for a file name"
+xdotool windowfocus --sync "$DIALOG" type --delay 20 "$REPORT"
+keys "$DIALOG" Return
+wait_window "Lumari Reports Designer \[$REPORT\]" >/dev/null
+check $? "the caption names the saved file"
+[ -f "$REPORT" ]; check $? "the report file exists"
+grep -q "object vxrBand1: TvxrBand" "$REPORT"; check $? "the file holds the band"
+grep -q "object vxrLabel1: TvxrLabel" "$REPORT"; check $? "the file holds the label"
+grep -qF "Caption = '#39'vxrLabel1'#39" "$REPORT"; check $? "the label's text is its name"
+keys "$MAIN" alt+f x     # File, Exit
+wait_exit; check $? "Exit quits"
+
+# ---- second run: the file from the command line, preview -------------------------
+"$PROGRAM" "$REPORT" >"$WORK/run2.log" 2>&1 &
+PID=$!
+MAIN=$(wait_window "Lumari Reports Designer \[$REPORT\]")
+check $? "started with the file, the caption names it"
+[ -n "$MAIN" ] || { cat "$WORK/run2.log"; exit 1; }
+BEFORE=$(md5sum "$REPORT")
+keys "$MAIN" alt+f p     # File, Preview
+PREVIEW=$(wait_window "Preview")
+check $? "the preview opens"
+xdotool getwindowname "$MAIN" | grep -q "(running)"; check $? "the caption says the report runs"
+keys "$PREVIEW" Escape
+wait_gone "Preview"; check $? "Esc closes the preview"
+wait_window "Lumari Reports Designer \[$REPORT\]$" >/dev/null; check $? "the caption is back as it was"
+keys "$MAIN" alt+f x
+wait_exit; check $? "Exit quits without asking"
+[ "$(md5sum "$REPORT")" = "$BEFORE" ]; check $? "the file is untouched"
+[ ! -e "${REPORT%.lm}.~lm" ]; check $? "no backup without a second save"
+grep -q "smoke.lm" "$XDG_CONFIG_HOME/LumariReports/LumariReports.ini"; check $? "the recent list keeps the file"
+
+if [ "$FAILURES" -ne 0 ]; then
+    echo "$FAILURES check(s) failed"; cat "$WORK/run1.log" "$WORK/run2.log"; exit 1
+fi
+exit 0
