@@ -2,7 +2,9 @@
 
 #include "engine/design/DesignPaint.h"
 #include "engine/objects/Barcode.h"
+#include "engine/objects/Chart.h"
 #include "engine/objects/Frame.h"
+#include "engine/objects/Graph.h"
 #include "engine/objects/Label.h"
 #include "engine/objects/Memo.h"
 #include "engine/objects/Picture.h"
@@ -17,6 +19,8 @@
 #include "platform/classes/Strings.h"
 #include "platform/emf/Canvas.h"
 #include "platform/emf/PictureDraw.h"
+
+#include <QRandomGenerator>
 
 #include <cmath>
 
@@ -316,6 +320,49 @@ void PaintFrame(TControl& control, TCanvas& canvas)
     FinishObject(frame, canvas, true);
 }
 
+// The chart's fonts take the object's font as it is (no resolution change).
+void TakeGraphFont(TFont& target, const TvxrGraph& graph)
+{
+    target.SetName(graph.Font()->Name());
+    target.SetStyle(graph.Font()->Style());
+    target.SetSize(graph.Font()->Size());
+}
+
+void PaintGraph(TControl& control, TCanvas& canvas)
+{
+    auto& graph = static_cast<TvxrGraph&>(control);
+    canvas.Pen()->SetStyle(psSolid);
+    canvas.Pen()->SetColor(clBlack);
+    canvas.Pen()->SetWidth(1);
+    canvas.Brush()->SetStyle(bsSolid);
+    canvas.Brush()->SetColor(clWhite);
+    canvas.Rectangle(ClientRectOf(graph));
+    TChart& chart = *graph.Chart();
+    // Series without points show five sample points (a run clears them).
+    for (int i = 0; i < chart.SeriesCount(); ++i) {
+        TChartSeries* series = chart.Series(i);
+        if (!series->Points().empty())
+            continue;
+        for (const char* label : {"A", "B", "C", "D", "E"})
+            series->Add(QRandomGenerator::global()->bounded(10), QString::fromLatin1(label));
+    }
+    chart.Width = graph.Width();
+    chart.Height = graph.Height();
+    TakeGraphFont(chart.TitleFont, graph);
+    TakeGraphFont(chart.Legend.Font, graph);
+    for (TChartAxis* axis : {&chart.LeftAxis, &chart.BottomAxis}) {
+        TakeGraphFont(axis->LabelsFont, graph);
+        TakeGraphFont(axis->TitleFont, graph);
+    }
+    graph.ApplySettings();
+    try {
+        chart.Draw(&canvas, ClientRectOf(graph));
+    } catch (const std::exception&) {
+        // A chart that cannot be drawn leaves its frame only.
+    }
+    DrawSelectionCorners(canvas, TRect(0, 0, graph.Width() - 1, graph.Height() - 1));
+}
+
 void PaintPdfEdit(TControl& control, TCanvas& canvas)
 {
     static_cast<TvxrPdfEdit&>(control).PaintTo(canvas);
@@ -336,4 +383,5 @@ void RegisterBuiltInDesignLooks()
     RegisterDesignLook(TvxrBarcode::StaticClassInfo(), PaintBarcode);
     RegisterDesignLook(TvxrFrame::StaticClassInfo(), PaintFrame);
     RegisterDesignLook(TvxrPdfEdit::StaticClassInfo(), PaintPdfEdit);
+    RegisterDesignLook(TvxrGraph::StaticClassInfo(), PaintGraph);
 }

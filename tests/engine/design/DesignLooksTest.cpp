@@ -4,6 +4,8 @@
 
 #include "engine/design/DesignLayout.h"
 #include "engine/design/DesignPaint.h"
+#include "engine/objects/Chart.h"
+#include "engine/objects/Graph.h"
 #include "engine/objects/Label.h"
 #include "engine/objects/Memo.h"
 #include "engine/report/Band.h"
@@ -233,4 +235,29 @@ TEST(DesignLooks, MemoShowsItsLinesOrItsName)
     memo->Lines()->Add(QStringLiteral("Second line"));
     const QImage filled = Look(*memo);
     EXPECT_TRUE(AreaHas(filled, QRect(0, 2, 40, 10), QColor(Qt::black)));
+}
+
+TEST(DesignLooks, ChartSeriesGetSamplePointsUntilARun)
+{
+    DesignRig rig;
+    TvxrBand* band = rig.AddBand(QStringLiteral("Band1"), 600);
+    auto* graph = new TvxrGraph(rig.form.get());
+    graph->SetParent(band);
+    graph->SetName(QStringLiteral("Chart"));
+    graph->SetBounds(0, 0, 200, 150);
+    graph->Series()->Add();
+    ASSERT_EQ(graph->Chart()->SeriesCount(), 1);
+    const QImage image = Look(*graph);
+    const auto& points = graph->Chart()->Series(0)->Points();
+    ASSERT_EQ(points.size(), 5u);
+    EXPECT_EQ(points[0].Label, QStringLiteral("A"));
+    EXPECT_EQ(points[4].Label, QStringLiteral("E"));
+    for (const auto& p : points)
+        EXPECT_TRUE(p.Y >= 0 && p.Y <= 9);
+    // Painted again, the samples stay as they are.
+    Look(*graph);
+    EXPECT_EQ(graph->Chart()->Series(0)->Points().size(), 5u);
+    EXPECT_EQ(At(image, 100, 0), QColor(Qt::black));   // the outline
+    graph->Prepare();
+    EXPECT_TRUE(graph->Chart()->Series(0)->Points().empty());
 }
