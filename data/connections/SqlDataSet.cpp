@@ -439,6 +439,8 @@ void TSqlDataSet::InternalOpen()
 void TSqlDataSet::InternalClose()
 {
     SetCursorOpen(false);
+    FWriteTable.clear();
+    FWriteColumns.clear();
     ClearRows();
 }
 
@@ -562,22 +564,36 @@ void TSqlDataSet::InternalEdit()
     record->Pending = true;
 }
 
-void TSqlDataSet::InternalPost()
+void TSqlDataSet::SetWriteTarget(const QString& table, const QStringList& columns)
 {
-    auto& record = static_cast<RecordBuffer&>(*ActiveBuffer());
+    FWriteTable = table;
+    FWriteColumns = columns;
+}
+
+QStringList TSqlDataSet::WriteColumns() const
+{
+    if (FTableName.isEmpty())
+        return FWriteColumns;
     QStringList names;
     for (const Column& column : FColumns)
         names << column.Name;
+    return names;
+}
+
+void TSqlDataSet::InternalPost()
+{
+    auto& record = static_cast<RecordBuffer&>(*ActiveBuffer());
+    const bool writes = FConnection && !WriteTable().isEmpty();
     if (State() == dsEdit) {
         CheckCursorOnRow();
-        if (FConnection && !FTableName.isEmpty())
-            FConnection->UpdateRow(FTableName, names, RowValues(FCursor), record.Values);
+        if (writes)
+            FConnection->UpdateRow(WriteTable(), WriteColumns(), RowValues(FCursor), record.Values);
         // The changed row is a new record; the old one stays unused in the store.
         FRowPositions[size_t(FCursor)] = StoreRow(record.Values);
         return;
     }
-    if (FConnection && !FTableName.isEmpty())
-        FConnection->InsertRow(FTableName, names, record.Values);
+    if (writes)
+        FConnection->InsertRow(WriteTable(), WriteColumns(), record.Values);
     // A new record goes before the record that was current, or at the end.
     int row = CursorOnRow() ? FCursor : RowCount();
     HoldRowIds();
@@ -591,12 +607,8 @@ void TSqlDataSet::InternalPost()
 void TSqlDataSet::InternalDelete()
 {
     CheckCursorOnRow();
-    if (FConnection && !FTableName.isEmpty()) {
-        QStringList names;
-        for (const Column& column : FColumns)
-            names << column.Name;
-        FConnection->DeleteRow(FTableName, names, RowValues(FCursor));
-    }
+    if (FConnection && !WriteTable().isEmpty())
+        FConnection->DeleteRow(WriteTable(), WriteColumns(), RowValues(FCursor));
     HoldRowIds();
     FRowPositions.erase(FRowPositions.begin() + FCursor);
     FRowIds.erase(FRowIds.begin() + FCursor);

@@ -82,12 +82,18 @@ protected:
     void InternalEdit() override;
     void InternalPost() override;
     void InternalDelete() override;
-    bool GetCanModify() const override { return !FTableName.isEmpty(); }
+    bool GetCanModify() const override { return !FTableName.isEmpty() || !FWriteTable.isEmpty(); }
     bool GetFieldData(const TField* field, Variant* value) override;
     void SetFieldData(TField* field, const Variant& value) override;
     int RowCount() const override { return int(FRowPositions.size()); }
     int IndexOfBookmark(const TBookmark& bookmark) const override;
     void ReadRow(int row, TRecordBuffer& buffer) override;
+
+    // A query whose result columns are the columns of one table may write
+    // its changes there: the table (as the statements name it) and, per
+    // result column, the table's column. Cleared when the dataset closes;
+    // without one a query is read-only.
+    void SetWriteTarget(const QString& table, const QStringList& columns);
 
 private:
     friend class TSqlConnection;
@@ -112,6 +118,8 @@ private:
     TSqlConnection* FConnection = nullptr;
     QString FSQL;
     QString FTableName;
+    QString FWriteTable;
+    QStringList FWriteColumns;
     std::vector<TSqlParam> FParams;
     std::vector<Column> FColumns;
     mutable TRowStore FStore;
@@ -153,4 +161,7 @@ private:
     void UpdateParamList();
     static Column::Storage StorageOf(TFieldType type);
     static Column::Storage StorageOfTag(uint8_t tag);
+    // Where posts and deletes go: the table and the names of its columns.
+    const QString& WriteTable() const { return FTableName.isEmpty() ? FWriteTable : FTableName; }
+    QStringList WriteColumns() const;
 };

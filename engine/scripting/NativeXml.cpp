@@ -1,12 +1,10 @@
 #include "engine/scripting/NativeXml.h"
 
-#include "platform/values/CodePage.h"
+#include "engine/base/XmlText.h"
 
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QRegularExpression>
-#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 #include <atomic>
@@ -54,29 +52,6 @@ bool IsBlank(const QString& s)
         if (!c.isSpace())
             return false;
     return true;
-}
-
-// The encoding named by the XML declaration at the start of the bytes; ""
-// when there is none.
-QString DeclaredEncoding(const QByteArray& data)
-{
-    static const QRegularExpression declaration(
-        QStringLiteral(R"(^\s*<\?xml[^>]*?encoding\s*=\s*["']([A-Za-z0-9._-]+)["'])"));
-    const QString head = QString::fromLatin1(data.left(200));
-    const QRegularExpressionMatch m = declaration.match(head);
-    return m.hasMatch() ? m.captured(1) : QString();
-}
-
-// The Windows code page of an encoding name our code-page layer decodes; 0
-// for any other name.
-int WindowsCodePage(const QString& encoding)
-{
-    const QString e = encoding.toLower();
-    for (const int cp : {1250, 1252})
-        if (e == QStringLiteral("windows-%1").arg(cp) || e == QStringLiteral("cp%1").arg(cp)
-            || e == QStringLiteral("x-cp%1").arg(cp))
-            return cp;
-    return 0;
 }
 
 } // namespace
@@ -249,22 +224,14 @@ void TNativeXml::LoadFromFile(const QString& fileName)
 
 void TNativeXml::ReadFromBytes(const QByteArray& data)
 {
-    const QString encoding = DeclaredEncoding(data);
-    // Qt's reader knows the Unicode encodings and Latin-1; the Windows code
-    // pages of stored texts are decoded here.
-    if (!encoding.isEmpty() && !QStringDecoder(encoding.toLatin1().constData()).isValid()) {
-        const QString name = encoding.toLower();
-        if (const int codePage = WindowsCodePage(encoding))
-            ReadFromString(DecodeAnsi(data, codePage));
-        else if (name == QLatin1String("us-ascii") || name == QLatin1String("ascii"))
-            ReadFromString(QString::fromLatin1(data));
-        else {
-            Clear();
-            throw EXmlError(QStringLiteral("Unsupported encoding %1").arg(encoding));
-        }
-        return;
+    QByteArray bytes;
+    try {
+        bytes = XmlBytesForReader(data);
+    } catch (const Exception& e) {
+        Clear();
+        throw EXmlError(e.Message());
     }
-    QXmlStreamReader reader(data);
+    QXmlStreamReader reader(bytes);
     Parse(reader);
 }
 
@@ -272,11 +239,7 @@ void TNativeXml::ReadFromString(const QString& text)
 {
     // A text in memory is already decoded: its declaration must not name
     // an encoding the reader would apply again.
-    static const QRegularExpression encodingAttribute(
-        QStringLiteral(R"((^\s*<\?xml[^>]*?)encoding\s*=\s*["'][^"']*["'])"));
-    QString source = text;
-    source.replace(encodingAttribute, QStringLiteral(R"(\1encoding="UTF-8")"));
-    QXmlStreamReader reader(source.toUtf8());
+    QXmlStreamReader reader(XmlTextForReader(text));
     Parse(reader);
 }
 

@@ -10,6 +10,8 @@
 #include "data/connections/oracle/ConnectionOracle.h"
 #include "data/connections/postgre/ConnectionPostgre.h"
 #include "data/connections/sqlite/ConnectionSQLite.h"
+#include "data/connections/txt/ConnectionTXT.h"
+#include "data/connections/xml/ConnectionXML.h"
 
 bool IsBDEAvailable()
 {
@@ -18,8 +20,8 @@ bool IsBDEAvailable()
 
 void RegisterConnections()
 {
-    // The order of the dataset dialog's list. The text-file, XML and
-    // Pervasive kinds join in their places.
+    // The order of the dataset dialog's list. The Pervasive kind joins in
+    // its place.
     RegisterConnectionClass(TConnectionMDBXLS::StaticClassInfo());
     RegisterConnectionClass(TConnectionADO::StaticClassInfo());
     // Report files with BDE queries still load and save; the kind is offered
@@ -28,9 +30,13 @@ void RegisterConnections()
         RegisterConnectionClass(TConnectionBDE::StaticClassInfo());
     else
         RegisterClass(TConnectionBDE::StaticClassInfo());
+    RegisterTxtConnectionClasses();
+    RegisterConnectionClass(TConnectionTXT::StaticClassInfo());
     RegisterConnectionClass(TConnectionMySQL::StaticClassInfo());
     RegisterConnectionClass(TConnectionSQLite::StaticClassInfo());
     RegisterConnectionClass(TConnectionIB::StaticClassInfo());
+    RegisterXmlConnectionClasses();
+    RegisterConnectionClass(TConnectionXML::StaticClassInfo());
     RegisterConnectionClass(TConnectionABS::StaticClassInfo());
     RegisterConnectionClass(TConnectionMSSQL::StaticClassInfo());
     RegisterConnectionClass(TConnectionOracle::StaticClassInfo());

@@ -19,7 +19,9 @@ constexpr double JulianDayOfZeroDate = 2415018.5;
 // Days from 30 December 1899 to 1 January 1970.
 constexpr double UnixEpochDays = 25569.0;
 
-std::optional<TDateTime> DateTimeFromIsoText(const QString& text)
+} // namespace
+
+std::optional<TDateTime> SqliteDateTimeOfText(const QString& text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
@@ -45,7 +47,7 @@ std::optional<TDateTime> DateTimeFromIsoText(const QString& text)
     return std::nullopt;
 }
 
-QString IsoTextOfDateTime(TDateTime value)
+QString SqliteTextOfDateTime(TDateTime value)
 {
     int y, mo, d, h, mi, s, ms;
     DecodeDateTime(value, y, mo, d, h, mi, s, ms);
@@ -61,6 +63,8 @@ QString IsoTextOfDateTime(TDateTime value)
         return date;
     return date + u' ' + time;
 }
+
+namespace {
 
 std::optional<bool> BooleanFromText(const QString& text)
 {
@@ -219,7 +223,7 @@ Variant TConnectionSQLite::ValueFromSql(const QVariant& value, const TSqlColumnI
     case ftDateTime:
     case ftTimeStamp:
         if (isText) {
-            if (auto dt = DateTimeFromIsoText(value.toString()))
+            if (auto dt = SqliteDateTimeOfText(value.toString()))
                 return Variant::fromDate(*dt);
             return Variant(value.toString());   // not a date: the column becomes text
         }
@@ -261,7 +265,7 @@ Variant TConnectionSQLite::ValueFromSql(const QVariant& value, const TSqlColumnI
 QVariant TConnectionSQLite::ValueToSql(const Variant& value) const
 {
     if (value.type() == VarType::Date)
-        return QVariant(IsoTextOfDateTime(value.rawFloat()));
+        return QVariant(SqliteTextOfDateTime(value.rawFloat()));
     return TSqlConnection::ValueToSql(value);
 }
 

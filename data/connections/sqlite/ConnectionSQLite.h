@@ -7,6 +7,8 @@
 
 #include "data/connections/SqlConnection.h"
 
+#include <optional>
+
 class TConnectionSQLite : public TSqlConnection
 {
     LM_CLASS(TConnectionSQLite)
@@ -52,3 +54,9 @@ private:
     QString FDatabaseName;
     QString FEncoding;
 };
+
+// Date-time values as the SQLite kind keeps them: ISO texts ("2024-01-31",
+// "12:30:00", "2024-01-31 12:30:00"), a date or a time alone when the other
+// part is zero; nullopt for a text that is none of these.
+QString SqliteTextOfDateTime(TDateTime value);
+std::optional<TDateTime> SqliteDateTimeOfText(const QString& text);

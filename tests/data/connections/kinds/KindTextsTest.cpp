@@ -229,8 +229,9 @@ TEST(KindTexts, RegistryListsTheKindsInOrderAndKeepsBdeOutOfTheList)
 {
     RegisterConnections();
     const QStringList order = {QStringLiteral("TConnectionMDBXLS"), QStringLiteral("TConnectionADO"),
-                               QStringLiteral("TConnectionMySQL"), QStringLiteral("TConnectionSQLite"),
-                               QStringLiteral("TConnectionIB"), QStringLiteral("TConnectionABS"),
+                               QStringLiteral("TConnectionTXT"), QStringLiteral("TConnectionMySQL"),
+                               QStringLiteral("TConnectionSQLite"), QStringLiteral("TConnectionIB"),
+                               QStringLiteral("TConnectionXML"), QStringLiteral("TConnectionABS"),
                                QStringLiteral("TConnectionMSSQL"), QStringLiteral("TConnectionOracle"),
                                QStringLiteral("TConnectionPostgre")};
     int last = -1;

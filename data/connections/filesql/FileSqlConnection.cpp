@@ -1,0 +1,128 @@
+#include "data/connections/filesql/FileSqlConnection.h"
+
+#include "data/connections/filesql/FileSqlQuery.h"
+#include "platform/core/Exceptions.h"
+
+#include <QFileInfo>
+
+namespace {
+
+TFileSqlQuery* FileSqlQueryOf(TDataSet* dataSet)
+{
+    auto* query = ObjectCast<TFileSqlQuery>(dataSet);
+    if (!query)
+        throw EInvalidCast(QStringLiteral("Invalid class typecast"));
+    return query;
+}
+
+} // namespace
+
+const ClassInfo& TFileSqlConnection::StaticClassInfo()
+{
+    static const ClassInfo info =
+        ClassBuilder<TFileSqlConnection, TConnection>(QStringLiteral("TFileSqlConnection"))
+            .String(QStringLiteral("Database"), &TFileSqlConnection::Database, &TFileSqlConnection::SetDatabase)
+            .BuildAbstract();
+    return info;
+}
+
+TFileSqlConnection::TFileSqlConnection() = default;
+
+TFileSqlConnection::~TFileSqlConnection()
+{
+    ReleaseEngine();
+}
+
+void TFileSqlConnection::SetDatabase(const QString& value)
+{
+    if (value == FDatabase)
+        return;
+    FDatabase = value;
+    ReleaseEngine();
+}
+
+QString TFileSqlConnection::DatabaseFolder()
+{
+    QString folder = PrepareConnectionString(FDatabase);
+    folder.replace(u'\\', u'/');
+    return folder;
+}
+
+QString TFileSqlConnection::TableFilePath(const QString& fileName)
+{
+    QString folder = DatabaseFolder();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    QString name = fileName;
+    name.replace(u'\\', u'/');
+    return folder + name;
+}
+
+void TFileSqlConnection::Connect()
+{
+    const QString folder = DatabaseFolder();
+    if (!QFileInfo(folder).isDir())
+        throw Exception(QStringLiteral("%1 doesn't exists.").arg(folder));
+}
+
+QString TFileSqlConnection::GetPreviewSQL(const QString& tableName)
+{
+    return QStringLiteral("SELECT * FROM [") + tableName + u']';
+}
+
+std::shared_ptr<TFileSqlEngine> TFileSqlConnection::Engine()
+{
+    if (!FEngine)
+        FEngine = std::make_shared<TFileSqlEngine>(EngineTables(), EngineWritesBack());
+    return FEngine;
+}
+
+void TFileSqlConnection::ReleaseEngine()
+{
+    if (!FEngine)
+        return;
+    FEngine->Detach();
+    FEngine.reset();
+}
+
+TDataSet* TFileSqlConnection::OpenQuery(TComponent* owner, const QString& sql, const TLumariParams* params, bool)
+{
+    CheckSelectOnly(sql);
+    std::unique_ptr<TFileSqlQuery> query(Engine()->NewQuery(owner, sql));
+    AssignParams(query.get(), params);
+    return query.release();
+}
+
+void TFileSqlConnection::AssignParams(TDataSet* dataSet, const TLumariParams* params)
+{
+    if (!params)
+        return;
+    TFileSqlQuery* query = FileSqlQueryOf(dataSet);
+    for (const auto& param : *params)
+        if (TSqlParam* target = query->FindParam(param->Name))
+            target->Value = param->Value;
+}
+
+void TFileSqlConnection::ReopenQuery(TDataSet* dataSet, const QString& sql, const TLumariParams* params,
+                                     const TLumariFilterItems* filters)
+{
+    TFileSqlQuery* query = FileSqlQueryOf(dataSet);
+    query->Close();
+    // A query of an engine the connection let go of moves to the current one.
+    query->SetEngine(Engine());
+    query->SetSQL(SqlWithFilters(sql, filters));
+    TLumariParams filterValues;
+    FilterParamValues(filters, filterValues);
+    AssignParams(query, &filterValues);
+    AssignParams(query, params);
+    query->Open();
+}
+
+void TFileSqlConnection::LookupValue(const QString& sql, const QString& keyField, const QString& resultField,
+                                     const TLumariParams* params, Variant& value)
+{
+    std::unique_ptr<TFileSqlQuery> query(Engine()->NewQuery(nullptr, SqlWithKeyCondition(sql, keyField)));
+    AssignParams(query.get(), params);
+    query->Open();
+    value = query->IsEmpty() ? Variant::null() : query->FieldByName(resultField)->AsVariant();
+}

@@ -1,0 +1,237 @@
+#include "data/connections/txt/ConnectionTXT.h"
+
+#include "data/connections/filesql/FileSqlQuery.h"
+#include "engine/base/FileUtils.h"
+#include "platform/core/Exceptions.h"
+
+// ---- TTxtTable ----------------------------------------------------------------------------------
+
+const ClassInfo& TTxtTable::StaticClassInfo()
+{
+    using T = TTxtTable;
+    static const ClassInfo info =
+        ClassBuilder<T, TCollectionItem>(QStringLiteral("TTxtTable"))
+            .Object(QStringLiteral("Fields"), &T::Fields, &T::SetFields, TTxtFields::StaticClassInfo())
+            .String(QStringLiteral("FileName"), &T::FileName, &T::SetFileName)
+            .Enumeration(QStringLiteral("FileType"), &T::FileType, &T::SetFileType, TxtFileTypeInfo())
+            .Char(QStringLiteral("Delimiter"), &T::Delimiter, &T::SetDelimiter)
+            .Boolean(QStringLiteral("CsvFormat"), &T::CsvFormat, &T::SetCsvFormat)
+            .Boolean(QStringLiteral("TrimStrings"), &T::TrimStrings, &T::SetTrimStrings)
+            .SetOf(QStringLiteral("Options"), &T::Options, &T::SetOptions, TxtFileOptionInfo(),
+                   QStringLiteral("TTxtFileOptions"))
+            .Char(QStringLiteral("ThousandSeparator"), &T::ThousandSeparator, &T::SetThousandSeparator)
+            .Char(QStringLiteral("DecimalSeparator"), &T::DecimalSeparator, &T::SetDecimalSeparator)
+            .String(QStringLiteral("FloatFormat"), &T::FloatFormat, &T::SetFloatFormat)
+            .String(QStringLiteral("DateFormat"), &T::DateFormat, &T::SetDateFormat)
+            .String(QStringLiteral("EmptyDate"), &T::EmptyDate, &T::SetEmptyDate)
+            .String(QStringLiteral("TimeFormat"), &T::TimeFormat, &T::SetTimeFormat)
+            .String(QStringLiteral("EmptyTime"), &T::EmptyTime, &T::SetEmptyTime)
+            .String(QStringLiteral("BoolTrue"), &T::BoolTrue, &T::SetBoolTrue)
+            .String(QStringLiteral("BoolFalse"), &T::BoolFalse, &T::SetBoolFalse)
+            .Build();
+    return info;
+}
+
+TTxtTable::TTxtTable(TCollection* collection) : TCollectionItem(collection), FFields(std::make_unique<TTxtFields>(this))
+{
+    FFields->SetPropName(QStringLiteral("Fields"));
+}
+
+TTxtTable::~TTxtTable() = default;
+
+void TTxtTable::SetFields(TTxtFields* value)
+{
+    if (value)
+        FFields->Assign(value);
+    else
+        FFields->Clear();
+}
+
+QString TTxtTable::TableName() const
+{
+    return ExtractFileNameNoExt(FFileName);
+}
+
+QString TTxtTable::DisplayName() const
+{
+    return FFileName.isEmpty() ? TCollectionItem::DisplayName() : TableName();
+}
+
+void TTxtTable::Assign(const TPersistent* source)
+{
+    if (auto* other = ObjectCast<TTxtTable>(source)) {
+        FFields->Assign(other->FFields.get());
+        FFileName = other->FFileName;
+        FFileType = other->FFileType;
+        FDelimiter = other->FDelimiter;
+        FCsvFormat = other->FCsvFormat;
+        FTrimStrings = other->FTrimStrings;
+        FOptions = other->FOptions;
+        FThousandSeparator = other->FThousandSeparator;
+        FDecimalSeparator = other->FDecimalSeparator;
+        FFloatFormat = other->FFloatFormat;
+        FDateFormat = other->FDateFormat;
+        FEmptyDate = other->FEmptyDate;
+        FTimeFormat = other->FTimeFormat;
+        FEmptyTime = other->FEmptyTime;
+        FBoolTrue = other->FBoolTrue;
+        FBoolFalse = other->FBoolFalse;
+        return;
+    }
+    TCollectionItem::Assign(source);
+}
+
+const ClassInfo& TTxtTables::StaticClassInfo()
+{
+    static const ClassInfo info = ClassBuilder<TTxtTables, TCollection>(QStringLiteral("TTxtTables")).Build();
+    return info;
+}
+
+TTxtTables::TTxtTables(TPersistent* owner) : TCollection(TTxtTable::StaticClassInfo(), owner) {}
+
+TTxtTable* TTxtTables::FindTable(const QString& name) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (GetItem(i)->TableName().compare(name, Qt::CaseInsensitive) == 0)
+            return GetItem(i);
+    throw Exception(QStringLiteral("Table %1 doesn't exists.").arg(name));
+}
+
+// ---- TConnectionTXT -------------------------------------------------------------------------------
+
+const ClassInfo& TConnectionTXT::StaticClassInfo()
+{
+    static const ClassInfo info =
+        ClassBuilder<TConnectionTXT, TFileSqlConnection>(QStringLiteral("TConnectionTXT"))
+            .Object(QStringLiteral("Tables"), &TConnectionTXT::Tables, &TConnectionTXT::SetTables,
+                    TTxtTables::StaticClassInfo())
+            .Build();
+    return info;
+}
+
+void RegisterTxtConnectionClasses()
+{
+    RegisterClass(TTxtTable::StaticClassInfo());
+    RegisterClass(TTxtTables::StaticClassInfo());
+}
+
+TConnectionTXT::TConnectionTXT() : FTables(std::make_unique<TTxtTables>(this))
+{
+    FTables->SetPropName(QStringLiteral("Tables"));
+}
+
+TConnectionTXT::~TConnectionTXT()
+{
+    Disconnect();
+}
+
+void TConnectionTXT::SetTables(TTxtTables* value)
+{
+    if (value)
+        FTables->Assign(value);
+    else
+        FTables->Clear();
+    ReleaseEngine();
+}
+
+void TConnectionTXT::Connect()
+{
+    TFileSqlConnection::Connect();
+    FConnected = true;
+}
+
+void TConnectionTXT::Disconnect()
+{
+    ReleaseEngine();
+    FConnected = false;
+}
+
+void TConnectionTXT::GetTableNames(TStrings& list)
+{
+    for (int i = 0; i < FTables->Count(); ++i)
+        list.Add(FTables->GetItem(i)->TableName());
+}
+
+void TConnectionTXT::GetFieldNames(const QString& tableName, TStrings& list)
+{
+    const TTxtFields* fields = FTables->FindTable(tableName)->Fields();
+    for (int i = 0; i < fields->Count(); ++i)
+        list.Add(fields->GetItem(i)->FieldName());
+}
+
+void TConnectionTXT::GetDescription(TStrings& lines)
+{
+    lines.Add(QStringLiteral("Database: ") + DatabaseFolder());
+}
+
+int TConnectionTXT::ExecSQL(const QString& sql, const TLumariParams* params)
+{
+    return Engine()->Execute(sql, params);
+}
+
+int TConnectionTXT::ExecQuery(TDataSet* query, const TLumariParams* params)
+{
+    AssignParams(query, params);
+    auto* fileQuery = static_cast<TFileSqlQuery*>(query);
+    TFileSqlEngine* engine = fileQuery->Engine();
+    engine->LoadTablesFor(fileQuery->SQL());
+    int rows = 0;
+    try {
+        rows = fileQuery->ExecSQL();
+    } catch (...) {
+        engine->WriteBackChanges();
+        throw;
+    }
+    engine->WriteBackChanges();
+    return rows;
+}
+
+TDataSet* TConnectionTXT::OpenTable(TComponent* owner, const QString& tableName)
+{
+    const TTxtTable* table = FTables->FindTable(tableName);
+    auto dataset = std::make_unique<TvxTxtDataset>(owner);
+    dataset->SetAutoSave(true);
+    dataset->SetFileName(TableFilePath(table->FileName()));
+    dataset->SetTxtFields(table->Fields());
+    dataset->SetFileType(table->FileType());
+    dataset->SetDelimiter(table->Delimiter());
+    dataset->SetCsvFormat(table->CsvFormat());
+    dataset->SetOptions(table->Options() | (table->TrimStrings() ? tfoTrimStrFields : 0u));
+    dataset->SetThousandSeparator(table->ThousandSeparator());
+    dataset->SetDecimalSeparator(table->DecimalSeparator());
+    dataset->SetFloatFormat(table->FloatFormat());
+    dataset->SetDateFormat(table->DateFormat());
+    dataset->SetEmptyDate(table->EmptyDate());
+    dataset->SetTimeFormat(table->TimeFormat());
+    dataset->SetEmptyTime(table->EmptyTime());
+    dataset->SetBoolTrue(table->BoolTrue());
+    dataset->SetBoolFalse(table->BoolFalse());
+    return dataset.release();
+}
+
+std::vector<TFileSqlEngine::TTable> TConnectionTXT::EngineTables()
+{
+    std::vector<TFileSqlEngine::TTable> tables;
+    for (int i = 0; i < FTables->Count(); ++i) {
+        const QString name = FTables->GetItem(i)->TableName();
+        const int position = i;
+        tables.push_back({name, TFileSqlEngine::ColumnsOfFields(*FTables->FindTable(name)->Fields()),
+                          [this, name, position] {
+                              std::unique_ptr<TvxTxtDataset> dataset(static_cast<TvxTxtDataset*>(OpenTable(nullptr, name)));
+                              dataset->SetName(QStringLiteral("Dataset%1").arg(position));
+                              dataset->Open();
+                              return dataset;
+                          }});
+    }
+    return tables;
+}
+
+void TConnectionTXT::Assign(const TPersistent* source)
+{
+    if (auto* other = ObjectCast<TConnectionTXT>(source)) {
+        SetDatabase(other->Database());
+        SetTables(other->FTables.get());
+        return;
+    }
+    TFileSqlConnection::Assign(source);
+}

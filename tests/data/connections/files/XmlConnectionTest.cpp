@@ -1,0 +1,263 @@
+// The XML connection: how records are read from a document (records,
+// empty records, nested elements, attributes, separators and masks), its
+// table cache, its queries and its errors.
+
+#include "tests/data/connections/files/FileFolder.h"
+
+#include "data/connections/filesql/FileSqlQuery.h"
+#include "data/connections/xml/ConnectionXML.h"
+#include "data/connections/xml/XmlTableLoader.h"
+#include "platform/classes/Strings.h"
+#include "platform/dataset/Field.h"
+#include "platform/values/FormatSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace xml_connection {
+
+using lm::test::TFileFolder;
+
+TXmlTable* AddTable(TConnectionXML& c, const QString& file, const QString& root, const QString& record,
+                    const std::vector<std::pair<QString, TTxtDataType>>& fields)
+{
+    TXmlTable* table = c.Tables()->Add();
+    table->SetFileName(file);
+    table->SetRoot(root);
+    table->SetRecordNode(root + u'/' + record);
+    for (const auto& [name, type] : fields)
+        table->Fields()->AddField(name, type, 50);
+    return table;
+}
+
+// Every record of a dataset as "field=value" texts joined by "|" (an
+// empty text field reads as blanks, trimmed here).
+QStringList Records(TDataSet& ds)
+{
+    QStringList records;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        QStringList values;
+        for (int i = 0; i < ds.FieldCount(); ++i) {
+            TField* f = ds.Fields()[i];
+            values << f->FieldName() + u'=' + f->AsString().trimmed();
+        }
+        records << values.join(u'|');
+    }
+    return records;
+}
+
+class XmlConnection : public ::testing::Test
+{
+protected:
+    TFileFolder Folder;
+    TConnectionXML Connection;
+    void SetUp() override { Connection.SetDatabase(Folder.Path()); }
+
+    QStringList Load(const QString& table)
+    {
+        std::unique_ptr<TDataSet> ds(Connection.OpenTable(nullptr, table));
+        EXPECT_TRUE(ds->Active());
+        return Records(*ds);
+    }
+};
+
+TEST_F(XmlConnection, ChildrenOfTheRootAreRecordsAndOthersEmptyRecords)
+{
+    Folder.Write(QStringLiteral("items.xml"), R"(<a><b>
+        <!-- first a comment -->
+        <item><name>one</name><inner><item><name>deep</name></item></inner></item>
+        <other><name>not a record</name></other>
+        <ITEM><name>two</name><empty/></ITEM>
+    </b></a>)");
+    AddTable(Connection, QStringLiteral("items.xml"), QStringLiteral("/a/b"), QStringLiteral("item"),
+             {{QStringLiteral("name"), tdtString}, {QStringLiteral("empty"), tdtString}});
+    // Nested elements are not walked unless nodes are expanded; an empty
+    // element gives an empty text.
+    EXPECT_EQ(Load(QStringLiteral("items")), (QStringList{"name=|empty=", "name=one|empty=",
+                                                          "name=|empty=", "name=two|empty="}));
+    Connection.Tables()->GetItem(0)->SetExpandNodeAsFields(true);
+    // Expanded, the nested record's text is walked too and comes last.
+    EXPECT_EQ(Load(QStringLiteral("items"))[1], QStringLiteral("name=deep|empty="));
+}
+
+TEST_F(XmlConnection, AttributesComeBeforeChildrenSoTheLastValueWins)
+{
+    Folder.Write(QStringLiteral("people.xml"), R"(<people>
+        <person name="attr" city="Ljubljana"><name>child</name><address zip="1000"><street>Main</street></address></person>
+        <person name="only"/>
+    </people>)");
+    TXmlTable* table = AddTable(Connection, QStringLiteral("people.xml"), QStringLiteral("/people"),
+                                QStringLiteral("person"),
+                                {{QStringLiteral("name"), tdtString}, {QStringLiteral("city"), tdtString},
+                                 {QStringLiteral("zip"), tdtString}, {QStringLiteral("street"), tdtString}});
+    struct Case
+    {
+        bool Attributes;
+        bool Expand;
+        QStringList Expected;
+    };
+    const Case cases[] = {
+        {false, false, {"name=child|city=|zip=|street=", "name=|city=|zip=|street="}},
+        {true, false, {"name=child|city=Ljubljana|zip=1000|street=", "name=only|city=|zip=|street="}},
+        {true, true, {"name=child|city=Ljubljana|zip=1000|street=Main", "name=only|city=|zip=|street="}},
+    };
+    for (const Case& c : cases) {
+        table->SetAttributesAsFields(c.Attributes);
+        table->SetExpandNodeAsFields(c.Expand);
+        EXPECT_EQ(Load(QStringLiteral("people")), c.Expected) << c.Attributes << c.Expand;
+    }
+}
+
+TEST_F(XmlConnection, DatesTimesAndNumbersFollowTheTablesFormats)
+{
+    FormatSettingsScope locale([] {
+        TFormatSettings s = TFormatSettings::Default();
+        s.DecimalSeparator = u',';
+        s.ThousandSeparator = u'.';
+        s.ShortDateFormat = QStringLiteral("d.M.yyyy");
+        s.DateSeparator = u'.';
+        return s;
+    }());
+    Folder.Write(QStringLiteral("sales.xml"), R"(<s>
+        <r><d>31/12/2023</d><t>08-15-00</t><f>12.5</f><c>1.2345</c></r>
+        <r><d></d><t/><f>3.25</f><c>7,1</c></r>
+    </s>)");
+    TXmlTable* table = AddTable(Connection, QStringLiteral("sales.xml"), QStringLiteral("/s"), QStringLiteral("r"),
+                                {{QStringLiteral("d"), tdtDate}, {QStringLiteral("t"), tdtTime},
+                                 {QStringLiteral("f"), tdtFloat}, {QStringLiteral("c"), tdtCurrency}});
+    table->SetDateFormat(QStringLiteral("dd/mm/yyyy"));
+    table->SetTimeFormat(QStringLiteral("hh-nn-ss"));
+    std::unique_ptr<TDataSet> ds(Connection.OpenTable(nullptr, QStringLiteral("sales")));
+    ds->First();
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("d"))->AsDateTime(), EncodeDate(2023, 12, 31));
+    EXPECT_DOUBLE_EQ(ds->FieldByName(QStringLiteral("t"))->AsDateTime(), EncodeTime(8, 15, 0, 0));
+    // The first number has no "," but a ".": the file writes "." as its
+    // decimal point, for every number of the load.
+    EXPECT_DOUBLE_EQ(ds->FieldByName(QStringLiteral("f"))->AsFloat(), 12.5);
+    EXPECT_DOUBLE_EQ(ds->FieldByName(QStringLiteral("c"))->AsFloat(), 1.2345);
+    ds->Next();
+    EXPECT_TRUE(ds->FieldByName(QStringLiteral("d"))->IsNull());
+    EXPECT_TRUE(ds->FieldByName(QStringLiteral("t"))->IsNull());
+    EXPECT_DOUBLE_EQ(ds->FieldByName(QStringLiteral("f"))->AsFloat(), 3.25);
+
+    // With both separators set the table's own are read.
+    table->SetThousandSeparator(u'.');
+    table->SetDecimalSeparator(u',');
+    ds.reset(Connection.OpenTable(nullptr, QStringLiteral("sales")));
+    ds->First();
+    EXPECT_DOUBLE_EQ(ds->FieldByName(QStringLiteral("c"))->AsFloat(), 12345);
+    EXPECT_DOUBLE_EQ(ds->FieldByName(QStringLiteral("f"))->AsFloat(), 125);
+    ds->Next();
+    EXPECT_DOUBLE_EQ(ds->FieldByName(QStringLiteral("c"))->AsFloat(), 7.1);
+
+    Folder.Write(QStringLiteral("sales.xml"), "<s><r><f>12 kg</f></r></s>");
+    try {
+        ds.reset(Connection.OpenTable(nullptr, QStringLiteral("sales")));
+        ADD_FAILURE() << "read";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("'12 kg' is not a valid number in field f."));
+    }
+    Folder.Write(QStringLiteral("sales.xml"), "<s><r><d>2023-12-31</d></r></s>");
+    EXPECT_THROW(ds.reset(Connection.OpenTable(nullptr, QStringLiteral("sales"))), Exception);
+}
+
+TEST_F(XmlConnection, ErrorsNameWhatIsMissing)
+{
+    Folder.Write(QStringLiteral("t.xml"), "<a><b/></a>");
+    AddTable(Connection, QStringLiteral("t.xml"), QStringLiteral("/a/c"), QStringLiteral("x"), {});
+    AddTable(Connection, QStringLiteral("gone.xml"), QStringLiteral("/a"), QStringLiteral("b"), {});
+    const QString path = Folder.FilePath(QStringLiteral("t.xml"));
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("t"), QStringLiteral("Root node /a/c not found in ") + path + u'.'},
+        {QStringLiteral("nothere"), QStringLiteral("Table nothere doesn't exists.")},
+        {QStringLiteral("gone"), QStringLiteral("Cannot open file \"") + Folder.FilePath(QStringLiteral("gone.xml"))},
+    };
+    for (const auto& [table, message] : cases) {
+        try {
+            std::unique_ptr<TDataSet> ds(Connection.OpenTable(nullptr, table));
+            ADD_FAILURE() << table.toStdString();
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().startsWith(message)) << e.Message().toStdString();
+        }
+    }
+    TConnectionXML missing;
+    missing.SetDatabase(Folder.FilePath(QStringLiteral("none")));
+    EXPECT_FALSE(missing.GetConnected());
+    try {
+        missing.Connect();
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), Folder.FilePath(QStringLiteral("none")) + QStringLiteral(" doesn't exists."));
+    }
+    EXPECT_TRUE(Connection.GetConnected());
+}
+
+TEST_F(XmlConnection, QueriesSeeTheFirstLoadForTheConnectionsLife)
+{
+    Folder.Write(QStringLiteral("cust.xml"), "<c><r id='1' name='Ann'/><r id='2' name='Bob'/></c>");
+    TXmlTable* table = AddTable(Connection, QStringLiteral("cust.xml"), QStringLiteral("/c"), QStringLiteral("r"),
+                                {{QStringLiteral("id"), tdtInteger}, {QStringLiteral("name"), tdtString}});
+    table->SetAttributesAsFields(true);
+    const auto names = [](TConnection& c) {
+        TLumariParams params;
+        AddLumariParam(params, QStringLiteral("From"), 1);
+        std::unique_ptr<TDataSet> ds(
+            c.OpenQuery(nullptr, QStringLiteral("SELECT name FROM [cust] WHERE id >= :From ORDER BY id"), &params));
+        ds->Open();
+        QStringList result;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            result << ds->Fields()[0]->AsString();
+        return result;
+    };
+    EXPECT_EQ(names(Connection), (QStringList{"Ann", "Bob"}));
+    Folder.Write(QStringLiteral("cust.xml"), "<c><r id='1' name='Zed'/></c>");
+    EXPECT_EQ(names(Connection), (QStringList{"Ann", "Bob"}));
+    Connection.Disconnect();
+    EXPECT_EQ(names(Connection), (QStringList{"Ann", "Bob"}));
+    TConnectionXML fresh;
+    fresh.Assign(&Connection);
+    EXPECT_EQ(names(fresh), (QStringList{"Zed"}));
+
+    // Typed columns, lookups, and nothing is ever written.
+    std::unique_ptr<TDataSet> ds(Connection.OpenQuery(nullptr, QStringLiteral("SELECT * FROM [cust]"), nullptr));
+    ds->Open();
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("id"))->DataType(), ftInteger);
+    EXPECT_FALSE(ds->CanModify());
+    TLumariParams key;
+    AddLumariParam(key, QStringLiteral("id"), 2);
+    Variant value;
+    Connection.LookupValue(QStringLiteral("select * from [cust] where 1 = 1"), QStringLiteral("id"),
+                           QStringLiteral("name"), &key, value);
+    EXPECT_EQ(value.toString(), QStringLiteral("Bob"));
+    EXPECT_EQ(Connection.ExecSQL(QStringLiteral("DELETE FROM [cust]"), nullptr), -1);
+    EXPECT_THROW(Connection.OpenQuery(nullptr, QStringLiteral(" delete from [cust]"), nullptr), Exception);
+    EXPECT_EQ(Folder.Read(QStringLiteral("cust.xml")), QByteArray("<c><r id='1' name='Zed'/></c>"));
+}
+
+TEST_F(XmlConnection, TextsAndTablesOfTheKind)
+{
+    AddTable(Connection, QStringLiteral("a.xml"), QStringLiteral("/r"), QStringLiteral("x"),
+             {{QStringLiteral("one"), tdtString}, {QStringLiteral("two"), tdtInteger}});
+    AddTable(Connection, QStringLiteral("sub\\B.xml"), QStringLiteral("/r"), QStringLiteral("x"), {});
+    Folder.Write(QStringLiteral("a.xml"), "<r/>");
+    TStringList names;
+    Connection.GetTableNames(names);
+    EXPECT_EQ(names.Text(), QStringLiteral("a\r\nB\r\n"));
+    TStringList fields;
+    Connection.GetFieldNames(QStringLiteral("A"), fields);
+    EXPECT_EQ(fields.Text(), QStringLiteral("one\r\ntwo\r\n"));
+    TStringList description;
+    Connection.SetDatabase(QStringLiteral("%ReportFolder%\\xml"));
+    Connection.GetDescription(description);
+    EXPECT_EQ(description.Text(), QStringLiteral("Database: %ReportFolder%\\xml\r\n"));
+    Connection.OnPrepareText = [](TConnection*, QString& text) { text.replace(QStringLiteral("%ReportFolder%"), QStringLiteral("/r")); };
+    EXPECT_EQ(Connection.TableFilePath(QStringLiteral("sub\\B.xml")), QStringLiteral("/r/xml/sub/B.xml"));
+    EXPECT_EQ(Connection.GetSummary(), QStringLiteral("%ReportFolder%\\xml"));
+    EXPECT_EQ(Connection.GetPreviewSQL(QStringLiteral("a")), QStringLiteral("SELECT * FROM [a]"));
+    EXPECT_EQ(Connection.GetTypeName(), QStringLiteral("XML"));
+    EXPECT_TRUE(Connection.UsesTableDefinitions());
+    EXPECT_FALSE(Connection.UsesSQLDatabase());
+    EXPECT_FALSE(Connection.SupportsTransactions());
+    EXPECT_THROW(Connection.ImportTable(nullptr, QStringLiteral("a"), {}, {}, {}), Exception);
+}
+
+} // namespace xml_connection
