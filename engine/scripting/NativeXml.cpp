@@ -284,7 +284,9 @@ void TNativeXml::Parse(QXmlStreamReader& reader)
             } else {
                 node = current->AddChild(TXmlNode::xeElement, reader.qualifiedName().toString());
             }
-            for (const QXmlStreamAttribute& a : reader.attributes())
+            // A const copy: iterating the reader's list would detach it.
+            const QXmlStreamAttributes attributes = reader.attributes();
+            for (const QXmlStreamAttribute& a : attributes)
                 node->AddAttribute(a.qualifiedName().toString(), a.value().toString());
             current = node;
             break;

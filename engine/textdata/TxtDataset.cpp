@@ -716,6 +716,23 @@ bool TvxTxtDataset::GetFieldData(const TField* field, Variant* value)
     return ConvertText(slot, text, *value);
 }
 
+void TvxTxtDataset::ReadAllValues(const std::function<void(const std::vector<Variant>& values)>& visit) const
+{
+    CheckActive();
+    TTxtRecord record;
+    std::vector<Variant> values(FSlots.size());
+    for (int line = 0; line < FLines.Count(); ++line) {
+        LineToRecord(line, record);
+        for (size_t i = 0; i < FSlots.size(); ++i) {
+            const Slot& slot = FSlots[i];
+            const QByteArrayView bytes = SlotText(slot, record.Image);
+            if (!FastNumber(slot, bytes, values[i]) && !ConvertText(slot, PreparedText(slot, bytes), values[i]))
+                values[i] = Variant::null();
+        }
+        visit(values);
+    }
+}
+
 QString TvxTxtDataset::FormatValue(const Slot& slot, const Variant& value) const
 {
     TFormatSettings fileFormat = FormatSettings();

@@ -145,6 +145,11 @@ public:
     qint64 LinesMemoryUsed() const { return FLines.MemoryUsed(); }
     // Adds a line to an in-memory dataset while it is closed.
     void AddLine(const QString& line);
+    // Every line's field values in line order, as reading the fields gives
+    // them (Null where a field reads none, OnGetFieldDataCorrect aside),
+    // without moving the open dataset or firing its events: a whole table
+    // copied elsewhere at once. The vector is reused from row to row.
+    void ReadAllValues(const std::function<void(const std::vector<Variant>& values)>& visit) const;
 
     bool Locate(const QString& keyFields, const std::vector<Variant>& keyValues, TLocateOptions options) override;
     using TDataSet::Locate;

@@ -3,9 +3,33 @@
 #include "data/connections/filesql/FileSqlQuery.h"
 #include "platform/core/Exceptions.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
+
+// The engines of lookups, most recently used first. LOOKUP makes a new
+// connection for every value; sharing the engine spares reading the
+// table again each time (the engine reads a file again once it changed).
+struct TLookupEngines
+{
+    static constexpr size_t MaxEngines = 4;
+    // Engines that hold more rows are not kept.
+    static constexpr qint64 MaxRows = 250000;
+    std::vector<std::pair<QString, std::shared_ptr<TFileSqlEngine>>> Items;
+};
+
+TLookupEngines& LookupEngines()
+{
+    static TLookupEngines engines;
+    static const bool cleared = [] {
+        // The engines' databases go while Qt's SQL layer is still there.
+        qAddPostRoutine([] { LookupEngines().Items.clear(); });
+        return true;
+    }();
+    (void)cleared;
+    return engines;
+}
 
 TFileSqlQuery* FileSqlQueryOf(TDataSet* dataSet)
 {
@@ -118,11 +142,36 @@ void TFileSqlConnection::ReopenQuery(TDataSet* dataSet, const QString& sql, cons
     query->Open();
 }
 
+std::shared_ptr<TFileSqlEngine> TFileSqlConnection::LookupEngine()
+{
+    std::vector<TFileSqlEngine::TTable> tables = EngineTables();
+    const QString key = ClassName() + QChar(0x1c) + TFileSqlEngine::KeyOf(tables);
+    auto& items = LookupEngines().Items;
+    for (auto it = items.begin(); it != items.end(); ++it)
+        if (it->first == key) {
+            std::rotate(items.begin(), it, it + 1);
+            return items.front().second;
+        }
+    auto engine = std::make_shared<TFileSqlEngine>(std::move(tables), false);
+    engine->SetFollowsFiles(true);
+    items.insert(items.begin(), {key, engine});
+    if (items.size() > TLookupEngines::MaxEngines)
+        items.pop_back();
+    return engine;
+}
+
 void TFileSqlConnection::LookupValue(const QString& sql, const QString& keyField, const QString& resultField,
                                      const TLumariParams* params, Variant& value)
 {
-    std::unique_ptr<TFileSqlQuery> query(Engine()->NewQuery(nullptr, SqlWithKeyCondition(sql, keyField)));
-    AssignParams(query.get(), params);
-    query->Open();
-    value = query->IsEmpty() ? Variant::null() : query->FieldByName(resultField)->AsVariant();
+    // A connection that has read its tables looks up in them; one that has
+    // not shares the lookup engine of its tables.
+    const std::shared_ptr<TFileSqlEngine> engine = FEngine ? FEngine : LookupEngine();
+    {
+        std::unique_ptr<TFileSqlQuery> query(engine->NewQuery(nullptr, SqlWithKeyCondition(sql, keyField)));
+        AssignParams(query.get(), params);
+        query->Open();
+        value = query->IsEmpty() ? Variant::null() : query->FieldByName(resultField)->AsVariant();
+    }
+    if (engine->FollowsFiles() && engine->FilledRows() > TLookupEngines::MaxRows)
+        std::erase_if(LookupEngines().Items, [&](const auto& item) { return item.second == engine; });
 }

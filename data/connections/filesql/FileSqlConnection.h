@@ -57,6 +57,8 @@ public:
     // read-only); the next query makes a new one from the current tables.
     void ReleaseEngine();
     bool HasEngine() const { return bool(FEngine); }
+    // The engine lookups share while the connection has none of its own.
+    std::shared_ptr<TFileSqlEngine> LookupEngine();
 
 protected:
     // The tables of the engine, in the order of the kind's table list.

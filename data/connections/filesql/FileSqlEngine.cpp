@@ -7,6 +7,7 @@
 #include "platform/values/FormatSettings.h"
 
 #include <QDate>
+#include <QFile>
 #include <QHash>
 #include <QSqlDriver>
 
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 namespace {
@@ -97,14 +99,22 @@ void BindValue(sqlite3_stmt* stmt, int index, TTxtDataType type, const Variant& 
     case tdtCurrency: sqlite3_bind_double(stmt, index, value.toDouble()); return;
     case tdtBool: sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0); return;
     case tdtDate: {
-        const QByteArray text = SqliteTextOfDateTime(std::floor(value.toDateTime())).toUtf8();
-        sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        // The SQLite kind's ISO form, written here without building texts.
+        int y, m, d;
+        DecodeDate(std::floor(value.toDateTime()), y, m, d);
+        char text[16];
+        const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
+        sqlite3_bind_text(stmt, index, text, n, SQLITE_TRANSIENT);
         return;
     }
     case tdtTime: {
         const double v = value.toDateTime();
-        const QByteArray text = SqliteTextOfDateTime(std::fabs(v - std::trunc(v))).toUtf8();
-        sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        int h, mi, sec, ms;
+        DecodeTime(std::fabs(v - std::trunc(v)), h, mi, sec, ms);
+        char text[16];
+        const int n = ms ? std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", h, mi, sec, ms)
+                         : std::snprintf(text, sizeof text, "%02d:%02d:%02d", h, mi, sec);
+        sqlite3_bind_text(stmt, index, text, n, SQLITE_TRANSIENT);
         return;
     }
     case tdtString: break;
@@ -114,8 +124,23 @@ void BindValue(sqlite3_stmt* stmt, int index, TTxtDataType type, const Variant& 
         sqlite3_bind_null(stmt, index);
         return;
     }
-    const QByteArray bytes = text.toUtf8();
-    sqlite3_bind_text(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+}
+
+// What a file holds, to tell whether it changed since it was read: its
+// size and a hash of its bytes; empty when it cannot be read.
+QByteArray FileSignature(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray bytes = file.readAll();
+    const size_t a = qHash(QByteArrayView(bytes), size_t(0x9e3779b97f4a7c15ull));
+    const size_t b = qHash(QByteArrayView(bytes), size_t(0x2545f4914f6cdd1dull));
+    QByteArray signature = QByteArray::number(bytes.size()) + ':';
+    signature.append(reinterpret_cast<const char*>(&a), sizeof a);
+    signature.append(reinterpret_cast<const char*>(&b), sizeof b);
+    return signature;
 }
 
 // A value of the engine for a field of the type: what the dataset's field
@@ -150,6 +175,8 @@ struct TFileSqlEngine::TState
         TTable Def;
         std::unique_ptr<TvxTxtDataset> Dataset;   // once filled
         bool Filled = false;
+        bool HasRows = false;        // rows of an earlier fill may be there
+        QByteArray Signature;        // of the file when it was read (engines that follow files)
         // The row id of each line of the dataset, in line order; ascending
         // unless a statement moved a row to another id.
         std::vector<int64_t> LineRowIds;
@@ -292,29 +319,64 @@ TvxTxtDataset* TFileSqlEngine::LoadedDataset(const QString& table) const
     return index >= 0 ? FState->Tables[size_t(index)].Dataset.get() : nullptr;
 }
 
-void TFileSqlEngine::LoadTablesFor(const QString& sql)
+bool TFileSqlEngine::LoadTablesFor(const QString& sql)
 {
     if (FDetached)
         throw EDatabaseError(QStringLiteral("The connection of this query is closed."));
     std::vector<int> used;
+    bool prepared = false;
+    bool readOnly = false;
     {
         FState->UsedTables = &used;
         sqlite3_set_authorizer(FState->Db, &TFileSqlHooks::Authorize, FState.get());
         const QByteArray text = sql.toUtf8();
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(FState->Db, text.constData(), int(text.size()), &stmt, nullptr);
+        prepared = stmt != nullptr;
+        readOnly = prepared && sqlite3_stmt_readonly(stmt);
         sqlite3_finalize(stmt);
         sqlite3_set_authorizer(FState->Db, nullptr, nullptr);
         FState->UsedTables = nullptr;
     }
-    for (const int index : used)
-        if (!FState->Tables[size_t(index)].Filled)
+    if (FFollowsFiles && prepared && !readOnly)
+        throw EDatabaseError(QStringLiteral("A lookup can only read rows."));
+    for (const int index : used) {
+        auto& table = FState->Tables[size_t(index)];
+        if (!table.Filled)
             FillTable(index);
+        else if (FFollowsFiles && FileSignature(table.Def.SourceFile) != table.Signature)
+            ReloadTable(index);
+    }
+    return readOnly;
+}
+
+qint64 TFileSqlEngine::FilledRows() const
+{
+    qint64 rows = 0;
+    for (const auto& table : FState->Tables)
+        rows += qint64(table.LineRowIds.size());
+    return rows;
+}
+
+QString TFileSqlEngine::KeyOf(const std::vector<TTable>& tables)
+{
+    QString key;
+    for (const TTable& t : tables) {
+        key += t.Name + u'\x1f' + t.SourceFile + u'\x1f' + t.Settings;
+        for (const TColumn& c : t.Columns)
+            key += u'\x1f' + c.Name + u':' + QString::number(int(c.DataType)) + u':' + QString::number(c.Size);
+        key += u'\x1e';
+    }
+    return key;
 }
 
 void TFileSqlEngine::FillTable(int index)
 {
     auto& table = FState->Tables[size_t(index)];
+    // Taken before the file is read: a change made meanwhile is seen later.
+    QByteArray signature;
+    if (FFollowsFiles)
+        signature = FileSignature(table.Def.SourceFile);
     std::unique_ptr<TvxTxtDataset> dataset = table.Def.OpenDataset();
     if (!dataset->Active())
         dataset->Open();
@@ -329,27 +391,43 @@ void TFileSqlEngine::FillTable(int index)
     TRawStatement insert(FState->Db, QStringLiteral("INSERT INTO ") + QuotedSqlName(table.Def.Name)
                                          + QStringLiteral(" VALUES (") + marks.join(u',') + u')');
     std::vector<int64_t> rowIds;
+    rowIds.reserve(size_t(std::max(0, dataset->RecordCount())));
+    // Filling is no change: the hook stays out of it (and out of its cost).
+    sqlite3_preupdate_hook(FState->Db, nullptr, nullptr);
     RunRaw(FState->Db, "BEGIN");
     try {
-        RunRaw(FState->Db, (QStringLiteral("DELETE FROM ") + QuotedSqlName(table.Def.Name)).toUtf8().constData());
-        for (dataset->First(); !dataset->Eof(); dataset->Next()) {
+        if (table.HasRows)
+            RunRaw(FState->Db, (QStringLiteral("DELETE FROM ") + QuotedSqlName(table.Def.Name)).toUtf8().constData());
+        table.HasRows = true;
+        const auto insertRow = [&](const auto& valueAt) {
             for (size_t i = 0; i < columns.size(); ++i)
-                BindValue(insert.get(), int(i) + 1, columns[i].DataType,
-                          fields[i] ? fields[i]->AsVariant() : Variant::null());
+                BindValue(insert.get(), int(i) + 1, columns[i].DataType, valueAt(i));
             if (sqlite3_step(insert.get()) != SQLITE_DONE)
                 throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(FState->Db)));
             sqlite3_reset(insert.get());
             rowIds.push_back(sqlite3_last_insert_rowid(FState->Db));
+        };
+        if (!dataset->OnGetFieldDataCorrect && dataset->FieldCount() == int(columns.size())) {
+            // The lines read straight, without moving the dataset.
+            dataset->ReadAllValues([&](const std::vector<Variant>& values) {
+                insertRow([&](size_t i) -> const Variant& { return values[i]; });
+            });
+        } else {
+            for (dataset->First(); !dataset->Eof(); dataset->Next())
+                insertRow([&](size_t i) { return fields[i] ? fields[i]->AsVariant() : Variant::null(); });
         }
         RunRaw(FState->Db, "COMMIT");
     } catch (...) {
         sqlite3_exec(FState->Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_preupdate_hook(FState->Db, &TFileSqlHooks::PreUpdate, FState.get());
         throw;
     }
+    sqlite3_preupdate_hook(FState->Db, &TFileSqlHooks::PreUpdate, FState.get());
     table.Dataset = std::move(dataset);
     table.LineRowIds = std::move(rowIds);
     table.RowIdsAscending = true;
     table.Changed.clear();
+    table.Signature = signature;
     table.Filled = true;
 }
 
@@ -457,9 +535,9 @@ void TFileSqlEngine::ReloadTable(int index)
         FillTable(index);
     } catch (...) {
         // Read again on the next statement that uses it.
-        sqlite3_exec(FState->Db, (QStringLiteral("DELETE FROM ") + QuotedSqlName(table.Def.Name)).toUtf8().constData(),
-                     nullptr, nullptr, nullptr);
         table.Filled = false;
+        if (FFollowsFiles)
+            throw;
     }
 }
 

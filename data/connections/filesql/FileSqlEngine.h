@@ -40,12 +40,16 @@ public:
         TTxtDataType DataType = tdtString;
         int Size = 0;
     };
-    // A table of the engine: its name, columns, and how its dataset is
-    // opened (an open dataset, which the engine keeps).
+    // A table of the engine: its name, columns, the file it is read from,
+    // the settings that say how (a text; equal texts read a file alike), and
+    // how its dataset is opened (an open dataset, which the engine keeps).
+    // Opening must not need the connection: an engine may outlive it.
     struct TTable
     {
         QString Name;
         std::vector<TColumn> Columns;
+        QString SourceFile;
+        QString Settings;
         std::function<std::unique_ptr<TvxTxtDataset>()> OpenDataset;
     };
 
@@ -65,8 +69,19 @@ public:
 
     // Fills the tables the statement reads or changes that are not filled
     // yet (a statement SQLite cannot parse fills nothing; running it
-    // reports the error).
-    void LoadTablesFor(const QString& sql);
+    // reports the error). True when the statement only reads.
+    bool LoadTablesFor(const QString& sql);
+
+    // An engine shared by the lookups of every connection with the same
+    // tables (LOOKUP makes a new connection for each value): before each
+    // statement, a table whose file no longer holds what was read is read
+    // again, so a lookup sees the files as a new connection would.
+    void SetFollowsFiles(bool value) { FFollowsFiles = value; }
+    bool FollowsFiles() const { return FFollowsFiles; }
+    // Rows of the filled tables.
+    qint64 FilledRows() const;
+    // A text that is equal for engines over the same tables read alike.
+    static QString KeyOf(const std::vector<TTable>& tables);
     // Writes the rows changed since the last call back into their datasets
     // and files (writing engines, outside an open transaction).
     void WriteBackChanges();
@@ -91,6 +106,7 @@ private:
     struct TState;
     bool FWritesBack;
     bool FDetached = false;
+    bool FFollowsFiles = false;
     std::unique_ptr<TConnectionSQLite> FDatabase;
     std::unique_ptr<TState> FState;
 

@@ -186,27 +186,47 @@ int TConnectionTXT::ExecQuery(TDataSet* query, const TLumariParams* params)
     return rows;
 }
 
+namespace {
+
+// The text dataset that reads a table's file.
+std::unique_ptr<TvxTxtDataset> NewTxtTableDataset(const TTxtTable& table, const QString& path, TComponent* owner)
+{
+    auto dataset = std::make_unique<TvxTxtDataset>(owner);
+    dataset->SetAutoSave(true);
+    dataset->SetFileName(path);
+    dataset->SetTxtFields(table.Fields());
+    dataset->SetFileType(table.FileType());
+    dataset->SetDelimiter(table.Delimiter());
+    dataset->SetCsvFormat(table.CsvFormat());
+    dataset->SetOptions(table.Options() | (table.TrimStrings() ? tfoTrimStrFields : 0u));
+    dataset->SetThousandSeparator(table.ThousandSeparator());
+    dataset->SetDecimalSeparator(table.DecimalSeparator());
+    dataset->SetFloatFormat(table.FloatFormat());
+    dataset->SetDateFormat(table.DateFormat());
+    dataset->SetEmptyDate(table.EmptyDate());
+    dataset->SetTimeFormat(table.TimeFormat());
+    dataset->SetEmptyTime(table.EmptyTime());
+    dataset->SetBoolTrue(table.BoolTrue());
+    dataset->SetBoolFalse(table.BoolFalse());
+    return dataset;
+}
+
+// The settings that decide how a file reads, as one text.
+QString TxtTableSettings(const TTxtTable& t)
+{
+    return QStringList{QString::number(int(t.FileType())), QString(t.Delimiter()), QString::number(t.CsvFormat()),
+                       QString::number(t.TrimStrings()), QString::number(t.Options()), QString(t.ThousandSeparator()),
+                       QString(t.DecimalSeparator()), t.FloatFormat(), t.DateFormat(), t.TimeFormat(), t.BoolTrue(),
+                       t.BoolFalse()}
+        .join(QChar(0x1d));
+}
+
+} // namespace
+
 TDataSet* TConnectionTXT::OpenTable(TComponent* owner, const QString& tableName)
 {
     const TTxtTable* table = FTables->FindTable(tableName);
-    auto dataset = std::make_unique<TvxTxtDataset>(owner);
-    dataset->SetAutoSave(true);
-    dataset->SetFileName(TableFilePath(table->FileName()));
-    dataset->SetTxtFields(table->Fields());
-    dataset->SetFileType(table->FileType());
-    dataset->SetDelimiter(table->Delimiter());
-    dataset->SetCsvFormat(table->CsvFormat());
-    dataset->SetOptions(table->Options() | (table->TrimStrings() ? tfoTrimStrFields : 0u));
-    dataset->SetThousandSeparator(table->ThousandSeparator());
-    dataset->SetDecimalSeparator(table->DecimalSeparator());
-    dataset->SetFloatFormat(table->FloatFormat());
-    dataset->SetDateFormat(table->DateFormat());
-    dataset->SetEmptyDate(table->EmptyDate());
-    dataset->SetTimeFormat(table->TimeFormat());
-    dataset->SetEmptyTime(table->EmptyTime());
-    dataset->SetBoolTrue(table->BoolTrue());
-    dataset->SetBoolFalse(table->BoolFalse());
-    return dataset.release();
+    return NewTxtTableDataset(*table, TableFilePath(table->FileName()), owner).release();
 }
 
 std::vector<TFileSqlEngine::TTable> TConnectionTXT::EngineTables()
@@ -214,11 +234,14 @@ std::vector<TFileSqlEngine::TTable> TConnectionTXT::EngineTables()
     std::vector<TFileSqlEngine::TTable> tables;
     for (int i = 0; i < FTables->Count(); ++i) {
         const QString name = FTables->GetItem(i)->TableName();
-        const int position = i;
-        tables.push_back({name, TFileSqlEngine::ColumnsOfFields(*FTables->FindTable(name)->Fields()),
-                          [this, name, position] {
-                              std::unique_ptr<TvxTxtDataset> dataset(static_cast<TvxTxtDataset*>(OpenTable(nullptr, name)));
-                              dataset->SetName(QStringLiteral("Dataset%1").arg(position));
+        // The first table of the name is the one the name finds.
+        auto table = std::make_shared<TTxtTable>();
+        table->Assign(FTables->FindTable(name));
+        const QString path = TableFilePath(table->FileName());
+        tables.push_back({name, TFileSqlEngine::ColumnsOfFields(*table->Fields()), path, TxtTableSettings(*table),
+                          [table, path, i] {
+                              std::unique_ptr<TvxTxtDataset> dataset = NewTxtTableDataset(*table, path, nullptr);
+                              dataset->SetName(QStringLiteral("Dataset%1").arg(i));
                               dataset->Open();
                               return dataset;
                           }});

@@ -172,9 +172,16 @@ std::vector<TFileSqlEngine::TTable> TConnectionXML::EngineTables()
     std::vector<TFileSqlEngine::TTable> tables;
     for (int i = 0; i < FTables->Count(); ++i) {
         const QString name = FTables->GetItem(i)->TableName();
-        tables.push_back({name, TFileSqlEngine::ColumnsOfFields(*FTables->GetItem(i)->Fields()), [this, name] {
-                              return std::unique_ptr<TvxTxtDataset>(static_cast<TvxTxtDataset*>(OpenTable(nullptr, name)));
-                          }});
+        auto table = std::make_shared<TXmlTable>();
+        table->Assign(FindXmlTable(name));
+        const QString path = TableFilePath(table->FileName());
+        const QString settings =
+            QStringList{table->Root(), table->RecordName(), QString::number(table->AttributesAsFields()),
+                        QString::number(table->ExpandNodeAsFields()), QString(table->ThousandSeparator()),
+                        QString(table->DecimalSeparator()), table->DateFormat(), table->TimeFormat()}
+                .join(QChar(0x1d));
+        tables.push_back({name, TFileSqlEngine::ColumnsOfFields(*table->Fields()), path, settings,
+                          [table, path] { return LoadXmlTable(*table, path, nullptr); }});
     }
     return tables;
 }

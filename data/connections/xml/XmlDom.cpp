@@ -163,7 +163,9 @@ void TXmlDomDocument::Parse(const QByteArray& data)
             if (++depth > MaxDepth)
                 fail(QStringLiteral("Elements are nested more than %1 deep").arg(MaxDepth));
             TXmlDomNode* element = AddNode(current, ntElement, shared(reader.qualifiedName()), QString());
-            for (const QXmlStreamAttribute& a : reader.attributes())
+            // A const copy: iterating the reader's list would detach it.
+            const QXmlStreamAttributes attributes = reader.attributes();
+            for (const QXmlStreamAttribute& a : attributes)
                 AddNode(element, ntAttribute, shared(a.qualifiedName()), a.value().toString());
             current = element;
             break;
