@@ -301,3 +301,37 @@ TEST_F(TxtConnection, MissingFoldersFilesAndTablesAreReported)
 }
 
 } // namespace txt_connection
+
+namespace txt_connection {
+
+// LOOKUP makes a new connection for each value: those connections share one
+// engine of their tables, which still sees a file changed between lookups
+// and never changes a table.
+TEST(TxtLookups, NewConnectionsSeeTheFilesAsTheyAreNowAndOnlyRead)
+{
+    TFileFolder folder;
+    FormatSettingsScope locale{TFormatSettings::Default()};
+    folder.Write(QStringLiteral("cust.txt"), "ID;Name\r\n1;Ann\r\n2;Bob\r\n");
+    const auto lookup = [&](int id, const QString& sql = QStringLiteral("select * from cust")) {
+        TConnectionTXT c;
+        c.SetDatabase(folder.Path());
+        AddTable(c, QStringLiteral("cust.txt"), u';',
+                 {{QStringLiteral("ID"), tdtInteger, 10}, {QStringLiteral("Name"), tdtString, 20}});
+        c.Connect();
+        TLumariParams key;
+        AddLumariParam(key, QStringLiteral("ID"), id);
+        Variant value;
+        c.LookupValue(sql, QStringLiteral("ID"), QStringLiteral("Name"), &key, value);
+        EXPECT_FALSE(c.HasEngine());
+        return value.isNull() ? QStringLiteral("<null>") : value.toString();
+    };
+    EXPECT_EQ(lookup(2), QStringLiteral("Bob"));
+    EXPECT_EQ(lookup(1), QStringLiteral("Ann"));
+    folder.Write(QStringLiteral("cust.txt"), "ID;Name\r\n1;Amy\r\n");
+    EXPECT_EQ(lookup(1), QStringLiteral("Amy"));
+    EXPECT_EQ(lookup(2), QStringLiteral("<null>"));
+    EXPECT_THROW(lookup(1, QStringLiteral("delete from cust")), Exception);
+    EXPECT_EQ(folder.Read(QStringLiteral("cust.txt")), QByteArray("ID;Name\r\n1;Amy\r\n"));
+}
+
+} // namespace txt_connection
