@@ -10,6 +10,8 @@
 #include "data/connections_widgets/ConnectionOracleFrame.h"
 #include "data/connections_widgets/ConnectionPostgreFrame.h"
 #include "data/connections_widgets/ConnectionSQLiteFrame.h"
+#include "data/connections_widgets/ConnectionTXTFrame.h"
+#include "data/connections_widgets/ConnectionXMLFrame.h"
 #include "data/connections_widgets/LoginPromptDialog.h"
 
 void InstallConnectionWidgets()
@@ -28,4 +30,6 @@ void InstallConnectionWidgets()
     RegisterConnectionFrame<TConnectionMSSQLFrame>(QStringLiteral("TConnectionMSSQL"));
     RegisterConnectionFrame<TConnectionOracleFrame>(QStringLiteral("TConnectionOracle"));
     RegisterConnectionFrame<TConnectionPostgreFrame>(QStringLiteral("TConnectionPostgre"));
+    RegisterConnectionFrame<TConnectionTXTFrame>(QStringLiteral("TConnectionTXT"));
+    RegisterConnectionFrame<TConnectionXMLFrame>(QStringLiteral("TConnectionXML"));
 }
