@@ -1,6 +1,5 @@
 // The batch export of the sample reports over a folder of text files and
 // one of XML files, with a "/var:" value that selects the rows; a report
-// one of XML files, with a "/var:" value that selects the rows; a report
 // whose folder is missing says why its dataset did not open.
 #include "PdfTools.h"
 #include "tests/support/QtPrinters.h"
