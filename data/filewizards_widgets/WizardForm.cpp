@@ -185,15 +185,13 @@ void TWizardForm::FocusIntoPage()
     QWidget* page = FPages->currentWidget();
     if (!page)
         return;
-    // The first control of the page that takes the focus from the keyboard.
-    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
-        if (!page->isAncestorOf(w))
-            break;
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(page)) {
+    // The first control of the page, in the tab order, that takes the focus
+    // from the keyboard.
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain())
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(page)) {
             w->setFocus(Qt::TabFocusReason);
             return;
         }
-    }
 }
 
 void TWizardForm::showEvent(QShowEvent* event)
