@@ -151,10 +151,16 @@ void TXmlImportWizardForm::AddNodeItems(const TXmlDomNode* node, QTreeWidgetItem
         AddNodeItems(child, item);
 }
 
+const QTreeWidgetItem* TXmlImportWizardForm::SelectedItem() const
+{
+    const QList<QTreeWidgetItem*> selected = FTree->selectedItems();
+    return selected.isEmpty() ? nullptr : selected.front();
+}
+
 QString TXmlImportWizardForm::RecordNodePath() const
 {
     QString path;
-    for (const QTreeWidgetItem* item = FTree->currentItem(); item; item = item->parent())
+    for (const QTreeWidgetItem* item = SelectedItem(); item; item = item->parent())
         path.prepend(u'/' + item->text(0));
     return path;
 }
@@ -162,7 +168,7 @@ QString TXmlImportWizardForm::RecordNodePath() const
 QString TXmlImportWizardForm::RootPath() const
 {
     QString path;
-    const QTreeWidgetItem* item = FTree->currentItem();
+    const QTreeWidgetItem* item = SelectedItem();
     for (item = item ? item->parent() : nullptr; item; item = item->parent())
         path.prepend(u'/' + item->text(0));
     return path;

@@ -69,6 +69,7 @@ private:
     QPushButton* FAdvanced;
     TImportSettings FSettings;
 
+    const QTreeWidgetItem* SelectedItem() const;
     void AddNodeItems(const TXmlDomNode* node, QTreeWidgetItem* parent);
     void FillFieldList(const TXmlDomNode* node);
     void AddFieldRow(const QString& name);
