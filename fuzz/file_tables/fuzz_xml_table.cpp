@@ -7,6 +7,7 @@
 #include "data/connections/xml/ConnectionXML.h"
 #include "data/connections/xml/XmlDom.h"
 #include "data/connections/xml/XmlTableLoader.h"
+#include "platform/dataset/Field.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::unique_ptr<TvxTxtDataset> dataset = LoadXmlTable(table, document, QStringLiteral("fuzz.xml"), nullptr);
         for (dataset->First(); !dataset->Eof(); dataset->Next())
             for (int i = 0; i < dataset->FieldCount(); ++i)
-                (void)dataset->Fields(i)->AsString();
+                (void)dataset->Fields()[i]->AsString();
     } catch (const Exception&) {
     }
     return 0;
