@@ -54,14 +54,7 @@ void TConnectionTXTFrame::AddTableFromWizard(const TTxtImportWizardForm& wizard,
         table->SetOptions(table->Options() | tfoHeader);
     const TImportSettings& s = wizard.Settings();
     table->SetFloatFormat(s.FloatFormat);
-    table->SetThousandSeparator(s.ThousandSeparator);
-    table->SetDecimalSeparator(s.DecimalSeparator);
-    table->SetDateFormat(s.DateFormat);
-    table->SetEmptyDate(s.EmptyDate);
-    table->SetTimeFormat(s.TimeFormat);
-    table->SetEmptyTime(s.EmptyTime);
-    table->SetBoolTrue(s.BoolTrue);
-    table->SetBoolFalse(s.BoolFalse);
+    AssignImportFormats(*table, s);
     table->SetCsvFormat(wizard.Preview()->CsvFormat());
     table->SetTrimStrings(s.TrimStrings);
     for (const TTxtColumn& column : wizard.Preview()->Model().Columns())
@@ -70,11 +63,7 @@ void TConnectionTXTFrame::AddTableFromWizard(const TTxtImportWizardForm& wizard,
 
 QStringList TConnectionTXTFrame::TableNames() const
 {
-    QStringList names;
-    const TTxtTables* tables = TxtConnectionOf(Connection()).Tables();
-    for (int i = 0; i < tables->Count(); ++i)
-        names << tables->GetItem(i)->TableName();
-    return names;
+    return TableNamesOf(*TxtConnectionOf(Connection()).Tables());
 }
 
 void TConnectionTXTFrame::RemoveTable(int index)

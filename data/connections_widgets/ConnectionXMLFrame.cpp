@@ -47,15 +47,7 @@ void TConnectionXMLFrame::AddTableFromWizard(const TXmlImportWizardForm& wizard,
     table->SetRecordNode(wizard.RecordNodePath());
     table->SetAttributesAsFields(wizard.AttributesAsFields());
     table->SetExpandNodeAsFields(wizard.ExpandNodeAsFields());
-    const TImportSettings& s = wizard.Settings();
-    table->SetThousandSeparator(s.ThousandSeparator);
-    table->SetDecimalSeparator(s.DecimalSeparator);
-    table->SetDateFormat(s.DateFormat);
-    table->SetEmptyDate(s.EmptyDate);
-    table->SetTimeFormat(s.TimeFormat);
-    table->SetEmptyTime(s.EmptyTime);
-    table->SetBoolTrue(s.BoolTrue);
-    table->SetBoolFalse(s.BoolFalse);
+    AssignImportFormats(*table, wizard.Settings());
     // The list's types are in the order of the text field types.
     for (const TXmlFieldRow& row : wizard.FieldRows())
         table->Fields()->AddField(row.Name, TTxtDataType(row.DataType), row.Size);
@@ -63,11 +55,7 @@ void TConnectionXMLFrame::AddTableFromWizard(const TXmlImportWizardForm& wizard,
 
 QStringList TConnectionXMLFrame::TableNames() const
 {
-    QStringList names;
-    const TXmlTables* tables = XmlConnectionOf(Connection()).Tables();
-    for (int i = 0; i < tables->Count(); ++i)
-        names << tables->GetItem(i)->TableName();
-    return names;
+    return TableNamesOf(*XmlConnectionOf(Connection()).Tables());
 }
 
 void TConnectionXMLFrame::RemoveTable(int index)

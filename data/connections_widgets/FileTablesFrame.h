@@ -4,9 +4,38 @@
 // the folder described with the kind's import wizard) and "&Delete".
 
 #include "data/connections_widgets/ConnectionFrame.h"
+#include "data/filewizards_widgets/ImportAdvancedForm.h"
+
+#include <QStringList>
 
 class QListWidget;
 class TFileSqlConnection;
+
+// The wizard's number, date, time and Boolean formats into a table of
+// either folder kind (the text kind's float format, CSV and trimming are
+// its own).
+template <typename Table>
+void AssignImportFormats(Table& table, const TImportSettings& s)
+{
+    table.SetThousandSeparator(s.ThousandSeparator);
+    table.SetDecimalSeparator(s.DecimalSeparator);
+    table.SetDateFormat(s.DateFormat);
+    table.SetEmptyDate(s.EmptyDate);
+    table.SetTimeFormat(s.TimeFormat);
+    table.SetEmptyTime(s.EmptyTime);
+    table.SetBoolTrue(s.BoolTrue);
+    table.SetBoolFalse(s.BoolFalse);
+}
+
+// The names of a collection's tables, in order.
+template <typename Tables>
+QStringList TableNamesOf(const Tables& tables)
+{
+    QStringList names;
+    for (int i = 0; i < tables.Count(); ++i)
+        names << tables.GetItem(i)->TableName();
+    return names;
+}
 
 class TFileTablesFrame : public TConnectionFrame
 {
