@@ -126,7 +126,9 @@ TvxPropList::TvxPropList(QWidget* parent)
     FTree->setExpandsOnDoubleClick(true);
     FTree->setAllColumnsShowFocus(true);
     FTree->setItemDelegate(new TValueDelegate(this));
-    FTree->setColumnWidth(0, 100);
+    // Nested rows (set elements, a font's fields) keep room for their names.
+    FTree->setIndentation(12);
+    FTree->setColumnWidth(0, 120);
     FTree->installEventFilter(this);
     FTree->viewport()->installEventFilter(this);
 
