@@ -525,3 +525,21 @@ void ValidateInputForm(TComponent* form)
 {
     ForEachInputControl(form, [](IInputControl* control) { control->ValidateInput(); });
 }
+
+void FillInputGrid(TLumariReport* report, IInputGrid& grid)
+{
+    grid.ClearRows();
+    for (int i = 0; i < report->Variables()->Count(); ++i) {
+        TvxrVariable* variable = report->Variables()->Items(i);
+        if (variable->Prompt())
+            grid.AddRow(variable);
+    }
+}
+
+void ApplyInputGrid(TLumariReport*, IInputGrid& grid)
+{
+    for (int row = 0; row < grid.RowCount(); ++row) {
+        TvxrVariable* variable = grid.RowVariable(row);
+        variable->SetValue(variable->GetValue());
+    }
+}

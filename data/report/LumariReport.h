@@ -189,3 +189,21 @@ TForm* CreateInputForm(TComponent* owner, TLumariReport* report);
 void LoadInputForm(TLumariReport* report, TComponent* form);
 void ApplyInputForm(TLumariReport* report, TComponent* form);
 void ValidateInputForm(TComponent* form);
+
+// The grid of prompted variables that stands in for a designed form: one
+// row per variable (the input form's variable grid implements it).
+class IInputGrid
+{
+public:
+    virtual ~IInputGrid() = default;
+    virtual void ClearRows() = 0;
+    virtual void AddRow(TvxrVariable* variable) = 0;
+    virtual int RowCount() const = 0;
+    virtual TvxrVariable* RowVariable(int row) const = 0;
+};
+
+// One row per variable with Prompt set, in variable order.
+void FillInputGrid(TLumariReport* report, IInputGrid& grid);
+// Every listed variable's value is assigned back to it, so the report hears
+// of a value that differs from what it stored.
+void ApplyInputGrid(TLumariReport* report, IInputGrid& grid);

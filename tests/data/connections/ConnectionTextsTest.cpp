@@ -77,6 +77,48 @@ TEST(ConnectionTexts, KeyConditionLooksForWhereWithoutCase)
               QStringLiteral("select * from T Where A=1\r\nAND ID = :ID"));
 }
 
+// The conditions join the statement's own WHERE, never one inside a
+// subquery, a string or a comment, and go before its GROUP BY or ORDER BY.
+TEST(ConnectionTexts, ConditionsFindTheOuterWhere)
+{
+    TLumariFilterItems filters;
+    filters.push_back(Filter(QStringLiteral("N"), lfoEqual, ftInteger, 1));
+    struct Case
+    {
+        const char* sql;
+        const char* filtered;
+        const char* keyed;
+    };
+    const Case cases[] = {
+        {"select * from T where A in (select B from U where C=1)",
+         "select * from T where A in (select B from U where C=1) AND (N = :FltN)",
+         "select * from T where A in (select B from U where C=1)\r\nAND ID = :ID"},
+        {"select * from (select * from U where C=1) x",
+         "select * from (select * from U where C=1) x WHERE (N = :FltN)",
+         "select * from (select * from U where C=1) x\r\nWHERE ID = :ID"},
+        {"select 'where' as w, \"Where\" from T -- where\r\n",
+         "select 'where' as w, \"Where\" from T -- where\r\n WHERE (N = :FltN)",
+         "select 'where' as w, \"Where\" from T -- where\r\nWHERE ID = :ID"},
+        {"select * from T /* where */ order by A",
+         "select * from T /* where */ WHERE (N = :FltN) order by A",
+         "select * from T /* where */\r\nWHERE ID = :ID\r\norder by A"},
+        {"select A, count(*) from T where B > 0\r\ngroup by A\r\norder by A",
+         "select A, count(*) from T where B > 0 AND (N = :FltN)\r\ngroup by A\r\norder by A",
+         "select A, count(*) from T where B > 0\r\nAND ID = :ID\r\ngroup by A\r\norder by A"},
+        {"select * from Orders_by_region", "select * from Orders_by_region WHERE (N = :FltN)",
+         "select * from Orders_by_region\r\nWHERE ID = :ID"},
+        {"select * from T order  by (select max(A) from U where 1=1)",
+         "select * from T WHERE (N = :FltN) order  by (select max(A) from U where 1=1)",
+         "select * from T\r\nWHERE ID = :ID\r\norder  by (select max(A) from U where 1=1)"},
+    };
+    for (const Case& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        EXPECT_EQ(TConnection::SqlWithFilters(sql, &filters).toStdString(), std::string(c.filtered)) << c.sql;
+        EXPECT_EQ(TConnection::SqlWithKeyCondition(sql, QStringLiteral("ID")).toStdString(), std::string(c.keyed))
+            << c.sql;
+    }
+}
+
 TEST(ConnectionTexts, CreateTableText)
 {
     TBufferedDataSet ds(nullptr);

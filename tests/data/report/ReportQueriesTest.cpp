@@ -197,3 +197,35 @@ TEST(LumariReportGlobals, LastReportIsClearedWhenDestroyed)
     ExpandReportFolder(nullptr, text);
     EXPECT_EQ(text, QDir::currentPath() + QStringLiteral("\\db.sqlite"));
 }
+
+namespace {
+class VectorGrid : public IInputGrid
+{
+public:
+    std::vector<TvxrVariable*> Rows;
+    void ClearRows() override { Rows.clear(); }
+    void AddRow(TvxrVariable* variable) override { Rows.push_back(variable); }
+    int RowCount() const override { return int(Rows.size()); }
+    TvxrVariable* RowVariable(int row) const override { return Rows.at(size_t(row)); }
+};
+} // namespace
+
+TEST_F(ReportQueries, InputGridListsPromptedVariablesAndAppliesThem)
+{
+    TvxrVariable* year = AddVariable(QStringLiteral("Year"), QStringLiteral("2014"));
+    year->SetDataType(itInteger);
+    AddVariable(QStringLiteral("Hidden"), 1)->SetPrompt(false);
+    TvxrVariable* city = AddVariable(QStringLiteral("City"), QStringLiteral("Brno"));
+    TReportQuery* q = AddQuery(QStringLiteral("Orders"), QStringLiteral("select * from orders where customer > :Year"));
+    q->Open();
+    const TDataSet* opened = q->Dataset();
+
+    VectorGrid grid;
+    grid.Rows.push_back(nullptr);   // what an earlier report left
+    FillInputGrid(&Report, grid);
+    EXPECT_EQ(grid.Rows, (std::vector<TvxrVariable*>{year, city}));
+
+    ApplyInputGrid(&Report, grid);   // unchanged values re-open nothing
+    EXPECT_EQ(q->Dataset(), opened);
+    EXPECT_EQ(year->StoredValue().toString(), QStringLiteral("2014"));
+}

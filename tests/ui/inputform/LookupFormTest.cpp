@@ -1,0 +1,206 @@
+#include "tests/ui/inputform/InputFormTestSupport.h"
+
+#include "data/connections/SqlDataSet.h"
+#include "engine/base/Timers.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/DataSetModel.h"
+#include "ui/grid/DBGrid.h"
+#include "ui/grid/QuickFilterForm.h"
+#include "ui/inputform/InputForm.h"
+#include "ui/inputform/LookupForm.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace lm::test;
+
+namespace {
+
+// Remembers the filter conditions each re-run of the query got.
+struct RecordedFilter
+{
+    QString FieldName;
+    uint8_t Operator;
+    Variant Value;
+    Variant Value2;
+};
+
+class RecordingConnection : public TConnectionSQLite
+{
+public:
+    std::vector<std::vector<RecordedFilter>> Runs;
+    void ReopenQuery(TDataSet* dataSet, const QString& sql, const TLumariParams* params,
+                     const TLumariFilterItems* filters) override
+    {
+        std::vector<RecordedFilter> run;
+        for (const auto& f : *filters)
+            run.push_back({f->FieldName, f->Operator, f->Value, f->Value2});
+        Runs.push_back(run);
+        TConnectionSQLite::ReopenQuery(dataSet, sql, params, filters);
+    }
+};
+
+class LookupFormTest : public InputFormTest
+{
+protected:
+    TManualClock Clock;
+    RecordingConnection* Recording = nullptr;
+
+    std::unique_ptr<TLookupForm> NewForm(const QString& sql)
+    {
+        auto form = std::make_unique<TLookupForm>();
+        auto connection = std::make_unique<RecordingConnection>();
+        connection->SetDatabaseName(Db.FileName());
+        connection->Connect();
+        Recording = connection.get();
+        form->SetConnection(std::move(connection));
+        form->SetReport(&Report);
+        form->SetSQL(sql);
+        return form;
+    }
+    static QString Sql(TLookupForm& form) { return static_cast<TSqlDataSet*>(form.DataSet())->SQL(); }
+    static int Column(TLookupForm& form, const QString& field)
+    {
+        for (int c = 0; c < form.Grid()->Model()->columnCount(); ++c)
+            if (form.Grid()->FieldOfColumn(c)->FieldName() == field)
+                return c;
+        return -1;
+    }
+    static void Activate(QWidget& w)
+    {
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+};
+
+} // namespace
+
+TEST_F(LookupFormTest, LookupQuerySeesAValueTypedElsewhereOnTheForm)
+{
+    AddVariable(QStringLiteral("City"), itString, QStringLiteral("Brno"));
+    TvxrVariable* customer = AddVariable(QStringLiteral("Customer"), itInteger, QStringLiteral("1"));
+    AddQuery(QStringLiteral("Customers"), QStringLiteral("select id, name, city from customers where city = :City order by id"));
+    SetInputForm(R"(object Form1: TForm
+  Left = 0
+  Top = 0
+  Width = 300
+  Height = 120
+  ClientHeight = 120
+  ClientWidth = 300
+  OldCreateOrder = False
+  PixelsPerInch = 96
+  TextHeight = 13
+  object lmEdit1: TlmEdit
+    Left = 8
+    Top = 8
+    Width = 120
+    Height = 21
+    TabOrder = 0
+    InputType = itString
+    Required = False
+    Variable = 'City'
+    ButtonVisible = False
+  end
+  object lmEdit2: TlmEdit
+    Left = 8
+    Top = 40
+    Width = 80
+    Height = 21
+    TabOrder = 1
+    InputType = itInteger
+    Required = False
+    Variable = 'Customer'
+    LookupTable = 'Customers'
+    LookupKeyField = 'id'
+    ButtonVisible = True
+  end
+end
+)");
+    Runner.Expect<TInputForm>([&](TInputForm& form) {
+        Activate(form);
+        auto* city = form.FormHost()->findChild<QLineEdit*>(QStringLiteral("lmEdit1"));
+        auto* key = form.FormHost()->findChild<QLineEdit*>(QStringLiteral("lmEdit2"));
+        city->selectAll();
+        QTest::keyClicks(city, QStringLiteral("Praha"));
+        Runner.Expect<TLookupForm>([&](TLookupForm& lookup) {
+            EXPECT_EQ(lookup.windowTitle(), QStringLiteral("Find record"));
+            ASSERT_NE(lookup.DataSet(), nullptr);
+            EXPECT_EQ(lookup.DataSet()->RecordCount(), 1);
+            EXPECT_EQ(lookup.DataSet()->FieldByName(QStringLiteral("name"))->AsString(), QStringLiteral("Beta"));
+            QTest::keyClick(lookup.Grid(), Qt::Key_Return);
+            EXPECT_FALSE(lookup.isVisible());
+        });
+        QTest::keyClick(key, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(key->text(), QStringLiteral("2"));
+        QTest::mouseClick(form.OkButton(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(ShowInputForm(&Report));
+    EXPECT_EQ(customer->StoredValue().toInt(), 2);
+}
+
+TEST_F(LookupFormTest, QuickFilterConditionsGoIntoTheQuery)
+{
+    auto form = NewForm(QStringLiteral("select id, name, since from customers order by id"));
+    Runner.Expect<TLookupForm>([&](TLookupForm& lookup) {
+        Activate(lookup);
+        EXPECT_EQ(lookup.DataSet()->RecordCount(), 3);
+        // A sort with no conditions runs the query as it is.
+        QTest::mouseClick(lookup.Grid()->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(lookup.Grid()->columnViewportPosition(1) + 5, 5));
+        ASSERT_EQ(Recording->Runs.size(), 1u);
+        EXPECT_TRUE(Recording->Runs[0].empty());
+        EXPECT_EQ(Sql(lookup), QStringLiteral("select id, name, since from customers order by id"));
+
+        // A numeric range: one BETWEEN, its values as typed.
+        lookup.Grid()->setCurrentIndex(lookup.Grid()->Model()->index(0, Column(lookup, QStringLiteral("id"))));
+        Runner.Expect<TQuickFilterForm>([](TQuickFilterForm& range) {
+            range.Edit1()->setText(QStringLiteral("2"));
+            range.Edit2()->setText(QStringLiteral("3"));
+            QTest::mouseClick(range.OkButton(), Qt::LeftButton);
+        });
+        QTest::keyClick(lookup.Grid(), Qt::Key_2);
+        Clock.Advance(10);
+        ASSERT_EQ(Recording->Runs.size(), 2u);
+        ASSERT_EQ(Recording->Runs[1].size(), 1u);
+        EXPECT_EQ(Recording->Runs[1][0].Operator, lfoBetween);
+        EXPECT_TRUE(Recording->Runs[1][0].Value.isText());
+        EXPECT_EQ(Sql(lookup).count(QStringLiteral("BETWEEN")), 1);
+        EXPECT_TRUE(Sql(lookup).contains(QStringLiteral("WHERE (id BETWEEN")));
+        EXPECT_EQ(lookup.DataSet()->RecordCount(), 2);
+
+        // A date range reaches the query as dates.
+        lookup.Grid()->setCurrentIndex(lookup.Grid()->Model()->index(0, Column(lookup, QStringLiteral("since"))));
+        Runner.Expect<TQuickFilterForm>([](TQuickFilterForm& range) {
+            range.Edit1()->setText(QStringLiteral("1.1.2022"));
+            range.Edit2()->setText(QStringLiteral("31.12.2022"));
+            QTest::mouseClick(range.OkButton(), Qt::LeftButton);
+        });
+        QTest::keyClick(lookup.Grid(), Qt::Key_1);
+        Clock.Advance(10);
+        ASSERT_EQ(Recording->Runs.size(), 3u);
+        ASSERT_EQ(Recording->Runs[2].size(), 2u);
+        EXPECT_EQ(Recording->Runs[2][1].Value.type(), VarType::Date);
+        EXPECT_EQ(lookup.DataSet()->RecordCount(), 1);
+        EXPECT_EQ(lookup.KeyValue(QStringLiteral("id")), QStringLiteral("3"));
+
+        QTest::keyClick(lookup.Grid(), Qt::Key_Escape);
+        EXPECT_FALSE(lookup.isVisible());
+    });
+    EXPECT_EQ(form->Execute(), mrCancel);
+}
+
+TEST_F(LookupFormTest, DoubleClickChoosesTheRecord)
+{
+    auto form = NewForm(QStringLiteral("select id, name from customers order by id"));
+    Runner.Expect<TLookupForm>([&](TLookupForm& lookup) {
+        Activate(lookup);
+        const QModelIndex second = lookup.Grid()->Model()->index(1, 1);
+        const QPoint at = lookup.Grid()->visualRect(second).center();
+        QTest::mouseClick(lookup.Grid()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(lookup.Grid()->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_FALSE(lookup.isVisible());
+    });
+    EXPECT_EQ(form->Execute(), mrOk);
+    EXPECT_EQ(form->KeyValue(QStringLiteral("name")), QStringLiteral("Beta"));
+}

@@ -1,0 +1,196 @@
+#include "ui/inputform/LookupForm.h"
+
+#include "data/report/LumariReport.h"
+#include "engine/base/ExceptionBoundary.h"
+#include "engine/base/MessageBox.h"
+#include "engine/datasets/Variables.h"
+#include "engine/widgets/ModalRunner.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/values/FormatSettings.h"
+#include "ui/grid/DBGrid.h"
+#include "ui/inputform/InputControls.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lm_lookupform {
+
+// A quick-filter value as the query gets it: dates and times as date-time
+// values read with the locale (as the range dialog checked them), because a
+// locale text bound as a string compares as text; everything else as the
+// text the user typed.
+Variant FilterValue(const QString& text, TFieldType type)
+{
+    TDateTime value = 0;
+    switch (type) {
+    case ftDate:
+        if (TryStrToDate(text, value))
+            return Variant::fromDate(value);
+        break;
+    case ftTime:
+        if (TryStrToTime(text, value))
+            return Variant::fromDate(value);
+        break;
+    case ftDateTime:
+        if (TryStrToDateTime(text, value))
+            return Variant::fromDate(value);
+        break;
+    default: break;
+    }
+    return Variant(text);
+}
+
+uint8_t OperatorOfKind(uint8_t kind)
+{
+    switch (kind) {
+    case 0: return lfoLike;
+    case 1: return lfoBetween;
+    default: return lfoEqual;
+    }
+}
+
+} // namespace lm_lookupform
+
+using namespace lm_lookupform;
+
+TLookupForm::TLookupForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+                          | Qt::WindowCloseButtonHint),
+      FSource(std::make_unique<TDataSource>(nullptr))
+{
+    setObjectName(QStringLiteral("LookupForm"));
+    setWindowTitle(QStringLiteral("Find record"));
+    setMinimumWidth(730);
+    FSource->SetAutoEdit(false);
+    FGrid = new TvxDBGrid(this);
+    FGrid->setObjectName(QStringLiteral("Grid"));
+    FGrid->setMinimumHeight(100);
+    FGrid->UseQuickFilter = true;
+    FGrid->UseQuickFilterForm = true;
+    FGrid->CellsHint = false;
+    FGrid->SetDataSource(FSource.get());
+    FGrid->OnDblClick = [this](TvxDBGrid*) { accept(); };
+    FGrid->OnKeyDown = [this](TvxDBGrid*, int& key, Qt::KeyboardModifiers) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            key = 0;
+            accept();
+        } else if (key == Qt::Key_Escape) {
+            key = 0;
+            reject();
+        }
+    };
+    FGrid->OnSortColumn = [this](TvxDBGrid*, int) { RefreshQuery(); };
+    FGrid->OnQuickFilter = [this](TvxDBGrid*) {
+        RefreshQuery();
+        return true;
+    };
+
+    FOk = new QPushButton(QStringLiteral("&OK"), this);
+    FOk->setObjectName(QStringLiteral("btnOk"));
+    FOk->setDefault(true);
+    FOk->setFixedSize(89, 28);
+    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setFixedSize(89, 28);
+    connect(FOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 8, 8, 8);
+    buttons->addStretch();
+    buttons->addWidget(FOk);
+    buttons->addSpacing(7);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FGrid, 1);
+    layout->addLayout(buttons);
+    resize(730, 312);
+}
+
+TLookupForm::~TLookupForm()
+{
+    FGrid->SetDataSource(nullptr);
+    FSource->SetDataSet(nullptr);
+    FDataSet.reset();
+}
+
+void TLookupForm::SetConnection(std::unique_ptr<TConnection> connection)
+{
+    FConnection = std::move(connection);
+}
+
+int TLookupForm::Execute()
+{
+    return RunModal(*this) == QDialog::Accepted ? mrOk : mrCancel;
+}
+
+QString TLookupForm::KeyValue(const QString& fieldName) const
+{
+    if (!FDataSet || !FDataSet->Active())
+        return QString();
+    return FDataSet->FieldByName(fieldName)->AsString();
+}
+
+void TLookupForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (std::exchange(FShown, true))
+        return;
+    Guarded([this] { RefreshQuery(); });
+    FGrid->setFocus();
+}
+
+void TLookupForm::CommitFormValues()
+{
+    TComponent* owner = FEdit ? FEdit->Owner() : nullptr;
+    if (!owner || !FReport)
+        return;
+    for (int v = 0; v < FReport->Variables()->Count(); ++v) {
+        TvxrVariable* variable = FReport->Variables()->Items(v);
+        for (int i = 0; i < owner->ComponentCount(); ++i) {
+            auto* control = dynamic_cast<IInputControl*>(owner->Components(i));
+            if (!control)
+                continue;
+            try {
+                control->StoreValue(variable);
+            } catch (const EConvertError&) {
+                // A text that does not convert leaves its variable as it was.
+            }
+        }
+    }
+}
+
+void TLookupForm::RefreshQuery()
+{
+    CommitFormValues();
+    TLumariParams params;
+    if (FReport)
+        for (int v = 0; v < FReport->Variables()->Count(); ++v) {
+            TvxrVariable* variable = FReport->Variables()->Items(v);
+            AddLumariParam(params, variable->Name(), variable->GetValue());
+        }
+    if (!FConnection)
+        throw Exception(QStringLiteral("No connection to look up in."));
+    if (!FDataSet) {
+        FDataSet.reset(FConnection->OpenQuery(nullptr, FSQL, &params, false));
+        FSource->SetDataSet(FDataSet.get());
+        FDataSet->Open();
+        return;
+    }
+    TLumariFilterItems filters;
+    const TvxQuickFilter& quick = FGrid->QuickFilter();
+    for (int i = 0; i < quick.Count(); ++i) {
+        const TvxQuickFilterItem* item = quick.Items(i);
+        auto filter = std::make_unique<TLumariFilterItem>();
+        filter->FieldName = item->FieldName;
+        filter->FieldType = FDataSet->FieldByName(item->FieldName)->DataType();
+        filter->Operator = OperatorOfKind(item->Kind);
+        filter->Value = FilterValue(item->From, filter->FieldType);
+        filter->Value2 = FilterValue(item->To, filter->FieldType);
+        filters.push_back(std::move(filter));
+    }
+    FConnection->ReopenQuery(FDataSet.get(), FSQL, &params, &filters);
+}
