@@ -596,8 +596,8 @@ void TvxTable::ApplyFilter()
 
 void TvxTable::DoFilterRecord(bool& accept)
 {
-    accept = true;
-    if (!FLookupFilterText.isEmpty() && FLookupFilter)
+    // The backend's verdict comes in; the lookup filter narrows it.
+    if (accept && !FLookupFilterText.isEmpty() && FLookupFilter)
         accept = FLookupFilter->AcceptRecord();
     if (OnFilterRecord)
         OnFilterRecord(this, accept);

@@ -25,6 +25,7 @@
 #include "ui/tables/Fields.h"
 #include "ui/tables/TableDictionary.h"
 
+#include <QObject>
 #include <QStringList>
 
 #include <functional>
@@ -107,7 +108,9 @@ public:
     TNotify BeforeOpen, AfterOpen, BeforeClose, AfterClose, BeforePost, AfterPost, BeforeCancel, AfterCancel,
         BeforeEdit, AfterEdit, BeforeInsert, AfterInsert, BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
     std::function<void(TvxTable* sender, int& valid)> OnValidate;
-    TNotify OnCalcFields, OnSelectChange, OnValidateLookup, OnNewRecord, OnRefresh, OnSelect, OnWriteHistory;
+    TNotify OnCalcFields, OnSelectChange, OnNewRecord, OnRefresh, OnSelect, OnWriteHistory;
+    // Fired by the lookup edit (the sender) after its own checks passed.
+    std::function<void(QObject* sender)> OnValidateLookup;
     std::function<void(TvxTable* sender, TvxField* field)> OnFieldChange;
     std::function<void(TvxTable* sender, TvxTable* lookupTable)> OnGetLookupTable;
     std::function<void(TvxTable* sender, bool& accept)> OnFilterRecord;

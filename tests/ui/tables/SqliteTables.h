@@ -214,7 +214,11 @@ public:
             ds->SetFilter(filter);
             ds->SetFiltered(true);
         }
-        return ds->Locate(keyField, value, 0);
+        TField* key = ds->FieldByName(keyField);
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (key->AsString() == value.toString())
+                return true;
+        return false;
     }
     TField* CreateField(TvxTable*, TvxField*) override { return nullptr; }
     void ApplyFilter(TvxTable* table, const QString& filterText, TFilterOptions options) override

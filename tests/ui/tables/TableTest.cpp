@@ -1,7 +1,13 @@
 #include "platform/dataset/DataSet.h"
 #include "tests/support/ScriptedWindows.h"
 #include "tests/ui/tables/SqliteTables.h"
+#include "ui/controls/DropDownForm3.h"
+#include "ui/grid/DBGrid.h"
+#include "ui/tables/Edit2.h"
 #include "ui/tables/Table.h"
+
+#include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -301,6 +307,154 @@ TEST_F(TableTest, HistoryAndSynchronisedTablesOfOneMaster)
     first->Post();
     EXPECT_EQ(written, 1);
     EXPECT_TRUE(first->History()->Lines.isEmpty());
+}
+
+// ---- the lookup edit ------------------------------------------------------------------------
+
+// A lookup form whose "Table" the test positions; it answers OK.
+class TPickingForm : public TComponent, public ILookupFormWindow
+{
+public:
+    TPickingForm(TvxTable* source, int pick) : TComponent(nullptr), FPick(pick)
+    {
+        Table = new TvxTable(this);
+        Table->SetName(QStringLiteral("Table"));
+        Table->AssignSetup(*source);
+    }
+    ~TPickingForm() override
+    {
+        if (OnGone)
+            OnGone();
+    }
+    std::function<void()> OnGone;
+    TvxTable* Table;
+    QString Located;
+    bool ViewOnly = false;
+    void LocateKey(const QString& keyField, const Variant& value) override
+    {
+        Located = keyField + u'=' + value.toString();
+    }
+    void SetViewOnly() override { ViewOnly = true; }
+    int ExecuteLookup() override
+    {
+        Table->Open();
+        Table->DataSet()->SetRecNo(FPick);
+        return mrOk;
+    }
+
+private:
+    int FPick;
+};
+
+class LookupEditTest : public TableTest
+{
+protected:
+    QWidget Window;
+    TvxEdit2* Edit = new TvxEdit2(&Window);
+
+    void SetUp() override
+    {
+        TableTest::SetUp();
+        Edit->SetLookupTable(QStringLiteral("Customers"));
+        Edit->SetLookupKeyField(QStringLiteral("ID"));
+        Edit->SetLookupResultField(QStringLiteral("NAME"));
+        Edit->SetLookupVisible(true);
+        Window.setGeometry(50, 50, 300, 200);
+        Edit->setGeometry(10, 10, 250, 24);
+    }
+    void TearDown() override
+    {
+        CloseDropDownForm();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void Show()
+    {
+        Window.show();
+        Window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
+        Edit->Editor()->setFocus(Qt::TabFocusReason);
+    }
+};
+
+TEST_F(LookupEditTest, CaptionShowsTheLookedUpTextOrCantFind)
+{
+    Edit->Lookup();
+    EXPECT_EQ(Edit->LookupCaption(), QString());
+    EXPECT_EQ(Edit->LookupTableObject(), nullptr);   // an empty text touches no table
+
+    const struct {
+        QString Text;
+        QString Filter;
+        QString Caption;
+        int Result;
+    } cases[] = {
+        {QStringLiteral("2"), QString(), QStringLiteral("Beta"), 0},
+        {QStringLiteral("99"), QString(), QStringLiteral("Can't find"), 1},
+        {QStringLiteral("3"), QStringLiteral("CITY='Brno'"), QStringLiteral("Gamma"), 0},
+        {QStringLiteral("2"), QStringLiteral("CITY='Brno'"), QStringLiteral("Can't find"), 1},
+    };
+    for (const auto& c : cases) {
+        Edit->SetLookupFilter(c.Filter);
+        Edit->SetText(c.Text);
+        Edit->Lookup();
+        EXPECT_EQ(Edit->LookupCaption(), c.Caption) << c.Text.toStdString() << " " << c.Filter.toStdString();
+        EXPECT_EQ(Edit->LookupResult(), c.Result);
+    }
+    bool validated = false;
+    Edit->LookupTableObject()->OnValidateLookup = [&](QObject* sender) { validated = sender == Edit; };
+    Edit->SetLookupFilter(QString());
+    Edit->SetText(QStringLiteral("1"));
+    Edit->Lookup();
+    EXPECT_EQ(Edit->Validate(true), 0);
+    EXPECT_TRUE(validated);
+}
+
+TEST_F(LookupEditTest, SpaceOpensTheGridAndEnterChoosesTheRecord)
+{
+    Show();
+    QTest::keyClick(Edit->Editor(), Qt::Key_Space);
+    ASSERT_TRUE(IsDropDownFormOpen());
+    EXPECT_EQ(Edit->Text(), QString());   // no space typed
+    TvxDBGrid* grid = Edit->DropDownGridWidget();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    int shown = 0;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        shown += grid->isColumnHidden(c) ? 0 : 1;
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(DropDownForm()->height(), 136);
+    QTest::keyClick(Edit->Editor(), Qt::Key_Down);
+    QTest::keyClick(Edit->Editor(), Qt::Key_Return);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(IsDropDownFormOpen());
+    EXPECT_EQ(Edit->Text(), QStringLiteral("2"));
+
+    // With the result in the edit, choosing writes the result field's text.
+    Edit->SetOptions(Edit->Options() | eoLookupInEdit);
+    QTest::keyClick(Edit->Editor(), Qt::Key_Space);
+    ASSERT_TRUE(IsDropDownFormOpen());
+    QTest::keyClick(Edit->Editor(), Qt::Key_Return);
+    EXPECT_EQ(Edit->Text(), QStringLiteral("Alpha"));
+}
+
+TEST_F(LookupEditTest, LookupFormChoosesTheKeyAndViewingChangesNothing)
+{
+    TPickingForm* made = nullptr;
+    QStringList located;
+    Customers->LookupForm = [&](TvxTable*, TComponent*) -> TComponent* {
+        made = new TPickingForm(TvxTable::FindTable(QStringLiteral("Customers"), true), 3);
+        made->OnGone = [&] { located << made->Located + (made->ViewOnly ? " view" : ""); made = nullptr; };
+        return made;
+    };
+    Edit->SetText(QStringLiteral("1"));
+    Edit->ButtonAction();
+    EXPECT_EQ(made, nullptr);   // freed when it closed
+    EXPECT_EQ(Edit->Text(), QStringLiteral("3"));
+    EXPECT_EQ(Edit->LookupCaption(), QStringLiteral("Gamma"));
+
+    Edit->ShowLookup();
+    EXPECT_EQ(Edit->Text(), QStringLiteral("3"));
+    EXPECT_EQ(located, (QStringList{"ID=1", "ID=3 view"}));
 }
 
 } // namespace
