@@ -1,6 +1,7 @@
 // LumariReports, the report designer.
 
 #include "data/batch/BatchMain.h"
+#include "data/connections_widgets/ConnectionWidgets.h"
 #include "data/startup/ReportServices.h"
 #include "designer/shell/DataModule.h"
 #include "designer/shell/MainForm.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     TvxApplication::setApplicationName(QStringLiteral("Lumari Reports"));
     InstallReportServices();
     InstallReportWindows();
+    InstallConnectionWidgets();
     int result = 0;
     {
         TDataModule1 dataModule;
