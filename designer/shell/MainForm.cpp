@@ -74,7 +74,7 @@ TMainForm::TMainForm(TDataModule1* dataModule, const QStringList& arguments, QWi
         return a;
     };
     // The dialogs for datasets, variables, the input form and the report's
-    // properties plug into these actions; until they exist the actions wait.
+    // properties plug into these actions (PlugAction); until then they wait.
     acDatasets = make(QStringLiteral("acDatasets"), QStringLiteral("Data&sets"), QStringLiteral("datasets"));
     acVariables = make(QStringLiteral("acVariables"), QStringLiteral("&Variables"), QStringLiteral("variables"));
     acInputForm = make(QStringLiteral("acInputForm"), QStringLiteral("&Input Form"), QStringLiteral("inputform"));
@@ -180,7 +180,6 @@ void TMainForm::UpdateRunActions()
     for (int i = 0; FMainRecent && i < FMainRecent->Count(); ++i)
         if (QAction* item = FMainRecent->MenuItem(i))
             item->setEnabled(!Running());
-    // The report dialogs, once they exist, wait for the run too.
 }
 
 // ---- files -----------------------------------------------------------------------------------

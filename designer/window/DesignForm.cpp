@@ -230,7 +230,7 @@ void TvxrDesignForm::CreateActions()
     acHelp = make(QStringLiteral("acHelp"), QStringLiteral("&Help"), QStringLiteral("F1"), QStringLiteral("help"),
                   [this] { acHelpExecute(); });
     acAbout = make(QStringLiteral("acAbout"), QStringLiteral("&About"), QString(), QString(), [this] { acAboutExecute(); });
-    // The memory tables dialog plugs in here; until then the action waits.
+    // The memory tables dialog plugs in here (PlugAction); until then the action waits.
     acMemDastasets = make(QStringLiteral("acMemDastasets"), QStringLiteral("&Memory Tables"), QString(),
                           QStringLiteral("memtables"), [] {});
     acMemDastasets->setEnabled(false);
@@ -458,10 +458,22 @@ void TvxrDesignForm::SetRunning(bool running)
     UpdateRunActions();
 }
 
+void TvxrDesignForm::PlugAction(QAction* action, std::function<void()> handler)
+{
+    disconnect(action, &QAction::triggered, this, nullptr);
+    connect(action, &QAction::triggered, this, [this, handler = std::move(handler)] { RunAction(handler); });
+    if (!FPlugged.contains(action))
+        FPlugged.append(action);
+    action->setEnabled(!FRunning);
+}
+
 void TvxrDesignForm::UpdateRunActions()
 {
     for (QAction* a : {acNew, acOpen, acSave, acSaveAs, acPreview})
         a->setEnabled(!FRunning);
+    for (const QPointer<QAction>& a : FPlugged)
+        if (a)
+            a->setEnabled(!FRunning);
     if (FRecentFiles)
         for (int i = 0; i < FRecentFiles->Count(); ++i)
             if (QAction* item = FRecentFiles->MenuItem(i))

@@ -67,6 +67,11 @@ public:
     // The palette button of a class; nullptr when the class has none.
     QAction* PaletteButton(const QString& className) const;
     QAction* btnSelect() const { return FSelect; }
+    // Plugs a dialog or tool window into one of the waiting actions
+    // (acMemDastasets, acImport, acExport; the main window's report dialogs):
+    // the action runs handler as one action and is enabled from then on,
+    // except while a report runs.
+    void PlugAction(QAction* action, std::function<void()> handler);
 
     // ---- actions ----
     QAction *acNew, *acOpen, *acSave, *acSaveAs, *acImport, *acExport, *acExit, *acCut, *acCopy, *acPaste, *acDelete,
@@ -160,6 +165,7 @@ private:
     QAction* FSelect;
     QActionGroup* FPaletteGroup;
     QList<QAction*> FPalette;
+    QList<QPointer<QAction>> FPlugged;
     TvxRecentFiles* FRecentFiles = nullptr;
     QString FFileName;
     bool FUntitled = true;

@@ -45,7 +45,6 @@ TEST(Preview, RunsTheDesignAndRestoresTheCaptions)
         form.Designer()->SetCreateClass(QString());
         EXPECT_TRUE(report->Page()->Text().contains(QStringLiteral("object vxrLabel1: TvxrLabel")));
         EXPECT_EQ(report->Code()->ToStringList(), QStringList({"begin", "end."}));
-        EXPECT_TRUE(report->IsDocumentOpen() || true);
         checked = true;
     };
     form.acPreview->trigger();
@@ -101,6 +100,26 @@ TEST(Preview, PromptedVariablesAskFirstAndCancelEndsTheAction)
     v->SetPrompt(false);
     form.acPreview->trigger();
     EXPECT_EQ(rig.Previews, 2);
+}
+
+TEST(Preview, PluggedDialogActionsWaitForTheRun)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    int opened = 0;
+    form.PlugAction(form.acVariables, [&] { ++opened; });
+    EXPECT_TRUE(form.acVariables->isEnabled());
+    EXPECT_FALSE(form.acDatasets->isEnabled());
+    form.acVariables->trigger();
+    EXPECT_EQ(opened, 1);
+    // Plugging again replaces the handler.
+    form.PlugAction(form.acVariables, [&] { opened += 10; });
+    form.acVariables->trigger();
+    EXPECT_EQ(opened, 11);
+    rig.OnPreview = [&](TvxrReport*) { EXPECT_FALSE(form.acVariables->isEnabled()); };
+    form.acPreview->trigger();
+    EXPECT_EQ(rig.Previews, 1);
+    EXPECT_TRUE(form.acVariables->isEnabled());
 }
 
 TEST(Preview, ClosingWhileARunHoldsClosesAfterTheRun)
