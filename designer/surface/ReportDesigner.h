@@ -6,12 +6,12 @@
 // moves and resizes the selection with an optional grid snap, and tells the
 // design window through callbacks. There is one per process.
 //
-// It also answers property editors (the operations of IPropEditorDesigner,
-// under the same names) once the inspector needs them.
+// It is also the designer the property editors talk to (IPropEditorDesigner).
 
 #include "designer/surface/GrabHandles.h"
 #include "engine/design/Designer.h"
 #include "platform/classes/Controls.h"
+#include "ui/propeditors/PropEditorDesigner.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -20,16 +20,12 @@
 #include <memory>
 #include <vector>
 
-class ClassInfo;
 class TPersistent;
 class TvxDragOverlay;
 class TvxrDesignSurface;
 class TvxrPageForm;
 class TvxrReport;
 class TvxrReportDesigner;
-struct TEventTypeInfo;
-
-using TGetStrProc = std::function<void(const QString&)>;
 
 // The options carried by the designer (not acted on).
 enum TReportDesignerOption : int { doImportVisible = 1, doExportVisible = 2, doDisableSaveAs = 4, doDisableNew = 8 };
@@ -59,7 +55,7 @@ private:
     TControl* FControl;
 };
 
-class TvxrReportDesigner : public TvxrDesigner
+class TvxrReportDesigner : public TvxrDesigner, public IPropEditorDesigner
 {
     LM_CLASS(TvxrReportDesigner)
 public:
@@ -133,7 +129,7 @@ public:
     void SnapPoint(int& x, int& y) const;
     QPoint SnapPoint(QPoint p) const;
     // base + n for the first n from 1 that names no component of the host form.
-    QString UniqueName(const QString& base);
+    QString UniqueName(const QString& base) override;
     QStringList GetProcedureNames() const;
     void ClearMissingEventRefs();
 
@@ -150,21 +146,23 @@ public:
     QString GetCreateClass() const override { return FCreateClass; }
     void SetDragState(int value) { FDragState = value; }
 
-    // ---- what property editors ask (IPropEditorDesigner) ----
-    void Modified() { FModified = true; }
-    void GetMethods(const TEventTypeInfo* typeData, const TGetStrProc& proc) {}
-    void ShowMethod(const QString& name) {}
-    void SelectComponent(TComponent* component);
-    void GetComponentNames(const ClassInfo& classType, const TGetStrProc& proc);
-    void RefreshComponentList() {}
-    void AddEditorForm(QWidget* form) {}
+    // ---- IPropEditorDesigner ----
+    // Script methods are not offered to events here: report events name
+    // their procedures as text.
+    void Modified() override { FModified = true; }
+    void GetMethods(const TEventTypeInfo*, const TGetStrProc&) override {}
+    void ShowMethod(const QString&) override {}
+    void SelectComponent(TComponent* component) override;
+    void GetComponentNames(const ClassInfo& classType, const TGetStrProc& proc) override;
+    void RefreshComponentList() override {}
+    void AddEditorForm(QWidget*) override {}
     // Selects the page, as a click on it does.
-    void SelectRoot();
-    void ShowComponent(TPersistent* object);
-    bool MethodExists(const QString& name) { return false; }
-    void CreateMethod(const QString& name, const TEventTypeInfo* typeData) {}
-    QString GetComponentName(TComponent* component);
-    TComponent* GetComponent(const QString& name);
+    void SelectRoot() override;
+    void ShowComponent(TPersistent* object) override;
+    bool MethodExists(const QString&) override { return false; }
+    void CreateMethod(const QString&, const TEventTypeInfo*) override {}
+    QString GetComponentName(TComponent* component) override;
+    TComponent* GetComponent(const QString& name) override;
 
     void Notification(TComponent* component, TOperation operation) override;
 

@@ -154,6 +154,44 @@ TEST(DesignSurface, MovingABandReordersTheBands)
     EXPECT_EQ(second->Left(), margin);
 }
 
+TEST(DesignSurface, AnswersPropertyEditorsAsTheirDesigner)
+{
+    SurfaceRig rig;
+    TvxrBand* band = rig.AddBand();
+    TvxrLabel* first = rig.AddLabel(band, QPoint(10, 10));
+    TvxrLabel* second = rig.AddLabel(band, QPoint(120, 10));
+    IPropEditorDesigner& designer = rig.Designer();
+    rig.Designer().SetModified(false);
+    designer.Modified();
+    EXPECT_TRUE(rig.Designer().IsModified());
+
+    QStringList names;
+    designer.GetComponentNames(TvxrLabel::StaticClassInfo(), [&](const QString& n) { names << n; });
+    EXPECT_EQ(names, QStringList({first->Name(), second->Name()}));
+    EXPECT_EQ(designer.GetComponent(second->Name()), second);
+    EXPECT_EQ(designer.GetComponent(QStringLiteral("Nothing")), nullptr);
+    EXPECT_EQ(designer.GetComponentName(first), first->Name());
+    EXPECT_EQ(designer.GetComponentName(nullptr), QString());
+    EXPECT_EQ(designer.UniqueName(QStringLiteral("vxrLabel")), QStringLiteral("vxrLabel3"));
+    EXPECT_FALSE(designer.MethodExists(QStringLiteral("Anything")));
+
+    designer.SelectComponent(second);
+    ASSERT_EQ(rig.Designer().SelectionCount(), 1);
+    EXPECT_EQ(rig.Designer().SelectedControl(0), second);
+    // The page has no handles: selecting it empties the selection and
+    // tells the window the page is chosen.
+    bool pageChosen = false;
+    rig.Designer().OnSelect = [&](TvxrHandles* handles) { pageChosen = handles == nullptr; };
+    designer.SelectRoot();
+    EXPECT_EQ(rig.Designer().SelectionCount(), 0);
+    EXPECT_TRUE(pageChosen);
+    TPersistent* shown = nullptr;
+    rig.Designer().OnSelectComponent = [&](TPersistent* object) { shown = object; };
+    designer.ShowComponent(band);
+    EXPECT_EQ(shown, band);
+    EXPECT_EQ(rig.Designer().SelectionCount(), 0);
+}
+
 TEST(DesignSurface, ViewsFollowTheModel)
 {
     SurfaceRig rig;
