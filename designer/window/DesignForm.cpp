@@ -330,6 +330,14 @@ void TvxrDesignForm::CreateDocks()
     FFrame->resizeDocks({FCodeDock}, {78}, Qt::Vertical);
 }
 
+void TvxrDesignForm::SetObjectInspector(QWidget* inspector)
+{
+    QWidget* old = FInspectorDock->widget();
+    FInspectorDock->setWidget(inspector);
+    if (old != inspector)
+        delete old;
+}
+
 // ---- life of the window ------------------------------------------------------------------------
 
 void TvxrDesignForm::FormCreate()
@@ -377,9 +385,9 @@ void TvxrDesignForm::FormShow()
 
 void TvxrDesignForm::InstallDesignerHandlers()
 {
-    FDesigner->OnSelect = [this](TvxrHandles*) {
-        // The inspector shows the selection here.
-    };
+    FDesigner->OnSelect = [this](TvxrHandles*) { Q_EMIT SelectionChanged(); };
+    FDesigner->OnMoved = [this](TvxrHandles*) { Q_EMIT SelectionChanged(); };
+    FDesigner->OnResized = [this](TvxrHandles*) { Q_EMIT SelectionChanged(); };
     FDesigner->OnControlCreated = [this](TControl* control) {
         FillComponentList();
         FDesigner->SelectOnly(control);
@@ -973,7 +981,8 @@ void TvxrDesignForm::MoveSelection(int dx, int dy, bool resize)
     if (changed)
         FDesigner->SetModified(true);
     FDesigner->UpdateHandles();
-    // The inspector refreshes its values here.
+    if (changed)
+        Q_EMIT SelectionChanged();
 }
 
 void TvxrDesignForm::SelectAfterEscape()

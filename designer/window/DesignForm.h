@@ -58,7 +58,10 @@ public:
     QMenu* OptionsMenu() const { return FOptionsMenu; }
     QMenu* HelpMenu() const { return FHelpMenu; }
     QMenu* PopupMenu1() const { return FPopupMenu; }
-    // The dock of the object inspector (its window plugs in here) and of
+    // The object inspector plugs in here: SetObjectInspector puts its window
+    // into the dock, and it follows SelectionChanged and ComponentListChanged.
+    void SetObjectInspector(QWidget* inspector);
+    // The dock of the object inspector and of
     // the code window.
     QDockWidget* pObjectInspector() const { return FInspectorDock; }
     QDockWidget* pCode() const { return FCodeDock; }
@@ -104,8 +107,8 @@ public:
     void OpenSectionFile(const QString& fileName);
     // Asks about events that name no procedure; silent abort on Cancel.
     void CheckEventReferences();
-    // The inspector's list of designed components (refilled by the inspector).
-    virtual void FillComponentList() {}
+    // The list of designed components changed (ComponentListChanged).
+    void FillComponentList() { Q_EMIT ComponentListChanged(); }
     void CopySelection();
     void PasteObjects();
     void DeleteSelection();
@@ -130,6 +133,12 @@ public:
     void acDeleteExecute();
     void acImportExecute();
     void acExportExecute();
+
+Q_SIGNALS:
+    // An object was selected, or the selection moved or changed size.
+    void SelectionChanged();
+    // Objects were created, pasted or deleted, or a design was loaded.
+    void ComponentListChanged();
 
 protected:
     // Writes the report to FileName (section file here).

@@ -15,6 +15,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDockWidget>
+#include <QLabel>
+#include <QSignalSpy>
 #include <QScrollArea>
 #include <QTest>
 
@@ -27,6 +30,14 @@ namespace {
 void Key(ShellRig& rig, int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
 {
     QTest::keyClick(rig.Form().Surface(), Qt::Key(key), mods);
+}
+
+void SurfaceDrag(QWidget* widget, QPoint from, QPoint to)
+{
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(widget, (from + to) / 2);
+    QTest::mouseMove(widget, to);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
 }
 
 int PageComponents(ShellRig& rig)
@@ -62,6 +73,30 @@ TEST(Editing, ArrowKeysMoveAndSizeByOneUnit)
     Key(rig, Qt::Key_Escape);
     EXPECT_EQ(rig.Form().Designer()->SelectionCount(), 0);
     EXPECT_TRUE(rig.Form().isVisible());   // Esc never closes the window
+}
+
+TEST(Editing, InspectorPlaceHearsSelectionAndComponentChanges)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    auto* inspector = new QLabel(QStringLiteral("inspector"));
+    form.SetObjectInspector(inspector);
+    EXPECT_EQ(form.pObjectInspector()->widget(), inspector);
+    QSignalSpy selection(&form, &TvxrDesignForm::SelectionChanged);
+    QSignalSpy components(&form, &TvxrDesignForm::ComponentListChanged);
+
+    TvxrBand* band = rig.PlaceBand();
+    TvxrLabel* label = rig.PlaceLabel(band, QPoint(40, 20));
+    EXPECT_EQ(components.count(), 2);
+    EXPECT_GE(selection.count(), 2);
+    selection.clear();
+    form.Surface()->setFocus();
+    Key(rig, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(selection.count(), 1);
+    SurfaceDrag(rig.View(label), QPoint(5, 5), QPoint(45, 5));
+    EXPECT_EQ(selection.count(), 2);
+    Key(rig, Qt::Key_Delete);
+    EXPECT_EQ(components.count(), 3);
 }
 
 TEST(Editing, MenuKeysDoNothingOnTheSurfaceButTheMenuWorks)
