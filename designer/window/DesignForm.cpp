@@ -53,6 +53,33 @@ namespace {
 
 const QString kPlacement = QStringLiteral("FormPlacement");
 
+// A section file read whole before anything is assigned: its sections, and
+// its page read into a host form of its own (which raises when the page is
+// missing), so a file that fails to open changes nothing.
+struct TReadSectionDesign
+{
+    bool HasInfo = false;
+    QStringList Info, Page, Code;
+    std::unique_ptr<TvxrPageForm> HostForm;
+};
+
+TReadSectionDesign ReadSectionDesign(const QString& fileName)
+{
+    TvxSectionFile file;
+    file.LoadFromFile(fileName);
+    TReadSectionDesign design;
+    if (const TSection* info = file.FindSection(QStringLiteral("INFO"))) {
+        design.HasInfo = true;
+        design.Info = info->Strings;
+    }
+    design.Page = file.SectionByName(QStringLiteral("PAGE")).Strings;
+    design.Code = file.SectionByName(QStringLiteral("CODE")).Strings;
+    design.HostForm = std::make_unique<TvxrPageForm>(nullptr);
+    LoadPageFromStrings(design.HostForm.get(), TStringList(design.Page));
+    FindReportPage(design.HostForm.get());
+    return design;
+}
+
 QIcon DesignerIcon(const QString& name)
 {
     return QIcon(QStringLiteral(":/designer/icons/%1.svg").arg(name));
@@ -509,13 +536,17 @@ void TvxrDesignForm::NewDesign()
     FillComponentList();
 }
 
-void TvxrDesignForm::LoadDesign()
+void TvxrDesignForm::LoadDesign(std::unique_ptr<TvxrPageForm> hostForm)
 {
     FUntitled = false;
     FDesigner->SetModified(false);
     FDesigner->ClearSelection();
-    FDesigner->NewHostForm();
-    LoadPageFromStrings(FDesigner->HostForm(), *Report()->Page());
+    if (hostForm) {
+        FDesigner->AdoptHostForm(std::move(hostForm));
+    } else {
+        FDesigner->NewHostForm();
+        LoadPageFromStrings(FDesigner->HostForm(), *Report()->Page());
+    }
     FCodeForm->SetLines(Report()->Code()->ToStringList());
     FillComponentList();
     AttachPage();
@@ -624,21 +655,8 @@ void TvxrDesignForm::acSaveExecute()
 
 void TvxrDesignForm::OpenSectionFile(const QString& fileName)
 {
-    // Every section is read and checked before anything is assigned, so a
-    // file that fails to open changes nothing.
-    TvxSectionFile file;
-    file.LoadFromFile(fileName);
-    const TSection* info = file.FindSection(QStringLiteral("INFO"));
-    const TSection& page = file.SectionByName(QStringLiteral("PAGE"));
-    const TSection& code = file.SectionByName(QStringLiteral("CODE"));
-    TvxrReport* report = Report();
-    TStringList infoLines(info ? info->Strings : QStringList());
-    TStringList pageLines(page.Strings);
-    TStringList codeLines(code.Strings);
-    if (info)
-        report->SetInfo(&infoLines);
-    report->SetPage(&pageLines);
-    report->SetCode(&codeLines);
+    TReadSectionDesign design = ReadSectionDesign(fileName);
+    SetSectionDesign(design.HasInfo ? &design.Info : nullptr, design.Page, design.Code);
     FFileName = fileName;
     if (FRecentFiles) {
         FRecentFiles->AddFile(fileName);
@@ -646,7 +664,18 @@ void TvxrDesignForm::OpenSectionFile(const QString& fileName)
     }
     if (FDesigner->OnLoaded)
         FDesigner->OnLoaded(FDesigner);
-    LoadDesign();
+    LoadDesign(std::move(design.HostForm));
+}
+
+void TvxrDesignForm::SetSectionDesign(const QStringList* info, const QStringList& page, const QStringList& code)
+{
+    if (info) {
+        TStringList lines(*info);
+        Report()->SetInfo(&lines);
+    }
+    TStringList pageLines(page), codeLines(code);
+    Report()->SetPage(&pageLines);
+    Report()->SetCode(&codeLines);
 }
 
 void TvxrDesignForm::SaveReport()
@@ -879,18 +908,9 @@ void TvxrDesignForm::acImportExecute()
     QString name;
     if (!DialogProvider().OpenFileName(OpenDialog1, name))
         return;
-    TvxSectionFile file;
-    file.LoadFromFile(name);
-    const TSection* info = file.FindSection(QStringLiteral("INFO"));
-    TStringList page(file.SectionByName(QStringLiteral("PAGE")).Strings);
-    TStringList code(file.SectionByName(QStringLiteral("CODE")).Strings);
-    if (info) {
-        TStringList infoLines(info->Strings);
-        Report()->SetInfo(&infoLines);
-    }
-    Report()->SetPage(&page);
-    Report()->SetCode(&code);
-    LoadDesign();
+    TReadSectionDesign design = ReadSectionDesign(name);
+    SetSectionDesign(design.HasInfo ? &design.Info : nullptr, design.Page, design.Code);
+    LoadDesign(std::move(design.HostForm));
 }
 
 void TvxrDesignForm::acExportExecute()

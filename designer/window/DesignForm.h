@@ -35,6 +35,7 @@ class TControl;
 class TvxRecentFiles;
 class TvxrDesignSurface;
 class TvxrHandles;
+class TvxrPageForm;
 class TvxrReport;
 class TvxrReportDesigner;
 
@@ -98,7 +99,9 @@ public:
 
     // ---- operations ----
     void NewDesign();
-    void LoadDesign();
+    // Shows the report's page on the surface: the page read beforehand into
+    // hostForm, or (without one) read now from the report.
+    void LoadDesign(std::unique_ptr<TvxrPageForm> hostForm = nullptr);
     void AttachPage();
     void DetachPage();
     // Asks to save a modified design; raises the silent abort on Cancel.
@@ -159,6 +162,8 @@ protected:
     // failures reach the error box.
     void RunAction(const std::function<void()>& f);
     void SetRunning(bool running);
+    // The sections of a section file into the report (info only when given).
+    void SetSectionDesign(const QStringList* info, const QStringList& page, const QStringList& code);
 
 private:
     TvxrReportDesigner* FDesigner;

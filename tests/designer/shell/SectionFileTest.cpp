@@ -1,9 +1,20 @@
 // Section files: sections by their opening and closing lines, errors for a
-// missing or an unclosed section, and writing.
+// missing or an unclosed section, writing, and opening one in the window.
 
+#include "tests/designer/shell/ShellRig.h"
+
+#include "designer/surface/DesignSurface.h"
+#include "designer/surface/ReportDesigner.h"
+#include "designer/window/CodeForm.h"
 #include "designer/window/SectionFile.h"
+#include "engine/report/Band.h"
+#include "engine/report/PageForm.h"
+#include "engine/report/Report.h"
+#include "platform/classes/Strings.h"
 #include "platform/core/Exceptions.h"
 
+#include <QAction>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -56,4 +67,49 @@ TEST(SectionFile, WritesEverySectionWithAnEmptyLineAfter)
     TvxSectionFile back;
     back.LoadFromFile(dir.filePath(QStringLiteral("r.rpt")));
     EXPECT_EQ(back.SaveToStrings(), file.SaveToStrings());
+}
+
+TEST(SectionFile, DesignOpensOnlyWhenEverySectionAndThePageRead)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    TvxrBand* band = rig.PlaceBand();
+    rig.PlaceLabel(band, QPoint(20, 10));
+    form.CodeForm()->SetLines({"begin", "end."});
+    form.WriteDesignBack();
+    const QStringList pageText = form.Report()->Page()->ToStringList();
+
+    TvxSectionFile file;
+    file.Add(QStringLiteral("PAGE"), pageText);
+    file.Add(QStringLiteral("CODE"), {"begin", "  ShowMessage('x');", "end."});
+    const QString good = rig.File(QStringLiteral("good.rpt"));
+    file.SaveToFile(good);
+    form.Designer()->SetModified(false);
+    form.acNew->trigger();
+    form.OpenSectionFile(good);
+    EXPECT_EQ(form.FileName(), good);
+    EXPECT_EQ(form.Designer()->HostForm()->ComponentCount(), 3);   // page, band, label
+    EXPECT_EQ(form.CodeForm()->Lines(), QStringList({"begin", "  ShowMessage('x');", "end."}));
+    const TvxrPage* page = form.Surface()->Page();
+
+    // A page without a report page, a missing section, an unclosed one:
+    // each fails and leaves report, design, code and file name as they were.
+    const QList<QStringList> broken = {
+        {"<PAGE>", "object Form1: TForm", "end", "</PAGE>", "<CODE>", "</CODE>"},
+        {"<PAGE>", "</PAGE>"},
+        {"<PAGE>", "</PAGE>", "<CODE>", "begin"},
+    };
+    for (const QStringList& lines : broken) {
+        const QString path = rig.File(QStringLiteral("broken.rpt"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(lines.join(QStringLiteral("\r\n")).toUtf8());
+        f.close();
+        EXPECT_THROW(form.OpenSectionFile(path), Exception) << lines.join(u' ').toStdString();
+        EXPECT_EQ(form.FileName(), good);
+        EXPECT_EQ(form.Surface()->Page(), page);
+        EXPECT_EQ(form.Report()->Page()->ToStringList(), pageText);
+        EXPECT_EQ(form.Report()->Code()->ToStringList(), QStringList({"begin", "  ShowMessage('x');", "end."}));
+        EXPECT_EQ(form.CodeForm()->Lines(), QStringList({"begin", "  ShowMessage('x');", "end."}));
+    }
 }
