@@ -26,6 +26,12 @@ QNetworkRequest RequestFor(const QString& url)
     return request;
 }
 
+bool ReplyFailed(QNetworkReply* reply)
+{
+    return !reply->isFinished() || reply->error() != QNetworkReply::NoError ||
+           reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400;
+}
+
 QString ReplyError(QNetworkReply* reply)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -56,25 +62,32 @@ QString ConfiguredUrl(const char* variable, const QString& key, const QString& f
 
 } // namespace
 
-// ---- TCheckNewVersionThread ----------------------------------------------------------------
+// ---- TNetworkThread ------------------------------------------------------------------------
 
-TCheckNewVersionThread::TCheckNewVersionThread(QObject* context) : FContext(context)
+TNetworkThread::TNetworkThread(QObject* context) : FContext(context)
 {
     connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
 
-TCheckNewVersionThread::~TCheckNewVersionThread()
+TNetworkThread::~TNetworkThread()
+{
+    Stop();
+}
+
+void TNetworkThread::Stop()
 {
     Abort();
     wait();
 }
 
-void TCheckNewVersionThread::Abort()
+void TNetworkThread::Abort()
 {
     FAborted = true;
     if (QEventLoop* loop = FLoop.load())
         QMetaObject::invokeMethod(loop, "quit", Qt::QueuedConnection);
 }
+
+// ---- TCheckNewVersionThread ----------------------------------------------------------------
 
 void TCheckNewVersionThread::run()
 {
@@ -95,8 +108,7 @@ void TCheckNewVersionThread::run()
         if (FAborted)
             return;
         try {
-            if (!reply->isFinished() || reply->error() != QNetworkReply::NoError ||
-                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400)
+            if (ReplyFailed(reply.get()))
                 throw std::runtime_error(ReplyError(reply.get()).toStdString());
             PageText = QString::fromUtf8(reply->readAll());
             bool isNew = false;
@@ -118,24 +130,6 @@ void TCheckNewVersionThread::run()
 }
 
 // ---- TDownloadThread -----------------------------------------------------------------------
-
-TDownloadThread::TDownloadThread(QObject* context) : FContext(context)
-{
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
-}
-
-TDownloadThread::~TDownloadThread()
-{
-    Abort();
-    wait();
-}
-
-void TDownloadThread::Abort()
-{
-    FAborted = true;
-    if (QEventLoop* loop = FLoop.load())
-        QMetaObject::invokeMethod(loop, "quit", Qt::QueuedConnection);
-}
 
 void TDownloadThread::run()
 {
@@ -171,8 +165,7 @@ void TDownloadThread::run()
             if (!FAborted)
                 loop.exec();
             if (!FAborted) {
-                if (!reply->isFinished() || reply->error() != QNetworkReply::NoError ||
-                    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400)
+                if (ReplyFailed(reply.get()))
                     FError = ReplyError(reply.get());
                 else if (file.write(reply->readAll()) < 0 || !file.commit())
                     FError = file.errorString();

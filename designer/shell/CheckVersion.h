@@ -20,14 +20,40 @@
 
 class QEventLoop;
 
-class TCheckNewVersionThread : public QThread
+// What both workers share: the context their reports go to, the abort, and
+// the event loop a transfer turns on the worker thread.
+class TNetworkThread : public QThread
 {
     Q_OBJECT
 
 public:
     // Reports go to context's thread; they stop when context is destroyed.
-    explicit TCheckNewVersionThread(QObject* context);
-    ~TCheckNewVersionThread() override;
+    explicit TNetworkThread(QObject* context);
+    ~TNetworkThread() override;
+
+    void Start() { start(); }
+    // Ends the transfer; no report follows. Safe from the main thread.
+    void Abort();
+    bool Aborted() const { return FAborted; }
+
+protected:
+    // Aborts and waits for the thread: each worker's destructor calls it
+    // while its members still exist.
+    void Stop();
+
+    QPointer<QObject> FContext;
+    std::atomic<bool> FAborted{false};
+    std::atomic<QEventLoop*> FLoop{nullptr};
+};
+
+class TCheckNewVersionThread : public TNetworkThread
+{
+    Q_OBJECT
+
+public:
+    explicit TCheckNewVersionThread(QObject* context) : TNetworkThread(context) {}
+    // The transfer ends before the members it uses go.
+    ~TCheckNewVersionThread() override { Stop(); }
 
     QString URL;
     // Written by the worker before OnCompare and OnDone; read them only there.
@@ -39,27 +65,18 @@ public:
     // On the main thread when the run ended.
     std::function<void(TCheckNewVersionThread* thread)> OnDone;
 
-    void Start() { start(); }
-    // Ends the fetch; no report follows. Safe from the main thread.
-    void Abort();
-    bool Aborted() const { return FAborted; }
-
 protected:
     void run() override;
-
-private:
-    QPointer<QObject> FContext;
-    std::atomic<bool> FAborted{false};
-    std::atomic<QEventLoop*> FLoop{nullptr};
 };
 
-class TDownloadThread : public QThread
+class TDownloadThread : public TNetworkThread
 {
     Q_OBJECT
 
 public:
-    explicit TDownloadThread(QObject* context);
-    ~TDownloadThread() override;
+    explicit TDownloadThread(QObject* context) : TNetworkThread(context) {}
+    // The transfer ends before the members it uses go.
+    ~TDownloadThread() override { Stop(); }
 
     QString URL;
     QString FileName;
@@ -72,17 +89,10 @@ public:
     std::function<void(TDownloadThread* thread)> OnProgress;
     std::function<void(TDownloadThread* thread)> OnDone;
 
-    void Start() { start(); }
-    void Abort();
-    bool Aborted() const { return FAborted; }
-
 protected:
     void run() override;
 
 private:
-    QPointer<QObject> FContext;
-    std::atomic<bool> FAborted{false};
-    std::atomic<QEventLoop*> FLoop{nullptr};
     QString FError;   // the worker's own copy until OnDone
 };
 
