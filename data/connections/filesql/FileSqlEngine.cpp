@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSqlDriver>
+#include <QStringEncoder>
 
 #define SQLITE_ENABLE_PREUPDATE_HOOK
 #include <sqlite3.h>
@@ -86,8 +87,10 @@ void RunRaw(sqlite3* db, const char* sql)
 
 // A dataset value bound as the engine keeps it: numbers as numbers, dates
 // and times as ISO texts, Booleans as 0 and 1, blank texts as NULL (an
-// empty delimited field reads as its width in blanks).
-void BindValue(sqlite3_stmt* stmt, int index, TTxtDataType type, const Variant& value)
+// empty delimited field reads as its width in blanks). Texts are bound
+// from Scratch, the column's own buffer, without a copy: it must stay as it
+// is until the statement has run.
+void BindValue(sqlite3_stmt* stmt, int index, TTxtDataType type, const Variant& value, QByteArray& scratch)
 {
     if (value.isEmptyOrNull()) {
         sqlite3_bind_null(stmt, index);
@@ -102,19 +105,19 @@ void BindValue(sqlite3_stmt* stmt, int index, TTxtDataType type, const Variant& 
         // The SQLite kind's ISO form, written here without building texts.
         int y, m, d;
         DecodeDate(std::floor(value.toDateTime()), y, m, d);
-        char text[16];
-        const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
-        sqlite3_bind_text(stmt, index, text, n, SQLITE_TRANSIENT);
+        scratch.resize(16);
+        const int n = std::snprintf(scratch.data(), 16, "%04d-%02d-%02d", y, m, d);
+        sqlite3_bind_text(stmt, index, scratch.constData(), n, SQLITE_STATIC);
         return;
     }
     case tdtTime: {
         const double v = value.toDateTime();
         int h, mi, sec, ms;
         DecodeTime(std::fabs(v - std::trunc(v)), h, mi, sec, ms);
-        char text[16];
-        const int n = ms ? std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", h, mi, sec, ms)
-                         : std::snprintf(text, sizeof text, "%02d:%02d:%02d", h, mi, sec);
-        sqlite3_bind_text(stmt, index, text, n, SQLITE_TRANSIENT);
+        scratch.resize(16);
+        const int n = ms ? std::snprintf(scratch.data(), 16, "%02d:%02d:%02d.%03d", h, mi, sec, ms)
+                         : std::snprintf(scratch.data(), 16, "%02d:%02d:%02d", h, mi, sec);
+        sqlite3_bind_text(stmt, index, scratch.constData(), n, SQLITE_STATIC);
         return;
     }
     case tdtString: break;
@@ -124,7 +127,11 @@ void BindValue(sqlite3_stmt* stmt, int index, TTxtDataType type, const Variant& 
         sqlite3_bind_null(stmt, index);
         return;
     }
-    sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
+    // UTF-8, the database's own encoding: SQLite takes it as it is.
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    scratch.resize(qsizetype(utf8.requiredSpace(text.size())));
+    const char* end = utf8.appendToBuffer(scratch.data(), text);
+    sqlite3_bind_text(stmt, index, scratch.constData(), int(end - scratch.constData()), SQLITE_STATIC);
 }
 
 // What a file holds, to tell whether it changed since it was read: its
@@ -392,6 +399,8 @@ void TFileSqlEngine::FillTable(int index)
                                          + QStringLiteral(" VALUES (") + marks.join(u',') + u')');
     std::vector<int64_t> rowIds;
     rowIds.reserve(size_t(std::max(0, dataset->RecordCount())));
+    // Each column's text buffer, bound without a copy, reused row by row.
+    std::vector<QByteArray> scratch(columns.size());
     // Filling is no change: the hook stays out of it (and out of its cost).
     sqlite3_preupdate_hook(FState->Db, nullptr, nullptr);
     RunRaw(FState->Db, "BEGIN");
@@ -401,7 +410,7 @@ void TFileSqlEngine::FillTable(int index)
         table.HasRows = true;
         const auto insertRow = [&](const auto& valueAt) {
             for (size_t i = 0; i < columns.size(); ++i)
-                BindValue(insert.get(), int(i) + 1, columns[i].DataType, valueAt(i));
+                BindValue(insert.get(), int(i) + 1, columns[i].DataType, valueAt(i), scratch[i]);
             if (sqlite3_step(insert.get()) != SQLITE_DONE)
                 throw EDatabaseError(QString::fromUtf8(sqlite3_errmsg(FState->Db)));
             sqlite3_reset(insert.get());

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace {
 
 bool IsWhiteSpaceOnly(const QString& s)
@@ -52,8 +54,10 @@ TXmlDomDocument::TXmlDomDocument()
 
 void TXmlDomDocument::Clear()
 {
-    FNodes.clear();
-    TXmlDomNode& document = FNodes.emplace_back();
+    FChunks.clear();
+    FChunkSize = 0;
+    FUsedInChunk = 0;
+    TXmlDomNode& document = NewNode();
     document.FType = ntDocument;
     document.FName = QStringLiteral("#document");
 }
@@ -66,10 +70,20 @@ TXmlDomNode* TXmlDomDocument::DocumentElement() const
     return nullptr;
 }
 
+TXmlDomNode& TXmlDomDocument::NewNode()
+{
+    if (FUsedInChunk == FChunkSize) {
+        FChunkSize = std::min<size_t>(4096, FChunkSize ? FChunkSize * 2 : 32);
+        FChunks.push_back(std::make_unique<TXmlDomNode[]>(FChunkSize));
+        FUsedInChunk = 0;
+    }
+    return FChunks.back()[FUsedInChunk++];
+}
+
 TXmlDomNode* TXmlDomDocument::AddNode(TXmlDomNode* parent, TXmlDomNodeType type, const QString& name,
                                       const QString& value)
 {
-    TXmlDomNode& node = FNodes.emplace_back();
+    TXmlDomNode& node = NewNode();
     node.FType = type;
     node.FName = name;
     node.FValue = value;

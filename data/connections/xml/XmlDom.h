@@ -13,7 +13,8 @@
 #include <QByteArray>
 #include <QString>
 
-#include <deque>
+#include <memory>
+#include <vector>
 
 LM_DECLARE_EXCEPTION(EXmlDomError, Exception)
 
@@ -65,8 +66,8 @@ public:
 
     // The document node; its children are the top-level nodes (the
     // declaration, comments, the document element).
-    TXmlDomNode* Document() { return &FNodes.front(); }
-    const TXmlDomNode* Document() const { return &FNodes.front(); }
+    TXmlDomNode* Document() { return &FChunks.front()[0]; }
+    const TXmlDomNode* Document() const { return &FChunks.front()[0]; }
     // The first element among the top-level nodes; nullptr before a load.
     TXmlDomNode* DocumentElement() const;
 
@@ -82,7 +83,13 @@ public:
     static constexpr int MaxDepth = 256;
 
 private:
-    std::deque<TXmlDomNode> FNodes;   // the document node first
+    // The nodes in chunks that never move, the document node first; chunks
+    // grow up to thousands of nodes, so a large file asks for memory seldom.
+    std::vector<std::unique_ptr<TXmlDomNode[]>> FChunks;
+    size_t FChunkSize = 0;
+    size_t FUsedInChunk = 0;
+
+    TXmlDomNode& NewNode();
 
     TXmlDomNode* AddNode(TXmlDomNode* parent, TXmlDomNodeType type, const QString& name, const QString& value);
     void Parse(const QByteArray& data);

@@ -164,4 +164,32 @@ TEST_F(FileFrames, TheXmlFrameAddsTheWizardsTableAndDeleteAsksFirst)
     EXPECT_EQ(Messages.Messages().size(), 2u);
 }
 
+TEST_F(FileFrames, OtherWithABlankDelimiterGivesCharacterZeroAndFixedWidthNone)
+{
+    TConnectionTXT connection;
+    connection.SetDatabase(Dir.path());
+    auto frame = ShownFileFrame<TConnectionTXTFrame>(connection);
+    const QString file = WriteWizardFile(Dir, QStringLiteral("t.txt"), "a;b;c;d\r\n1;2;3;4\r\n");
+    for (const bool fixed : {false, true}) {
+        Dialogs.AnswerFileName(file);
+        Runner.Expect<TTxtImportWizardForm>([fixed](TTxtImportWizardForm& w) {
+            if (fixed)
+                QTest::mouseClick(w.FixedButton(), Qt::LeftButton, {}, QPoint(8, w.FixedButton()->height() / 2));
+            QTest::mouseClick(w.NextButton(), Qt::LeftButton);
+            if (!fixed)
+                QTest::mouseClick(w.OtherButton(), Qt::LeftButton, {}, QPoint(8, w.OtherButton()->height() / 2));
+            QTest::mouseClick(w.NextButton(), Qt::LeftButton);
+            QTest::mouseClick(w.NextButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(frame->AddButton(), Qt::LeftButton);
+    }
+    ASSERT_EQ(connection.Tables()->Count(), 2);
+    EXPECT_EQ(connection.Tables()->GetItem(0)->FileType(), tftDelimiter);
+    EXPECT_TRUE(connection.Tables()->GetItem(0)->Delimiter().isNull());
+    EXPECT_EQ(connection.Tables()->GetItem(1)->FileType(), tftFixed);
+    EXPECT_EQ(connection.Tables()->GetItem(1)->Fields()->Count(), 1);
+    // Both tables have the file's name; the first is the one found.
+    EXPECT_EQ(ListTexts(frame->TableList()), (QStringList{QStringLiteral("t"), QStringLiteral("t")}));
+}
+
 } // namespace file_tables_frame
