@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace lm_formbridge {
 
 // "&&" shows one ampersand; a single one marks the accelerator.
@@ -116,6 +118,10 @@ public:
         setAlignment(HorizontalAlignment(label->Kept(QStringLiteral("Alignment"), taLeftJustify).toInt())
                      | (layout == 1 ? Qt::AlignVCenter : layout == 2 ? Qt::AlignBottom : Qt::AlignTop));
         ShowCommon(this, label, QPalette::Window, !label->Kept(QStringLiteral("Transparent"), false).toBool());
+        // An auto-sized label grows with its text (a lookup label gets its
+        // text only at run time); the control keeps its stored size.
+        if (label->Kept(QStringLiteral("AutoSize"), true).toBool() && !wordWrap())
+            resize(std::max(width(), sizeHint().width()), std::max(height(), sizeHint().height()));
     }
 };
 

@@ -154,7 +154,7 @@ public:
     void Change();
     std::function<void(TlmEdit* sender)> OnChange;
 
-    // The lookup button or F5: the calendar for dates, "Find record" for an
+    // The lookup button: the calendar for dates, "Find record" for an
     // edit with LookupTable; nothing while designed.
     void ButtonClick();
     void DropDownCalendar();
