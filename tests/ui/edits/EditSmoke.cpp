@@ -9,6 +9,7 @@
 // LM_SMOKE_SHOTS=<folder> also saves a picture of every popup shown.
 
 #include "tests/support/SmokeRun.h"
+#include "tests/support/XdoTool.h"
 #include "tests/ui/validators/ValidatorTestSupport.h"
 #include "ui/calendar/Calendar.h"
 #include "ui/controls/DropDownForm3.h"
@@ -37,30 +38,24 @@ void shot(QWidget* window, const QString& name)
     lm::test::TSmokeRun::Shot(window, name);
 }
 
-void settle()
-{
-    QTest::qWait(150);
-}
-
 void xdotool(const QStringList& args)
 {
-    QProcess::execute("xdotool", args);
-    settle();
+    lm::test::Xdotool(args);
 }
 
 void pressKey(const QString& key)
 {
-    xdotool({"key", "--clearmodifiers", key});
+    lm::test::XdoKey(key);
 }
 
 void clickAt(const QPoint& global)
 {
-    xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y()), "click", "1"});
+    lm::test::XdoClickAt(global);
 }
 
 bool waitFor(const std::function<bool()>& condition)
 {
-    return QTest::qWaitFor(condition, 3000);
+    return lm::test::WaitFor(condition);
 }
 
 } // namespace

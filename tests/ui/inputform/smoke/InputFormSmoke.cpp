@@ -10,6 +10,7 @@
 // LM_SMOKE_SHOTS=<folder> also saves pictures of the dialogs.
 
 #include "tests/support/SmokeRun.h"
+#include "tests/support/XdoTool.h"
 #include "tests/ui/grid/GridDb.h"
 #include "tests/ui/validators/ValidatorTestSupport.h"
 
@@ -46,30 +47,24 @@ void check(bool condition, const QString& what)
     gRun->Check(condition, what);
 }
 
-void xdotool(const QStringList& args)
-{
-    QProcess::execute("xdotool", args);
-    QTest::qWait(150);
-}
-
 void pressKey(const QString& key)
 {
-    xdotool({"key", "--clearmodifiers", key});
+    lm::test::XdoKey(key);
 }
 
 void typeText(const QString& text)
 {
-    xdotool({"type", "--delay", "60", text});
+    lm::test::XdoType(text);
 }
 
 void clickAt(const QPoint& global)
 {
-    xdotool({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y()), "click", "1"});
+    lm::test::XdoClickAt(global);
 }
 
 bool waitFor(const std::function<bool()>& condition)
 {
-    return QTest::qWaitFor(condition, 4000);
+    return lm::test::WaitFor(condition, 4000);
 }
 
 // Steps that run one after another on timers, each inside the modal loop
@@ -112,8 +107,7 @@ T* ModalOf()
 
 void focusWindow(QWidget* window)
 {
-    xdotool({"windowfocus", "--sync", QString::number(window->winId())});
-    window->activateWindow();
+    lm::test::XdoFocusWindow(window);
 }
 
 TvxrVariable* addVariable(TLumariReport& report, const QString& name, TvxrVariableType type, const QString& value)
