@@ -18,10 +18,13 @@ namespace {
 
 constexpr const char* kMagic = "LMBTRV1";
 
+// The stores open in this process by path. Never freed: stores still open
+// when the process ends (held by the manager's cursors) look it up as they
+// close, whatever order the process's statics go in.
 std::map<std::string, std::weak_ptr<FileStore>>& OpenStores()
 {
-    static std::map<std::string, std::weak_ptr<FileStore>> stores;
-    return stores;
+    static auto* stores = new std::map<std::string, std::weak_ptr<FileStore>>;
+    return *stores;
 }
 
 bool FileExists(const std::string& path)

@@ -152,6 +152,12 @@ private:
     int PutBytes(CallArgs& a, const std::string& bytes);
 };
 
+// The data buffer's bytes (none without a buffer).
+std::string DataBytes(const CallArgs& a)
+{
+    return a.Data && a.InLength ? std::string(reinterpret_cast<const char*>(a.Data), a.InLength) : std::string();
+}
+
 Manager& TheManager()
 {
     static Manager manager;
@@ -194,7 +200,8 @@ int Manager::PutBytes(CallArgs& a, const std::string& bytes)
         *a.Length = uint32_t(bytes.size());
         return stOk;
     }
-    std::memcpy(a.Data, bytes.data(), a.InLength);
+    if (a.InLength > 0)
+        std::memcpy(a.Data, bytes.data(), a.InLength);
     *a.Length = a.InLength;
     return stDataBufferTooShort;
 }
@@ -353,12 +360,13 @@ int Manager::Insert(CallArgs& a, Cursor& c)
     if (a.KeyNumber >= 0)
         if (int st = CheckKey(a, c, key))
             return st;
-    std::string data(reinterpret_cast<const char*>(a.Data), a.InLength);
+    std::string data = DataBytes(a);
     uint32_t addr = 0;
     if (int st = c.Store->Insert(a.Caller, data, addr))
         return st;
     // The record as stored (an automatic number filled in) goes back.
-    std::memcpy(a.Data, data.data(), std::min<size_t>(data.size(), a.InLength));
+    if (a.InLength > 0)
+        std::memcpy(a.Data, data.data(), std::min<size_t>(data.size(), a.InLength));
     Row row;
     row.Addr = addr;
     if (key)
@@ -378,7 +386,7 @@ int Manager::Update(CallArgs& a, Cursor& c)
     if (a.KeyNumber >= 0)
         if (int st = CheckKey(a, c, key))
             return st;
-    std::string data(reinterpret_cast<const char*>(a.Data), a.InLength);
+    std::string data = DataBytes(a);
     if (int st = c.Store->Update(a.Caller, c.Current.Addr, data))
         return st;
     Row row;
@@ -627,7 +635,8 @@ int Manager::Extended(CallArgs& a, Cursor& c)
             ReturnKeyValue(a, key, record);
     }
     const size_t n = std::min<size_t>(reply.size(), a.InLength);
-    std::memcpy(a.Data, reply.data(), n);
+    if (n > 0)
+        std::memcpy(a.Data, reply.data(), n);
     *a.Length = uint32_t(n);
     return status;
 }
@@ -689,8 +698,10 @@ int Manager::Owner(CallArgs& a, Cursor& c, bool set)
         return stOwnerAlreadySet;
     if (!a.Key)
         return stInvalidOwner;
-    const std::string name(reinterpret_cast<const char*>(a.Data),
-                           strnlen(reinterpret_cast<const char*>(a.Data), std::min<size_t>(a.InLength, 9)));
+    const std::string name = a.Data ? std::string(reinterpret_cast<const char*>(a.Data),
+                                                  strnlen(reinterpret_cast<const char*>(a.Data),
+                                                          std::min<size_t>(a.InLength, 9)))
+                                    : std::string();
     const std::string again(reinterpret_cast<const char*>(a.Key),
                             strnlen(reinterpret_cast<const char*>(a.Key), std::min<size_t>(a.KeyLength, 9)));
     if (name.empty() || name.size() > 8 || name != again || a.KeyNumber < 0 || a.KeyNumber > 3)
