@@ -8,6 +8,7 @@
 #include "data/connections/mssql/ConnectionMSSQL.h"
 #include "data/connections/mysql/ConnectionMySQL.h"
 #include "data/connections/oracle/ConnectionOracle.h"
+#include "data/connections/pervasive/ConnectionPSQL.h"
 #include "data/connections/postgre/ConnectionPostgre.h"
 #include "data/connections/sqlite/ConnectionSQLite.h"
 #include "data/connections/txt/ConnectionTXT.h"
@@ -20,8 +21,7 @@ bool IsBDEAvailable()
 
 void RegisterConnections()
 {
-    // The order of the dataset dialog's list. The Pervasive kind joins in
-    // its place.
+    // The order of the dataset dialog's list.
     RegisterConnectionClass(TConnectionMDBXLS::StaticClassInfo());
     RegisterConnectionClass(TConnectionADO::StaticClassInfo());
     // Report files with BDE queries still load and save; the kind is offered
@@ -39,6 +39,7 @@ void RegisterConnections()
     RegisterConnectionClass(TConnectionXML::StaticClassInfo());
     RegisterConnectionClass(TConnectionABS::StaticClassInfo());
     RegisterConnectionClass(TConnectionMSSQL::StaticClassInfo());
+    RegisterConnectionClass(TConnectionPSQL::StaticClassInfo());
     RegisterConnectionClass(TConnectionOracle::StaticClassInfo());
     RegisterConnectionClass(TConnectionPostgre::StaticClassInfo());
 }

@@ -1,0 +1,202 @@
+#include "data/connections/pervasive/ConnectionPSQL.h"
+
+#include "data/btrieve/BtrvTable.h"
+#include "platform/core/GuardedValue.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+TGuardedValue<TPervasiveLoginPrompt>& LoginPrompt()
+{
+    static TGuardedValue<TPervasiveLoginPrompt> prompt;
+    return prompt;
+}
+
+// ODBC data source names cannot hold these characters; a name with "=" or
+// ";" would be read as a connection string of other attributes.
+bool IsDataSourceName(const QString& name)
+{
+    static const QString kForbidden = QStringLiteral("[]{}(),;?*=!@\\");
+    if (name.trimmed().isEmpty())
+        return false;
+    for (QChar c : name)
+        if (kForbidden.contains(c))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void SetPervasiveLoginPrompt(TPervasiveLoginPrompt prompt)
+{
+    LoginPrompt().Set(std::move(prompt));
+}
+
+bool IsLoginRefused(const QString& nativeCode, const QString& text)
+{
+    return nativeCode.startsWith(QLatin1String("28")) || text.contains(QLatin1String("[28000]"))
+        || text.contains(QLatin1String("28000"));
+}
+
+const ClassInfo& TConnectionPSQL::StaticClassInfo()
+{
+    using T = TConnectionPSQL;
+    static const ClassInfo info =
+        ClassBuilder<T, TSqlConnection>(QStringLiteral("TConnectionPSQL"))
+            .Boolean(QStringLiteral("UseConnectionString"), &T::UseConnectionString, &T::SetUseConnectionString, false)
+            .String(QStringLiteral("DatabaseName"), &T::DatabaseName, &T::SetDatabaseName)
+            .String(QStringLiteral("DDFPath"), &T::DDFPath, &T::SetDDFPath)
+            .Build();
+    return info;
+}
+
+TConnectionPSQL::TConnectionPSQL() : FBtrieve(std::make_unique<TBTRVDatabase>(nullptr)) {}
+
+TConnectionPSQL::~TConnectionPSQL() = default;
+
+void TConnectionPSQL::Assign(const TPersistent* source)
+{
+    if (const auto* other = ObjectCast<TConnectionPSQL>(source)) {
+        FUseConnectionString = other->FUseConnectionString;
+        FDatabaseName = other->FDatabaseName;
+        FDDFPath = other->FDDFPath;
+        return;
+    }
+    TSqlConnection::Assign(source);
+}
+
+void TConnectionPSQL::ConfigureDatabase(QSqlDatabase& db)
+{
+    // Every connect takes the mode from the setting, so that a connection
+    // string given once does not stay on for a later data source name.
+    const QString name = PrepareConnectionString(FDatabaseName);
+    if (!FUseConnectionString && !IsDataSourceName(name))
+        RaiseError(QStringLiteral("Invalid data source name: ") + name);
+    FOdbcText = name;
+    db.setDatabaseName(FOdbcText);
+    db.setUserName(FUser);
+    db.setPassword(FPassword);
+    FDb = db;
+}
+
+void TConnectionPSQL::Connect()
+{
+    FBtrieve->SetDatabaseName(PrepareConnectionString(FDDFPath));
+    for (;;) {
+        try {
+            TSqlConnection::Connect();
+            break;
+        } catch (const EDatabaseError& e) {
+            const TPervasiveLoginPrompt prompt = LoginPrompt().Get();
+            const QSqlError error = FDb.lastError();
+            if (!prompt || !IsLoginRefused(error.nativeErrorCode(), e.Message()))
+                throw;
+            QString user = FUser, password;
+            if (!prompt(FDatabaseName, user, password))
+                throw EAbort();
+            FUser = user;
+            FPassword = password;
+        }
+    }
+    // The dictionary opens when the folder holds one; a folder without it
+    // still connects, and tables opened later find no dictionary.
+    FBtrieve->Open();
+}
+
+void TConnectionPSQL::GetFieldNames(const QString& tableName, TStrings& list)
+{
+    QSqlQuery query = Execute(QStringLiteral("SELECT * FROM ") + QuotedTableName(tableName)
+                                  + QStringLiteral(" WHERE 1 = -1"),
+                              {});
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i)
+        list.Add(record.fieldName(i));
+}
+
+void TConnectionPSQL::GetDescription(TStrings& lines)
+{
+    lines.Add(QStringLiteral("Database name: ") + FDatabaseName);
+}
+
+TDataSet* TConnectionPSQL::OpenTable(TComponent* owner, const QString& tableName)
+{
+    auto* table = new TBTRVTable(owner);
+    table->SetDatabase(FBtrieve.get());
+    // A table named in the dictionary takes its fields from it.
+    table->SetStructFromDDF(FBtrieve->DictionaryExists());
+    table->SetTableName(tableName);
+    return table;
+}
+
+int TConnectionPSQL::ImportTable(TDataSet* source, const QString& tableName, const QString& fields,
+                                 const QString& keyFields, const QString& mode)
+{
+    if (!FBtrieve->Connected())
+        return TConnection::ImportTable(source, tableName, fields, keyFields, mode);
+    return TSqlConnection::ImportTable(source, tableName, fields, keyFields, mode);
+}
+
+QString TConnectionPSQL::QuotedTableName(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString TConnectionPSQL::GetPreviewSQL(const QString& tableName)
+{
+    return QStringLiteral("SELECT TOP 100 * FROM ") + QuotedTableName(tableName);
+}
+
+QString TConnectionPSQL::StructureTypeText(int ddfType, int size)
+{
+    switch (ddfType) {
+    case 0: return QStringLiteral("CHAR");
+    case 1: return size == 1 ? QStringLiteral("TINYINT") : size == 2 ? QStringLiteral("SMALLINT")
+                 : size == 4 ? QStringLiteral("INTEGER") : QStringLiteral("BIGINT");
+    case 2: return size == 4 ? QStringLiteral("REAL") : QStringLiteral("DOUBLE");
+    case 3: return QStringLiteral("DATE");
+    case 4: return QStringLiteral("TIME");
+    case 5: return QStringLiteral("DECIMAL");
+    case 7:
+    case 16: return QStringLiteral("BIT");
+    case 8: return QStringLiteral("NUMERIC");
+    case 9: return size == 4 ? QStringLiteral("BFLOAT4") : QStringLiteral("BFLOAT8");
+    case 11: return QStringLiteral("VARCHAR(") + QString::number(size) + QStringLiteral(")");
+    case 14: return size == 1 ? QStringLiteral("UTINYINT") : size == 2 ? QStringLiteral("USMALLINT")
+                  : size == 4 ? QStringLiteral("UINTEGER") : QStringLiteral("UBIGINT");
+    case 15: return size == 2 ? QStringLiteral("SMALLIDENTITY") : QStringLiteral("IDENTITY");
+    case 17: return QStringLiteral("NUMERICSTS");
+    case 18: return QStringLiteral("NUMERICSA");
+    case 19: return QStringLiteral("CURRENCY");
+    case 20: return QStringLiteral("TIMESTAMP");
+    case 21: return QStringLiteral("LONGVARBINARY");
+    case 27: return QStringLiteral("UNIQUEIDENTIFIER");
+    case 30: return QStringLiteral("DATETIME");
+    default: return QString();
+    }
+}
+
+QString TConnectionPSQL::GetTableStructure(const QString& tableName)
+{
+    QString result = QStringLiteral("Unable to retrieve struct");
+    QSqlQuery query = Execute(QStringLiteral("SELECT Xe$Name, Xe$DataType, Xe$Size\n"
+                                             "FROM X$File\n"
+                                             "INNER JOIN X$Field ON X$Field.Xe$file = X$File.Xf$id\n"
+                                             "WHERE X$File.Xf$Name = :name"),
+                              {TSqlParam{QStringLiteral("name"), Variant(tableName)}});
+    QString text;
+    while (query.next()) {
+        if (text.isEmpty())
+            text = QStringLiteral("CREATE TABLE ") + tableName + QStringLiteral("(");
+        text += QStringLiteral("\r\n ") + query.value(0).toString().trimmed() + QLatin1Char(' ')
+            + StructureTypeText(query.value(1).toInt(), query.value(2).toInt()) + QLatin1Char(',');
+    }
+    if (text.isEmpty())
+        return result;
+    text.chop(1);
+    return text + QStringLiteral("\r\n)");
+}

@@ -1,0 +1,77 @@
+#pragma once
+// TConnectionPSQL: a Pervasive database. Queries, parameters, transactions,
+// table lists and structure texts go to the relational engine through ODBC
+// (Qt's QODBC driver: a data source name, or a whole ODBC connection string
+// when UseConnectionString is set); tables opened by name and imports go
+// through our own TBTRVTable over a TBTRVDatabase whose folder is the DDF
+// dictionary path.
+
+#include "data/btrieve/BtrvDatabase.h"
+#include "data/connections/SqlConnection.h"
+
+#include <functional>
+#include <memory>
+
+class TConnectionPSQL : public TSqlConnection
+{
+    LM_CLASS(TConnectionPSQL)
+public:
+    TConnectionPSQL();
+    ~TConnectionPSQL() override;
+
+    // ---- published settings ----
+    bool UseConnectionString() const { return FUseConnectionString; }
+    void SetUseConnectionString(bool value) { FUseConnectionString = value; }
+    // The data source name, or the connection string.
+    const QString& DatabaseName() const { return FDatabaseName; }
+    void SetDatabaseName(const QString& value) { FDatabaseName = value; }
+    // The folder of FILE.DDF, FIELD.DDF and INDEX.DDF; needed only for importing.
+    const QString& DDFPath() const { return FDDFPath; }
+    void SetDDFPath(const QString& value) { FDDFPath = value; }
+
+    TBTRVDatabase* BtrieveDatabase() const { return FBtrieve.get(); }
+    // The text handed to the ODBC driver at the last Connect.
+    const QString& OdbcConnectionText() const { return FOdbcText; }
+
+    void Assign(const TPersistent* source) override;
+    void Connect() override;
+    void GetFieldNames(const QString& tableName, TStrings& list) override;
+    void GetDescription(TStrings& lines) override;
+    TDataSet* OpenTable(TComponent* owner, const QString& tableName) override;
+    bool CanOpenTable() override { return FBtrieve->Connected(); }
+    bool CanEditTable() override { return false; }
+    bool IsServerDatabase() override { return true; }
+    int ImportTable(TDataSet* source, const QString& tableName, const QString& fields, const QString& keyFields,
+                    const QString& mode) override;
+    QString GetPreviewSQL(const QString& tableName) override;
+    QString GetTableStructure(const QString& tableName) override;
+    QString GetSummary() override { return FDatabaseName; }
+    QString GetTypeName() const override { return QStringLiteral("PervasiveSQL"); }
+
+    // A table name between double quotes, its own double quotes doubled.
+    static QString QuotedTableName(const QString& name);
+    // The type text of a dictionary type in a structure text ("VARCHAR(30)").
+    static QString StructureTypeText(int ddfType, int size);
+
+protected:
+    QString DriverName() const override { return QStringLiteral("QODBC"); }
+    void ConfigureDatabase(QSqlDatabase& db) override;
+
+private:
+    bool FUseConnectionString = false;
+    QString FDatabaseName;
+    QString FDDFPath;
+    QString FOdbcText;
+    QString FUser;
+    QString FPassword;
+    std::unique_ptr<TBTRVDatabase> FBtrieve;
+    QSqlDatabase FDb;   // the last configured database, for its error after a failed open
+};
+
+// The hook through which a refused login asks the user for a name and a
+// password; false when the user cancels. Until the programs' login prompt
+// is connected here, a refused login is reported as the driver's error.
+using TPervasiveLoginPrompt = std::function<bool(const QString& caption, QString& user, QString& password)>;
+void SetPervasiveLoginPrompt(TPervasiveLoginPrompt prompt);
+// Whether an ODBC error says the server refused the user (SQLSTATE class 28).
+bool IsLoginRefused(const QString& nativeCode, const QString& text);
