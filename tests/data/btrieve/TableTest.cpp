@@ -129,3 +129,70 @@ TEST_F(BtrvTableTest, EditsAndDeletesReachTheFile)
     t->Cancel();
     EXPECT_EQ(Ids(*t), (QStringList{"1", "2", "3"}));
 }
+
+TEST_F(BtrvTableTest, KeysFindTheRecordsThisSystemWrote)
+{
+    auto t = NewTable(QStringLiteral("keys.btr"), [](TBTRVTable& d) {
+        d.BTRVFields()->AddField(QStringLiteral("At"), btTimeStamp);
+        d.BTRVFields()->AddField(QStringLiteral("Ok"), btSmallBool);
+        d.BTRVFields()->AddField(QStringLiteral("Amount"), btBCD, 5)->SetDecimals(2);
+        d.BTRVFields()->AddField(QStringLiteral("Code"), btLString, 4);
+        AddIndex(d, QStringLiteral("ByAt"), {QStringLiteral("At")}, Duplicates);
+        AddIndex(d, QStringLiteral("ByOk"), {QStringLiteral("Ok"), QStringLiteral("Amount")}, Duplicates);
+        AddIndex(d, QStringLiteral("ByCode"), {QStringLiteral("Code")}, Duplicates);
+    });
+    const TDateTime at = EncodeDateTime(2024, 5, 6, 7, 8, 9, 0);
+    t->AppendRecord({Variant::fromDate(at), Variant(true), Variant(-12.5), Variant(QStringLiteral("ABCDEF"))});
+    t->AppendRecord({Variant::fromDate(at + 1), Variant(false), Variant(3.25), Variant(QStringLiteral("X"))});
+    t->SetIndexName(QStringLiteral("ByAt"));
+    EXPECT_TRUE(t->FindKey({Variant::fromDate(at)}));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("Amount"))->AsFloat(), -12.5);
+    t->SetIndexName(QStringLiteral("ByOk"));
+    EXPECT_TRUE(t->FindKey({Variant(true), Variant(-12.5)}));
+    EXPECT_FALSE(t->FindKey({Variant(false)}));   // Get Equal needs every segment
+    EXPECT_TRUE(t->FindNearest({Variant(false)}));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("Amount"))->AsFloat(), 3.25);
+    // A text longer than its slot is cut as the record holds it.
+    t->SetIndexName(QStringLiteral("ByCode"));
+    EXPECT_TRUE(t->FindKey({Variant(QStringLiteral("ABCDEF"))}));
+    EXPECT_EQ(t->FieldByName(QStringLiteral("Code"))->AsString(), QStringLiteral("ABC"));
+}
+
+TEST_F(BtrvTableTest, AKeyLongerThanItsBufferIsAnError)
+{
+    auto t = NewTable(QStringLiteral("long.btr"), [](TBTRVTable& d) {
+        d.BTRVFields()->AddField(QStringLiteral("A"), btString, 100);
+        d.BTRVFields()->AddField(QStringLiteral("B"), btString, 100);
+        d.BTRVFields()->AddField(QStringLiteral("C"), btString, 100);
+        AddIndex(d, QStringLiteral("ByAB"), {QStringLiteral("A"), QStringLiteral("B")}, Duplicates);
+    });
+    // The engine keeps keys of 255 bytes at most; a definition changed in code may name more.
+    t->IndexDefs()->AddSegment(QStringLiteral("ByAB"), 0, 0, 0, QStringLiteral("C"), Duplicates);
+    t->SetIndexName(QStringLiteral("ByAB"));
+    EXPECT_EQ(MessageOf<EBTRVException>([&] { t->FindKey({Variant(QStringLiteral("a"))}); }),
+              QStringLiteral("Table: The key of index ByAB is longer than 255 bytes(") + t->TableName()
+                  + QStringLiteral(")."));
+}
+
+TEST_F(BtrvTableTest, FieldsOfAFileWithoutDefinitionsComeFromItsKeys)
+{
+    // 600 bytes, one key: a 4-byte integer at byte 400.
+    TBTRVFields fields;
+    fields.AddField(QStringLiteral("K"), btInteger)->SetOffset(399);
+    TBTRVIndexes indexes;
+    indexes.AddSegment(QStringLiteral("0"), 0, 0, 0, QStringLiteral("K"), 0);
+    ASSERT_EQ(CreateDataFile(PathOf(QStringLiteral("bare.btr")), fields, indexes, 0, 600), 0);
+    TBTRVTable t;
+    t.SetTableName(PathOf(QStringLiteral("bare.btr")));
+    t.Open();
+    QStringList layout;
+    for (int i = 0; i < t.BTRVFields()->Count(); ++i) {
+        const TBTRVField* f = t.BTRVFields()->Items(i);
+        layout << QStringLiteral("%1:%2:%3").arg(f->FieldName(), BTRVDataTypeName(f->DataType())).arg(f->Size());
+    }
+    // Inner gaps in strings of 255 bytes at most; only the rest after the last key is one LVAR.
+    EXPECT_EQ(layout.join(QLatin1Char(' ')),
+              QStringLiteral("Field0:btString:255 Field255:btString:144 Field399:btInteger:4 Field403:btLVAR:197"));
+    EXPECT_EQ(t.FieldCount(), 4);   // already at the first opening
+    EXPECT_EQ(t.IndexDefs()->Items(0)->Fields(), QStringLiteral("Field399"));
+}
