@@ -212,13 +212,7 @@ void TBTRVDatabase::SetConnected(bool value)
 
 QString TBTRVDatabase::FolderFile(const QString& name) const
 {
-    const QDir dir(FDatabaseName);
-    if (QFileInfo(dir.filePath(name)).isFile())
-        return dir.filePath(name);
-    for (const QString& entry : dir.entryList(QDir::Files))
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
-    return dir.filePath(name);
+    return FileInFolder(FDatabaseName, name);
 }
 
 bool TBTRVDatabase::DictionaryExists() const

@@ -17,18 +17,6 @@ namespace {
 constexpr uint8_t kOpMask = 0x07;
 constexpr uint8_t kAlways = 0xFF;   // marks a term every record passes
 
-QString TokenForMessage(const TvxFilterParser& p)
-{
-    switch (p.Token()) {
-    case ftkEnd: return QString();
-    case ftkOther:
-    case ftkOpen:
-    case ftkClose:
-    case ftkOperator: return p.TokenSource();
-    default: return p.TokenText();
-    }
-}
-
 bool IsOrdering(int op)
 {
     return op == btr::cmpGreater || op == btr::cmpLess || op == btr::cmpGreaterOrEqual || op == btr::cmpLessOrEqual;
@@ -204,14 +192,14 @@ void TExtendedFilter::Parse()
     TvxFilterParser p(FText);
     for (;;) {
         if (p.NextToken() != ftkField)
-            throw Exception(name + QStringLiteral(": Unexpected token '") + TokenForMessage(p) + QStringLiteral("'"));
+            throw Exception(name + QStringLiteral(": Unexpected token '") + p.MessageToken() + QStringLiteral("'"));
         TBTRVExpression term;
         term.FieldName = p.TokenText();
         if (!FTable->FindField(term.FieldName))
             throw Exception(name + QStringLiteral(": Field '") + term.FieldName + QStringLiteral("' not found."));
         const int op = p.NextToken() == ftkOperator ? p.OperatorCode() : 0;
         if (op < btr::cmpEqual || op > btr::cmpLessOrEqual)
-            throw Exception(name + QStringLiteral(": Compare operator expected but '") + TokenForMessage(p)
+            throw Exception(name + QStringLiteral(": Compare operator expected but '") + p.MessageToken()
                             + QStringLiteral("' found."));
         term.Operator = uint8_t(op);
         switch (p.NextToken()) {
@@ -221,7 +209,7 @@ void TExtendedFilter::Parse()
         case ftkBool: term.Value = Variant(p.TokenText() == QLatin1String("TRUE")); break;
         default:
             throw Exception(name + QStringLiteral(": String, number, date, time or bool expected but '")
-                            + TokenForMessage(p) + QStringLiteral("' found."));
+                            + p.MessageToken() + QStringLiteral("' found."));
         }
         FTerms.push_back(term);
         const int next = p.NextToken();
@@ -230,7 +218,7 @@ void TExtendedFilter::Parse()
         // AND and OR join terms; NOT has no place in this flat list.
         const QString word = p.TokenText().toUpper();
         if (next != ftkWord || word == QLatin1String("NOT"))
-            throw Exception(name + QStringLiteral(": Unexpected token '") + TokenForMessage(p) + QStringLiteral("'"));
+            throw Exception(name + QStringLiteral(": Unexpected token '") + p.MessageToken() + QStringLiteral("'"));
         FTerms.back().Connector = word == QLatin1String("OR") ? 2 : 1;
     }
 }

@@ -317,6 +317,8 @@ private:
     bool LocateRecord(const QString& keyFields, const std::vector<Variant>& keyValues, TLocateOptions options,
                       TBtrvRecord& into);
     void SetIndexFieldNamesQuietly(const QString& names);
+    // The first index whose segment fields are exactly the ";"-separated names.
+    TBTRVIndex* IndexOfFields(const QString& names) const;
     void RestoreIndex(const QString& name, bool masterRange);
     bool KeyLookup(uint16_t op, const std::vector<Variant>& values, TBtrvRecord& into);
     bool RecordPassesClientFilter(TBtrvRecord& buffer);

@@ -62,6 +62,17 @@ TDateTime DateOf(const Variant& value, bool& ok)
     return value.toDateTime();
 }
 
+// A date, a time or a time stamp in its engine layout.
+void WriteDateLike(TBTRVDataType type, uint8_t* p, TDateTime value)
+{
+    if (type == btDate)
+        WriteEngineDate(p, value);
+    else if (type == btTime)
+        WriteEngineTime(p, value);
+    else
+        WriteInt(p, 8, DateTimeToEngineTimeStamp(value));
+}
+
 } // namespace
 
 // ==== key buffers =====================================================================================
@@ -176,25 +187,13 @@ void TBTRVTable::FillKeyBuffer(const std::vector<Variant>& values, uint16_t op, 
                 std::memcpy(p, image.constData(), size_t(size));
                 break;
             }
-            case btDate: {
+            case btDate:
+            case btTime:
+            case btTimeStamp: {
                 bool ok = false;
                 const TDateTime d = DateOf(v, ok);
                 if (ok)
-                    WriteEngineDate(p, d);
-                break;
-            }
-            case btTime: {
-                bool ok = false;
-                const TDateTime t = DateOf(v, ok);
-                if (ok)
-                    WriteEngineTime(p, t);
-                break;
-            }
-            case btTimeStamp: {
-                bool ok = false;
-                const TDateTime t = DateOf(v, ok);
-                if (ok)
-                    WriteInt(p, 8, DateTimeToEngineTimeStamp(t));
+                    WriteDateLike(f.DataType(), p, d);
                 break;
             }
             case btCurrency:
@@ -277,17 +276,11 @@ void TBTRVTable::FillRangeKeyBuffer(QByteArray& key, const TBtrvRecord& keyRecor
                 std::memcpy(p, image.constData() + f.Offset(), size_t(size));
             break;
         case btDate:
-            std::memset(p, 0, 4);
-            if (present)
-                WriteEngineDate(p, value.toDateTime());
-            break;
         case btTime:
-            std::memset(p, 0, 4);
-            if (present)
-                WriteEngineTime(p, value.toDateTime());
-            break;
         case btTimeStamp:
-            WriteInt(p, 8, present ? DateTimeToEngineTimeStamp(value.toDateTime()) : 0);
+            std::memset(p, 0, size_t(size));
+            if (present)
+                WriteDateLike(f.DataType(), p, value.toDateTime());
             break;
         case btCurrency:
             WriteInt(p, 8, present ? std::llround(value.toDouble() * 10000.0) : 0);

@@ -526,23 +526,28 @@ QString TBTRVTable::IndexFieldNames() const
     return index ? index->Fields() : QString();
 }
 
-void TBTRVTable::SetIndexFieldNames(const QString& names)
+TBTRVIndex* TBTRVTable::IndexOfFields(const QString& names) const
 {
     QStringList wanted;
     for (const QString& n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         wanted << n.trimmed();
     for (int i = 0; i < FIndexDefs->Count(); ++i) {
-        const TBTRVIndex* index = FIndexDefs->Items(i);
+        TBTRVIndex* index = FIndexDefs->Items(i);
         if (index->Segments()->Count() != wanted.size())
             continue;
         bool same = true;
         for (int s = 0; s < wanted.size() && same; ++s)
             same = index->Segments()->Items(s)->Field().compare(wanted[s], Qt::CaseInsensitive) == 0;
-        if (same) {
-            SetIndexName(index->Name());
-            return;
-        }
+        if (same)
+            return index;
     }
+    return nullptr;
+}
+
+void TBTRVTable::SetIndexFieldNames(const QString& names)
+{
+    if (const TBTRVIndex* index = IndexOfFields(names))
+        SetIndexName(index->Name());
 }
 
 bool TBTRVTable::IndexFieldsEqual(const QString& keyFields) const
@@ -883,21 +888,8 @@ Variant TBTRVTable::Lookup(const QString& keyFields, const std::vector<Variant>&
 
 void TBTRVTable::SetIndexFieldNamesQuietly(const QString& names)
 {
-    QStringList wanted;
-    for (const QString& n : names.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        wanted << n.trimmed();
-    for (int i = 0; i < FIndexDefs->Count(); ++i) {
-        const TBTRVIndex* index = FIndexDefs->Items(i);
-        if (index->Segments()->Count() != wanted.size())
-            continue;
-        bool same = true;
-        for (int s = 0; s < wanted.size() && same; ++s)
-            same = index->Segments()->Items(s)->Field().compare(wanted[s], Qt::CaseInsensitive) == 0;
-        if (same) {
-            ApplyIndexName(index->Name(), false);
-            return;
-        }
-    }
+    if (const TBTRVIndex* index = IndexOfFields(names))
+        ApplyIndexName(index->Name(), false);
 }
 
 void TBTRVTable::RestoreIndex(const QString& name, bool masterRange)

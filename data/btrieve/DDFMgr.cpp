@@ -74,18 +74,6 @@ const std::vector<TDdfSegmentDef>& DdfSegments(int kind)
     }
 }
 
-// A file of a folder by name, found without regard to case.
-QString FileInFolder(const QString& folder, const QString& name)
-{
-    const QDir dir(folder);
-    if (QFileInfo(dir.filePath(name)).isFile())
-        return dir.filePath(name);
-    for (const QString& entry : dir.entryList(QDir::Files))
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return dir.filePath(entry);
-    return dir.filePath(name);
-}
-
 QString WithDelimiter(QString folder)
 {
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -101,6 +89,17 @@ void UseKeyNumber(TBTRVTable* table, int number)
 }
 
 } // namespace
+
+QString FileInFolder(const QString& folder, const QString& name)
+{
+    const QDir dir(folder);
+    if (QFileInfo(dir.filePath(name)).isFile())
+        return dir.filePath(name);
+    for (const QString& entry : dir.entryList(QDir::Files))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return dir.filePath(name);
+}
 
 QString DDFFileName(int kind)
 {

@@ -22,6 +22,10 @@ QString DDFFileName(int kind);
 // The owner name of FILE.DDF, FIELD.DDF and INDEX.DDF.
 inline const QString kDDFOwner = QStringLiteral("-.QM-.-.");
 
+// A file of a folder by name, found without regard to case (the name as
+// given when the folder has none).
+QString FileInFolder(const QString& folder, const QString& name);
+
 // Creates the table object when Table is empty, sets its field and index
 // definitions to the dictionary's and its TableName to Folder + file name
 // (found without regard to case). Opening is left to the caller.

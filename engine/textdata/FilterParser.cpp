@@ -107,20 +107,6 @@ bool ComparePartial(const QString& text, const QString& pattern, int op)
     }
 }
 
-// How a token appears in a message: the text as written for operators,
-// parentheses and other characters, nothing at the end, else the token text.
-QString MessageToken(const TvxFilterParser& p)
-{
-    switch (p.Token()) {
-    case ftkEnd: return QString();
-    case ftkOther:
-    case ftkOpen:
-    case ftkClose:
-    case ftkOperator: return p.TokenSource();
-    default: return p.TokenText();
-    }
-}
-
 bool IsFilterableType(TFieldType type)
 {
     switch (type) {
@@ -161,7 +147,7 @@ private:
     }
     [[noreturn]] void Unexpected() const
     {
-        Error(QStringLiteral(": Unexpected token '") + MessageToken(FParser) + QStringLiteral("'"));
+        Error(QStringLiteral(": Unexpected token '") + FParser.MessageToken() + QStringLiteral("'"));
     }
     bool IsWord(const char* word) const
     {
@@ -222,7 +208,7 @@ private:
             FParser.NextToken();
             ParseFilter();
             if (FParser.Token() != ftkClose)
-                Error(QStringLiteral(": ) expected but '") + MessageToken(FParser) + QStringLiteral(" ' found."));
+                Error(QStringLiteral(": ) expected but '") + FParser.MessageToken() + QStringLiteral(" ' found."));
             FParser.NextToken();
             break;
         case ftkField:
@@ -247,7 +233,7 @@ private:
         item.Left = FindField(FParser.TokenText());
         FParser.NextToken();
         if (FParser.Token() != ftkOperator)
-            Error(QStringLiteral(": Compare operator expected but '") + MessageToken(FParser) + QStringLiteral("' found."));
+            Error(QStringLiteral(": Compare operator expected but '") + FParser.MessageToken() + QStringLiteral("' found."));
         item.Operator = FParser.OperatorCode();
         FParser.NextToken();
         switch (FParser.Token()) {
@@ -272,7 +258,7 @@ private:
             break;
         default:
             Error(QStringLiteral(": NULL, FieldName, string, number, date, time or bool expected but '")
-                  + MessageToken(FParser) + QStringLiteral("' found."));
+                  + FParser.MessageToken() + QStringLiteral("' found."));
         }
         if (item.Operator != fopIsNull && item.Operator != fopIsNotNull && !IsFilterableType(item.Left->DataType()))
             Error(QStringLiteral(": Field '") + item.Left->FieldName() + QStringLiteral("' of type ")
@@ -292,6 +278,18 @@ QString TvxFilterParser::TokenSource() const
     if (FToken == ftkEnd)
         return QString();
     return FText.mid(FTokenStart, FPos - FTokenStart);
+}
+
+QString TvxFilterParser::MessageToken() const
+{
+    switch (FToken) {
+    case ftkEnd: return QString();
+    case ftkOther:
+    case ftkOpen:
+    case ftkClose:
+    case ftkOperator: return TokenSource();
+    default: return FTokenText;
+    }
 }
 
 int TvxFilterParser::OperatorCode() const

@@ -68,6 +68,9 @@ public:
     const QString& TokenText() const { return FTokenText; }
     // The token as it stands in the text (for messages); empty at the end.
     QString TokenSource() const;
+    // How the token appears in a message: as written for operators,
+    // parentheses and other characters, nothing at the end, else its text.
+    QString MessageToken() const;
     // The operator code of an operator token.
     int OperatorCode() const;
     int Position() const { return FPos; }

@@ -422,6 +422,17 @@ private:
     sqlite3_stmt* FStmt;
 };
 
+int FileStore::StepWithAddress(const std::string& sql, uint32_t addr, const std::string* data)
+{
+    Borrowed q(*this, sql);
+    if (!q)
+        return stIoError;
+    sqlite3_bind_int64(q.get(), 1, addr);
+    if (data)
+        BindBlob(q.get(), 2, *data);
+    return sqlite3_step(q.get()) == SQLITE_DONE ? stOk : stIoError;
+}
+
 bool FileStore::Exec(const char* sql)
 {
     return sqlite3_exec(FDb, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -744,15 +755,8 @@ int FileStore::Insert(Client* client, std::string& data, uint32_t& addr)
                 return stDiskFull;
         }
         addr = uint32_t(c.NextAddr);
-        {
-            Borrowed q(*this, "INSERT INTO rec(addr, data) VALUES(?1, ?2)");
-            if (!q)
-                return stIoError;
-            sqlite3_bind_int64(q.get(), 1, addr);
-            BindBlob(q.get(), 2, data);
-            if (sqlite3_step(q.get()) != SQLITE_DONE)
-                return stIoError;
-        }
+        if (int st = StepWithAddress("INSERT INTO rec(addr, data) VALUES(?1, ?2)", addr, &data))
+            return st;
         for (size_t i = 0; i < FKeys.size(); ++i)
             if (images[i].first)
                 if (int st = InsertKeyEntry(FKeys[i], images[i].second, addr, c.NextSeq))
@@ -791,15 +795,8 @@ int FileStore::Update(Client* client, uint32_t addr, std::string& data)
                 return stIoError;
             nextSeq = sqlite3_column_int64(q.get(), 0);
         }
-        {
-            Borrowed q(*this, "UPDATE rec SET data = ?2 WHERE addr = ?1");
-            if (!q)
-                return stIoError;
-            sqlite3_bind_int64(q.get(), 1, addr);
-            BindBlob(q.get(), 2, data);
-            if (sqlite3_step(q.get()) != SQLITE_DONE)
-                return stIoError;
-        }
+        if (int st = StepWithAddress("UPDATE rec SET data = ?2 WHERE addr = ?1", addr, &data))
+            return st;
         const int64_t seqBefore = nextSeq;
         for (size_t i = 0; i < FKeys.size(); ++i) {
             const KeyDef& key = FKeys[i];
@@ -809,14 +806,9 @@ int FileStore::Update(Client* client, uint32_t addr, std::string& data)
             // An unchanged key value keeps its place among its duplicates.
             if (had == images[i].first && (!had || oldImage == images[i].second))
                 continue;
-            if (had) {
-                Borrowed q(*this, "DELETE FROM " + KeyTable(key.Number) + " WHERE addr = ?1");
-                if (!q)
-                    return stIoError;
-                sqlite3_bind_int64(q.get(), 1, addr);
-                if (sqlite3_step(q.get()) != SQLITE_DONE)
-                    return stIoError;
-            }
+            if (had)
+                if (int st = StepWithAddress("DELETE FROM " + KeyTable(key.Number) + " WHERE addr = ?1", addr))
+                    return st;
             if (images[i].first)
                 if (int st = InsertKeyEntry(key, images[i].second, addr, nextSeq))
                     return st;
@@ -844,14 +836,9 @@ int FileStore::Delete(Client* client, uint32_t addr)
         std::vector<std::string> statements{"DELETE FROM rec WHERE addr = ?1"};
         for (const KeyDef& key : FKeys)
             statements.push_back("DELETE FROM " + KeyTable(key.Number) + " WHERE addr = ?1");
-        for (const std::string& sql : statements) {
-            Borrowed q(*this, sql);
-            if (!q)
-                return stIoError;
-            sqlite3_bind_int64(q.get(), 1, addr);
-            if (sqlite3_step(q.get()) != SQLITE_DONE)
-                return stIoError;
-        }
+        for (const std::string& sql : statements)
+            if (int st = StepWithAddress(sql, addr))
+                return st;
         Borrowed q(*this, "UPDATE meta SET record_count = record_count - 1 WHERE id = 1");
         return q && sqlite3_step(q.get()) == SQLITE_DONE ? stOk : stIoError;
     };

@@ -162,6 +162,8 @@ private:
     sqlite3_stmt* Borrow(const std::string& sql, const std::string** pooledSql = nullptr);
     void Return(const std::string& sql, sqlite3_stmt* stmt);
     bool Exec(const char* sql);
+    // Runs a statement that binds an address (?1) and, when given, a record (?2).
+    int StepWithAddress(const std::string& sql, uint32_t addr, const std::string* data = nullptr);
     void KillScans();
     int BeginWrite(Client* client, bool& ownTransaction);
     int FinishWrite(bool ownTransaction, int status);

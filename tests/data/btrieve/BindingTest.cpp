@@ -160,8 +160,9 @@ TEST_F(BtrvBindingTest, StringsAreConvertedBetweenCodePages)
         t->SetConvertStrings(c.Mode);
         t->AppendRecord({Variant(id++), Variant(text)});
         EXPECT_EQ(RawRecords(t->TableName()).value(id - 1).mid(4).toHex(' '), QByteArray(c.Bytes));
-        if (c.ProcessCodePage == 1250)
+        if (c.ProcessCodePage == 1250) {
             EXPECT_EQ(t->FieldByName(QStringLiteral("S"))->AsString(), text);
+        }
     }
     SetCurrentCodePage(saved);
     // The ten letters of the Serbian and Croatian set, between 1250 and 437.
