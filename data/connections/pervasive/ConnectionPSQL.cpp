@@ -1,19 +1,16 @@
 #include "data/connections/pervasive/ConnectionPSQL.h"
 
 #include "data/btrieve/BtrvTable.h"
-#include "platform/core/GuardedValue.h"
+#include "data/connections/LoginPrompt.h"
 
 #include <QSqlError>
+
+#include <sql.h>
+#include <sqlext.h>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace {
-
-TGuardedValue<TPervasiveLoginPrompt>& LoginPrompt()
-{
-    static TGuardedValue<TPervasiveLoginPrompt> prompt;
-    return prompt;
-}
 
 // ODBC data source names cannot hold these characters; a name with "=" or
 // ";" would be read as a connection string of other attributes.
@@ -30,15 +27,66 @@ bool IsDataSourceName(const QString& name)
 
 } // namespace
 
-void SetPervasiveLoginPrompt(TPervasiveLoginPrompt prompt)
+bool IsLoginRefused(const TOdbcConnectResult& result)
 {
-    LoginPrompt().Set(std::move(prompt));
+    if (result.SqlState.startsWith(QLatin1String("28")))
+        return true;
+    if (result.SqlState != QLatin1String("08001") && result.SqlState != QLatin1String("08004"))
+        return false;
+    static const char* const kRefusals[] = {"authentication failed", "password", "login failed", "access denied",
+                                            "role \"", "invalid user", "not authorized"};
+    for (const char* text : kRefusals)
+        if (result.Message.contains(QLatin1String(text), Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
-bool IsLoginRefused(const QString& nativeCode, const QString& text)
+TOdbcConnectResult OdbcConnectState(const QString& target, bool dataSourceName, const QString& user,
+                                    const QString& password)
 {
-    return nativeCode.startsWith(QLatin1String("28")) || text.contains(QLatin1String("[28000]"))
-        || text.contains(QLatin1String("28000"));
+    // Qt's driver reports the driver's own error number only; the SQLSTATE
+    // that tells a refused login comes from a connect of our own.
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    TOdbcConnectResult result;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        return result;
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+        QByteArray a = target.toUtf8(), u = user.toUtf8(), p = password.toUtf8();
+        SQLRETURN rc;
+        if (dataSourceName) {
+            rc = SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(a.data()), SQL_NTS, reinterpret_cast<SQLCHAR*>(u.data()),
+                            SQL_NTS, reinterpret_cast<SQLCHAR*>(p.data()), SQL_NTS);
+        } else {
+            QByteArray full = a;
+            if (!user.isEmpty())
+                full += ";UID=" + u;
+            if (!password.isEmpty())
+                full += ";PWD=" + p;
+            SQLCHAR out[1024];
+            SQLSMALLINT outLength = 0;
+            rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(full.data()), SQL_NTS, out, sizeof out,
+                                  &outLength, SQL_DRIVER_NOPROMPT);
+        }
+        if (SQL_SUCCEEDED(rc)) {
+            SQLDisconnect(dbc);
+        } else {
+            SQLCHAR sqlState[6] = {};
+            SQLINTEGER native = 0;
+            SQLCHAR message[512];
+            SQLSMALLINT messageLength = 0;
+            if (SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_DBC, dbc, 1, sqlState, &native, message, sizeof message,
+                                            &messageLength))) {
+                result.SqlState = QString::fromLatin1(reinterpret_cast<const char*>(sqlState));
+                result.Message = QString::fromUtf8(reinterpret_cast<const char*>(message),
+                                                   qMin<int>(messageLength, int(sizeof message) - 1));
+            }
+        }
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    }
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return result;
 }
 
 const ClassInfo& TConnectionPSQL::StaticClassInfo()
@@ -79,7 +127,6 @@ void TConnectionPSQL::ConfigureDatabase(QSqlDatabase& db)
     db.setDatabaseName(FOdbcText);
     db.setUserName(FUser);
     db.setPassword(FPassword);
-    FDb = db;
 }
 
 void TConnectionPSQL::Connect()
@@ -89,16 +136,13 @@ void TConnectionPSQL::Connect()
         try {
             TSqlConnection::Connect();
             break;
-        } catch (const EDatabaseError& e) {
-            const TPervasiveLoginPrompt prompt = LoginPrompt().Get();
-            const QSqlError error = FDb.lastError();
-            if (!prompt || !IsLoginRefused(error.nativeErrorCode(), e.Message()))
+        } catch (const EDatabaseError&) {
+            if (!IsLoginRefused(OdbcConnectState(FOdbcText, !FUseConnectionString, FUser, FPassword)))
                 throw;
-            QString user = FUser, password;
-            if (!prompt(FDatabaseName, user, password))
-                throw EAbort();
-            FUser = user;
-            FPassword = password;
+            // The engine wants other credentials: the login prompt asks for
+            // them (Cancel ends the action; a run without a prompt fails).
+            FPassword.clear();
+            RequireConnectionLogin(*this, FUser, FPassword);
         }
     }
     // The dictionary opens when the folder holds one; a folder without it

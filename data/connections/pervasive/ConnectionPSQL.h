@@ -2,14 +2,14 @@
 // TConnectionPSQL: a Pervasive database. Queries, parameters, transactions,
 // table lists and structure texts go to the relational engine through ODBC
 // (Qt's QODBC driver: a data source name, or a whole ODBC connection string
-// when UseConnectionString is set); tables opened by name and imports go
+// when UseConnectionString is set; when the engine refuses the login, the
+// login prompt asks for a user name and a password); tables opened by name and imports go
 // through our own TBTRVTable over a TBTRVDatabase whose folder is the DDF
 // dictionary path.
 
 #include "data/btrieve/BtrvDatabase.h"
 #include "data/connections/SqlConnection.h"
 
-#include <functional>
 #include <memory>
 
 class TConnectionPSQL : public TSqlConnection
@@ -65,13 +65,22 @@ private:
     QString FUser;
     QString FPassword;
     std::unique_ptr<TBTRVDatabase> FBtrieve;
-    QSqlDatabase FDb;   // the last configured database, for its error after a failed open
 };
 
-// The hook through which a refused login asks the user for a name and a
-// password; false when the user cancels. Until the programs' login prompt
-// is connected here, a refused login is reported as the driver's error.
-using TPervasiveLoginPrompt = std::function<bool(const QString& caption, QString& user, QString& password)>;
-void SetPervasiveLoginPrompt(TPervasiveLoginPrompt prompt);
-// Whether an ODBC error says the server refused the user (SQLSTATE class 28).
-bool IsLoginRefused(const QString& nativeCode, const QString& text);
+// What an ODBC connect reported: its SQLSTATE and message (both empty when
+// the connect succeeds).
+struct TOdbcConnectResult
+{
+    QString SqlState;
+    QString Message;
+};
+
+// Whether a failed connect means the server refused the user: SQLSTATE class
+// 28, or a connect failure (08001, 08004) whose message tells a refused
+// login, as drivers that report every connect failure alike (the
+// PostgreSQL driver) do. An unreachable server is no refusal.
+bool IsLoginRefused(const TOdbcConnectResult& result);
+// Connects to a data source name or with a connection string on an ODBC
+// handle of its own and reports how that went.
+TOdbcConnectResult OdbcConnectState(const QString& target, bool dataSourceName, const QString& user,
+                                    const QString& password);

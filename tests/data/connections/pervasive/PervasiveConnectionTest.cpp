@@ -13,6 +13,7 @@
 #include "platform/streaming/ComponentText.h"
 #include "tests/support/ExceptionMessage.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/data/connections/ScriptedLogin.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,44 @@ TEST_F(PervasiveConnectionTest, ADataSourceNameCannotCarryOtherAttributes)
     c->SetDatabaseName(name);
     EXPECT_EQ(MessageOf<EDatabaseError>([&] { c->Connect(); }), QStringLiteral("Invalid data source name: ") + name);
     EXPECT_FALSE(QFile::exists(other));
+    EXPECT_FALSE(c->GetConnected());
+}
+
+TEST(PervasiveLogin, ARefusedLoginIsToldFromOtherConnectFailures)
+{
+    struct Case
+    {
+        const char* State;
+        const char* Message;
+        bool Refused;
+    };
+    const Case cases[] = {
+        {"28000", "[Pervasive][ODBC Engine Interface]Invalid user name or password", true},
+        {"28P01", "", true},
+        {"08001", "FATAL:  password authentication failed for user \"ann\"", true},
+        {"08001", "FATAL:  role \"nobody\" does not exist", true},
+        {"08004", "Login failed for user 'sa'.", true},
+        {"08001", "could not connect to server: Connection refused", false},
+        {"08S01", "Communication link failure: password", false},
+        {"IM002", "Data source name not found and no default driver specified", false},
+        {"", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsLoginRefused({QString::fromLatin1(c.State), QString::fromUtf8(c.Message)}), c.Refused)
+            << c.State << ' ' << c.Message;
+}
+
+TEST_F(PervasiveConnectionTest, AFailureOtherThanARefusedLoginAsksNothing)
+{
+    EXPECT_EQ(OdbcConnectState(kDsn, true, {}, {}).SqlState, QString());
+    const TOdbcConnectResult missing = OdbcConnectState(QStringLiteral("NoSuchSource"), true, {}, {});
+    EXPECT_EQ(missing.SqlState, QStringLiteral("IM002")) << missing.Message.toStdString();
+
+    ScriptedLogin prompt;
+    auto c = Connection();
+    c->SetDatabaseName(QStringLiteral("NoSuchSource"));
+    EXPECT_THROW(c->Connect(), EDatabaseError);
+    EXPECT_TRUE(prompt.Asked.empty());
     EXPECT_FALSE(c->GetConnected());
 }
 
