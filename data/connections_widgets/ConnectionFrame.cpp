@@ -59,6 +59,12 @@ void TConnectionFrame::AddRow(const QString& caption, QWidget* control, Qt::Alig
     FGrid->addWidget(control, FRow++, 1, alignment);
 }
 
+void TConnectionFrame::AddRow(QWidget* leading, QWidget* control)
+{
+    FGrid->addWidget(leading, FRow, 0);
+    FGrid->addWidget(control, FRow++, 1);
+}
+
 QLabel* TConnectionFrame::LabelOf(QWidget* control) const
 {
     return findChild<QLabel*>(control->objectName() + QStringLiteral("Label"));

@@ -51,6 +51,9 @@ protected:
     QCheckBox* AddCheckBox(const QString& caption, const QString& name);
     // Any control on a row of its own, labelled when a caption is given.
     void AddRow(const QString& caption, QWidget* control, Qt::Alignment alignment = {});
+    // A control with a leading control of its own in the label column (a
+    // radio button that chooses it).
+    void AddRow(QWidget* leading, QWidget* control);
     // The label of a control added before (nullptr when it has none).
     QLabel* LabelOf(QWidget* control) const;
 

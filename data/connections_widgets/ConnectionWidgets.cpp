@@ -9,6 +9,7 @@
 #include "data/connections_widgets/ConnectionMySQLFrame.h"
 #include "data/connections_widgets/ConnectionOracleFrame.h"
 #include "data/connections_widgets/ConnectionPostgreFrame.h"
+#include "data/connections_widgets/ConnectionPSQLFrame.h"
 #include "data/connections_widgets/ConnectionSQLiteFrame.h"
 #include "data/connections_widgets/ConnectionTXTFrame.h"
 #include "data/connections_widgets/ConnectionXMLFrame.h"
@@ -32,4 +33,5 @@ void InstallConnectionWidgets()
     RegisterConnectionFrame<TConnectionPostgreFrame>(QStringLiteral("TConnectionPostgre"));
     RegisterConnectionFrame<TConnectionTXTFrame>(QStringLiteral("TConnectionTXT"));
     RegisterConnectionFrame<TConnectionXMLFrame>(QStringLiteral("TConnectionXML"));
+    RegisterConnectionFrame<TConnectionPSQLFrame>(QStringLiteral("TConnectionPSQL"));
 }

@@ -81,6 +81,7 @@ bool TScriptedDialogs::SelectFolder(const QString& title, const QString& root, Q
     TFileDialogOptions options;
     options.Title = title;
     options.InitialDir = root;
+    options.FileName = folder;   // where the picker starts
     const std::optional<QVariant> answer = NextAnswer({QStringLiteral("folder"), options});
     if (!answer)
         return false;

@@ -51,7 +51,7 @@ public:
     struct TQuestion
     {
         QString Kind;   // "open", "save", "folder", "color", "font"
-        TFileDialogOptions Options;   // file questions; Title for folders
+        TFileDialogOptions Options;   // file questions; Title, InitialDir (root) and FileName (start) for folders
     };
 
     TScriptedDialogs();
