@@ -14,6 +14,7 @@
 #include "data/connections_widgets/OdbcSourceDialog.h"
 #include "platform/core/Exceptions.h"
 #include "tests/support/ExceptionMessage.h"
+#include "tests/data/connections_widgets/ShownFrame.h"
 #include "tests/support/ScriptedWindows.h"
 
 #include <QAbstractItemView>
@@ -31,27 +32,9 @@
 
 namespace frame_controls {
 
+using frame_test::Child;
+using frame_test::ShownFrame;
 using lm::test::MessageOf;
-
-// A shown frame for the connection.
-std::unique_ptr<TConnectionFrame> ShownFrame(TConnection& connection)
-{
-    InstallConnectionWidgets();
-    std::unique_ptr<TConnectionFrame> frame(CreateFrame(connection));
-    frame->resize(590, 266);
-    frame->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-    frame->WriteFrame();
-    return frame;
-}
-
-template <typename W>
-W* Child(QWidget* parent, const char* name)
-{
-    W* w = parent->findChild<W*>(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
 
 void TypeInto(QLineEdit* edit, const QString& text)
 {

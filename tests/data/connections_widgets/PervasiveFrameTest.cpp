@@ -5,6 +5,7 @@
 #include "data/connections/pervasive/ConnectionPSQL.h"
 #include "data/connections_widgets/ConnectionFrame.h"
 #include "data/connections_widgets/ConnectionWidgets.h"
+#include "tests/data/connections_widgets/ShownFrame.h"
 #include "tests/support/ScriptedWindows.h"
 
 #include <QApplication>
@@ -20,25 +21,8 @@
 
 namespace pervasive_frame {
 
-std::unique_ptr<TConnectionFrame> ShownFrame(TConnection& connection)
-{
-    InstallConnectionWidgets();
-    std::unique_ptr<TConnectionFrame> frame(CreateFrame(connection));
-    EXPECT_NE(frame, nullptr);
-    frame->resize(590, 266);
-    frame->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
-    frame->WriteFrame();
-    return frame;
-}
-
-template <typename W>
-W* Child(QWidget* parent, const char* name)
-{
-    W* w = parent->findChild<W*>(QLatin1String(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
+using frame_test::Child;
+using frame_test::ShownFrame;
 
 TEST(PervasiveFrame, ShowsAndGivesBackEitherMode)
 {
