@@ -1,0 +1,230 @@
+#include "tests/viewer/ViewerRig.h"
+
+#include "engine/base/FileUtils.h"
+#include "engine/pages/PrinterSystem.h"
+#include "engine/report/Report.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace viewerfiles {
+
+namespace {
+
+// A page of two bands: the first shows the customer, the second starts the
+// second page.
+const char* const TwoPages = R"(  Page.Strings = (
+    'object Form1: TForm'
+    '  object vxrPage1: TvxrPage'
+    '    PageSettings.PageSize = psA4'
+    '    Title = ''Customers'''
+    '    object Band1: TvxrBand'
+    '      MMHeight = 100'
+    '      object CustomerLabel: TvxrVarLabel'
+    '        MMLeft = 0'
+    '        MMTop = 0'
+    '        MMWidth = 800'
+    '        MMHeight = 60'
+    '        Variable = ''Customer'''
+    '      end'
+    '    end'
+    '    object Band2: TvxrBand'
+    '      Top = 100'
+    '      MMHeight = 100'
+    '      BreakPage = True'
+    '      object Closing: TvxrLabel'
+    '        MMLeft = 0'
+    '        MMTop = 0'
+    '        MMWidth = 800'
+    '        MMHeight = 60'
+    '        Caption = ''The end'''
+    '      end'
+    '    end'
+    '  end'
+    'end')
+)";
+
+} // namespace
+
+QByteArray PromptReport()
+{
+    return QByteArray(R"(object Report: TLumariReport
+  Variables = <
+    item
+      Name = 'Customer'
+      Value = 'Nobody'
+    end
+    item
+      Name = 'Hidden'
+      Value = 'x'
+      Prompt = False
+    end>
+)") + TwoPages + R"(  Description = 'Customer summary on two pages'
+end
+)";
+}
+
+QByteArray PlainReport()
+{
+    return QByteArray(R"(object Report: TLumariReport
+  Variables = <
+    item
+      Name = 'Customer'
+      Value = 'Fixed'
+      Prompt = False
+    end>
+)") + TwoPages + R"(  Description = 'Nothing to ask'
+end
+)";
+}
+
+QByteArray FormReport()
+{
+    return QByteArray(R"(object Report: TLumariReport
+  Variables = <
+    item
+      Name = 'Customer'
+      Value = 'Initial'
+    end>
+)") + TwoPages + R"(  Description = 'Asks in its own form'
+  InputForm.Strings = (
+    'object Form1: TForm'
+    '  Left = 0'
+    '  Top = 0'
+    '  Width = 560'
+    '  Height = 330'
+    '  Caption = ''Customer'''
+    '  ClientHeight = 296'
+    '  ClientWidth = 552'
+    '  Color = clAqua'
+    '  Font.Charset = DEFAULT_CHARSET'
+    '  Font.Color = clWindowText'
+    '  Font.Height = -11'
+    '  Font.Name = ''MS Sans Serif'''
+    '  Font.Style = []'
+    '  OldCreateOrder = False'
+    '  PixelsPerInch = 96'
+    '  TextHeight = 13'
+    '  object lmLabel1: TlmLabel'
+    '    Left = 8'
+    '    Top = 24'
+    '    Width = 80'
+    '    Height = 13'
+    '    Caption = ''&Customer:'''
+    '  end'
+    '  object lmEdit1: TlmEdit'
+    '    Left = 100'
+    '    Top = 20'
+    '    Width = 200'
+    '    Height = 21'
+    '    TabOrder = 0'
+    '    Variable = ''Customer'''
+    '  end'
+    'end')
+end
+)";
+}
+
+} // namespace viewerfiles
+
+ViewerRig::ViewerRig(std::shared_ptr<IPrinterSystem> printers)
+    : FPrinters(printers ? std::move(printers) : std::make_shared<TNoPrinterSystem>()),
+      FPrintersBefore(DefaultPrinterSystem()), FFolderBefore(QDir::currentPath())
+{
+    const QString base = FSettingsDir.path();
+    const QList<QPair<QByteArray, QByteArray>> vars = {
+        {"XDG_CONFIG_HOME", (base + "/config").toUtf8()},
+        {"XDG_DATA_HOME", (base + "/data").toUtf8()},
+        {"XDG_DOCUMENTS_DIR", (base + "/documents").toUtf8()},
+        {"LUMARI_COMMON_APPDATA", (base + "/common").toUtf8()},
+    };
+    for (const auto& [name, value] : vars) {
+        FSavedEnvironment.append({name, qgetenv(name.constData())});
+        qputenv(name.constData(), value);
+    }
+    QFile::remove(ProgramIni());
+    SetDefaultPrinterSystem(FPrinters);
+    SetReportPreviewHandler([this](TvxrReport* report) {
+        ++Previews;
+        if (OnPreview)
+            OnPreview(report);
+    });
+}
+
+ViewerRig::~ViewerRig()
+{
+    // LM_SMOKE_SHOTS=<folder> keeps a picture of each test's window.
+    const QString shots = qEnvironmentVariable("LM_SMOKE_SHOTS");
+    if (!shots.isEmpty() && FForm && FForm->isVisible())
+        FForm->grab().save(shots + QStringLiteral("/viewer-") +
+                           QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                           QStringLiteral(".png"));
+    Close();
+    SetReportPreviewHandler(nullptr);
+    SetDefaultPrinterSystem(FPrintersBefore);
+    QFile::remove(ProgramIni());
+    QDir::setCurrent(FFolderBefore);
+    for (const auto& [name, value] : FSavedEnvironment) {
+        if (value.isEmpty())
+            qunsetenv(name.constData());
+        else
+            qputenv(name.constData(), value);
+    }
+}
+
+std::shared_ptr<TRecordingPrinterSystem> ViewerRig::TestPrinters()
+{
+    auto system = std::make_shared<TRecordingPrinterSystem>();
+    TTestPrinterSystem::TPrinter first;
+    first.Name = QStringLiteral("First");
+    system->AddPrinter(first);
+    TTestPrinterSystem::TPrinter second;
+    second.Name = QStringLiteral("Second");
+    second.DpiX = second.DpiY = 300;
+    system->AddPrinter(second);
+    system->SetDefaultPrinter(1);
+    return system;
+}
+
+TMainForm& ViewerRig::Start(const QStringList& arguments)
+{
+    FForm = std::make_unique<TMainForm>(arguments);
+    FForm->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+    return *FForm;
+}
+
+void ViewerRig::Close()
+{
+    if (!FForm)
+        return;
+    FForm->close();
+    FForm.reset();
+}
+
+TRecordingPrinterSystem* ViewerRig::Recorder() const
+{
+    return dynamic_cast<TRecordingPrinterSystem*>(FPrinters.get());
+}
+
+QString ViewerRig::Write(const QString& name, const QByteArray& text) const
+{
+    const QString path = File(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    return path;
+}
+
+QString ViewerRig::UserIni()
+{
+    return AppDataIniFileName(QStringLiteral("LumariReports"));
+}
+
+QString ViewerRig::ProgramIni()
+{
+    return DefaultIniFileName();
+}

@@ -1,0 +1,475 @@
+#include "viewer/FViewer.h"
+
+#include "data/connections/kinds/ConnectionKinds.h"
+#include "data/report/LumariReport.h"
+#include "engine/base/ExceptionBoundary.h"
+#include "engine/base/FileUtils.h"
+#include "engine/datasets/Variables.h"
+#include "engine/output/Printing.h"
+#include "engine/pages/Printer.h"
+#include "engine/widgets/WindowUtils.h"
+#include "platform/classes/Strings.h"
+#include "platform/core/Exceptions.h"
+#include "platform/streaming/ComponentText.h"
+#include "ui/forms/AboutBox.h"
+#include "ui/inputform/FormBridge.h"
+#include "ui/inputform/InputForm.h"
+#include "ui/inputform/InputFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kViewerAppFolder = QStringLiteral("LumariReports");
+const QString kSettingsSection = QStringLiteral("Settings");
+const QString kPrinterKey = QStringLiteral("Printer");
+
+// The hourglass for the life of a scope.
+struct TViewerWaitCursor
+{
+    TViewerWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TViewerWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TViewerWaitCursor(const TViewerWaitCursor&) = delete;
+    TViewerWaitCursor& operator=(const TViewerWaitCursor&) = delete;
+};
+
+QString ViewerUserIniFileName()
+{
+    return AppDataIniFileName(kViewerAppFolder);
+}
+
+// The internal variable that tells scripts and expressions which file runs.
+void AddReportFileVariable(TLumariReport& report, const QString& path)
+{
+    TvxrVariable* v = report.Variables()->Add();
+    v->SetName(QStringLiteral("ReportFile"));
+    v->SetPrompt(false);
+    v->Internal = true;
+    v->SetValue(Variant(path));
+}
+
+} // namespace
+
+TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
+    : QMainWindow(parent), FTitle(QStringLiteral("Lumari Reports"))
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(FTitle + QStringLiteral(" Viewer"));
+    SetReportsAppFolder(kViewerAppFolder);
+    RegisterConnections();
+    vxPrinter1 = std::make_unique<TvxPrinter>(nullptr);
+    OpenDialog1.DefaultExt = QStringLiteral("lm");
+    OpenDialog1.Filter = QStringLiteral("Lumari Reports Files (*.lm)|*.lm");
+    CreateActions();
+    CreateControls();
+    CreateMenu();
+    FCommandLine = ParseViewerCommandLine(arguments);
+    setMinimumSize(450, 350);
+    resize(605, 429 + menuBar()->sizeHint().height());
+    UpdateActions();
+}
+
+TMainForm::~TMainForm()
+{
+    ClearInputForm();
+}
+
+// ---- the window as designed -------------------------------------------------------------------
+
+void TMainForm::CreateActions()
+{
+    const auto make = [this](const char* name, const QString& caption, QStyle::StandardPixmap icon,
+                             const QKeySequence& shortcut, void (TMainForm::*execute)()) {
+        auto* a = new QAction(style()->standardIcon(icon), caption, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(shortcut);
+        if (execute)
+            connect(a, &QAction::triggered, this, GuardedSlot([this, execute] { (this->*execute)(); }));
+        return a;
+    };
+    acOpen = make("acOpen", QStringLiteral("&Open"), QStyle::SP_DialogOpenButton, QKeySequence(Qt::CTRL | Qt::Key_O),
+                  &TMainForm::acOpenExecute);
+    acPreview = make("acPreview", QStringLiteral("Pre&view"), QStyle::SP_FileDialogContentsView, QKeySequence(),
+                     &TMainForm::acPreviewExecute);
+    acPrint = make("acPrint", QStringLiteral("&Print"), QStyle::SP_DialogSaveButton, QKeySequence(Qt::CTRL | Qt::Key_P),
+                   &TMainForm::acPrintExecute);
+    // The export has no command of its own yet: nothing reaches it.
+    acExport = make("acExport", QStringLiteral("&Export"), QStyle::SP_DriveFDIcon, QKeySequence(), nullptr);
+    acExport->setEnabled(false);
+    acExport->setVisible(false);
+    acExit = make("acExit", QStringLiteral("E&xit"), QStyle::SP_DialogCloseButton, QKeySequence(), nullptr);
+    connect(acExit, &QAction::triggered, this, &QWidget::close);
+    acAbout = make("acAbout", QStringLiteral("&About"), QStyle::SP_MessageBoxInformation, QKeySequence(),
+                   &TMainForm::acAboutExecute);
+    acHelp = make("acHelp", QStringLiteral("&Help"), QStyle::SP_DialogHelpButton, QKeySequence(), nullptr);
+    acOpen->setToolTip(QStringLiteral("Open a report"));
+    acPreview->setToolTip(QStringLiteral("Preview the report"));
+    acPrint->setToolTip(QStringLiteral("Print the report on the chosen printer"));
+}
+
+void TMainForm::CreateControls()
+{
+    ToolBar1 = addToolBar(QStringLiteral("ToolBar1"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setIconSize(QSize(24, 24));
+    ToolBar1->toggleViewAction()->setEnabled(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    const auto button = [this](QAction* action, const char* name) {
+        ToolBar1->addAction(action);
+        auto* b = qobject_cast<QToolButton*>(ToolBar1->widgetForAction(action));
+        b->setObjectName(QString::fromLatin1(name));
+        b->setFixedSize(32, 32);
+        return b;
+    };
+    btnOpen = button(acOpen, "btnOpen");
+    ToolBar1->addSeparator();
+    btnPreview = button(acPreview, "btnPreview");
+    btnPrint = button(acPrint, "btnPrint");
+    ToolBar1->addSeparator();
+    btnExport = button(acExport, "btnExport");
+
+    Panel5 = new QWidget(ToolBar1);
+    Panel5->setObjectName(QStringLiteral("Panel5"));
+    auto* printerRow = new QHBoxLayout(Panel5);
+    printerRow->setContentsMargins(8, 0, 0, 0);
+    ePrinter = new QComboBox(Panel5);
+    ePrinter->setObjectName(QStringLiteral("ePrinter"));
+    ePrinter->setEditable(false);
+    ePrinter->setFixedWidth(342);
+    ePrinter->setToolTip(QStringLiteral("Printer"));
+    printerRow->addWidget(ePrinter);
+    printerRow->addStretch();
+    ToolBar1->addWidget(Panel5);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("Client"));
+    auto* column = new QVBoxLayout(client);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    Panel1 = new QWidget(client);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(101);
+    auto* head = new QVBoxLayout(Panel1);
+    head->setContentsMargins(8, 8, 8, 8);
+    head->setSpacing(0);
+    lblFile = new QLabel(Panel1);
+    lblFile->setObjectName(QStringLiteral("lblFile"));
+    QFont bold = lblFile->font();
+    bold.setBold(true);
+    lblFile->setFont(bold);
+    lblFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Panel3 = new QWidget(Panel1);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setFixedHeight(6);
+    eDescription = new QPlainTextEdit(Panel1);
+    eDescription->setObjectName(QStringLiteral("eDescription"));
+    eDescription->setReadOnly(true);
+    eDescription->setFrameShape(QFrame::NoFrame);
+    eDescription->setFocusPolicy(Qt::NoFocus);
+    QPalette face = eDescription->palette();
+    face.setColor(QPalette::Base, face.color(QPalette::Button));
+    eDescription->setPalette(face);
+    head->addWidget(lblFile);
+    head->addWidget(Panel3);
+    head->addWidget(eDescription, 1);
+
+    Panel4 = new QFrame(client);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    Panel4->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel4->setLineWidth(1);
+    auto* inner = new QVBoxLayout(Panel4);
+    inner->setContentsMargins(0, 0, 0, 0);
+    FInputFrame = new TInputFrame(Panel4);
+    FInputFrame->setObjectName(QStringLiteral("InputFrame"));
+    inner->addWidget(FInputFrame);
+    FInputFrame->hide();
+
+    column->addWidget(Panel1);
+    column->addWidget(Panel4, 1);
+    setCentralWidget(client);
+}
+
+void TMainForm::CreateMenu()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    file->addAction(acOpen);
+    file->addSeparator();
+    file->addAction(acPreview);
+    file->addAction(acPrint);
+    file->addSeparator();
+    file->addAction(acExit);
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    help->addAction(acAbout);
+}
+
+// ---- life of the window -----------------------------------------------------------------------
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    if (!FShown) {
+        FShown = true;
+        Guarded([this] { FormShow(); });
+    }
+    QMainWindow::showEvent(event);
+}
+
+void TMainForm::FormShow()
+{
+    LoadFormPlacementFromIni(this, DefaultIniFileName());
+    FillPrinters();
+    UpdateActions();
+    RunCommandLine();
+}
+
+void TMainForm::RunCommandLine()
+{
+    if (FCommandLine.ReportFile.isEmpty())
+        return;
+    OpenReport(FCommandLine.ReportFile);
+    ApplyCommandLineVariables(FCommandLine, *FReport);
+    LoadInputValues();
+    if (FCommandLine.PreviewAndClose) {
+        // The preview is modal: it runs once the window is on the screen.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (Guarded([this] { acPreviewExecute(); }))
+                    close();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    Guarded([this] { FormClose(); });
+    QMainWindow::closeEvent(event);
+}
+
+void TMainForm::FormClose()
+{
+    QDir().mkpath(AppDataPath(kViewerAppFolder));
+    IniWriteString(ViewerUserIniFileName(), kSettingsSection, kPrinterKey, ePrinter->currentText());
+    SaveFormPlacementToIni(this, DefaultIniFileName());
+}
+
+void TMainForm::FillPrinters()
+{
+    // An empty list is a normal start: preview measures pages without a
+    // printer, and only Print asks for one.
+    ePrinter->clear();
+    ePrinter->addItems(vxPrinter1->GetPrinters()->ToStringList());
+    const QString saved = IniReadString(ViewerUserIniFileName(), kSettingsSection, kPrinterKey, QString());
+    int index = saved.isEmpty() ? -1 : ePrinter->findText(saved, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (index < 0) {
+        vxPrinter1->SetPrinterIndex(-1);
+        index = vxPrinter1->PrinterIndex() >= 0 ? ePrinter->findText(vxPrinter1->GetPrinterName()) : -1;
+    }
+    if (index < 0 && ePrinter->count() > 0)
+        index = 0;
+    ePrinter->setCurrentIndex(index);
+}
+
+void TMainForm::UpdateActions()
+{
+    const bool haveReport = !FFileName.isEmpty();
+    acPreview->setEnabled(haveReport);
+    acPrint->setEnabled(haveReport);
+}
+
+// ---- opening a report -------------------------------------------------------------------------
+
+void TMainForm::acOpenExecute()
+{
+    ePrinter->setFocus();
+    QString name;
+    if (!DialogProvider().OpenFileName(OpenDialog1, name))
+        return;
+    OpenReport(QFileInfo(name).absoluteFilePath());
+    if (!FInputForm && FInputFrame->isVisibleTo(this))
+        FInputFrame->EditFocusedRow();
+}
+
+void TMainForm::OpenReport(const QString& path)
+{
+    ePrinter->setFocus();
+    TViewerWaitCursor wait;
+    TLumariReport* previous = FReport.get();
+    const QString previousFolder = QDir::currentPath();
+    std::unique_ptr<TLumariReport> report;
+    std::unique_ptr<TComponent> formOwner;
+    TForm* form = nullptr;
+    try {
+        TStringList lines;
+        lines.LoadFromFile(path);
+        QDir::setCurrent(QFileInfo(path).absolutePath());
+        report = std::make_unique<TLumariReport>(nullptr);
+        report->SetName(QStringLiteral("Report1"));
+        LoadComponentFromStrings(report.get(), lines);
+        formOwner = std::make_unique<TComponent>(nullptr);
+        form = CreateInputForm(formOwner.get(), report.get());
+    } catch (const EAbort&) {
+        formOwner.reset();
+        report.reset();
+        QDir::setCurrent(previousFolder);
+        SetLastLumariReport(previous);
+        throw;
+    } catch (const std::exception& e) {
+        formOwner.reset();
+        report.reset();
+        QDir::setCurrent(previousFolder);
+        SetLastLumariReport(previous);
+        const QString reason = dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).Message()
+                                                                   : QString::fromLocal8Bit(e.what());
+        throw Exception(QStringLiteral("Cannot open the report %1.\n%2").arg(QDir::toNativeSeparators(path), reason));
+    }
+
+    // From here on the new report is the window's.
+    ClearInputForm();
+    FInputFrame->ClearRows();
+    FInputFrame->hide();
+    FReport = std::move(report);
+    SetLastLumariReport(FReport.get());
+    FReport->SetReportName(QFileInfo(path).fileName());
+    AddReportFileVariable(*FReport, path);
+    FFileName = path;
+    if (form) {
+        ShowInputForm(std::move(formOwner), form);
+    } else if (HasPromptedVariables(FReport.get())) {
+        FInputFrame->show();
+        FillInputGrid(FReport.get(), *FInputFrame);
+    }
+    lblFile->setText(QDir::toNativeSeparators(path));
+    eDescription->setPlainText(FReport->Description());
+    UpdateActions();
+}
+
+void TMainForm::ClearInputForm()
+{
+    // The peers go before the controls they show.
+    delete FInputFormHost;
+    FInputFormHost = nullptr;
+    FInputForm = nullptr;
+    FInputFormOwner.reset();
+}
+
+void TMainForm::ShowInputForm(std::unique_ptr<TComponent> owner, TForm* form)
+{
+    FInputFormOwner = std::move(owner);
+    FInputForm = form;
+    FInputFormHost = new QWidget(Panel4);
+    FInputFormHost->setObjectName(QStringLiteral("InputFormHost"));
+    new TFormBridge(form, FInputFormHost);
+    FInputFormHost->move(0, 0);
+    FInputFormHost->show();
+    SizeToInputForm();
+    LoadInputForm(FReport.get(), FInputForm);
+}
+
+void TMainForm::SizeToInputForm()
+{
+    // The window's client area takes the form's width, and the form's
+    // height below the tool bar and the file panel.
+    if (QLayout* l = centralWidget()->layout())
+        l->activate();
+    layout()->activate();
+    const int panelTop = Panel4->mapTo(this, QPoint(0, 0)).y();
+    resize(FInputForm->Width(), panelTop + FInputForm->Height());
+}
+
+void TMainForm::LoadInputValues()
+{
+    if (FInputForm)
+        LoadInputForm(FReport.get(), FInputForm);
+    else if (FInputFrame->isVisibleTo(this))
+        FillInputGrid(FReport.get(), *FInputFrame);
+}
+
+// ---- running the report -----------------------------------------------------------------------
+
+void TMainForm::PrepareRun(bool printing)
+{
+    if (FInputForm) {
+        ValidateInputForm(FInputForm);
+        ApplyInputForm(FReport.get(), FInputForm);
+    } else if (FInputFrame->isVisibleTo(this)) {
+        FInputFrame->EndEditing();
+        ApplyInputGrid(FReport.get(), *FInputFrame);
+    }
+    FReport->OpenDatasets();
+    // Without printers the preview measures pages in the screen's
+    // resolution; printing needs the printer (and says so when the list is
+    // empty).
+    if (printing || ePrinter->count() > 0)
+        SelectPrinterByName(*FReport->Printer(), ePrinter->currentText());
+}
+
+void TMainForm::acPreviewExecute()
+{
+    if (!FReport)
+        return;
+    TLumariReport* report = FReport.get();
+    {
+        // The hourglass while the report runs; the preview window that
+        // follows has the normal cursor.
+        TViewerWaitCursor wait;
+        PrepareRun(false);
+        if (!report->IsDocumentOpen()) {
+            try {
+                report->PrepareReport();
+            } catch (...) {
+                if (report->IsDocumentOpen())
+                    report->Printer()->EndDoc();
+                throw;
+            }
+        }
+    }
+    report->Preview();
+}
+
+void TMainForm::acPrintExecute()
+{
+    if (!FReport)
+        return;
+    TLumariReport* report = FReport.get();
+    TViewerWaitCursor wait;
+    PrepareRun(true);
+    TvxPrinter* pages = report->Printer();
+    try {
+        if (!report->IsDocumentOpen())
+            report->PrepareReport();
+        if (report->IsDocumentOpen())
+            pages->EndDoc();
+    } catch (...) {
+        if (report->IsDocumentOpen())
+            pages->EndDoc();
+        throw;
+    }
+    pages->SetPagesToPrint(QString());
+    Print(*pages);
+}
+
+void TMainForm::acAboutExecute()
+{
+    ShowAboutBox(FTitle + QStringLiteral(" Viewer"), QStringLiteral("https://lumarireports.example/"),
+                 QStringLiteral("Lumari Reports on the web"), QStringLiteral("support@lumarireports.example"));
+}
