@@ -13,6 +13,7 @@
 #include "platform/streaming/ComponentText.h"
 #include "ui/forms/AboutBox.h"
 #include "ui/inputform/FormBridge.h"
+#include "ui/inputform/InputControls.h"
 #include "ui/inputform/InputForm.h"
 #include "ui/inputform/InputFrame.h"
 
@@ -62,15 +63,38 @@ void AddReportFileVariable(TLumariReport& report, const QString& path)
     v->SetValue(Variant(path));
 }
 
+// The print picture of the preview's tool bar, so both print alike.
+QIcon PrintIcon()
+{
+    return QIcon(QStringLiteral(":/preview/icons/print.svg"));
+}
+
+// Runs the report into its page store unless a document is open there; a
+// run that fails ends the document it began, so the next one starts afresh.
+void PrepareUnlessOpen(TvxrReport& report)
+{
+    if (report.IsDocumentOpen())
+        return;
+    try {
+        report.PrepareReport();
+    } catch (...) {
+        if (report.IsDocumentOpen())
+            report.Printer()->EndDoc();
+        throw;
+    }
+}
+
 } // namespace
 
 TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
-    : QMainWindow(parent), FTitle(QStringLiteral("Lumari Reports"))
+    : QMainWindow(parent)
+    , FTitle(QStringLiteral("Lumari Reports"))
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(FTitle + QStringLiteral(" Viewer"));
     SetReportsAppFolder(kViewerAppFolder);
     RegisterConnections();
+    RegisterInputControls(); // the classes of designed input forms
     vxPrinter1 = std::make_unique<TvxPrinter>(nullptr);
     OpenDialog1.DefaultExt = QStringLiteral("lm");
     OpenDialog1.Filter = QStringLiteral("Lumari Reports Files (*.lm)|*.lm");
@@ -85,37 +109,46 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
 
 TMainForm::~TMainForm()
 {
+    // The grid and the form show the report's variables: both let go of
+    // them before the report is freed.
+    FInputFrame->ClearRows();
     ClearInputForm();
+    FReport.reset();
 }
 
 // ---- the window as designed -------------------------------------------------------------------
 
 void TMainForm::CreateActions()
 {
-    const auto make = [this](const char* name, const QString& caption, QStyle::StandardPixmap icon,
-                             const QKeySequence& shortcut, void (TMainForm::*execute)()) {
-        auto* a = new QAction(style()->standardIcon(icon), caption, this);
+    Q_INIT_RESOURCE(preview_icons);
+    const auto make = [this](const char* name, const QString& caption, const QIcon& icon,
+                          const QKeySequence& shortcut, void (TMainForm::*execute)()) {
+        auto* a = new QAction(icon, caption, this);
         a->setObjectName(QString::fromLatin1(name));
         a->setShortcut(shortcut);
         if (execute)
             connect(a, &QAction::triggered, this, GuardedSlot([this, execute] { (this->*execute)(); }));
         return a;
     };
-    acOpen = make("acOpen", QStringLiteral("&Open"), QStyle::SP_DialogOpenButton, QKeySequence(Qt::CTRL | Qt::Key_O),
-                  &TMainForm::acOpenExecute);
-    acPreview = make("acPreview", QStringLiteral("Pre&view"), QStyle::SP_FileDialogContentsView, QKeySequence(),
-                     &TMainForm::acPreviewExecute);
-    acPrint = make("acPrint", QStringLiteral("&Print"), QStyle::SP_DialogSaveButton, QKeySequence(Qt::CTRL | Qt::Key_P),
-                   &TMainForm::acPrintExecute);
+    acOpen = make("acOpen", QStringLiteral("&Open"), style()->standardIcon(QStyle::SP_DialogOpenButton),
+        QKeySequence(Qt::CTRL | Qt::Key_O), &TMainForm::acOpenExecute);
+    acPreview = make("acPreview", QStringLiteral("Pre&view"),
+        style()->standardIcon(QStyle::SP_FileDialogContentsView), QKeySequence(),
+        &TMainForm::acPreviewExecute);
+    acPrint = make("acPrint", QStringLiteral("&Print"), PrintIcon(), QKeySequence(Qt::CTRL | Qt::Key_P),
+        &TMainForm::acPrintExecute);
     // The export has no command of its own yet: nothing reaches it.
-    acExport = make("acExport", QStringLiteral("&Export"), QStyle::SP_DriveFDIcon, QKeySequence(), nullptr);
+    acExport = make("acExport", QStringLiteral("&Export"), style()->standardIcon(QStyle::SP_DriveFDIcon),
+        QKeySequence(), nullptr);
     acExport->setEnabled(false);
     acExport->setVisible(false);
-    acExit = make("acExit", QStringLiteral("E&xit"), QStyle::SP_DialogCloseButton, QKeySequence(), nullptr);
+    acExit = make("acExit", QStringLiteral("E&xit"), style()->standardIcon(QStyle::SP_DialogCloseButton),
+        QKeySequence(), nullptr);
     connect(acExit, &QAction::triggered, this, &QWidget::close);
-    acAbout = make("acAbout", QStringLiteral("&About"), QStyle::SP_MessageBoxInformation, QKeySequence(),
-                   &TMainForm::acAboutExecute);
-    acHelp = make("acHelp", QStringLiteral("&Help"), QStyle::SP_DialogHelpButton, QKeySequence(), nullptr);
+    acAbout = make("acAbout", QStringLiteral("&About"),
+        style()->standardIcon(QStyle::SP_MessageBoxInformation), QKeySequence(), &TMainForm::acAboutExecute);
+    acHelp = make("acHelp", QStringLiteral("&Help"), style()->standardIcon(QStyle::SP_DialogHelpButton),
+        QKeySequence(), nullptr);
     acOpen->setToolTip(QStringLiteral("Open a report"));
     acPreview->setToolTip(QStringLiteral("Preview the report"));
     acPrint->setToolTip(QStringLiteral("Print the report on the chosen printer"));
@@ -279,7 +312,8 @@ void TMainForm::FillPrinters()
     ePrinter->clear();
     ePrinter->addItems(vxPrinter1->GetPrinters()->ToStringList());
     const QString saved = IniReadString(ViewerUserIniFileName(), kSettingsSection, kPrinterKey, QString());
-    int index = saved.isEmpty() ? -1 : ePrinter->findText(saved, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    int index
+        = saved.isEmpty() ? -1 : ePrinter->findText(saved, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     if (index < 0) {
         vxPrinter1->SetPrinterIndex(-1);
         index = vxPrinter1->PrinterIndex() >= 0 ? ePrinter->findText(vxPrinter1->GetPrinterName()) : -1;
@@ -339,8 +373,9 @@ void TMainForm::OpenReport(const QString& path)
         QDir::setCurrent(previousFolder);
         SetLastLumariReport(previous);
         const QString reason = dynamic_cast<const Exception*>(&e) ? static_cast<const Exception&>(e).Message()
-                                                                   : QString::fromLocal8Bit(e.what());
-        throw Exception(QStringLiteral("Cannot open the report %1.\n%2").arg(QDir::toNativeSeparators(path), reason));
+                                                                  : QString::fromLocal8Bit(e.what());
+        throw Exception(
+            QStringLiteral("Cannot open the report %1.\n%2").arg(QDir::toNativeSeparators(path), reason));
     }
 
     // From here on the new report is the window's.
@@ -427,43 +462,26 @@ void TMainForm::acPreviewExecute()
 {
     if (!FReport)
         return;
-    TLumariReport* report = FReport.get();
     {
         // The hourglass while the report runs; the preview window that
         // follows has the normal cursor.
         TViewerWaitCursor wait;
         PrepareRun(false);
-        if (!report->IsDocumentOpen()) {
-            try {
-                report->PrepareReport();
-            } catch (...) {
-                if (report->IsDocumentOpen())
-                    report->Printer()->EndDoc();
-                throw;
-            }
-        }
+        PrepareUnlessOpen(*FReport);
     }
-    report->Preview();
+    FReport->Preview();
 }
 
 void TMainForm::acPrintExecute()
 {
     if (!FReport)
         return;
-    TLumariReport* report = FReport.get();
     TViewerWaitCursor wait;
     PrepareRun(true);
-    TvxPrinter* pages = report->Printer();
-    try {
-        if (!report->IsDocumentOpen())
-            report->PrepareReport();
-        if (report->IsDocumentOpen())
-            pages->EndDoc();
-    } catch (...) {
-        if (report->IsDocumentOpen())
-            pages->EndDoc();
-        throw;
-    }
+    PrepareUnlessOpen(*FReport);
+    TvxPrinter* pages = FReport->Printer();
+    if (FReport->IsDocumentOpen())
+        pages->EndDoc();
     pages->SetPagesToPrint(QString());
     Print(*pages);
 }
@@ -471,5 +489,5 @@ void TMainForm::acPrintExecute()
 void TMainForm::acAboutExecute()
 {
     ShowAboutBox(FTitle + QStringLiteral(" Viewer"), QStringLiteral("https://lumarireports.example/"),
-                 QStringLiteral("Lumari Reports on the web"), QStringLiteral("support@lumarireports.example"));
+        QStringLiteral("Lumari Reports on the web"), QStringLiteral("support@lumarireports.example"));
 }

@@ -13,7 +13,6 @@
 #include "viewer/ViewerCommandLine.h"
 
 #include <QMainWindow>
-
 #include <memory>
 
 class QAction;

@@ -7,7 +7,6 @@
 #include "viewer/FViewer.h"
 
 #include <QStringList>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,15 +32,16 @@ int main(int argc, char** argv)
 
     if (!DisplayAvailable()) {
         std::fprintf(stderr, "LumariReportsViewer: no display to show the window on.\n");
-        std::printf("Usage: LumariReportsViewer [<report file> [P] [<name>=<value>]...]\n"
-                    "       LumariReportsViewer /lm=<report file> /pdf=<PDF file> [/var:<name>=<value>]... [/log]\n");
+        std::printf(
+            "Usage: LumariReportsViewer [<report file> [P] [<name>=<value>]...]\n"
+            "       LumariReportsViewer /lm=<report file> /pdf=<PDF file> [/var:<name>=<value>]... [/log]\n");
         return 1;
     }
 
     TvxApplication app(argc, argv);
     TvxApplication::setApplicationName(QStringLiteral("Lumari Reports Viewer"));
     InstallReportServices();
-    InstallReportWindows();   // the system's printers, the preview and the boxes
+    InstallReportWindows(); // the system's printers, the preview and the boxes
     int result = 0;
     {
         QStringList arguments = QCoreApplication::arguments();

@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,7 +16,7 @@ using TVars = std::vector<std::pair<QString, QString>>;
 struct TCommandLineCase
 {
     const char* What;
-    QStringList Params;   // "<file>" stands for an existing report file
+    QStringList Params; // "<file>" stands for an existing report file
     bool Opens;
     bool Preview;
     TVars Variables;
@@ -39,15 +38,15 @@ TEST(ViewerCommandLine, ParsesTheReportThePreviewSwitchAndVariables)
         {"p in lower case", {F, QStringLiteral("p")}, true, true, {}},
         {"blanks around the sign", {F, QStringLiteral("Customer = 42")}, true, false, {{"Customer", "42"}}},
         {"value keeps inner blanks and later signs", {F, QStringLiteral("Where= a = b ")}, true, false,
-         {{"Where", "a = b"}}},
+            {{"Where", "a = b"}}},
         {"no name", {F, QStringLiteral("=5")}, true, false, {{"", "5"}}},
         {"empty value", {F, QStringLiteral("City=")}, true, false, {{"City", ""}}},
-        {"order kept, others ignored", {F, QStringLiteral("A=1"), QStringLiteral("Px"), QStringLiteral("P"),
-                                        QStringLiteral("B=2")},
-         true, true, {{"A", "1"}, {"B", "2"}}},
-        {"missing first file: all ignored", {dir.filePath(QStringLiteral("gone.lm")), QStringLiteral("P"),
-                                             QStringLiteral("A=1")},
-         false, false, {}},
+        {"order kept, others ignored",
+            {F, QStringLiteral("A=1"), QStringLiteral("Px"), QStringLiteral("P"), QStringLiteral("B=2")},
+            true, true, {{"A", "1"}, {"B", "2"}}},
+        {"missing first file: all ignored",
+            {dir.filePath(QStringLiteral("gone.lm")), QStringLiteral("P"), QStringLiteral("A=1")}, false,
+            false, {}},
         {"a folder is no report", {dir.path(), QStringLiteral("P")}, false, false, {}},
     };
     for (const TCommandLineCase& c : cases) {

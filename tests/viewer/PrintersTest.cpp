@@ -1,19 +1,17 @@
 // The printer list of the viewer: the saved choice, the fall-back to the
 // default printer, a start without printers, and Print on the chosen one.
 
-#include "tests/viewer/ViewerRig.h"
-
 #include "engine/base/FileUtils.h"
 #include "engine/pages/Printer.h"
 #include "engine/pages/PrinterSystem.h"
 #include "engine/report/Report.h"
 #include "platform/emf/Metafile.h"
+#include "tests/viewer/ViewerRig.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QTest>
 #include <QToolButton>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -31,8 +29,8 @@ TEST(ViewerPrinters, TheSavedPrinterIsChosenElseTheDefaultElseTheFirst)
     struct TCase
     {
         const char* What;
-        QString Saved;   // empty: no ini value
-        int Default;     // index of the default printer; -1: none
+        QString Saved; // empty: no ini value
+        int Default; // index of the default printer; -1: none
         QString Chosen;
     };
     const std::vector<TCase> cases = {
@@ -48,9 +46,10 @@ TEST(ViewerPrinters, TheSavedPrinterIsChosenElseTheDefaultElseTheFirst)
         printers->SetDefaultPrinter(c.Default);
         ViewerRig rig(printers);
         if (!c.Saved.isEmpty())
-            IniWriteString(ViewerRig::UserIni(), QStringLiteral("Settings"), QStringLiteral("Printer"), c.Saved);
+            IniWriteString(
+                ViewerRig::UserIni(), QStringLiteral("Settings"), QStringLiteral("Printer"), c.Saved);
         TMainForm& form = rig.Start();
-        EXPECT_EQ(Items(form.ePrinter), (QStringList{QStringLiteral("First"), QStringLiteral("Second")}));
+        EXPECT_EQ(Items(form.ePrinter), (QStringList {QStringLiteral("First"), QStringLiteral("Second")}));
         EXPECT_EQ(form.ePrinter->currentText(), c.Chosen);
     }
 }
@@ -94,8 +93,9 @@ TEST(ViewerPrinters, APrinterThatVanishedStopsPreviewAndPrintWithItsName)
     form.ePrinter->setItemText(form.ePrinter->currentIndex(), QStringLiteral("Unplugged"));
     QTest::mouseClick(form.btnPreview, Qt::LeftButton);
     QTest::mouseClick(form.btnPrint, Qt::LeftButton);
-    EXPECT_EQ(rig.Messages().Errors(), (QStringList{QStringLiteral("Can't find printer Unplugged"),
-                                                   QStringLiteral("Can't find printer Unplugged")}));
+    EXPECT_EQ(rig.Messages().Errors(),
+        (QStringList {
+            QStringLiteral("Can't find printer Unplugged"), QStringLiteral("Can't find printer Unplugged")}));
     EXPECT_EQ(rig.Previews, 0);
     EXPECT_TRUE(printers->Jobs().empty());
 }
@@ -120,13 +120,13 @@ TEST(ViewerPrinters, WithoutPrintersTheViewerStartsAndPreviewsButDoesNotPrint)
     EXPECT_TRUE(rig.Messages().Messages().empty());
 
     QTest::mouseClick(form.btnPrint, Qt::LeftButton);
-    EXPECT_EQ(rig.Messages().Errors(), QStringList{QStringLiteral("Can't find printer ")});
+    EXPECT_EQ(rig.Messages().Errors(), QStringList {QStringLiteral("Can't find printer ")});
 
     // Closing writes an empty choice; the next start is just as fine.
     rig.Close();
     EXPECT_EQ(IniReadString(ViewerRig::UserIni(), QStringLiteral("Settings"), QStringLiteral("Printer"),
-                            QStringLiteral("<none>")),
-              QString());
+                  QStringLiteral("<none>")),
+        QString());
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 namespace viewerfiles {
@@ -47,12 +46,19 @@ const char* const TwoPages = R"(  Page.Strings = (
     'end')
 )";
 
+// A report of the two pages with its variables (the items of the
+// collection), its description and what follows it.
+QByteArray ReportText(const char* variables, const char* description, const char* rest = "")
+{
+    return QByteArray("object Report: TLumariReport\n  Variables = <") + variables + ">\n" + TwoPages
+        + "  Description = '" + description + "'\n" + rest + "end\n";
+}
+
 } // namespace
 
 QByteArray PromptReport()
 {
-    return QByteArray(R"(object Report: TLumariReport
-  Variables = <
+    return ReportText(R"(
     item
       Name = 'Customer'
       Value = 'Nobody'
@@ -61,36 +67,29 @@ QByteArray PromptReport()
       Name = 'Hidden'
       Value = 'x'
       Prompt = False
-    end>
-)") + TwoPages + R"(  Description = 'Customer summary on two pages'
-end
-)";
+    end)",
+        "Customer summary on two pages");
 }
 
 QByteArray PlainReport()
 {
-    return QByteArray(R"(object Report: TLumariReport
-  Variables = <
+    return ReportText(R"(
     item
       Name = 'Customer'
       Value = 'Fixed'
       Prompt = False
-    end>
-)") + TwoPages + R"(  Description = 'Nothing to ask'
-end
-)";
+    end)",
+        "Nothing to ask");
 }
 
 QByteArray FormReport()
 {
-    return QByteArray(R"(object Report: TLumariReport
-  Variables = <
+    return ReportText(R"(
     item
       Name = 'Customer'
       Value = 'Initial'
-    end>
-)") + TwoPages + R"(  Description = 'Asks in its own form'
-  InputForm.Strings = (
+    end)",
+        "Asks in its own form", R"(  InputForm.Strings = (
     'object Form1: TForm'
     '  Left = 0'
     '  Top = 0'
@@ -124,15 +123,15 @@ QByteArray FormReport()
     '    Variable = ''Customer'''
     '  end'
     'end')
-end
-)";
+)");
 }
 
 } // namespace viewerfiles
 
 ViewerRig::ViewerRig(std::shared_ptr<IPrinterSystem> printers)
-    : FPrinters(printers ? std::move(printers) : std::make_shared<TNoPrinterSystem>()),
-      FPrintersBefore(DefaultPrinterSystem()), FFolderBefore(QDir::currentPath())
+    : FPrinters(printers ? std::move(printers) : std::make_shared<TNoPrinterSystem>())
+    , FPrintersBefore(DefaultPrinterSystem())
+    , FFolderBefore(QDir::currentPath())
 {
     const QString base = FSettingsDir.path();
     const QList<QPair<QByteArray, QByteArray>> vars = {
@@ -159,9 +158,9 @@ ViewerRig::~ViewerRig()
     // LM_SMOKE_SHOTS=<folder> keeps a picture of each test's window.
     const QString shots = qEnvironmentVariable("LM_SMOKE_SHOTS");
     if (!shots.isEmpty() && FForm && FForm->isVisible())
-        FForm->grab().save(shots + QStringLiteral("/viewer-") +
-                           QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                           QStringLiteral(".png"));
+        FForm->grab().save(shots + QStringLiteral("/viewer-")
+            + QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name())
+            + QStringLiteral(".png"));
     Close();
     SetReportPreviewHandler(nullptr);
     SetDefaultPrinterSystem(FPrintersBefore);
@@ -189,11 +188,12 @@ std::shared_ptr<TRecordingPrinterSystem> ViewerRig::TestPrinters()
     return system;
 }
 
-TMainForm& ViewerRig::Start(const QStringList& arguments)
+TMainForm& ViewerRig::Start(const QStringList& arguments, bool waitExposed)
 {
     FForm = std::make_unique<TMainForm>(arguments);
     FForm->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
+    if (waitExposed)
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(FForm.get()));
     return *FForm;
 }
 

@@ -13,7 +13,6 @@
 #include <QPair>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <functional>
 #include <memory>
 
@@ -41,8 +40,9 @@ public:
 
     static std::shared_ptr<TRecordingPrinterSystem> TestPrinters();
 
-    // Creates and shows the main window with those parameters.
-    TMainForm& Start(const QStringList& arguments = QStringList());
+    // Creates and shows the main window with those parameters (and waits
+    // until it is on the screen unless told not to).
+    TMainForm& Start(const QStringList& arguments = QStringList(), bool waitExposed = true);
     TMainForm& Form() { return *FForm; }
     bool Started() const { return bool(FForm); }
     void Close();

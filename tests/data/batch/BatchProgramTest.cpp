@@ -300,10 +300,11 @@ TEST_F(BatchRig, NoDisplayIsNeededAndWithoutSwitchesNoExportRuns)
     EXPECT_TRUE(QFile::exists(Pdf()));
 
     QFile::remove(Pdf());
-    // Without both switches the designer opens its window; the viewer still
-    // prints its usage.
-    const TRun usage = Run({PdfArg(Pdf()), QStringLiteral("/log")}, QStringLiteral("LumariReportsViewer"));
-    EXPECT_EQ(usage.ExitCode, 0);
+    // Without both switches the programs open their windows; with no
+    // display to show one on, the viewer prints its usage instead.
+    const TRun usage = Run({PdfArg(Pdf()), QStringLiteral("/log")}, QStringLiteral("LumariReportsViewer"), env);
+    EXPECT_EQ(usage.ExitCode, 1);
+    EXPECT_TRUE(usage.Err.contains(QStringLiteral("no display"))) << usage.Err.toStdString();
     EXPECT_TRUE(usage.Out.contains(QStringLiteral("/lm=")));
     EXPECT_FALSE(QFile::exists(Pdf()));
     EXPECT_FALSE(QFile::exists(LogFile()));

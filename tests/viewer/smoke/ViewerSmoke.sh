@@ -31,34 +31,8 @@ sqlite3 "$SAMPLE/sample.db" < "$EXAMPLES/data/sample.sql"
 REPORT=$SAMPLE/orders.lm
 PDF=$WORK/filtered.pdf
 
-check() {   # check <condition result> <what>
-    if [ "$1" = 0 ]; then echo "ok   $2"; else echo "FAIL $2"; FAILURES=$((FAILURES + 1)); fi
-}
-
-# Waits for a visible window whose name matches; prints its id.
-wait_window() {
-    for _ in $(seq 1 100); do
-        local id
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-        if [ -n "$id" ]; then echo "$id"; return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-
-wait_gone() {
-    for _ in $(seq 1 100); do
-        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-keys() {   # keys <window> <key>...
-    local w=$1; shift
-    xdotool windowfocus --sync "$w" key --clearmodifiers "$@"
-    sleep 0.3
-}
+# check, wait_window, wait_gone, click, keys
+source "$(dirname "$0")/../../support/XdotoolSteps.sh"
 
 type_text() {   # type_text <window> <text>
     xdotool windowfocus --sync "$1" type --delay 20 "$2"
