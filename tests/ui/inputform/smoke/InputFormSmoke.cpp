@@ -5,17 +5,21 @@
 // with Enter; OK writes the variables back. Then a report without a form:
 // its variables are typed into the grid. Keys and clicks are real (xdotool);
 // each step runs on a timer inside whichever dialog is modal then. A
-// watchdog ends a hanging run with a failure.
+// watchdog ends a hanging run with a failure. The report then exports a PDF
+// that shows the values the form set.
 //
 // LM_SMOKE_SHOTS=<folder> also saves pictures of the dialogs.
 
 #include "tests/support/SmokeRun.h"
 #include "tests/support/XdoTool.h"
+#include "tests/platform/pdf/PdfTools.h"
 #include "tests/ui/grid/GridDb.h"
 #include "tests/ui/validators/ValidatorTestSupport.h"
 
 #include "data/connections/kinds/ConnectionKinds.h"
 #include "data/report/LumariReport.h"
+#include "engine/output/ReportExport.h"
+#include "engine/pages/Printer.h"
 #include "engine/datasets/Variables.h"
 #include "platform/classes/Strings.h"
 #include "platform/dataset/DataSet.h"
@@ -33,6 +37,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -119,6 +124,28 @@ TvxrVariable* addVariable(TLumariReport& report, const QString& name, TvxrVariab
     v->SetPrompt(true);
     return v;
 }
+
+// A page that prints the variables the form set.
+const char* const kPage = R"(object Form1: TForm
+  object vxrPage1: TvxrPage
+    PageSettings.PageSize = psA4
+    object Band1: TvxrBand
+      MMHeight = 400
+      object Year1: TvxrVarLabel
+        Variable = 'Year'
+      end
+      object City1: TvxrVarLabel
+        MMLeft = 400
+        Variable = 'City'
+      end
+      object Customer1: TvxrVarLabel
+        MMLeft = 800
+        Variable = 'Customer'
+      end
+    end
+  end
+end
+)";
 
 const char* const kForm = R"(object Form1: TForm
   Left = 0
@@ -283,6 +310,16 @@ int main(int argc, char** argv)
     check(since->GetValue().toDateTime() == EncodeDate(2024, 3, 16), "Since moved a day: " + since->StoredValue().toString());
     check(city->StoredValue().toString() == "Praha", "City is Praha: " + city->StoredValue().toString());
     check(customer->StoredValue().toString() == "3", "Customer is 3: " + customer->StoredValue().toString());
+
+    // The report prints what the form set.
+    InstallReportOutput();
+    report.Printer()->SetFixedReferenceDpi(254, 254);
+    report.Page()->SetText(QString::fromUtf8(kPage));
+    QTemporaryDir pdfDir;
+    const QString pdf = pdfDir.filePath("variables.pdf");
+    ExportReportToPdf(&report, pdf);
+    const QString printed = pdftools::PdfText(pdf).simplified();
+    check(printed == "2025 Praha 3", "the exported PDF shows the variables: " + printed);
 
     // ---- the grid of variables ----
     TLumariReport plain(nullptr);
