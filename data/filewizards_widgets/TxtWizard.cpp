@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -232,4 +233,21 @@ void TTxtWizard::mousePressEvent(QMouseEvent* event)
                 SetActiveColumn(column);
         }
     });
+}
+
+void TTxtWizard::wheelEvent(QWheelEvent* event)
+{
+    const QPoint delta = event->angleDelta();
+    const bool sideways = delta.x() != 0 || (event->modifiers() & Qt::ShiftModifier);
+    QScrollBar* bar = sideways ? FHorzBar : FVertBar;
+    const int steps = (sideways && delta.x() != 0 ? delta.x() : delta.y()) / 40;
+    if (bar && bar->isEnabled() && steps != 0)
+        bar->setValue(bar->value() - steps);
+    event->accept();
+}
+
+void TTxtWizard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    UpdateScrollBars();
 }

@@ -8,7 +8,10 @@
 #include "tests/data/filewizards_widgets/WizardFiles.h"
 #include "tests/support/ScriptedWindows.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -205,6 +208,30 @@ TEST_F(TxtImportWizard, AdvancedSettingsRebuildCsvColumnsWithoutEatingTheirNames
     EXPECT_FALSE(Wizard->Preview()->CsvFormat());
     EXPECT_TRUE(Wizard->Settings().ThousandSeparator.isNull());
     EXPECT_EQ(Wizard->Settings().DecimalSeparator, u'.');
+}
+
+TEST_F(TxtImportWizard, TheWheelAndTheScrollBarsMoveThePreview)
+{
+    QByteArray lines;
+    for (int i = 0; i < 60; ++i)
+        lines += QByteArray(90, char('a' + i % 26)) + "\r\n";
+    Open(lines);
+    TTxtWizard* preview = Wizard->Preview();
+    auto* vertical = ChildNamed<QScrollBar>(Wizard.get(), "FVertBar");
+    auto* horizontal = ChildNamed<QScrollBar>(Wizard.get(), "FHorzBar");
+    ASSERT_TRUE(vertical->isEnabled());
+    ASSERT_TRUE(horizontal->isEnabled());
+    EXPECT_EQ(vertical->maximum(), 60 - (preview->height() - preview->HeaderHeight()) / preview->CharHeight());
+    QWheelEvent down(QPointF(20, 50), preview->mapToGlobal(QPointF(20, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(preview, &down);
+    EXPECT_EQ(preview->ScrollY(), 3);
+    QWheelEvent right(QPointF(20, 50), preview->mapToGlobal(QPointF(20, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::ShiftModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(preview, &right);
+    EXPECT_EQ(preview->ScrollX(), 3);
+    // The first line drawn is the one scrolled to.
+    EXPECT_EQ(Model().Lines()[preview->ScrollY()].at(0), u'd');
 }
 
 } // namespace txt_import_wizard
