@@ -13,11 +13,16 @@
 #include "platform/classes/Strings.h"
 #include "platform/core/Exceptions.h"
 #include "platform/pdf/SafeFileReplace.h"
+#include "platform/pdf/TerminationCleanup.h"
 #include "platform/streaming/ComponentText.h"
+#include "platform/values/CodePage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -39,7 +44,10 @@ private:
     QString FReportPath;
 
     void Log(const QString& line);
+    // Logs the line and echoes it to standard error.
+    void Report(const QString& line);
     void OpenLog();
+    void InstallSignalNotices();
     void FirstPass(const QStringList& params);
     void SecondPass(const QStringList& params, TLumariReport& report);
 };
@@ -57,31 +65,58 @@ QString Resolved(const QString& path)
     return QFileInfo(QDir(ProgramFolder()), path).absoluteFilePath();
 }
 
-// Whether a PDF can be written at the path, without touching a file that is
-// there already: it must be a file we may write, and its folder must take
-// the temporary file the PDF is written to first.
+// Whether a PDF can be written at the path, without creating or touching
+// the file itself (runs to one new file may go on in parallel): a file
+// already there must be one we may write, and the folder must take the
+// temporary file the PDF is written to first.
 bool PdfPathWritable(const QString& path)
 {
     if (path.isEmpty())
         return false;
     const QFileInfo info(path);
-    QFile file(path);
-    if (info.exists()) {
-        if (!info.isFile() || !file.open(QIODevice::WriteOnly | QIODevice::Append))
-            return false;
-        file.close();
-    } else {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return false;
-        file.close();
-        file.remove();
-    }
+    if (info.exists() && (!info.isFile() || ::access(QFile::encodeName(path).constData(), W_OK) != 0))
+        return false;
     try {
-        QFile::remove(CreateTempFileBeside(path));
+        const TTempFileBeside probe(path);
     } catch (const Exception&) {
         return false;
     }
     return true;
+}
+
+bool StatOf(const QString& path, struct stat& st)
+{
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the path names (through links too) the given file.
+bool NamesFile(const QString& path, const QString& file)
+{
+    struct stat a, b;
+    return StatOf(path, a) && StatOf(file, b) && SameFile(a, b);
+}
+
+// Whether the path names (through links too) a file this process holds
+// open: the databases and data files the report's queries read.
+bool NamesAnOpenFile(const QString& path)
+{
+    struct stat target;
+    if (!StatOf(path, target) || !S_ISREG(target.st_mode))
+        return false;
+    const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+    for (const QString& name : fds) {
+        bool ok = false;
+        const int fd = name.toInt(&ok);
+        struct stat st;
+        if (ok && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && SameFile(st, target))
+            return true;
+    }
+    return false;
 }
 
 void EchoToStandardError(const QString& line)
@@ -119,6 +154,23 @@ void TBatchRun::Log(const QString& line)
 {
     if (gLogEnabled)
         FLog.Write(line);
+}
+
+void TBatchRun::Report(const QString& line)
+{
+    Log(line);
+    EchoToStandardError(line);
+}
+
+void TBatchRun::InstallSignalNotices()
+{
+    // Prepared now: the signal handler may only write what is ready.
+    const QString line = QStringLiteral("  Error The run was stopped by %1");
+    termination::AddNotice(STDERR_FILENO, line, [](const QString& text) -> QByteArray { return text.trimmed().toLocal8Bit() + '\n'; });
+    if (gLogEnabled)
+        termination::AddNotice(FLog.Handle(), line,
+                               [](const QString& text) -> QByteArray { return EncodeAnsi(text) + QByteArrayLiteral("\r\n"); });
+    termination::Install();
 }
 
 void TBatchRun::OpenLog()
@@ -160,17 +212,12 @@ void TBatchRun::SecondPass(const QStringList& params, TLumariReport& report)
         const int eq = p.indexOf(QLatin1Char('='));
         if (p.startsWith(QLatin1String("/var:")) && eq >= 0) {
             const QString name = p.mid(5, eq - 5);
-            if (TvxrVariable* v = report.Variables()->FindVariable(name)) {
+            if (TvxrVariable* v = report.Variables()->FindVariable(name))
                 v->SetValue(Variant(p.mid(eq + 1)));
-            } else {
-                const QString line = QStringLiteral("  Variable ") + name + QStringLiteral(" doesn't exists");
-                Log(line);
-                EchoToStandardError(line);
-            }
+            else
+                Report(QStringLiteral("  Variable ") + EscapeControlCharacters(name) + QStringLiteral(" doesn't exists"));
         } else {
-            const QString line = QStringLiteral("  Unknown parameter ") + p;
-            Log(line);
-            EchoToStandardError(line);
+            Report(QStringLiteral("  Unknown parameter ") + EscapeControlCharacters(p));
         }
     }
 }
@@ -178,6 +225,11 @@ void TBatchRun::SecondPass(const QStringList& params, TLumariReport& report)
 bool TBatchRun::Run()
 {
     const QStringList params = CommandLineParams();
+    // The signal handlers go before the log they write to closes.
+    struct TSignalScope
+    {
+        ~TSignalScope() { termination::Uninstall(); }
+    } signalScope;
     bool written = false;
     try {
         InstallReportServices();
@@ -185,24 +237,24 @@ bool TBatchRun::Run()
         report->SetBatch(true);
         report->Printer()->SetFixedReferenceDpi(kBatchReferenceDpi, kBatchReferenceDpi);
         report->Printer()->SetSwapPages(kBatchSwapPages);
-        report->BatchLog = [this](const QString& line) {
-            Log(line);
-            EchoToStandardError(line);
-        };
+        report->BatchLog = [this](const QString& line) { Report(line); };
 
         FirstPass(params);
+        InstallSignalNotices();
         const QString pdf = Resolved(FPdfPath);
+        const QString invalidPdf = QStringLiteral("  Invalid pdf file ") + EscapeControlCharacters(FPdfPath);
         if (!PdfPathWritable(pdf)) {
-            const QString line = QStringLiteral("  Invalid pdf file ") + FPdfPath;
-            Log(line);
-            EchoToStandardError(line);
+            Report(invalidPdf);
             return false;
         }
         const QString reportFile = Resolved(FReportPath);
         if (FReportPath.isEmpty() || !QFileInfo(reportFile).isFile()) {
-            const QString line = QStringLiteral("  Can't find report file ") + FReportPath;
-            Log(line);
-            EchoToStandardError(line);
+            Report(QStringLiteral("  Can't find report file ") + EscapeControlCharacters(FReportPath));
+            return false;
+        }
+        // Writing the PDF over an input would destroy it.
+        if (NamesFile(pdf, reportFile)) {
+            Report(invalidPdf + QStringLiteral(" (it is the report file)"));
             return false;
         }
 
@@ -213,20 +265,19 @@ bool TBatchRun::Run()
 
         QDir::setCurrent(QFileInfo(reportFile).absolutePath());
         report->OpenDatasets();
+        if (NamesAnOpenFile(pdf)) {
+            Report(invalidPdf + QStringLiteral(" (the report reads it)"));
+            return false;
+        }
         report->ExportToPDF(pdf);
         written = QFileInfo(pdf).isFile();
     } catch (const Exception& e) {
-        const QString line = QStringLiteral("  Error ") + e.Message();
-        Log(line);
-        EchoToStandardError(line);
+        Report(QStringLiteral("  Error ") + e.Message());
         written = false;
     } catch (const std::exception& e) {
-        const QString line = QStringLiteral("  Error ") + QString::fromLocal8Bit(e.what());
-        Log(line);
-        EchoToStandardError(line);
+        Report(QStringLiteral("  Error ") + QString::fromLocal8Bit(e.what()));
         written = false;
     }
-    FLog.Close();
     return written;
 }
 

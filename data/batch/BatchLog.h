@@ -1,7 +1,10 @@
 #pragma once
 // The batch log "lumarireports.log" beside the program: text in the stored
 // code page with CR LF line ends, appended to. Each line reaches the disk
-// when it is written, so a run that dies keeps what it logged.
+// when it is written, so a run that dies keeps what it logged. A line is
+// one entry: control characters in it (a CR or LF that came with a
+// command-line value) are written as "#13", "#10", so no text from outside
+// can add lines of its own.
 
 #include <QFile>
 #include <QString>
@@ -18,6 +21,8 @@ public:
     // written, with the reason in ErrorString.
     bool Open(const QString& fileName);
     bool IsOpen() const { return FFile.isOpen(); }
+    // The file's descriptor while open (for the notice of a signal), else -1.
+    int Handle() const { return FFile.isOpen() ? FFile.handle() : -1; }
     QString ErrorString() const { return FFile.errorString(); }
     // Writes one line; a failing write closes the log.
     void Write(const QString& line);
@@ -26,6 +31,9 @@ public:
 private:
     QFile FFile;
 };
+
+// The text with its control characters written as "#<code>" ("#13").
+QString EscapeControlCharacters(const QString& text);
 
 // Name of the batch log in the program's folder.
 QString BatchLogFileName();

@@ -4,6 +4,7 @@
 #include "data/batch/BatchExport.h"
 #include "engine/base/GeneralUtils.h"
 #include "engine/charts_widgets/QtChartPainter.h"
+#include "platform/pdf/TerminationCleanup.h"
 #include "platform/values/FormatSettings.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 std::optional<int> RunBatchIfRequested(int& argc, char** argv)
 {
@@ -27,10 +29,13 @@ std::optional<int> RunBatchIfRequested(int& argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt wants a private runtime folder; a batch run may have none.
     std::unique_ptr<QTemporaryDir> runtime;
+    std::optional<termination::TFileGuard> runtimeGuard;   // gone on a signal too
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         runtime = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lumarireports-XXXXXX"));
-        if (runtime->isValid())
+        if (runtime->isValid()) {
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
+            runtimeGuard.emplace(runtime->path());
+        }
     }
     // Charts draw through Qt Charts, which needs a QApplication; on the
     // offscreen platform it still shows no window.

@@ -48,11 +48,11 @@ void TPdfDocument::BeginDoc(const QString& fileName)
     FFields.clear();
     FFieldNames.clear();
     try {
-        FTempName = CreateTempFileBeside(fileName);
+        FTemp = std::make_unique<TTempFileBeside>(fileName);
     } catch (const Exception& e) {
         throw EPdfDocumentError(e.Message());
     }
-    FWriter = std::make_unique<QPdfWriter>(FTempName);
+    FWriter = std::make_unique<QPdfWriter>(FTemp->FileName());
     FWriter->setResolution(FResolution);
     FWriter->setCreator(FInfo.Creator);
     FWriter->setTitle(FInfo.Title);
@@ -114,14 +114,14 @@ void TPdfDocument::EndDoc()
         const bool written = FPainter->end();
         FPainter.reset();
         FWriter.reset();
-        if (!written || QFileInfo(FTempName).size() == 0)
+        if (!written || QFileInfo(FTemp->FileName()).size() == 0)
             throw EPdfDocumentError(QStringLiteral("Cannot write %1.").arg(QDir::toNativeSeparators(FFileName)));
         // Qt writes the title and the creator itself; the rest needs the update.
         const bool needsUpdate = !FFields.empty() || !FInfo.Subject.isEmpty() || !FInfo.Keywords.isEmpty() ||
                                  !FInfo.Author.isEmpty();
         if (needsUpdate)
-            UpdatePdfFile(FTempName, FInfo, FFields);
-        ReplaceFileWith(FTempName, FFileName);
+            UpdatePdfFile(FTemp->FileName(), FInfo, FFields);
+        FTemp->ReplaceTarget();
     } catch (const EPdfDocumentError&) {
         Cleanup();
         throw;
@@ -132,7 +132,7 @@ void TPdfDocument::EndDoc()
         Cleanup();
         throw;
     }
-    FTempName.clear();
+    FTemp.reset();
     FActive = false;
     FFields.clear();
 }
@@ -148,9 +148,7 @@ void TPdfDocument::Cleanup()
         FPainter->end();
     FPainter.reset();
     FWriter.reset();
-    if (!FTempName.isEmpty())
-        QFile::remove(FTempName);
-    FTempName.clear();
+    FTemp.reset();   // removes an unfinished file
     FActive = false;
     FPageCount = 0;
 }

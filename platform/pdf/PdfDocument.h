@@ -25,6 +25,7 @@
 
 class QPainter;
 class QPdfWriter;
+class TTempFileBeside;
 
 LM_DECLARE_EXCEPTION(EPdfDocumentError, Exception)
 
@@ -114,7 +115,7 @@ private:
     int FResolution = 1200;
     TPdfInfo FInfo;
     QString FFileName;
-    QString FTempName;
+    std::unique_ptr<TTempFileBeside> FTemp;
     bool FActive = false;
     int FPageCount = 0;
     QSizeF FPageSize;

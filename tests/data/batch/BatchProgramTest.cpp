@@ -4,14 +4,22 @@
 #include "PdfTools.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/inotify.h>
 #include <unistd.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -372,4 +380,204 @@ TEST_F(BatchRig, TheShowcaseSampleExportsVectorsTextAndReadableBarcodes)
     EXPECT_EQ(codes, (QStringList{"CALCULATOR", "DESK-LAMP", "NOTEBOOK", "PAPER-A4", "PEN-BLUE", "STAPLER",
                                   "TONER-BLACK"}))
         << zbar.Err.toStdString();
+}
+
+// ---- faults of the output path --------------------------------------------------------
+
+namespace {
+
+// The hidden temporary files the export writes beside a target.
+QStringList HiddenFiles(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+QByteArray FileContent(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(BatchRig, APdfPathThatNamesAnInputIsRefused)
+{
+    const QString db = FReportDir + QStringLiteral("/sample.db");
+    const QString link = FReportDir + QStringLiteral("/link.pdf");
+    ASSERT_TRUE(QFile::link(Report(), link));
+    struct Case
+    {
+        QString Target;
+        QString Input;
+        QString Line;
+    };
+    const Case cases[] = {
+        {Report(), Report(), QStringLiteral("  Invalid pdf file ") + Report() + QStringLiteral(" (it is the report file)")},
+        {link, Report(), QStringLiteral("  Invalid pdf file ") + link + QStringLiteral(" (it is the report file)")},
+        {db, db, QStringLiteral("  Invalid pdf file ") + db + QStringLiteral(" (the report reads it)")},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(LogFile());
+        const QByteArray before = FileContent(c.Input);
+        const TRun r = Run({LmArg(Report()), PdfArg(c.Target), QStringLiteral("/log")});
+        EXPECT_EQ(r.ExitCode, 1) << c.Line.toStdString();
+        EXPECT_EQ(LogShape(), (QStringList{QStringLiteral("Report"), c.Line}));
+        EXPECT_TRUE(r.Err.contains(c.Line.trimmed())) << r.Err.toStdString();
+        EXPECT_EQ(FileContent(c.Input), before) << c.Input.toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_TRUE(HiddenFiles(FReportDir).isEmpty());
+    }
+}
+
+// Names of the files created (not renamed into place) in a folder while it
+// is watched.
+class TCreatedFiles
+{
+public:
+    explicit TCreatedFiles(const QString& folder) : FFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (FFd >= 0)
+            inotify_add_watch(FFd, QFile::encodeName(folder).constData(), IN_CREATE);
+    }
+    ~TCreatedFiles()
+    {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    bool Watching() const { return FFd >= 0; }
+    QStringList Names()
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[16384];
+        ssize_t n;
+        while ((n = ::read(FFd, buffer, sizeof buffer)) > 0)
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if (e->len > 0)
+                    names << QFile::decodeName(e->name);
+                p += sizeof(inotify_event) + e->len;
+            }
+        return names;
+    }
+
+private:
+    int FFd;
+};
+
+TEST_F(BatchRig, ParallelRunsToOneNewPdfAllSucceed)
+{
+    const QString target = Pdf(QStringLiteral("shared.pdf"));
+    // The path check creates nothing at the target: the PDF only arrives
+    // there, renamed complete, so no run can see a half-made file.
+    TCreatedFiles created(FReportDir);
+    ASSERT_TRUE(created.Watching());
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 8; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(Program(QStringLiteral("LumariReports")), {LmArg(Report()), PdfArg(target)});
+        runs.push_back(std::move(p));
+    }
+    for (auto& p : runs) {
+        ASSERT_TRUE(p->waitForFinished(120000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    QString check;
+    EXPECT_TRUE(pdftools::QpdfCheck(target, &check)) << check.toStdString();
+    EXPECT_TRUE(HiddenFiles(FReportDir).isEmpty()) << HiddenFiles(FReportDir).join(u' ').toStdString();
+    EXPECT_FALSE(created.Names().contains(QStringLiteral("shared.pdf")));
+}
+
+TEST_F(BatchRig, LoggedValuesCannotAddLinesOfTheirOwn)
+{
+    const TRun r = Run({LmArg(Report()), PdfArg(Pdf()), QStringLiteral("/var:Nope\r\n  Error forged=1"),
+                        QStringLiteral("/odd\nline"), QStringLiteral("/log")});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_EQ(LogShape(), (QStringList{QStringLiteral("Report"),
+                                       QStringLiteral("  Variable Nope#13#10  Error forged doesn't exists"),
+                                       QStringLiteral("  Unknown parameter /odd#10line")}));
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("Nope#13#10  Error forged"))) << r.Err.toStdString();
+}
+
+// A run long enough to be interrupted: the sample with many more orders.
+class BatchLongRun : public BatchRig
+{
+protected:
+    QTemporaryDir FTemp;   // the runs' temporary folder
+
+    void SetUp() override
+    {
+        BatchRig::SetUp();
+        ASSERT_TRUE(FTemp.isValid());
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"),
+                     {FReportDir + QStringLiteral("/sample.db"),
+                      QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+                                     "INSERT INTO orders SELECT 1000 + i, 1 + i % 16, date('2024-01-01', '+' || "
+                                     "(i % 300) || ' days'), 'Paper A4', 20 + i % 30, 4.20 FROM n")});
+        ASSERT_TRUE(sqlite.waitForFinished(30000));
+        ASSERT_EQ(sqlite.exitCode(), 0);
+    }
+
+    // Starts an export with its own temporary folder and no runtime folder
+    // (the program makes one there) and waits until it writes the PDF.
+    void StartAndWaitForTheTemporaryPdf(QProcess& p)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), FTemp.path());
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        p.setProcessEnvironment(env);
+        p.start(Program(QStringLiteral("LumariReports")), {LmArg(Report()), PdfArg(Pdf()), QStringLiteral("/log")});
+        ASSERT_TRUE(p.waitForStarted());
+        QElapsedTimer t;
+        t.start();
+        while (HiddenFiles(FReportDir).isEmpty() && p.state() == QProcess::Running && t.elapsed() < 60000)
+            QThread::msleep(20);
+        ASSERT_EQ(p.state(), QProcess::Running) << "the export ended before it could be interrupted";
+        ASSERT_FALSE(HiddenFiles(FReportDir).isEmpty());
+    }
+
+    // Files in the runs' temporary folder: only the program's runtime folder
+    // while a run goes on (the page swap file has no name).
+    QStringList TempEntries() const
+    {
+        return QDir(FTemp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+};
+
+TEST_F(BatchLongRun, SigtermAndSigintEndTheRunAndLeaveNothing)
+{
+    for (const int signo : {SIGTERM, SIGINT}) {
+        QFile::remove(LogFile());
+        QProcess p;
+        StartAndWaitForTheTemporaryPdf(p);
+        ::kill(pid_t(p.processId()), signo);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 128 + signo);
+        const QString name = signo == SIGTERM ? QStringLiteral("SIGTERM") : QStringLiteral("SIGINT");
+        EXPECT_EQ(LogShape(), (QStringList{QStringLiteral("Report"), QStringLiteral("  Error The run was stopped by ") + name}));
+        EXPECT_TRUE(QString::fromLocal8Bit(p.readAllStandardError()).contains(QStringLiteral("stopped by ") + name));
+        EXPECT_FALSE(QFile::exists(Pdf()));
+        EXPECT_TRUE(HiddenFiles(FReportDir).isEmpty()) << HiddenFiles(FReportDir).join(u' ').toStdString();
+        EXPECT_TRUE(TempEntries().isEmpty()) << TempEntries().join(u' ').toStdString();
+    }
+}
+
+TEST_F(BatchLongRun, AfterAKillTheNextRunClearsTheStaleFile)
+{
+    QProcess p;
+    StartAndWaitForTheTemporaryPdf(p);
+    // Well into the run the page swap file exists, but not in the folder.
+    QThread::msleep(500);
+    const QStringList during = TempEntries();
+    EXPECT_EQ(during.size(), 1) << during.join(u' ').toStdString();   // the runtime folder only
+    p.kill();
+    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_EQ(HiddenFiles(FReportDir).size(), 1);   // what a killed run cannot clear
+
+    const TRun next = Run({LmArg(Report()), PdfArg(Pdf())});
+    EXPECT_EQ(next.ExitCode, 0) << next.Err.toStdString();
+    EXPECT_TRUE(QFile::exists(Pdf()));
+    EXPECT_TRUE(HiddenFiles(FReportDir).isEmpty()) << HiddenFiles(FReportDir).join(u' ').toStdString();
 }
