@@ -4,6 +4,46 @@
 
 #include <algorithm>
 
+// ---- TFreeNotifyList --------------------------------------------------------------
+
+void TFreeNotifyList::Add(TComponent* c)
+{
+    if (FIndex.contains(c))
+        return;
+    FIndex.insert(c, FItems.size());
+    FItems.push_back(c);
+}
+
+void TFreeNotifyList::Remove(TComponent* c)
+{
+    const auto it = FIndex.find(c);
+    if (it == FIndex.end())
+        return;
+    FItems[it.value()] = nullptr;
+    FIndex.erase(it);
+    ++FHoles;
+    // Drop holes at the end at once; close the others up when they are many.
+    while (!FItems.empty() && !FItems.back()) {
+        FItems.pop_back();
+        --FHoles;
+    }
+    if (FHoles > 32 && FHoles > FItems.size() / 2) {
+        std::erase(FItems, nullptr);
+        FHoles = 0;
+        for (size_t i = 0; i < FItems.size(); ++i)
+            FIndex[FItems[i]] = i;
+    }
+}
+
+TComponent* TFreeNotifyList::TakeLast()
+{
+    TComponent* c = FItems.back();   // never a hole: trailing holes are dropped
+    Remove(c);
+    return c;
+}
+
+// ---- TComponent ------------------------------------------------------------------------
+
 const ClassInfo& TComponent::StaticClassInfo()
 {
     static const ClassInfo info = ClassBuilder<TComponent, TPersistent>(QStringLiteral("TComponent"))
@@ -30,10 +70,9 @@ TComponent::~TComponent()
 {
     Destroying();
     // Tell everyone who asked that this component goes away.
-    while (!FFreeNotifies.empty()) {
-        TComponent* other = FFreeNotifies.back();
-        FFreeNotifies.pop_back();
-        std::erase(other->FFreeNotifies, this);
+    while (!FFreeNotifies.Empty()) {
+        TComponent* other = FFreeNotifies.TakeLast();
+        other->FFreeNotifies.Remove(this);
         other->Notification(this, opRemove);
     }
     DestroyComponents();
@@ -62,7 +101,12 @@ void TComponent::SetName(const QString& name)
         FOwner->ValidateRename(this, FName, name);
     else
         ValidateRename(nullptr, FName, name);
+    const QString old = FName;
     FName = name;
+    if (FOwner) {
+        FOwner->UnindexName(this, old);
+        FOwner->IndexName(this);
+    }
 }
 
 void TComponent::ValidateRename(TComponent* component, const QString& curName, const QString& newName)
@@ -86,10 +130,36 @@ TComponent* TComponent::FindComponent(const QString& name) const
 {
     if (name.isEmpty())
         return nullptr;
-    for (TComponent* c : FComponents)
-        if (c->FName.compare(name, Qt::CaseInsensitive) == 0)
-            return c;
-    return nullptr;
+    return FNameIndex.value(name.toCaseFolded(), nullptr);
+}
+
+void TComponent::IndexName(TComponent* component)
+{
+    if (component->FName.isEmpty())
+        return;
+    TComponent*& slot = FNameIndex[component->FName.toCaseFolded()];
+    if (!slot)
+        slot = component;
+    else if (slot != component)
+        FNamesClash = true;
+}
+
+void TComponent::UnindexName(TComponent* component, const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    const QString key = name.toCaseFolded();
+    const auto it = FNameIndex.find(key);
+    if (it == FNameIndex.end() || it.value() != component)
+        return;
+    FNameIndex.erase(it);
+    // Only where names once clashed can another component carry it.
+    if (FNamesClash)
+        for (TComponent* c : FComponents)
+            if (c != component && c->FName.toCaseFolded() == key) {
+                FNameIndex.insert(key, c);
+                break;
+            }
 }
 
 void TComponent::InsertComponent(TComponent* component)
@@ -115,19 +185,27 @@ void TComponent::Insert(TComponent* component)
 {
     FComponents.push_back(component);
     component->FOwner = this;
+    IndexName(component);
 }
 
 void TComponent::Remove(TComponent* component)
 {
-    std::erase(FComponents, component);
+    // Components mostly go last first: look from the end.
+    const auto it = std::find(FComponents.rbegin(), FComponents.rend(), component);
+    if (it != FComponents.rend())
+        FComponents.erase(std::next(it).base());
     component->FOwner = nullptr;
+    UnindexName(component, component->FName);
 }
 
 void TComponent::DestroyComponents()
 {
+    FNameIndex.clear();
+    FNamesClash = false;
     while (!FComponents.empty()) {
         TComponent* c = FComponents.back();
-        Remove(c);
+        FComponents.pop_back();
+        c->FOwner = nullptr;
         delete c;
     }
 }
@@ -152,8 +230,8 @@ void TComponent::FreeNotification(TComponent* component)
 {
     if (!component || component == this)
         return;
-    if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), component) == FFreeNotifies.end()) {
-        FFreeNotifies.push_back(component);
+    if (!FFreeNotifies.Contains(component)) {
+        FFreeNotifies.Add(component);
         component->FreeNotification(this);
     }
 }
@@ -167,7 +245,7 @@ void TComponent::RemoveFreeNotification(TComponent* component)
 
 void TComponent::RemoveNotification(TComponent* component)
 {
-    std::erase(FFreeNotifies, component);
+    FFreeNotifies.Remove(component);
 }
 
 void TComponent::Notification(TComponent* component, TOperation operation)
@@ -178,6 +256,11 @@ void TComponent::Notification(TComponent* component, TOperation operation)
     if (operation == opRemove && component)
         RemoveFreeNotification(component);
     if (FState & csDestroying)
+        return;
+    // While a text is read into this component its owned components are
+    // made one after another: none needs to hear of the next, and telling
+    // each of all the others would make reading a large page quadratic.
+    if (operation == opInsert && (FState & csLoading))
         return;
     for (size_t i = FComponents.size(); i-- > 0;) {
         if (i >= FComponents.size())

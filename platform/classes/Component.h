@@ -4,6 +4,7 @@
 
 #include "platform/classes/Object.h"
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -30,6 +31,27 @@ enum TComponentStyleFlag : unsigned {
     csCheckPropAvail = 1u << 1,
 };
 using TComponentStyle = unsigned;
+
+class TComponent;
+
+// The components one component tells of its destruction, in the order they
+// asked. Adding, finding and removing take constant time, so a dataset that
+// a hundred thousand labels read can hear of each of them going.
+class TFreeNotifyList
+{
+public:
+    bool Empty() const { return FIndex.isEmpty(); }
+    bool Contains(TComponent* c) const { return FIndex.contains(c); }
+    void Add(TComponent* c);
+    void Remove(TComponent* c);
+    // Removes and returns the one added last.
+    TComponent* TakeLast();
+
+private:
+    std::vector<TComponent*> FItems;   // nullptr where one was removed
+    QHash<TComponent*, size_t> FIndex;
+    size_t FHoles = 0;
+};
 
 class TComponent : public TPersistent
 {
@@ -99,13 +121,19 @@ private:
     int FTag = 0;
     TComponent* FOwner = nullptr;
     std::vector<TComponent*> FComponents;
-    std::vector<TComponent*> FFreeNotifies;
+    TFreeNotifyList FFreeNotifies;
     TComponentState FState = 0;
     TComponentStyle FStyle = csInheritable;
+    // The owned components by case-folded name (the first of a name), so a
+    // page of many objects reads and checks its names in linear time.
+    QHash<QString, TComponent*> FNameIndex;
+    bool FNamesClash = false;   // two owned components once shared a name
 
     void Insert(TComponent* component);
     void Remove(TComponent* component);
     void RemoveNotification(TComponent* component);
+    void IndexName(TComponent* component);
+    void UnindexName(TComponent* component, const QString& name);
 };
 
 // True for a valid Pascal identifier (letter or underscore first, then

@@ -199,11 +199,24 @@ void TWinControl::InsertControl(TControl* control)
     NotifyObservers([this, control](IControlObserver* o) { o->ControlChildAdded(this, control); });
 }
 
+namespace {
+
+// Removes an item, looking from the end: controls mostly go last first.
+template <typename T>
+void EraseFromBack(std::vector<T*>& list, const T* item)
+{
+    const auto it = std::find(list.rbegin(), list.rend(), item);
+    if (it != list.rend())
+        list.erase(std::next(it).base());
+}
+
+} // namespace
+
 void TWinControl::RemoveControl(TControl* control)
 {
-    std::erase(FControls, control);
+    EraseFromBack(FControls, control);
     if (auto* w = ObjectCast<TWinControl>(control))
-        std::erase(FTabList, w);
+        EraseFromBack(FTabList, static_cast<const TWinControl*>(w));
     if (control->FParent == this)
         control->FParent = nullptr;
     NotifyObservers([this, control](IControlObserver* o) { o->ControlChildRemoved(this, control); });

@@ -79,6 +79,31 @@ const ClassInfo& TDerivedProbe::StaticClassInfo()
     return info;
 }
 
+// Counts what it hears.
+class TListener : public TComponent
+{
+public:
+    using TComponent::TComponent;
+    int Inserts = 0;
+    int Removes = 0;
+    void Notification(TComponent* c, TOperation op) override
+    {
+        TComponent::Notification(c, op);
+        (op == opInsert ? Inserts : Removes) += 1;
+    }
+};
+
+// An owner that lets two of its components share a name (as a tolerant
+// reader may).
+class TLenientOwner : public TComponent
+{
+public:
+    using TComponent::TComponent;
+
+protected:
+    void ValidateRename(TComponent*, const QString&, const QString&) override {}
+};
+
 } // namespace
 
 TEST(ClassInfoTest, PropertiesInheritedFirstAndRedeclarationKeepsPosition)
@@ -172,4 +197,71 @@ TEST(ControlsTest, ParentNestingAndChildrenForWriting)
     EXPECT_EQ(nested[0], inner);
     delete inner;
     EXPECT_EQ(panel->ControlCount(), 0);
+}
+
+TEST(ComponentTest, ComponentsMadeWhileReadingDoNotHearOfEachOther)
+{
+    // Telling each new component of every other would make reading a page
+    // of many objects quadratic; once read, insertions are heard again.
+    TComponent owner(nullptr);
+    owner.BeginLoading();
+    std::vector<TListener*> made;
+    for (int i = 0; i < 50; ++i)
+        made.push_back(new TListener(&owner));
+    owner.Loaded();
+    for (TListener* l : made)
+        EXPECT_EQ(l->Inserts, 0);
+    new TComponent(&owner);
+    for (TListener* l : made)
+        EXPECT_EQ(l->Inserts, 1);
+}
+
+TEST(ComponentTest, NamesAreFoundThroughRenamesRemovalsAndSharedNames)
+{
+    TLenientOwner owner(nullptr);
+    auto* a = new TProbe(&owner);
+    auto* b = new TProbe(&owner);
+    a->SetName("First");
+    b->SetName("Second");
+    a->SetName("Renamed");
+    EXPECT_EQ(owner.FindComponent("first"), nullptr);
+    EXPECT_EQ(owner.FindComponent("RENAMED"), a);
+    b->SetName("Renamed");   // shared: the first keeps the name
+    EXPECT_EQ(owner.FindComponent("renamed"), a);
+    delete a;
+    EXPECT_EQ(owner.FindComponent("renamed"), b);
+    TComponent elsewhere(nullptr);
+    elsewhere.InsertComponent(b);
+    EXPECT_EQ(owner.FindComponent("renamed"), nullptr);
+    EXPECT_EQ(elsewhere.FindComponent("renamed"), b);
+}
+
+TEST(ComponentTest, ManyListenersOfOneComponentGoInAnyOrder)
+{
+    // A dataset read by many labels hears of each label that goes, and the
+    // labels left hear of the dataset going, once each.
+    for (const int order : {0, 1, 2}) {
+        auto* dataset = new TListener(nullptr);
+        TComponent owner(nullptr);
+        std::vector<TProbe*> labels;
+        for (int i = 0; i < 300; ++i) {
+            labels.push_back(new TProbe(&owner));
+            labels.back()->SetBuddy(dataset);
+        }
+        std::vector<TProbe*> gone;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            const size_t k = order == 0 ? i : order == 1 ? labels.size() - 1 - i : (i * 7) % labels.size();
+            if (k % 3 == 0)
+                continue;   // these stay
+            if (std::find(gone.begin(), gone.end(), labels[k]) == gone.end()) {
+                gone.push_back(labels[k]);
+                delete labels[k];
+            }
+        }
+        EXPECT_EQ(dataset->Removes, int(gone.size())) << order;
+        delete dataset;
+        for (TProbe* l : labels)
+            if (std::find(gone.begin(), gone.end(), l) == gone.end())
+                EXPECT_EQ(l->Buddy(), nullptr) << order;
+    }
 }
