@@ -170,7 +170,6 @@ void TBatchRun::InstallSignalNotices()
     if (gLogEnabled)
         termination::AddNotice(FLog.Handle(), line,
                                [](const QString& text) -> QByteArray { return EncodeAnsi(text) + QByteArrayLiteral("\r\n"); });
-    termination::Install();
 }
 
 void TBatchRun::OpenLog()
@@ -225,10 +224,16 @@ void TBatchRun::SecondPass(const QStringList& params, TLumariReport& report)
 bool TBatchRun::Run()
 {
     const QStringList params = CommandLineParams();
-    // The signal handlers go before the log they write to closes.
+    // The notices go before the log they write to closes.
     struct TSignalScope
     {
-        ~TSignalScope() { termination::Uninstall(); }
+        const bool Installed = termination::Install();
+        ~TSignalScope()
+        {
+            termination::ClearNotices();
+            if (Installed)
+                termination::Uninstall();
+        }
     } signalScope;
     bool written = false;
     try {

@@ -27,10 +27,14 @@ std::optional<int> RunBatchIfRequested(int& argc, char** argv)
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // From here on a signal ends the run cleanly (RunBatchExport adds what it
+    // says on the way out).
+    termination::Install();
     // Qt wants a private runtime folder; a batch run may have none.
     std::unique_ptr<QTemporaryDir> runtime;
     std::optional<termination::TFileGuard> runtimeGuard;   // gone on a signal too
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const termination::TSignalsHeld held;
         runtime = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lumarireports-XXXXXX"));
         if (runtime->isValid()) {
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
@@ -45,5 +49,8 @@ std::optional<int> RunBatchIfRequested(int& argc, char** argv)
     LoadProcessSettings();
     const bool written = RunBatchExport();
     ShutdownReportServices();
+    runtimeGuard.reset();
+    runtime.reset();
+    termination::Uninstall();
     return written ? 0 : 1;
 }

@@ -4,14 +4,12 @@
 
 #include <QDir>
 #include <QFile>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -47,7 +45,10 @@ QString SystemError(int code)
 
 } // namespace
 
-TRowStore::TRowStore(int64_t memoryLimit) : FMemoryLimit(std::max<int64_t>(memoryLimit, 0)) {}
+TRowStore::TRowStore(int64_t memoryLimit)
+    : FMemoryLimit(std::max<int64_t>(memoryLimit, 0))
+{
+}
 
 TRowStore::~TRowStore()
 {
@@ -82,7 +83,8 @@ uint64_t TRowStore::Append(std::string_view record)
     const size_t headerSize = PutLength(header, record.size());
     const size_t total = headerSize + record.size();
     if (total > std::numeric_limits<uint32_t>::max())
-        throw EInOutError(QStringLiteral("A record of %1 bytes is too large to store.").arg(qint64(record.size())));
+        throw EInOutError(
+            QStringLiteral("A record of %1 bytes is too large to store.").arg(qint64(record.size())));
     if (FBlocks.empty() || FBlocks.back().Capacity - FBlocks.back().Used < total) {
         StartBlock(total);
         MakeRoom(FBlocks.size() - 1);
@@ -118,7 +120,8 @@ void TRowStore::MakeRoom(size_t keep)
     while (FResident > FMemoryLimit) {
         size_t victim = FBlocks.size();
         for (size_t i = 0; i + 1 < FBlocks.size(); ++i)
-            if (i != keep && FBlocks[i].Data && (victim == FBlocks.size() || FBlocks[i].LastUse < FBlocks[victim].LastUse))
+            if (i != keep && FBlocks[i].Data
+                && (victim == FBlocks.size() || FBlocks[i].LastUse < FBlocks[victim].LastUse))
                 victim = i;
         if (victim == FBlocks.size())
             return;
@@ -151,7 +154,7 @@ void TRowStore::Evict(size_t index)
     }
     block.Data.reset();
     FResident -= block.Capacity;
-    block.Capacity = block.Used;   // a block read back takes only its records
+    block.Capacity = block.Used; // a block read back takes only its records
 }
 
 void TRowStore::Load(size_t index)
@@ -160,7 +163,8 @@ void TRowStore::Load(size_t index)
     std::unique_ptr<char[]> data(new char[std::max<uint32_t>(block.Used, 1)]);
     size_t done = 0;
     while (done < block.Used) {
-        const ssize_t n = ::pread(FSpillFd, data.get() + done, block.Used - done, block.FileOffset + int64_t(done));
+        const ssize_t n
+            = ::pread(FSpillFd, data.get() + done, block.Used - done, block.FileOffset + int64_t(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -179,7 +183,7 @@ void TRowStore::OpenSpillFile()
 {
     const QString folder = FSpillFolder.isEmpty() ? QDir::tempPath() : FSpillFolder;
     QByteArray name = QFile::encodeName(QDir(folder).filePath(QStringLiteral("lmrows-XXXXXX")));
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);   // created 0600
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC); // created 0600
     if (fd < 0)
         throw EInOutError(QStringLiteral("Cannot create the spill file of a query result in \"%1\". %2")
                               .arg(QDir::toNativeSeparators(folder), SystemError(errno)));

@@ -10,7 +10,6 @@
 // dies, however it dies.
 
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -50,10 +49,10 @@ public:
 private:
     struct Block
     {
-        std::unique_ptr<char[]> Data;   // nullptr while only on disk
+        std::unique_ptr<char[]> Data; // nullptr while only on disk
         uint32_t Capacity = 0;
         uint32_t Used = 0;
-        int64_t FileOffset = -1;        // where it was spilled; -1 never
+        int64_t FileOffset = -1; // where it was spilled; -1 never
         uint64_t LastUse = 0;
     };
 

@@ -58,6 +58,7 @@ TTempFileBeside::TTempFileBeside(const QString& target) : FTarget(QFileInfo(targ
     // locked: then the name no longer names it, and we try again.
     for (int attempt = 0; attempt < 16; ++attempt) {
         QByteArray name = pattern;
+        const termination::TSignalsHeld held;   // made and registered as one step
         const int fd = ::mkostemp(name.data(), O_CLOEXEC);   // created 0600
         if (fd < 0)
             throw EInOutError(QStringLiteral("Cannot create a file in %1: %2")

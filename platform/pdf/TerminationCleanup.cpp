@@ -1,14 +1,13 @@
 #include "platform/pdf/TerminationCleanup.h"
 
 #include <QFile>
-
-#include <signal.h>
-#include <unistd.h>
-
 #include <array>
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace termination {
 
@@ -16,14 +15,14 @@ namespace {
 
 constexpr int kSlots = 16;
 constexpr int kNotices = 4;
-constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
+constexpr std::array<int, 3> kSignals {SIGTERM, SIGINT, SIGHUP};
 
 // A registered file: the path is written before Ready is set and read by
 // the handler only while Ready is set.
 struct TSlot
 {
-    std::atomic<bool> Taken{false};
-    std::atomic<bool> Ready{false};
+    std::atomic<bool> Taken {false};
+    std::atomic<bool> Ready {false};
     char Path[PATH_MAX];
 };
 TSlot gSlots[kSlots];
@@ -35,7 +34,7 @@ struct TNotice
     QByteArray Text[kSignals.size()];
 };
 TNotice gNotices[kNotices];
-std::atomic<int> gNoticeCount{0};
+std::atomic<int> gNoticeCount {0};
 
 struct sigaction gPrevious[kSignals.size()];
 bool gInstalled = false;
@@ -43,9 +42,12 @@ bool gInstalled = false;
 const char* SignalName(int signo)
 {
     switch (signo) {
-    case SIGTERM: return "SIGTERM";
-    case SIGINT: return "SIGINT";
-    default: return "SIGHUP";
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGINT:
+        return "SIGINT";
+    default:
+        return "SIGHUP";
     }
 }
 
@@ -64,7 +66,7 @@ extern "C" void OnTerminationSignal(int signo)
 {
     for (TSlot& slot : gSlots)
         if (slot.Ready.load() && ::unlink(slot.Path) != 0)
-            ::rmdir(slot.Path);   // an empty folder
+            ::rmdir(slot.Path); // an empty folder
     size_t which = 0;
     while (which + 1 < kSignals.size() && kSignals[which] != signo)
         ++which;
@@ -103,7 +105,23 @@ void TFileGuard::Release()
     FSlot = -1;
 }
 
-void AddNotice(int fd, const QString& textWithSignalName, const std::function<QByteArray(const QString&)>& encode)
+TSignalsHeld::TSignalsHeld()
+{
+    static_assert(sizeof(FPrevious) >= sizeof(sigset_t));
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signo : kSignals)
+        sigaddset(&held, signo);
+    pthread_sigmask(SIG_BLOCK, &held, reinterpret_cast<sigset_t*>(FPrevious));
+}
+
+TSignalsHeld::~TSignalsHeld()
+{
+    pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(FPrevious), nullptr);
+}
+
+void AddNotice(
+    int fd, const QString& textWithSignalName, const std::function<QByteArray(const QString&)>& encode)
 {
     const int index = gNoticeCount.load();
     if (fd < 0 || index >= kNotices)
@@ -112,36 +130,45 @@ void AddNotice(int fd, const QString& textWithSignalName, const std::function<QB
     notice.Fd = fd;
     for (size_t i = 0; i < kSignals.size(); ++i)
         notice.Text[i] = encode(textWithSignalName.arg(QLatin1String(SignalName(kSignals[i]))));
-    gNoticeCount.store(index + 1);   // visible to the handler only when complete
+    gNoticeCount.store(index + 1); // visible to the handler only when complete
 }
 
-void Install()
+bool Install()
 {
     if (gInstalled)
-        return;
-    struct sigaction action{};
+        return false;
+    struct sigaction action
+    {
+    };
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     for (int signo : kSignals)
-        sigaddset(&action.sa_mask, signo);   // one handler at a time
+        sigaddset(&action.sa_mask, signo); // one handler at a time
     for (size_t i = 0; i < kSignals.size(); ++i)
         ::sigaction(kSignals[i], &action, &gPrevious[i]);
     gInstalled = true;
+    return true;
 }
 
-void Uninstall()
+void ClearNotices()
 {
-    if (!gInstalled)
-        return;
-    for (size_t i = 0; i < kSignals.size(); ++i)
-        ::sigaction(kSignals[i], &gPrevious[i], nullptr);
-    gInstalled = false;
+    const TSignalsHeld held; // the handler never sees a notice half cleared
     gNoticeCount.store(0);
     for (TNotice& notice : gNotices) {
         notice.Fd = -1;
         for (QByteArray& text : notice.Text)
             text.clear();
     }
+}
+
+void Uninstall()
+{
+    ClearNotices();
+    if (!gInstalled)
+        return;
+    for (size_t i = 0; i < kSignals.size(); ++i)
+        ::sigaction(kSignals[i], &gPrevious[i], nullptr);
+    gInstalled = false;
 }
 
 } // namespace termination

@@ -9,7 +9,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <functional>
 
 namespace termination {
@@ -32,13 +31,31 @@ private:
     int FSlot = -1;
 };
 
+// Holds the signals off while a file is made and registered, so that none
+// can end the process between the two (it arrives when the object goes).
+class TSignalsHeld
+{
+public:
+    TSignalsHeld();
+    ~TSignalsHeld();
+    TSignalsHeld(const TSignalsHeld&) = delete;
+    TSignalsHeld& operator=(const TSignalsHeld&) = delete;
+
+private:
+    unsigned char FPrevious[128]; // the thread's previous signal mask (a sigset_t)
+};
+
 // Installs the handlers; the text for a signal is written to each of the
-// file descriptors given by AddNotice before the process exits.
-void Install();
+// file descriptors given by AddNotice before the process exits. Returns
+// false when they were installed already.
+bool Install();
 // Puts the previous handlers back and drops the notices.
 void Uninstall();
+// Drops the notices (before the places they write to close).
+void ClearNotices();
 // A text written to fd when a signal ends the process; the text may name
 // the signal through "%1" (SIGTERM, SIGINT, SIGHUP).
-void AddNotice(int fd, const QString& textWithSignalName, const std::function<QByteArray(const QString&)>& encode);
+void AddNotice(
+    int fd, const QString& textWithSignalName, const std::function<QByteArray(const QString&)>& encode);
 
 } // namespace termination

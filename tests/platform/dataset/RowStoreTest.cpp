@@ -2,13 +2,12 @@
 // spill file that has no name in the folder.
 
 #include "platform/dataset/RowStore.h"
+
 #include "platform/core/Exceptions.h"
 
 #include <QDir>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -31,10 +30,10 @@ TEST(RowStore, RecordsComeBackInAnyOrderWhetherInMemoryOrSpilled)
     for (int i = 0; i < 5000; ++i)
         positions.push_back(store.Append(RowText(i)));
     positions.push_back(store.Append(std::string()));
-    positions.push_back(store.Append(std::string(200000, 'x')));   // larger than a block
+    positions.push_back(store.Append(std::string(200000, 'x'))); // larger than a block
 
     EXPECT_GT(store.SpilledBytes(), 0);
-    EXPECT_LE(store.MemoryBytes(), 64 * 1024 + 200010);   // the limit, and the block being written
+    EXPECT_LE(store.MemoryBytes(), 64 * 1024 + 200010); // the limit, and the block being written
     // The spill file has no name: nothing is left in the folder at any time.
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
 
@@ -51,7 +50,7 @@ TEST(RowStore, SmallContentsNeverTouchTheDisk)
 {
     QTemporaryDir folder;
     TRowStore store;
-    store.SetSpillFolder(QStringLiteral("/nonexistent/folder"));   // would fail if used
+    store.SetSpillFolder(QStringLiteral("/nonexistent/folder")); // would fail if used
     const uint64_t a = store.Append("alpha");
     const uint64_t b = store.Append("beta");
     EXPECT_EQ(store.Record(b), "beta");
@@ -72,5 +71,5 @@ TEST(RowStore, AFolderThatCannotTakeTheSpillFileFailsClearly)
     } catch (const EInOutError& e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("/nonexistent/folder"))) << e.what();
     }
-    EXPECT_THROW(store.Record(uint64_t(999) << 32), EInOutError);   // no such record
+    EXPECT_THROW(store.Record(uint64_t(999) << 32), EInOutError); // no such record
 }

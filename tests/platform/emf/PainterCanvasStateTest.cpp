@@ -20,7 +20,8 @@ QByteArray UncompressedPdf(const QString& file)
 {
     const QString out = file + QStringLiteral(".qdf");
     QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), file, out});
+    qpdf.start(QStringLiteral("qpdf"),
+        {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), file, out});
     if (!qpdf.waitForFinished(30000))
         return {};
     QFile f(out);
@@ -38,7 +39,7 @@ QByteArray PdfOfTextRuns(const QString& file, int runs, int orientation)
         canvas.Font()->SetName(QStringLiteral("Arial"));
         canvas.Font()->SetSize(8);
         canvas.Font()->SetOrientation(orientation);
-        canvas.Brush()->SetStyle(bsClear);   // transparent text
+        canvas.Brush()->SetStyle(bsClear); // transparent text
         for (int i = 0; i < runs; ++i)
             canvas.TextOut(200, 200 + i * 60, QStringLiteral("Line %1").arg(i));
     }
@@ -78,7 +79,7 @@ TEST(PainterCanvasState, TextDrawnWithoutItsOwnTransformLandsInPlace)
         canvas.Font()->SetName(QStringLiteral("Arial"));
         canvas.Font()->SetSize(20);
         canvas.Font()->SetStyle(TFontStyles(1u << fsUnderline));
-        canvas.Brush()->SetColor(0x00FF00);   // the text's background
+        canvas.Brush()->SetColor(0x00FF00); // the text's background
         canvas.TextOut(200, 100, QStringLiteral("Wy"));
     }
     const auto isWhite = [&](int x, int y) { return image.pixel(x, y) == qRgb(255, 255, 255); };

@@ -2,20 +2,21 @@
 // lives; what a killed writer left is cleared by the next one.
 
 #include "platform/pdf/SafeFileReplace.h"
+
 #include "platform/core/Exceptions.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
 
 QStringList HiddenNames(const QString& folder)
 {
-    return QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    return QDir(folder).entryList(
+        {QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 void Touch(const QString& name)
@@ -30,8 +31,8 @@ TEST(TempFileBeside, StaleFilesGoAndFilesOfLiveWritersStay)
 {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("out.pdf"));
-    const QString stale = dir.filePath(QStringLiteral(".out.pdf.Ab12Cd"));   // left by a killed writer
-    const QString other = dir.filePath(QStringLiteral(".out.pdf.notes"));    // not one of ours
+    const QString stale = dir.filePath(QStringLiteral(".out.pdf.Ab12Cd")); // left by a killed writer
+    const QString other = dir.filePath(QStringLiteral(".out.pdf.notes")); // not one of ours
     const QString otherTarget = dir.filePath(QStringLiteral(".other.pdf.Ab12Cd"));
     Touch(stale);
     Touch(other);
@@ -61,7 +62,8 @@ TEST(TempFileBeside, StaleFilesGoAndFilesOfLiveWritersStay)
     QFile result(target);
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));
     EXPECT_EQ(result.readAll(), QByteArray("finished"));
-    EXPECT_EQ(HiddenNames(dir.path()), (QStringList{QStringLiteral(".other.pdf.Ab12Cd"), QStringLiteral(".out.pdf.notes")}));
+    EXPECT_EQ(HiddenNames(dir.path()),
+        (QStringList {QStringLiteral(".other.pdf.Ab12Cd"), QStringLiteral(".out.pdf.notes")}));
 }
 
 TEST(TempFileBeside, AnUnfinishedFileGoesWithItsWriter)
