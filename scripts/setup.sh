@@ -23,6 +23,8 @@ PACKAGES=(
   libuemf-dev
   # database servers the connection tests start on loopback
   postgresql mariadb-server firebird3.0-server firebird3.0-utils
+  # a private print server for the printing tests
+  cups cups-filters ghostscript libcups2-dev
 )
 
 missing=()
