@@ -509,14 +509,25 @@ protected:
     {
         BatchRig::SetUp();
         ASSERT_TRUE(FTemp.isValid());
+        ASSERT_TRUE(QFile::copy(SampleDb(), SmallSampleDb()));
         QProcess sqlite;
         sqlite.start(QStringLiteral("sqlite3"),
-                     {FReportDir + QStringLiteral("/sample.db"),
+                     {SampleDb(),
                       QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
                                      "INSERT INTO orders SELECT 1000 + i, 1 + i % 16, date('2024-01-01', '+' || "
                                      "(i % 300) || ' days'), 'Paper A4', 20 + i % 30, 4.20 FROM n")});
         ASSERT_TRUE(sqlite.waitForFinished(30000));
         ASSERT_EQ(sqlite.exitCode(), 0);
+    }
+
+    QString SampleDb() const { return FReportDir + QStringLiteral("/sample.db"); }
+    QString SmallSampleDb() const { return FRoot.filePath(QStringLiteral("small-sample.db")); }
+
+    // Puts the sample's own orders back, so that a run to its end is quick.
+    void ShrinkTheSample()
+    {
+        ASSERT_TRUE(QFile::remove(SampleDb()));
+        ASSERT_TRUE(QFile::rename(SmallSampleDb(), SampleDb()));
     }
 
     // Starts an export with its own temporary folder and no runtime folder
@@ -576,6 +587,7 @@ TEST_F(BatchLongRun, AfterAKillTheNextRunClearsTheStaleFile)
     ASSERT_TRUE(p.waitForFinished(30000));
     ASSERT_EQ(HiddenFiles(FReportDir).size(), 1);   // what a killed run cannot clear
 
+    ShrinkTheSample();
     const TRun next = Run({LmArg(Report()), PdfArg(Pdf())});
     EXPECT_EQ(next.ExitCode, 0) << next.Err.toStdString();
     EXPECT_TRUE(QFile::exists(Pdf()));
