@@ -1,12 +1,16 @@
 #include "engine/output_widgets/QtPrintJob.h"
 
+#include "engine/output_widgets/PrintService.h"
+
 #include "platform/core/Exceptions.h"
 #include "platform/emf/PainterCanvas.h"
 
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QDir>
 #include <QPrinter>
+#include <QTemporaryFile>
 
 TQtPrintJob::TQtPrintJob(QPrinter* printer) : FPrinter(printer) {}
 
@@ -14,6 +18,38 @@ TQtPrintJob::~TQtPrintJob()
 {
     if (FPainter && FPainter->isActive())
         Abort();
+    DropServiceDocument();
+}
+
+QPrinter* TQtPrintJob::Target() const
+{
+    return FServicePrinter ? FServicePrinter.get() : FPrinter;
+}
+
+void TQtPrintJob::StartServiceDocument()
+{
+    // Owner-only (QTemporaryFile's mode), in the user's temporary folder.
+    FServiceFile = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/lumari-print-XXXXXX.pdf"));
+    if (!FServiceFile->open()) {
+        const QString reason = FServiceFile->errorString();
+        FServiceFile.reset();
+        throw EPrinter(QStringLiteral("Printer %1 is not ready: %2").arg(FPrinter->printerName(), reason));
+    }
+    FServiceFile->close();   // Qt's PDF writer opens it by name
+    FServicePrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    FServicePrinter->setOutputFormat(QPrinter::PdfFormat);
+    FServicePrinter->setOutputFileName(FServiceFile->fileName());
+    FServicePrinter->setResolution(FPrinter->resolution());
+    FServicePrinter->setFullPage(FPrinter->fullPage());
+    FServicePrinter->setPageLayout(FPrinter->pageLayout());
+    FServicePrinter->setDocName(FPrinter->docName());
+    FServicePrinter->setCreator(FPrinter->creator());
+}
+
+void TQtPrintJob::DropServiceDocument()
+{
+    FServicePrinter.reset();
+    FServiceFile.reset();   // removes the file
 }
 
 void TQtPrintJob::ApplySetup(QPrinter& printer, const TPrintJobSetup& setup)
@@ -38,9 +74,14 @@ void TQtPrintJob::ApplySetup(QPrinter& printer, const TPrintJobSetup& setup)
 void TQtPrintJob::BeginDoc(const TPrintJobSetup& setup)
 {
     ApplySetup(*FPrinter, setup);
+    FDuplex = setup.Duplex;
+    // A printer of the print service (not one that writes a file itself).
+    if (FPrinter->outputFormat() == QPrinter::NativeFormat && !FPrinter->printerName().isEmpty())
+        StartServiceDocument();
     FPainter = std::make_unique<QPainter>();
-    if (!FPainter->begin(FPrinter)) {
+    if (!FPainter->begin(Target())) {
         FPainter.reset();
+        DropServiceDocument();
         throw EPrinter(QStringLiteral("Printer %1 is not ready.").arg(FPrinter->printerName()));
     }
     FCanvas = std::make_unique<TPainterCanvas>(FPainter.get(), DpiX(), DpiY());
@@ -54,7 +95,7 @@ TCanvas* TQtPrintJob::Canvas()
 void TQtPrintJob::NewPage()
 {
     FCanvas.reset();   // restores the painter's state
-    if (!FPrinter->newPage())
+    if (!Target()->newPage())
         throw EPrinter(QStringLiteral("Printer %1 cannot start a new page.").arg(FPrinter->printerName()));
     FCanvas = std::make_unique<TPainterCanvas>(FPainter.get(), DpiX(), DpiY());
 }
@@ -64,32 +105,45 @@ void TQtPrintJob::EndDoc()
     FCanvas.reset();
     const bool done = FPainter && FPainter->end();
     FPainter.reset();
-    if (!done)
+    if (!done) {
+        DropServiceDocument();
         throw EPrinter(QStringLiteral("Printer %1 did not take the job.").arg(FPrinter->printerName()));
+    }
+    if (FServicePrinter) {
+        try {
+            SubmitToPrintService(FPrinter->printerName(), FServiceFile->fileName(), FPrinter->docName(),
+                                 PrintServiceOptions(FServicePrinter->pageLayout(), FDuplex));
+        } catch (...) {
+            DropServiceDocument();
+            throw;
+        }
+        DropServiceDocument();
+    }
 }
 
 void TQtPrintJob::Abort()
 {
     FCanvas.reset();
-    FPrinter->abort();
+    Target()->abort();
     if (FPainter && FPainter->isActive())
         FPainter->end();
     FPainter.reset();
+    DropServiceDocument();
 }
 
 int TQtPrintJob::DpiX() const
 {
-    return FPrinter->resolution();
+    return Target()->resolution();
 }
 
 int TQtPrintJob::DpiY() const
 {
-    return FPrinter->resolution();
+    return Target()->resolution();
 }
 
 TPrinterOffsets TQtPrintJob::Offsets() const
 {
-    return PrinterOffsetsOf(*FPrinter);
+    return PrinterOffsetsOf(*Target());
 }
 
 std::unique_ptr<IPrintJob> TQtPrintJobSystem::CreatePrintJob()

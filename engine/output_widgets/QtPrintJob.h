@@ -11,10 +11,13 @@
 
 class QPainter;
 class QPrinter;
+class QTemporaryFile;
 class TPainterCanvas;
 
 // One job on a QPrinter (not owned); also usable on a printer that writes a
-// file.
+// file. A job on a printer of the print service is drawn into a PDF file of
+// its own and handed to the service at the end (PrintService.h), so that a
+// printer that does not take it raises EPrinter instead of losing the job.
 class TQtPrintJob : public IPrintJob
 {
 public:
@@ -34,7 +37,15 @@ public:
     static void ApplySetup(QPrinter& printer, const TPrintJobSetup& setup);
 
 private:
+    // The printer drawn on: the job's PDF for the print service, else FPrinter.
+    QPrinter* Target() const;
+    void StartServiceDocument();
+    void DropServiceDocument();
+
     QPrinter* FPrinter;
+    std::unique_ptr<QTemporaryFile> FServiceFile;
+    std::unique_ptr<QPrinter> FServicePrinter;
+    bool FDuplex = false;
     std::unique_ptr<QPainter> FPainter;
     std::unique_ptr<TPainterCanvas> FCanvas;
 };
