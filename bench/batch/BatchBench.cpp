@@ -3,7 +3,7 @@
 // straight onto Qt's PDF writer. Prints wall time, pages and peak memory of
 // both and their ratio.
 //
-// usage: bench_batch [rows...]        (default: 10000 100000)
+// usage: bench_batch [rows...]        (default: 10000 100000 1000000)
 // The work folder is $LM_BENCH_DIR or a folder under the system's temp folder.
 
 #include <QCoreApplication>
@@ -101,7 +101,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         sizes.push_back(QString::fromLocal8Bit(argv[i]).toInt());
     if (sizes.empty())
-        sizes = {10000, 100000};
+        sizes = {10000, 100000, 1000000};
     QString root = qEnvironmentVariable("LM_BENCH_DIR");
     if (root.isEmpty())
         root = QDir::temp().filePath(QStringLiteral("lm-bench-batch"));
