@@ -91,6 +91,19 @@ void TTempFileBeside::ReplaceTarget()
     FFd = -1;
 }
 
+QString CreateTempFileBeside(const QString& target)
+{
+    const QFileInfo info(QFileInfo(target).absoluteFilePath());
+    const QString folder = info.absolutePath();
+    QByteArray name = QFile::encodeName(folder + QLatin1Char('/') + TempPrefix(info) + QStringLiteral("XXXXXX"));
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);   // created 0600
+    if (fd < 0)
+        throw EInOutError(
+            QStringLiteral("Cannot create a file in %1: %2").arg(QDir::toNativeSeparators(folder), ErrnoText(errno)));
+    ::close(fd);
+    return QFile::decodeName(name);
+}
+
 void ReplaceFileWith(const QString& tempFile, const QString& target)
 {
     const QByteArray from = QFile::encodeName(tempFile);

@@ -40,6 +40,13 @@ private:
     std::optional<termination::TFileGuard> FGuard;
 };
 
+// Creates an empty temporary file in the target's folder (hidden, named after
+// the target, readable by its owner only) and returns its path; the caller
+// removes it or puts it in place. Raises EInOutError when the folder cannot
+// take a file. Unlike TTempFileBeside it holds no lock, so it is for files
+// only one writer at a time writes (report files the user saves).
+QString CreateTempFileBeside(const QString& target);
+
 // Renames the temporary file onto the target, replacing a file already there.
 // The new file gets the permissions of the file it replaces, or the usual ones
 // for a new file (those the user's umask leaves). Raises EInOutError; the
