@@ -542,8 +542,16 @@ protected:
         ASSERT_TRUE(p.waitForStarted());
         QElapsedTimer t;
         t.start();
-        while (HiddenFiles(FReportDir).isEmpty() && p.state() == QProcess::Running && t.elapsed() < 60000)
-            QThread::msleep(20);
+        // The same temporary file on two looks in a row: the PDF being
+        // written, not the probe of the path check, which goes at once.
+        QStringList seen;
+        for (;;) {
+            const QStringList now = HiddenFiles(FReportDir);
+            if ((!now.isEmpty() && now == seen) || p.state() != QProcess::Running || t.elapsed() >= 60000)
+                break;
+            seen = now;
+            QThread::msleep(50);
+        }
         ASSERT_EQ(p.state(), QProcess::Running) << "the export ended before it could be interrupted";
         ASSERT_FALSE(HiddenFiles(FReportDir).isEmpty());
     }
