@@ -133,17 +133,6 @@ ViewerRig::ViewerRig(std::shared_ptr<IPrinterSystem> printers)
     , FPrintersBefore(DefaultPrinterSystem())
     , FFolderBefore(QDir::currentPath())
 {
-    const QString base = FSettingsDir.path();
-    const QList<QPair<QByteArray, QByteArray>> vars = {
-        {"XDG_CONFIG_HOME", (base + "/config").toUtf8()},
-        {"XDG_DATA_HOME", (base + "/data").toUtf8()},
-        {"XDG_DOCUMENTS_DIR", (base + "/documents").toUtf8()},
-        {"LUMARI_COMMON_APPDATA", (base + "/common").toUtf8()},
-    };
-    for (const auto& [name, value] : vars) {
-        FSavedEnvironment.append({name, qgetenv(name.constData())});
-        qputenv(name.constData(), value);
-    }
     QFile::remove(ProgramIni());
     SetDefaultPrinterSystem(FPrinters);
     SetReportPreviewHandler([this](TvxrReport* report) {
@@ -166,12 +155,6 @@ ViewerRig::~ViewerRig()
     SetDefaultPrinterSystem(FPrintersBefore);
     QFile::remove(ProgramIni());
     QDir::setCurrent(FFolderBefore);
-    for (const auto& [name, value] : FSavedEnvironment) {
-        if (value.isEmpty())
-            qunsetenv(name.constData());
-        else
-            qputenv(name.constData(), value);
-    }
 }
 
 std::shared_ptr<TRecordingPrinterSystem> ViewerRig::TestPrinters()

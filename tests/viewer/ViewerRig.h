@@ -5,12 +5,11 @@
 // program is removed afterwards.
 
 #include "engine/output/PrintJob.h"
+#include "tests/support/PrivateSettings.h"
 #include "tests/support/ScriptedWindows.h"
 #include "viewer/FViewer.h"
 
 #include <QByteArray>
-#include <QList>
-#include <QPair>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <functional>
@@ -62,8 +61,7 @@ public:
     int Previews = 0;
 
 private:
-    QTemporaryDir FSettingsDir;
-    QList<QPair<QByteArray, QByteArray>> FSavedEnvironment;
+    lm::test::TPrivateSettings FSettings;
     QTemporaryDir FFiles;
     std::shared_ptr<IPrinterSystem> FPrinters;
     std::shared_ptr<IPrinterSystem> FPrintersBefore;

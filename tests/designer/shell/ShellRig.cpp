@@ -16,33 +16,6 @@
 
 #include <gtest/gtest.h>
 
-TPrivateSettings::TPrivateSettings()
-{
-    const QString base = FDir.path();
-    const QList<QPair<QByteArray, QByteArray>> vars = {
-        {"XDG_CONFIG_HOME", (base + "/config").toUtf8()},
-        {"XDG_DATA_HOME", (base + "/data").toUtf8()},
-        {"XDG_DOCUMENTS_DIR", (base + "/documents").toUtf8()},
-        {"LUMARI_COMMON_APPDATA", (base + "/common").toUtf8()},
-        {"LUMARI_NEW_VERSION_URL", QByteArray()},
-        {"LUMARI_DOWNLOAD_URL", QByteArray()},
-    };
-    for (const auto& [name, value] : vars) {
-        FSaved.append({name, qgetenv(name.constData())});
-        qputenv(name.constData(), value);
-    }
-}
-
-TPrivateSettings::~TPrivateSettings()
-{
-    for (const auto& [name, value] : FSaved) {
-        if (value.isEmpty())
-            qunsetenv(name.constData());
-        else
-            qputenv(name.constData(), value);
-    }
-}
-
 ShellRig::ShellRig(const QStringList& arguments) : FFolderBefore(QDir::currentPath())
 {
     SetReportPreviewHandler([this](TvxrReport* report) {

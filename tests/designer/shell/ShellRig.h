@@ -5,11 +5,11 @@
 
 #include "designer/shell/DataModule.h"
 #include "designer/shell/MainForm.h"
+#include "tests/support/PrivateSettings.h"
 #include "tests/support/ScriptedWindows.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <memory>
 
 class TControl;
@@ -17,19 +17,7 @@ class TvxrBand;
 class TvxrLabel;
 class TvxrReport;
 
-// Settings folders of their own for a test (user, all users), no version
-// check, and the previous environment back afterwards.
-class TPrivateSettings
-{
-public:
-    TPrivateSettings();
-    ~TPrivateSettings();
-    QString Folder() const { return FDir.path(); }
-
-private:
-    QTemporaryDir FDir;
-    QList<QPair<QByteArray, QByteArray>> FSaved;
-};
+using lm::test::TPrivateSettings;
 
 class ShellRig
 {
