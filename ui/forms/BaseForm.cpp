@@ -114,8 +114,13 @@ void TvxForm::setVisible(bool visible)
         DoCreate();
         if (FSavePosToIni)
             Guarded([this] { LoadPlacement(); });
-        if (!IsSizeable())
+        if (!IsSizeable()) {
+            // A form never sized by hand takes its layout's size first, as
+            // showing it would; fixing it before that froze Qt's default.
+            if (!testAttribute(Qt::WA_Resized))
+                adjustSize();
             setFixedSize(size());
+        }
     }
     QDialog::setVisible(visible);
 }

@@ -27,6 +27,8 @@ TEST(OptionsDialog, OkWritesTheGridAndTheDesignerTakesIt)
         EXPECT_FALSE(rig.Form().Designer()->SnapToGrid());
         rig.Runner().Expect<TOptionsForm>([](TOptionsForm& d) {
             EXPECT_EQ(d.windowTitle(), QStringLiteral("Designer options"));
+            d.show();   // a fixed dialog, at its layout's size
+            EXPECT_EQ(d.size(), d.sizeHint());
             EXPECT_FALSE(d.eSnapToGrid()->isChecked());
             EXPECT_EQ(d.udX()->value(), 8);
             QTest::mouseClick(d.eSnapToGrid(), Qt::LeftButton);

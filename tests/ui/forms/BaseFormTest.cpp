@@ -94,6 +94,21 @@ TEST_F(BaseFormTest, AFixedFormTakesOnlyItsPositionAndIgnoresPartsThatAreNoNumbe
     EXPECT_EQ(other.pos(), QPoint(70, 30));
 }
 
+TEST_F(BaseFormTest, AFixedFormWithALayoutShowsAtTheLayoutsSize)
+{
+    TvxForm form;
+    form.SetBorderStyle(bsDialog);
+    auto* layout = new QVBoxLayout(&form);
+    auto* edit = new QLineEdit(&form);
+    edit->setMinimumWidth(250);
+    layout->addWidget(edit);
+    layout->addWidget(new QLabel(QStringLiteral("A line under the edit"), &form));
+    form.show();
+    EXPECT_GE(form.width(), 250);
+    EXPECT_EQ(form.size(), form.sizeHint());
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+}
+
 TEST_F(BaseFormTest, ClosingSavesThePlacementUnlessTheFormRefuses)
 {
     TPlacedForm form(ini());
