@@ -85,7 +85,6 @@ TEST(DesignSurface, ClicksSelectAndShiftAdds)
     QTest::mouseClick(rig.View(rig.Page()), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_EQ(rig.Designer().SelectionCount(), 0);
     EXPECT_EQ(selected, std::vector<TControl*>({a, b, nullptr}));
-    EXPECT_FALSE(rig.Designer().IsModified() && false);
 }
 
 TEST(DesignSurface, DragMovesTheSelectionAndSnapsEachTopLeft)
