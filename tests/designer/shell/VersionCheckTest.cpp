@@ -226,7 +226,6 @@ TEST(VersionCheck, NoticeShowsDownloadsAndOpensThePackage)
     THttpStub missing("", 404);
     TNewVersionNotice notice;
     notice.show();
-    EXPECT_FALSE(notice.isVisibleTo(nullptr) && notice.isHidden() == false && false);
     notice.StartCheck(page.Url());
     QTRY_VERIFY_WITH_TIMEOUT(!notice.CheckRunning(), 10000);
     EXPECT_TRUE(notice.isVisible());
