@@ -23,6 +23,7 @@ int main(int argc, char** argv)
     InstallReportServices();
     InstallReportWindows();
     InstallConnectionWidgets();
+    InstallDesignerDialogs();
     int result = 0;
     {
         TDataModule1 dataModule;

@@ -23,6 +23,7 @@
 #include "platform/streaming/ComponentText.h"
 #include "ui/forms/AboutBox.h"
 #include "ui/forms/VariablesPrompt.h"
+#include "ui/inputform/InputForm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,16 +44,12 @@ struct WaitCursor
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-bool HasPromptedVariables(TLumariReport* report)
-{
-    TvxrVariables* variables = report->Variables();
-    for (int i = 0; i < variables->Count(); ++i)
-        if (variables->Items(i)->Prompt())
-            return true;
-    return false;
-}
-
 } // namespace
+
+void InstallDesignerDialogs()
+{
+    SetVariablesPromptHandler([](TLumariReport* report) { return ShowInputForm(report); });
+}
 
 TMainForm::TMainForm(TDataModule1* dataModule, const QStringList& arguments, QWidget* parent)
     : TvxrDesignForm(dataModule->ReportDesigner(), parent), FDataModule(dataModule), FArguments(arguments)

@@ -14,6 +14,10 @@ class TLumariReport;
 class TNewVersionNotice;
 class TvxRecentFiles;
 
+// Installs the windows the designer's main window asks for through hooks:
+// "Set Variables" before a preview of a report with prompted variables.
+void InstallDesignerDialogs();
+
 class TMainForm : public TvxrDesignForm
 {
     Q_OBJECT

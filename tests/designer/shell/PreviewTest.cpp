@@ -14,6 +14,7 @@
 #include "engine/report/Report.h"
 #include "platform/classes/Strings.h"
 #include "ui/forms/VariablesPrompt.h"
+#include "ui/inputform/InputForm.h"
 
 #include <QAction>
 #include <QDockWidget>
@@ -100,6 +101,24 @@ TEST(Preview, PromptedVariablesAskFirstAndCancelEndsTheAction)
     v->SetPrompt(false);
     form.acPreview->trigger();
     EXPECT_EQ(rig.Previews, 2);
+}
+
+TEST(Preview, SetVariablesAsksBeforeThePreview)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    rig.PlaceBand();
+    TvxrVariable* v = form.LumariReport()->Variables()->Add();
+    v->SetName(QStringLiteral("Year"));
+    v->SetPrompt(true);
+    InstallDesignerDialogs();
+    rig.Runner().Expect<TInputForm>([](TInputForm& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Set Variables"));
+        dialog.reject();
+    });
+    form.acPreview->trigger();
+    EXPECT_EQ(rig.Previews, 0);
+    SetVariablesPromptHandler(nullptr);
 }
 
 TEST(Preview, PluggedDialogActionsWaitForTheRun)
