@@ -189,8 +189,8 @@ void TSqlDataSet::ChangeStorage(size_t c, Column::Storage kind, TFieldType type)
     if (kind != Column::Texts || !column.SawValue)
         return;
     // The values stored so far now read as texts: the longest sizes the field.
-    for (size_t row = 0; row < FRowPositions.size(); ++row) {
-        const Variant& v = CellValue(int(row), c);
+    for (int row = 0; row < FRowCount; ++row) {
+        const Variant& v = CellValue(row, c);
         if (!v.isEmptyOrNull())
             column.LongestText = std::max(column.LongestText, int(v.toString().size()));
     }
@@ -279,7 +279,7 @@ uint64_t TSqlDataSet::StoreRow(const std::vector<Variant>& values)
 
 void TSqlDataSet::LoadRecord(int row) const
 {
-    const uint64_t position = FRowPositions[size_t(row)];
+    const uint64_t position = PositionOf(row);
     if (position == FDecodedPosition)
         return;
     // A copy: the store may move its blocks at the next read.
@@ -332,11 +332,43 @@ int64_t TSqlDataSet::RowId(int row) const
     return FRowIdsHeld ? FRowIds[size_t(row)] : FFirstId + row;
 }
 
+uint64_t TSqlDataSet::PositionOf(int row) const
+{
+    if (FPositionsHeld)
+        return FRowPositions[size_t(row)];
+    if (row == FLastRow)
+        return FLastPosition;
+    int at = row - row % kRowsPerMark;
+    uint64_t position = FMarks[size_t(row / kRowsPerMark)];
+    if (FLastRow >= at && FLastRow < row) {   // a walk forward goes on from the last row
+        at = FLastRow;
+        position = FLastPosition;
+    }
+    for (; at < row; ++at)
+        position = FStore.NextPosition(position);
+    FLastRow = row;
+    FLastPosition = position;
+    return position;
+}
+
+void TSqlDataSet::HoldPositions()
+{
+    if (FPositionsHeld)
+        return;
+    FRowPositions.resize(size_t(FRowCount));
+    for (int row = 0; row < FRowCount; ++row)
+        FRowPositions[size_t(row)] = row % kRowsPerMark ? FStore.NextPosition(FRowPositions[size_t(row) - 1])
+                                                        : FMarks[size_t(row / kRowsPerMark)];
+    FMarks.clear();
+    FMarks.shrink_to_fit();
+    FPositionsHeld = true;
+}
+
 void TSqlDataSet::HoldRowIds()
 {
     if (FRowIdsHeld)
         return;
-    FRowIds.resize(FRowPositions.size());
+    FRowIds.resize(size_t(FRowCount));
     for (size_t i = 0; i < FRowIds.size(); ++i)
         FRowIds[i] = FFirstId + int64_t(i);
     FRowIdsHeld = true;
@@ -449,8 +481,13 @@ void TSqlDataSet::ClearRows()
     FColumns.clear();
     FColumns.shrink_to_fit();
     FStore.Clear();
+    FRowCount = 0;
+    FMarks.clear();
+    FMarks.shrink_to_fit();
     FRowPositions.clear();
     FRowPositions.shrink_to_fit();
+    FPositionsHeld = false;
+    FLastRow = -1;
     FRowIds.clear();
     FRowIds.shrink_to_fit();
     FRowIdsHeld = false;
@@ -465,7 +502,12 @@ void TSqlDataSet::ClearRows()
 
 void TSqlDataSet::AppendFetchedRow(const std::vector<Variant>& values)
 {
-    FRowPositions.push_back(StoreRow(values));
+    const uint64_t position = StoreRow(values);
+    if (FPositionsHeld)
+        FRowPositions.push_back(position);
+    else if (FRowCount % kRowsPerMark == 0)
+        FMarks.push_back(position);
+    ++FRowCount;
     ++FNextId;
 }
 
@@ -520,7 +562,7 @@ int TSqlDataSet::IndexOfBookmark(const TBookmark& bookmark) const
     if (!RowIdOfBookmark(bookmark, id))
         return -1;
     if (!FRowIdsHeld)
-        return id >= FFirstId && id - FFirstId < int64_t(FRowPositions.size()) ? int(id - FFirstId) : -1;
+        return id >= FFirstId && id - FFirstId < int64_t(FRowCount) ? int(id - FFirstId) : -1;
     if (FIdIndexDirty) {
         FIdIndex.clear();
         FIdIndex.reserve(FRowIds.size());
@@ -589,6 +631,7 @@ void TSqlDataSet::InternalPost()
         if (writes)
             FConnection->UpdateRow(WriteTable(), WriteColumns(), RowValues(FCursor), record.Values);
         // The changed row is a new record; the old one stays unused in the store.
+        HoldPositions();
         FRowPositions[size_t(FCursor)] = StoreRow(record.Values);
         return;
     }
@@ -597,7 +640,9 @@ void TSqlDataSet::InternalPost()
     // A new record goes before the record that was current, or at the end.
     int row = CursorOnRow() ? FCursor : RowCount();
     HoldRowIds();
+    HoldPositions();
     FRowPositions.insert(FRowPositions.begin() + row, StoreRow(record.Values));
+    ++FRowCount;
     FRowIds.insert(FRowIds.begin() + row, FNextId++);
     FIdIndexDirty = true;
     ++FLayout;
@@ -610,7 +655,9 @@ void TSqlDataSet::InternalDelete()
     if (FConnection && !WriteTable().isEmpty())
         FConnection->DeleteRow(WriteTable(), WriteColumns(), RowValues(FCursor));
     HoldRowIds();
+    HoldPositions();
     FRowPositions.erase(FRowPositions.begin() + FCursor);
+    --FRowCount;
     FRowIds.erase(FRowIds.begin() + FCursor);
     FIdIndexDirty = true;
     ++FLayout;
@@ -655,6 +702,6 @@ void TSqlDataSet::SetFieldData(TField* field, const Variant& value)
 
 qint64 TSqlDataSet::BufferedBytes() const
 {
-    return FStore.MemoryBytes() + qint64(FRowPositions.capacity() * sizeof(uint64_t))
+    return FStore.MemoryBytes() + qint64((FMarks.capacity() + FRowPositions.capacity()) * sizeof(uint64_t))
         + qint64(FRowIds.capacity() * sizeof(int64_t)) + qint64(FIdIndex.capacity() * sizeof(FIdIndex[0]));
 }

@@ -85,7 +85,7 @@ protected:
     bool GetCanModify() const override { return !FTableName.isEmpty() || !FWriteTable.isEmpty(); }
     bool GetFieldData(const TField* field, Variant* value) override;
     void SetFieldData(TField* field, const Variant& value) override;
-    int RowCount() const override { return int(FRowPositions.size()); }
+    int RowCount() const override { return FRowCount; }
     int IndexOfBookmark(const TBookmark& bookmark) const override;
     void ReadRow(int row, TRecordBuffer& buffer) override;
 
@@ -124,7 +124,17 @@ private:
     std::vector<Column> FColumns;
     mutable TRowStore FStore;
     qint64 FMemoryLimit = TRowStore::kDefaultMemoryLimit;
-    std::vector<uint64_t> FRowPositions;   // a record in FStore per row
+    // Where each row's record is in FStore. Fetched rows follow each other
+    // in the store, so only every kRowsPerMark-th row's position is kept and
+    // the others are found from it; once rows are edited, inserted or
+    // removed every row's position is held.
+    static constexpr int kRowsPerMark = 64;
+    int FRowCount = 0;
+    std::vector<uint64_t> FMarks;
+    std::vector<uint64_t> FRowPositions;
+    bool FPositionsHeld = false;
+    mutable int FLastRow = -1;   // the row found last, and its record
+    mutable uint64_t FLastPosition = 0;
     // Row ids: FFirstId + row until rows are inserted or removed, then held.
     std::vector<int64_t> FRowIds;
     bool FRowIdsHeld = false;
@@ -145,6 +155,8 @@ private:
 
     int64_t RowId(int row) const;
     void HoldRowIds();
+    uint64_t PositionOf(int row) const;
+    void HoldPositions();
     // Appends a value as the column keeps it, turning the column to text
     // when its type cannot hold the value.
     void EncodeValue(size_t column, const Variant& value, std::string& out);

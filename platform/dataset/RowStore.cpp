@@ -6,9 +6,12 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <new>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +41,9 @@ uint64_t GetLength(const char*& p)
     }
 }
 
+// A huge page of the system: blocks of this size come as one page each.
+constexpr size_t kHugeBlock = size_t(2) << 20;
+
 QString SystemError(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
@@ -60,18 +66,44 @@ void TRowStore::SetMemoryLimit(int64_t bytes)
     FMemoryLimit = std::max<int64_t>(bytes, 0);
 }
 
+void TRowStore::FreeMemory::operator()(char* p) const
+{
+    std::free(p);
+}
+
 uint32_t TRowStore::BlockSize() const
 {
     // Small enough that a few blocks fit the limit, large enough that a
     // block read from disk brings many records.
-    return uint32_t(std::clamp<int64_t>(FMemoryLimit / 8, 4096, 1 << 20));
+    return uint32_t(std::clamp<int64_t>(FMemoryLimit / 8, 4096, int64_t(kHugeBlock)));
+}
+
+char* TRowStore::AllocateBlock(size_t bytes)
+{
+    void* p = nullptr;
+    if (bytes == kHugeBlock) {
+        // One fault per block instead of one per 4 KB page.
+        p = std::aligned_alloc(kHugeBlock, kHugeBlock);
+        if (p)
+            ::madvise(p, kHugeBlock, MADV_HUGEPAGE);
+    } else {
+        p = std::malloc(std::max<size_t>(bytes, 1));
+    }
+    if (!p)
+        throw std::bad_alloc();
+    return static_cast<char*>(p);
 }
 
 void TRowStore::StartBlock(size_t minimum)
 {
     Block block;
-    block.Capacity = uint32_t(std::max<size_t>(BlockSize(), minimum));
-    block.Data.reset(new char[block.Capacity]);
+    size_t capacity = BlockSize();
+    // A small result stays in a small first block: a huge page would take
+    // its whole size at the first record.
+    if (FBlocks.empty() && capacity == kHugeBlock)
+        capacity /= 8;
+    block.Capacity = uint32_t(std::max(capacity, minimum));
+    block.Data.reset(AllocateBlock(block.Capacity));
     block.LastUse = ++FTick;
     FResident += block.Capacity;
     FBlocks.push_back(std::move(block));
@@ -111,6 +143,15 @@ std::string_view TRowStore::Record(uint64_t position)
     const char* p = block.Data.get() + offset;
     const uint64_t size = GetLength(p);
     return std::string_view(p, size_t(size));
+}
+
+uint64_t TRowStore::NextPosition(uint64_t position)
+{
+    const std::string_view record = Record(position);
+    const size_t index = size_t(position >> 32);
+    const auto end = uint32_t(record.data() + record.size() - FBlocks[index].Data.get());
+    // A record that did not fit its block's rest starts the next block.
+    return end < FBlocks[index].Used ? (uint64_t(index) << 32) | end : uint64_t(index + 1) << 32;
 }
 
 void TRowStore::MakeRoom(size_t keep)
@@ -160,7 +201,7 @@ void TRowStore::Evict(size_t index)
 void TRowStore::Load(size_t index)
 {
     Block& block = FBlocks[index];
-    std::unique_ptr<char[]> data(new char[std::max<uint32_t>(block.Used, 1)]);
+    std::unique_ptr<char, FreeMemory> data(AllocateBlock(block.Used));
     size_t done = 0;
     while (done < block.Used) {
         const ssize_t n

@@ -4,6 +4,9 @@
 // blocks fit the memory limit they stay in memory, beyond it the oldest are
 // written once to a spill file and read back on demand (a few at a time).
 //
+// Large blocks are asked of the system as huge pages where it has them:
+// touching fresh memory page by page is what filling a store costs most.
+//
 // The spill file is created in the temporary folder readable by its owner
 // only and unlinked as soon as it is open: it has no name while the store
 // uses it, so nothing of it is left when the store closes or the process
@@ -39,6 +42,9 @@ public:
     // call of Append or Record. Raises EInOutError when the spill file
     // cannot be read.
     std::string_view Record(uint64_t position);
+    // The position of the record appended after the one at a position
+    // (which must not be the last).
+    uint64_t NextPosition(uint64_t position);
     // Drops every record (and the spill file).
     void Clear();
 
@@ -47,9 +53,13 @@ public:
     int64_t SpilledBytes() const { return FSpillSize; }
 
 private:
+    struct FreeMemory
+    {
+        void operator()(char* p) const;
+    };
     struct Block
     {
-        std::unique_ptr<char[]> Data; // nullptr while only on disk
+        std::unique_ptr<char, FreeMemory> Data; // nullptr while only on disk
         uint32_t Capacity = 0;
         uint32_t Used = 0;
         int64_t FileOffset = -1; // where it was spilled; -1 never
@@ -65,6 +75,7 @@ private:
     int FSpillFd = -1;
 
     uint32_t BlockSize() const;
+    static char* AllocateBlock(size_t bytes);
     void StartBlock(size_t minimum);
     void MakeRoom(size_t keep);
     void Evict(size_t index);

@@ -287,6 +287,10 @@ TEST(SqliteConnection, ALargeResultSpillsToAnUnnamedFileAndKeepsItsContract)
     EXPECT_TRUE(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());
 
     const auto id = [&] { return ds->FieldByName(QStringLiteral("id"))->AsInteger(); };
+    int expected = 1;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        ASSERT_EQ(id(), expected++);
+    EXPECT_EQ(expected, 20001);
     ds->Last();
     EXPECT_EQ(id(), 20000);
     ds->Prior();

@@ -44,6 +44,9 @@ TEST(RowStore, RecordsComeBackInAnyOrderWhetherInMemoryOrSpilled)
     EXPECT_EQ(store.Record(positions[5000]), std::string());
     EXPECT_EQ(store.Record(positions[5001]), std::string(200000, 'x'));
     EXPECT_LE(store.MemoryBytes(), 64 * 1024 + 200010);
+    // Each record leads to the one appended after it, across blocks and spills.
+    for (size_t i = positions.size() - 1; i-- > 0;)
+        ASSERT_EQ(store.NextPosition(positions[i]), positions[i + 1]) << i;
 }
 
 TEST(RowStore, SmallContentsNeverTouchTheDisk)
