@@ -318,6 +318,14 @@ const Variant& TSqlDataSet::CellValue(int row, size_t c) const
     return FDecoded[c];
 }
 
+bool TSqlDataSet::CellIsNull(int row, size_t c) const
+{
+    LoadRecord(row);
+    if (FDecodedKnown[c] == FDecodedGeneration)
+        return FDecoded[c].isEmptyOrNull();
+    return uint8_t(FRecord.constData()[FCellStarts[c]]) == sqlrow::sctNull;
+}
+
 std::vector<Variant> TSqlDataSet::RowValues(int row) const
 {
     std::vector<Variant> values;
@@ -669,19 +677,23 @@ bool TSqlDataSet::GetFieldData(const TField* field, Variant* value)
     const int index = field->FieldNo() - 1;
     if (!record || index < 0 || size_t(index) >= FColumns.size())
         return false;
-    Variant v;
     if (record->Pending) {
-        v = record->Values[size_t(index)];
-    } else {
-        const int row = record->Layout == FLayout ? record->Row : IndexOfBookmark(record->Bookmark);
-        if (row < 0)
+        const Variant& v = record->Values[size_t(index)];
+        if (v.isEmptyOrNull())
             return false;
-        v = CellValue(row, size_t(index));
+        if (value)
+            *value = v;
+        return true;
     }
+    const int row = record->Layout == FLayout ? record->Row : IndexOfBookmark(record->Bookmark);
+    if (row < 0)
+        return false;
+    if (!value)   // only asked whether there is a value: the stored tag tells
+        return !CellIsNull(row, size_t(index));
+    const Variant& v = CellValue(row, size_t(index));
     if (v.isEmptyOrNull())
         return false;
-    if (value)
-        *value = std::move(v);
+    *value = v;
     return true;
 }
 

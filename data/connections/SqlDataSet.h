@@ -164,6 +164,7 @@ private:
     uint64_t StoreRow(const std::vector<Variant>& values);
     // The value of one column of a row, and of all its columns.
     const Variant& CellValue(int row, size_t column) const;
+    bool CellIsNull(int row, size_t column) const;
     std::vector<Variant> RowValues(int row) const;
     void LoadRecord(int row) const;
     void ForgetDecodedRow() const { FDecodedPosition = UINT64_MAX; }
