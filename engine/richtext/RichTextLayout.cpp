@@ -48,7 +48,6 @@ private:
 TRichTextLayout::TRichTextLayout(int dpi) : FDpi(dpi > 0 ? dpi : 96), FDevice(std::make_unique<TResolutionDevice>(FDpi))
 {
     Reset();
-    AttachLayout();
 }
 
 TRichTextLayout::~TRichTextLayout() = default;
@@ -68,12 +67,15 @@ void TRichTextLayout::Reset()
     option.setTabStopDistance(richtext::kDefaultTabTwips / richtext::ScreenTwipsPerPixel());
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     FDocument->setDefaultTextOption(option);
+    AttachLayout();
 }
 
 void TRichTextLayout::AttachLayout()
 {
-    // Attached once the text is in: a layout present while the reader
-    // inserts would lay the document out again after every insertion.
+    // Attached to the empty document, with its device and width, before the
+    // reader fills it in one edit: the text is laid out once. (A layout made
+    // after the text is in lays it out for the screen first, and again for
+    // the width.)
     FDocument->documentLayout()->setPaintDevice(FDevice.get());
     if (FWidth >= 0)
         FDocument->setTextWidth(FWidth);
@@ -86,7 +88,6 @@ void TRichTextLayout::Load(const QString& text)
     // A fresh document: the resources of pictures read before go with the old one.
     Reset();
     ReadRichText(text, *FDocument, FDpi);
-    AttachLayout();
     FLoaded = text;
     FHasLoaded = true;
 }

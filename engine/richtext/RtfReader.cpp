@@ -810,8 +810,14 @@ bool ReadRichText(const QString& text, QTextDocument& document, int dpi)
 {
     document.setUndoRedoEnabled(false);
     if (IsRtfText(text)) {
+        // One edit: a document that has a layout lays out once, at the end,
+        // instead of after every insertion.
+        QTextCursor edit(&document);
+        edit.beginEditBlock();
         TRtfReader reader(text, document, dpi);
-        if (reader.Read())
+        const bool read = reader.Read();
+        edit.endEditBlock();
+        if (read)
             return true;
     }
     // Plain text: lines as TStrings give them, each ended by a line break.
