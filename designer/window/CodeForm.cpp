@@ -1,5 +1,7 @@
 #include "designer/window/CodeForm.h"
 
+#include "designer/code/CodeDebugger.h"
+
 #include "designer/surface/ReportDesigner.h"
 #include "engine/base/ExceptionBoundary.h"
 
@@ -56,10 +58,15 @@ TCodeForm::TCodeForm(QWidget* parent) : TvxForm(parent)
     FEditor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
     FLayout->addWidget(FEditor);
     connect(FEditor, &QsciScintilla::textChanged, this, GuardedSlot([this] { eCodeChange(); }));
+    FDebugger = new TCodeDebugger(FEditor, this, FLayout, StopRequest, ResumeRequest);
     DoCreate();
 }
 
-TCodeForm::~TCodeForm() = default;
+TCodeForm::~TCodeForm()
+{
+    // Before the editor goes: the debugger lets go of the report's callbacks.
+    delete FDebugger;
+}
 
 QStringList TCodeForm::Lines() const
 {
@@ -87,13 +94,12 @@ void TCodeForm::BindReport(TvxrReport* report, TvxrReportDesigner* designer)
     FDesigner = designer;
     if (designer)
         designer->CodeLines = [this] { return Lines(); };
-    // The debugger's callbacks (idle, line, breakpoint) attach here.
+    FDebugger->BindReport(report, designer);
 }
 
 void TCodeForm::UpdateDebugActions()
 {
-    // The debugger's Step Over, Trace Into, Run, Stop and Evaluate follow
-    // the script's running state here.
+    FDebugger->UpdateDebugActions();
 }
 
 void TCodeForm::eCodeChange()

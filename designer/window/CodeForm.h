@@ -13,6 +13,7 @@
 class QsciScintilla;
 class QsciLexerPascal;
 class QVBoxLayout;
+class TCodeDebugger;
 class TvxrReport;
 class TvxrReportDesigner;
 
@@ -43,6 +44,9 @@ public:
 
     // The place of the debugger's tool bar (above the editor).
     QVBoxLayout* ToolBarPlace() const { return FLayout; }
+    // Breakpoints, the held line, the debug tool bar, completion, Insert
+    // and Evaluate.
+    TCodeDebugger* Debugger() const { return FDebugger; }
 
 private:
     QsciScintilla* FEditor;
@@ -52,6 +56,7 @@ private:
     QPointer<QObject> FDesignerGuard;
     TvxrReportDesigner* FDesigner = nullptr;
     bool FLoading = false;
+    TCodeDebugger* FDebugger;
 
     void eCodeChange();
 };

@@ -1,0 +1,154 @@
+// Completion in the code window and its Insert dialog: after "Name." the
+// members of what Name stands for, elsewhere the report's objects; data
+// fields go in as the dataset's Value function.
+
+#include "tests/designer/shell/ShellRig.h"
+
+#include "data/report/LumariReport.h"
+
+#include "designer/code/CodeCompletion.h"
+#include "designer/code/CodeDebugger.h"
+#include "designer/code/ScintillaCompletion.h"
+#include "designer/expr/ExprEditor.h"
+#include "designer/window/CodeForm.h"
+#include "engine/datasets/Variables.h"
+#include "engine/report/Band.h"
+#include "engine/report/Report.h"
+#include "engine/scripting/ScriptBindings.h"
+#include "engine/scripting/ScriptDeclare.h"
+#include "tests/designer/support/TreeClicks.h"
+#include "tests/support/QtPrinters.h"
+
+#define slots Q_SLOTS
+#define signals Q_SIGNALS
+#include <Qsci/qsciscintilla.h>
+#undef slots
+#undef signals
+
+#include <QAction>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace completion_test {
+
+// The program installs the script bindings at start-up.
+struct ScriptBindings
+{
+    ScriptBindings() { InstallScriptBindings(); }
+};
+
+struct CodeRig
+{
+    ScriptBindings bindings;
+    ShellRig rig;
+    TCodeDebugger* debugger;
+    QsciScintilla* editor;
+    TvxrBand* band;
+
+    CodeRig()
+    {
+        rig.Form().show();
+        rig.Form().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&rig.Form()));
+        band = rig.PlaceBand();
+        debugger = rig.Form().CodeForm()->Debugger();
+        editor = rig.Form().CodeForm()->eCode();
+        rig.Form().CodeForm()->SetLines({"begin", "  ", "end."});
+        editor->setFocus();
+        editor->setCursorPosition(1, 2);
+    }
+};
+
+TEST(CodeCompletion, ANameAndADotListTheMembersOfItsClass)
+{
+    CodeRig r;
+    TvxrReport* report = r.rig.DataModule().Report();
+    TvxrVariable* v = report->Variables()->Add();
+    v->SetName(QStringLiteral("Limit"));
+    const QString bandName = r.band->Name();
+    const struct
+    {
+        QString typed;
+        const char* className;   // nullptr: nothing opens
+    } cases[] = {
+        {bandName + u'.', "TvxrBand"},
+        {QStringLiteral("limit."), "TvxrVariable"},
+        {QStringLiteral("Printer."), "TvxPrinter"},
+        {QStringLiteral("Nobody."), nullptr},
+    };
+    for (const auto& c : cases) {
+        r.rig.Form().CodeForm()->SetLines({"begin", "  ", "end."});
+        r.editor->setCursorPosition(1, 2);
+        QTest::keyClicks(r.editor, c.typed);
+        const TStrings* entries =
+            c.className ? CompletionEntries(r.debugger->CompletionTable(), QString::fromLatin1(c.className)) : nullptr;
+        if (!c.className) {
+            EXPECT_FALSE(r.debugger->Completion()->IsOpen()) << c.typed.toStdString();
+            continue;
+        }
+        ASSERT_NE(entries, nullptr) << c.className;
+        EXPECT_TRUE(r.debugger->Completion()->IsOpen()) << c.typed.toStdString();
+        ASSERT_EQ(r.debugger->Completion()->ShownItems().size(), entries->Count());
+        EXPECT_EQ(r.debugger->Completion()->ShownItems().first(), CompletionDisplayText(entries->Strings(0)));
+        // Enter takes the first entry: its name goes in after the dot.
+        QTest::keyClick(r.editor, Qt::Key_Return);
+        EXPECT_EQ(r.editor->text(1).trimmed(), c.typed.trimmed() + ExtractCompletionName(entries->Strings(0)));
+    }
+}
+
+TEST(CodeCompletion, CtrlSpaceListsTheReportsObjectsLimitedToWhatWasTyped)
+{
+    CodeRig r;
+    TvxrReport* report = r.rig.DataModule().Report();
+    TvxrVariable* v = report->Variables()->Add();
+    v->SetName(QStringLiteral("Limit"));
+    QTest::keyClick(r.editor, Qt::Key_Space, Qt::ControlModifier);
+    const QStringList shown = r.debugger->Completion()->ShownItems();
+    EXPECT_TRUE(shown.contains(r.band->Name() + QStringLiteral(": TvxrBand"))) << shown.join(u',').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Limit: Variable")));
+    EXPECT_EQ(shown.last(), QStringLiteral("Printer: Printer"));
+    QTest::keyClick(r.editor, Qt::Key_Escape);
+    QTest::keyClicks(r.editor, QStringLiteral("Li"));
+    QTest::keyClick(r.editor, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(r.debugger->Completion()->ShownItems(), QStringList{"Limit: Variable"});
+    QTest::keyClick(r.editor, Qt::Key_Return);
+    EXPECT_EQ(r.editor->text(1).trimmed(), QStringLiteral("Limit"));
+}
+
+TEST(CodeCompletion, InsertPutsADataFieldInAsTheDatasetsValueFunction)
+{
+    const struct
+    {
+        const char* path;
+        const char* text;
+    } cases[] = {
+        {"Customers.Name", "Customers.Value('Name')"},
+        {"Customers.O'Brien", "Customers.Value('O''Brien')"},
+        {"Customers", "Customers"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DataFieldScriptText(QString::fromLatin1(c.path)), QString::fromLatin1(c.text));
+
+    CodeRig r;
+    TvxrReport* report = r.rig.DataModule().Report();
+    TvxrMemTable* table = report->MemTables()->Add();
+    table->SetName(QStringLiteral("Customers"));
+    table->Fields()->AddField(QStringLiteral("Name"), tdtString, 40);
+    report->CreateMemDatasets();
+    r.rig.Runner().Expect<TExprEditorForm>([&](TExprEditorForm& d) {
+        // The control page: Printer and the pages under Report, bands, controls.
+        QTreeWidget* controls = d.ControlsTree();
+        EXPECT_EQ(lm::test::TreeRoots(controls).first(), QStringLiteral("Report"));
+        EXPECT_NE(lm::test::FindTreeItem(controls, QStringLiteral("Printer: TvxPrinter")), nullptr);
+        EXPECT_NE(lm::test::FindTreeItem(controls, r.band->Name() + QStringLiteral(": TvxrBand")), nullptr);
+        lm::test::ClickTab(d.PageControl1(), d.tbDataField());
+        QTreeWidget* tree = d.DataFieldsTree();
+        tree->topLevelItem(0)->setExpanded(true);
+        lm::test::ClickTreeItem(tree, tree->topLevelItem(0)->child(0), true);
+    });
+    r.debugger->acInsert->trigger();
+    EXPECT_EQ(r.editor->text(1).trimmed(), QStringLiteral("Customers.Value('Name')"));
+}
+
+} // namespace completion_test

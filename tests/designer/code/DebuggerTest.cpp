@@ -1,0 +1,226 @@
+// The script debugger in the code window: a preview run held at a
+// breakpoint, stepped, evaluated, resumed and stopped from inside the run
+// through queued steps, with the gutter and line colours checked on grabs.
+
+#include "tests/designer/shell/ShellRig.h"
+
+#include "data/report/LumariReport.h"
+
+#include "designer/code/CodeDebugger.h"
+#include "designer/code/EvaluateForm.h"
+#include "designer/surface/ReportDesigner.h"
+#include "designer/window/CodeForm.h"
+#include "engine/report/Report.h"
+#include "platform/script/ScriptEngine.h"
+#include "tests/support/QtPrinters.h"
+
+#define slots Q_SLOTS
+#define signals Q_SIGNALS
+#include <Qsci/qsciscintilla.h>
+#undef slots
+#undef signals
+
+#include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace debugger_test {
+
+const QStringList kScript{
+    "var i: Integer;",   // 1
+    "begin",             // 2
+    "  i := 1;",         // 3
+    "  i := i + 1;",     // 4
+    "",                  // 5
+    "  i := i + 2;",     // 6
+    "end.",              // 7
+};
+
+// Runs the step once the run is held (polled from the event turns the
+// held run's idle calls make).
+void WhenHeld(TCodeDebugger* debugger, std::function<void()> step)
+{
+    auto* timer = new QTimer(debugger);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, debugger, [debugger, timer, step] {
+        if (debugger->CurrentLine() == 0)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        step();
+    });
+    timer->start();
+}
+
+// The colour of a line's background, right of its text.
+QColor LineBackground(QsciScintilla* editor, int line)
+{
+    const QImage image = editor->grab().toImage();
+    const int pos = editor->positionFromLineIndex(line - 1, 0);
+    const int y = int(editor->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0, pos)) +
+                  int(editor->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, line - 1)) / 2;
+    return image.pixelColor(editor->viewport()->geometry().left() + editor->viewport()->width() - 30,
+                            editor->viewport()->geometry().top() + y);
+}
+
+QToolButton* ToolButton(TCodeDebugger* debugger, QAction* action)
+{
+    return qobject_cast<QToolButton*>(debugger->ToolBar1()->widgetForAction(action));
+}
+
+struct DebugRig
+{
+    ShellRig rig;
+    TCodeDebugger* debugger;
+    QsciScintilla* editor;
+
+    DebugRig()
+    {
+        rig.Form().resize(900, 700);
+        rig.Form().show();
+        rig.Form().activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&rig.Form()));
+        rig.PlaceBand();
+        rig.Form().Designer()->SetModified(false);
+        if (auto* frame = qobject_cast<QMainWindow*>(rig.Form().pCode()->parentWidget()))
+            frame->resizeDocks({rig.Form().pCode()}, {300}, Qt::Vertical);
+        rig.Form().CodeForm()->SetLines(kScript);
+        debugger = rig.Form().CodeForm()->Debugger();
+        editor = rig.Form().CodeForm()->eCode();
+    }
+    void ClickGutter(int line)
+    {
+        const int pos = editor->positionFromLineIndex(line - 1, 0);
+        const int y = int(editor->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0, pos)) +
+                      int(editor->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, line - 1)) / 2;
+        const int x = editor->marginWidth(0) + 5;
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(x, y));
+    }
+};
+
+TEST(Debugger, ABreakpointHoldsTheRunWhichStepsEvaluatesAndRunsToTheEnd)
+{
+    DebugRig r;
+    r.ClickGutter(4);
+    EXPECT_EQ(r.debugger->BreakpointLines(), QList<int>{4});
+    EXPECT_EQ(r.rig.DataModule().Report()->GetDebugger()->BreakPoints(), std::vector<int>{4});
+    // Idle: a breakpoint is white on red; the debug actions wait for a run.
+    EXPECT_EQ(LineBackground(r.editor, 4), QColor(Qt::red));
+    for (QAction* a : {r.debugger->acRun, r.debugger->acStepOver, r.debugger->acStop, r.debugger->acEvaluate})
+        EXPECT_FALSE(a->isEnabled());
+
+    bool held = false, stepped = false;
+    WhenHeld(r.debugger, [&] {
+        held = true;
+        EXPECT_EQ(r.debugger->CurrentLine(), 4);
+        EXPECT_TRUE(r.editor->markersAtLine(3) & (1 << cmCurrentBreak));
+        EXPECT_TRUE(r.editor->markersAtLine(2) & (1 << cmExecutable));
+        EXPECT_FALSE(r.editor->markersAtLine(4) & (1 << cmExecutable));   // the empty line
+        EXPECT_EQ(LineBackground(r.editor, 4), QColor(Qt::blue));
+        for (QAction* a : {r.debugger->acRun, r.debugger->acStepOver, r.debugger->acTraceInto, r.debugger->acStop,
+                           r.debugger->acEvaluate})
+            EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+        EXPECT_TRUE(r.editor->isReadOnly());
+        // What could free the running report is out of reach.
+        for (QAction* a : {r.rig.Form().acNew, r.rig.Form().acOpen, r.rig.Form().acPreview})
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+
+        // Evaluate shows the variable; an unknown name leaves the history.
+        r.editor->setCursorPosition(3, 3);
+        r.debugger->acEvaluate->trigger();
+        TEvaluateForm* evaluate = r.debugger->EvaluateForm();
+        ASSERT_NE(evaluate, nullptr);
+        EXPECT_EQ(evaluate->eResult()->toPlainText(), QStringLiteral("1"));
+        EXPECT_EQ(evaluate->History(), QStringList{"i"});
+        evaluate->eExpression()->setCurrentText(QStringLiteral("nothing"));
+        QTest::mouseClick(evaluate->btnEvaluate(), Qt::LeftButton);
+        EXPECT_EQ(evaluate->eResult()->toPlainText(), QStringLiteral("Unknown Identifier"));
+        EXPECT_EQ(evaluate->History(), QStringList{"i"});
+        evaluate->hide();
+
+        // Step Over from the tool bar: held again on the next statement.
+        QTest::mouseClick(ToolButton(r.debugger, r.debugger->acStepOver), Qt::LeftButton);
+        WhenHeld(r.debugger, [&] {
+            if (r.debugger->CurrentLine() == 4)
+                return;   // not yet moved
+            stepped = true;
+            EXPECT_EQ(r.debugger->CurrentLine(), 6);
+            EXPECT_TRUE(r.editor->markersAtLine(5) & (1 << cmCurrent));
+            EXPECT_EQ(r.debugger->EvaluateForm()->Evaluator(QStringLiteral("i")), QStringLiteral("2"));
+            QTest::mouseClick(ToolButton(r.debugger, r.debugger->acRun), Qt::LeftButton);
+        });
+    });
+    r.rig.Form().acPreview->trigger();
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(stepped);
+    EXPECT_EQ(r.rig.Previews, 1);
+    EXPECT_EQ(r.debugger->CurrentLine(), 0);
+    EXPECT_FALSE(r.debugger->acRun->isEnabled());
+    EXPECT_FALSE(r.editor->isReadOnly());
+    EXPECT_TRUE(r.rig.Form().acNew->isEnabled());
+}
+
+TEST(Debugger, StopEndsTheHeldRunAndTheWindowComesBack)
+{
+    DebugRig r;
+    r.editor->setFocus();
+    r.editor->setCursorPosition(2, 0);
+    QTest::keyClick(r.editor, Qt::Key_F5);   // Toggle Breakpoint on the caret's line
+    EXPECT_EQ(r.debugger->BreakpointLines(), QList<int>{3});
+    const QString caption = r.rig.Form().windowTitle();
+    bool held = false;
+    WhenHeld(r.debugger, [&] {
+        held = true;
+        EXPECT_EQ(r.debugger->CurrentLine(), 3);
+        QTest::mouseClick(ToolButton(r.debugger, r.debugger->acStop), Qt::LeftButton);
+    });
+    r.rig.Form().acPreview->trigger();
+    EXPECT_TRUE(held);
+    EXPECT_EQ(r.rig.Previews, 0);
+    EXPECT_EQ(r.rig.Form().windowTitle(), caption);
+    EXPECT_TRUE(r.rig.Form().acNew->isEnabled());
+    EXPECT_TRUE(r.rig.Form().acPreview->isEnabled());
+    EXPECT_FALSE(r.debugger->acStop->isEnabled());
+    EXPECT_EQ(r.debugger->CurrentLine(), 0);
+    // The breakpoint stays for the next run.
+    EXPECT_EQ(LineBackground(r.editor, 3), QColor(Qt::red));
+}
+
+TEST(Debugger, ClosingTheWindowWhileHeldStopsTheRunFirst)
+{
+    DebugRig r;
+    r.debugger->ToggleBreakpoint(3);
+    bool held = false;
+    WhenHeld(r.debugger, [&] {
+        held = true;
+        r.rig.Form().close();
+        EXPECT_TRUE(r.rig.Form().isVisible());   // not while the run holds the report
+    });
+    r.rig.Form().acPreview->trigger();
+    EXPECT_TRUE(held);
+    EXPECT_EQ(r.rig.Previews, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!r.rig.Form().isVisible(), 2000);
+}
+
+TEST(Debugger, BreakpointsFollowTheirLinesWhenTheCodeChanges)
+{
+    DebugRig r;
+    r.debugger->ToggleBreakpoint(4);
+    r.editor->setCursorPosition(0, 0);
+    QTest::keyClick(r.editor, Qt::Key_Return);
+    EXPECT_EQ(r.debugger->BreakpointLines(), QList<int>{5});
+    EXPECT_EQ(r.rig.DataModule().Report()->GetDebugger()->BreakPoints(), std::vector<int>{5});
+    r.debugger->ToggleBreakpoint(5);
+    EXPECT_TRUE(r.debugger->BreakpointLines().isEmpty());
+    EXPECT_TRUE(r.rig.DataModule().Report()->GetDebugger()->BreakPoints().empty());
+}
+
+} // namespace debugger_test
