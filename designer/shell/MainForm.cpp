@@ -1,5 +1,10 @@
 #include "designer/shell/MainForm.h"
 
+#include "designer/dialogs/DatasetsForm.h"
+#include "designer/dialogs/MemTablesForm.h"
+#include "designer/dialogs/ReportPropertiesForm.h"
+#include "designer/dialogs/VariablesForm.h"
+
 #include "data/connections/kinds/ConnectionKinds.h"
 #include "data/report/LumariReport.h"
 #include "designer/shell/CheckVersion.h"
@@ -70,15 +75,25 @@ TMainForm::TMainForm(TDataModule1* dataModule, const QStringList& arguments, QWi
         a->setObjectName(name);
         return a;
     };
-    // The dialogs for datasets, variables, the input form and the report's
-    // properties plug into these actions (PlugAction); until then they wait.
+    // The dialogs for datasets, variables and the report's properties plug
+    // in here (PlugAction); the input form's designer plugs into its action.
     acDatasets = make(QStringLiteral("acDatasets"), QStringLiteral("Data&sets"), QStringLiteral("datasets"));
     acVariables = make(QStringLiteral("acVariables"), QStringLiteral("&Variables"), QStringLiteral("variables"));
     acInputForm = make(QStringLiteral("acInputForm"), QStringLiteral("&Input Form"), QStringLiteral("inputform"));
     acInputForm->setToolTip(QStringLiteral("Input form"));
     acProperties = make(QStringLiteral("acProperties"), QStringLiteral("&Report Properties"), QStringLiteral("properties"));
-    for (QAction* a : {acDatasets, acVariables, acInputForm, acProperties})
-        a->setEnabled(false);
+    acInputForm->setEnabled(false);
+    const auto target = [this] {
+        return TDesignTarget{LumariReport(), [this] { Designer()->SetModified(true); }};
+    };
+    PlugAction(acDatasets, [this, target] {
+        ShowDatasetsForm(target(), this);
+        // The queries open again as the report's datasets.
+        LumariReport()->OpenDatasets();
+    });
+    PlugAction(acVariables, [this, target] { ShowVariablesForm(target(), this); });
+    PlugAction(acProperties, [this, target] { ShowReportProperties(target(), this); });
+    PlugAction(acMemDastasets, [this, target] { ShowMemTablesForm(target(), this); });
     acSettings = new QAction(QStringLiteral("&Settings"), this);
     acSettings->setObjectName(QStringLiteral("acSettings"));
     connect(acSettings, &QAction::triggered, this, [this] { RunAction([this] { acSettingsExecute(); }); });

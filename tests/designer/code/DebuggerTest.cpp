@@ -130,7 +130,8 @@ TEST(Debugger, ABreakpointHoldsTheRunWhichStepsEvaluatesAndRunsToTheEnd)
             EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
         EXPECT_TRUE(r.editor->isReadOnly());
         // What could free the running report is out of reach.
-        for (QAction* a : {r.rig.Form().acNew, r.rig.Form().acOpen, r.rig.Form().acPreview})
+        for (QAction* a : {r.rig.Form().acNew, r.rig.Form().acOpen, r.rig.Form().acPreview, r.rig.Form().acDatasets,
+                           r.rig.Form().acVariables, r.rig.Form().acProperties, r.rig.Form().acMemDastasets})
             EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
 
         // Evaluate shows the variable; an unknown name leaves the history.
@@ -166,6 +167,7 @@ TEST(Debugger, ABreakpointHoldsTheRunWhichStepsEvaluatesAndRunsToTheEnd)
     EXPECT_FALSE(r.debugger->acRun->isEnabled());
     EXPECT_FALSE(r.editor->isReadOnly());
     EXPECT_TRUE(r.rig.Form().acNew->isEnabled());
+    EXPECT_TRUE(r.rig.Form().acDatasets->isEnabled());
 }
 
 TEST(Debugger, StopEndsTheHeldRunAndTheWindowComesBack)

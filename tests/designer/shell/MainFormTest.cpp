@@ -63,11 +63,11 @@ TEST(MainForm, StartsUntitledOnAnEmptyA4Page)
     EXPECT_TRUE(form.PaletteButton(QStringLiteral("TvxrLabel")));
     EXPECT_FALSE(form.PaletteButton(QStringLiteral("TvxrPage")));
     EXPECT_EQ(form.PaletteButton(QStringLiteral("TvxrLabel"))->toolTip(), QStringLiteral("vxrLabel"));
-    // The dialogs that come later wait disabled.
-    EXPECT_FALSE(form.acDatasets->isEnabled());
-    EXPECT_FALSE(form.acVariables->isEnabled());
+    // The report dialogs are ready; the input form's designer comes later.
+    EXPECT_TRUE(form.acDatasets->isEnabled());
+    EXPECT_TRUE(form.acVariables->isEnabled());
     EXPECT_FALSE(form.acInputForm->isEnabled());
-    EXPECT_FALSE(form.acProperties->isEnabled());
+    EXPECT_TRUE(form.acProperties->isEnabled());
 }
 
 TEST(MainForm, SavedFileOpensAgainIdenticallyWithOneBackup)

@@ -128,7 +128,7 @@ TEST(Preview, PluggedDialogActionsWaitForTheRun)
     int opened = 0;
     form.PlugAction(form.acVariables, [&] { ++opened; });
     EXPECT_TRUE(form.acVariables->isEnabled());
-    EXPECT_FALSE(form.acDatasets->isEnabled());
+    EXPECT_FALSE(form.acInputForm->isEnabled());
     form.acVariables->trigger();
     EXPECT_EQ(opened, 1);
     // Plugging again replaces the handler.
