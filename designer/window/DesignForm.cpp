@@ -5,6 +5,8 @@
 #include "designer/surface/DesignSurface.h"
 #include "designer/surface/ReportDesigner.h"
 #include "designer/window/CodeForm.h"
+#include "designer/inspector/ObjectInspector.h"
+#include "ui/propeditors/PropList.h"
 #include "designer/window/SectionFile.h"
 #include "engine/base/ExceptionBoundary.h"
 #include "engine/base/FileUtils.h"
@@ -340,12 +342,24 @@ void TvxrDesignForm::CreateDocks()
     FInspectorDock = new QDockWidget(QStringLiteral("Object inspector"), FFrame);
     FInspectorDock->setObjectName(QStringLiteral("pObjectInspector"));
     FInspectorDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    // The object inspector takes this place once it exists.
-    auto* placeholder = new QLabel(QStringLiteral("Object inspector"), FInspectorDock);
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setEnabled(false);
-    placeholder->setMinimumWidth(122);
-    FInspectorDock->setWidget(placeholder);
+    FInspector = new TObjectInspector(FInspectorDock);
+    FInspector->setMinimumWidth(122);
+    FInspectorDock->setWidget(FInspector);
+    TReportPropDesigner& props = FInspector->PropDesigner();
+    props.Designer = FDesigner;
+    props.CodeLines = [this] { return FCodeForm->Lines(); };
+    props.SetCode = [this](const QStringList& lines, int caretLine) {
+        FCodeForm->SetLines(lines);
+        ShowCodeLine(caretLine);
+    };
+    props.ShowCodeLine = [this](int caretLine) { ShowCodeLine(caretLine); };
+    connect(FInspector->PropList(), &TvxPropList::ComponentPicked, this,
+            GuardedSlot([this](TComponent* component) { FDesigner->SelectComponent(component); }));
+    connect(this, &TvxrDesignForm::SelectionChanged, this, GuardedSlot([this] { ShowSelectionInInspector(); }));
+    connect(this, &TvxrDesignForm::ComponentListChanged, this, GuardedSlot([this] {
+                if (FInspector)
+                    FInspector->FillComponentList(FDesigner->HostForm());
+            }));
     FFrame->addDockWidget(Qt::RightDockWidgetArea, FInspectorDock);
 
     FCodeDock = new QDockWidget(QStringLiteral("Code"), FFrame);
@@ -355,6 +369,11 @@ void TvxrDesignForm::CreateDocks()
     FCodeDock->setWidget(FCodeForm);
     FFrame->addDockWidget(Qt::BottomDockWidgetArea, FCodeDock);
     FFrame->resizeDocks({FCodeDock}, {78}, Qt::Vertical);
+}
+
+TObjectInspector* TvxrDesignForm::ObjectInspector() const
+{
+    return FInspector.data();
 }
 
 void TvxrDesignForm::SetObjectInspector(QWidget* inspector)
@@ -415,6 +434,12 @@ void TvxrDesignForm::InstallDesignerHandlers()
     FDesigner->OnSelect = [this](TvxrHandles*) { Q_EMIT SelectionChanged(); };
     FDesigner->OnMoved = [this](TvxrHandles*) { Q_EMIT SelectionChanged(); };
     FDesigner->OnResized = [this](TvxrHandles*) { Q_EMIT SelectionChanged(); };
+    FDesigner->OnSelectComponent = [this](TPersistent* object) {
+        if (!FInspector)
+            return;
+        FInspector->PropDesigner().Report = Report();
+        FInspector->ShowObjects({object});
+    };
     FDesigner->OnControlCreated = [this](TControl* control) {
         FillComponentList();
         FDesigner->SelectOnly(control);
@@ -486,9 +511,31 @@ void TvxrDesignForm::RunAction(const std::function<void()>& f)
     Guarded(f);
 }
 
+void TvxrDesignForm::ShowSelectionInInspector()
+{
+    if (!FInspector)
+        return;
+    FInspector->PropDesigner().Report = Report();
+    std::vector<TPersistent*> objects;
+    for (int i = 0; i < FDesigner->SelectionCount(); ++i)
+        objects.push_back(FDesigner->SelectionHandles(i)->ReportControl());
+    FInspector->ShowObjects(objects);
+}
+
+void TvxrDesignForm::ShowCodeLine(int line)
+{
+    FCodeDock->show();
+    FCodeForm->eCode()->setCursorPosition(line, 0);
+    FCodeForm->eCode()->ensureLineVisible(line);
+    FCodeForm->eCode()->setFocus();
+}
+
 void TvxrDesignForm::SetRunning(bool running)
 {
     FRunning = running;
+    // A running report is not edited through the inspector.
+    if (FInspector)
+        FInspector->setEnabled(!running);
     FDesigner->SetLocked(running);
     UpdateRunActions();
 }

@@ -31,6 +31,7 @@ class QScrollArea;
 class QToolBar;
 class QVBoxLayout;
 class TCodeForm;
+class TObjectInspector;
 class TControl;
 class TvxRecentFiles;
 class TvxrDesignSurface;
@@ -65,6 +66,7 @@ public:
     // The dock of the object inspector and of
     // the code window.
     QDockWidget* pObjectInspector() const { return FInspectorDock; }
+    TObjectInspector* ObjectInspector() const;
     QDockWidget* pCode() const { return FCodeDock; }
     // Above the surface, under the tool bar: room for notice bars.
     QVBoxLayout* TopPlace() const { return FTopPlace; }
@@ -112,6 +114,10 @@ public:
     void CheckEventReferences();
     // The list of designed components changed (ComponentListChanged).
     void FillComponentList() { Q_EMIT ComponentListChanged(); }
+    // The inspector shows the selected objects.
+    void ShowSelectionInInspector();
+    // Shows the code window with the caret at the start of a line (0-based).
+    void ShowCodeLine(int line);
     void CopySelection();
     void PasteObjects();
     void DeleteSelection();
@@ -174,6 +180,7 @@ private:
     TvxrDesignSurface* FSurface;
     QVBoxLayout* FTopPlace;
     QDockWidget* FInspectorDock;
+    QPointer<TObjectInspector> FInspector;
     QDockWidget* FCodeDock;
     TCodeForm* FCodeForm;
     QAction* FSelect;

@@ -1,0 +1,285 @@
+#include "designer/inspector/ReportPropEditors.h"
+
+#include "designer/expr/ExprEditor.h"
+#include "designer/expr/ExprEditorLaunch.h"
+#include "designer/inspector/EventStub.h"
+#include "designer/surface/DesignSurface.h"
+#include "designer/surface/ReportDesigner.h"
+#include "engine/datasets/ReportDataset.h"
+#include "engine/design/EventRefs.h"
+#include "engine/objects/Barcode.h"
+#include "engine/objects/Graph.h"
+#include "engine/objects/Picture.h"
+#include "engine/objects/Printable.h"
+#include "engine/objects/Rich.h"
+#include "engine/objects/TextObjects.h"
+#include "engine/report/Band.h"
+#include "engine/report/Page.h"
+#include "engine/report/PageForm.h"
+#include "engine/report/Report.h"
+#include "engine/report/ReportError.h"
+#include "engine/richtext/RtfReader.h"
+#include "engine/richtext/RtfWriter.h"
+#include "engine/widgets/DialogProvider.h"
+#include "engine/widgets/ModalRunner.h"
+#include "platform/classes/Component.h"
+#include "platform/classes/Strings.h"
+#include "ui/propeditors/PropEditorRegistry.h"
+#include "ui/propeditors/StringsEditor.h"
+
+#include <QTextEdit>
+
+// ---- TReportPropDesigner ------------------------------------------------------------------------
+
+void TReportPropDesigner::Modified()
+{
+    if (Designer)
+        Designer->SetModified(true);
+}
+
+void TReportPropDesigner::GetMethods(const TEventTypeInfo*, const TGetStrProc& proc)
+{
+    if (CodeLines)
+        for (const QString& name : GetProcedureNames(CodeLines()))
+            proc(name);
+}
+
+void TReportPropDesigner::ShowMethod(const QString&) {}
+
+void TReportPropDesigner::SelectComponent(TComponent* component)
+{
+    if (Designer)
+        Designer->SelectComponent(component);
+}
+
+void TReportPropDesigner::GetComponentNames(const ClassInfo& classType, const TGetStrProc& proc)
+{
+    if (Designer)
+        Designer->GetComponentNames(classType, proc);
+}
+
+void TReportPropDesigner::SelectRoot()
+{
+    if (Designer)
+        Designer->SelectRoot();
+}
+
+void TReportPropDesigner::ShowComponent(TPersistent* object)
+{
+    if (Designer)
+        Designer->ShowComponent(object);
+}
+
+bool TReportPropDesigner::MethodExists(const QString& name)
+{
+    bool found = false;
+    GetMethods(nullptr, [&](const QString& method) { found |= method.compare(name, Qt::CaseInsensitive) == 0; });
+    return found;
+}
+
+QString TReportPropDesigner::GetComponentName(TComponent* component)
+{
+    return Designer ? Designer->GetComponentName(component) : QString();
+}
+
+TComponent* TReportPropDesigner::GetComponent(const QString& name)
+{
+    return Designer ? Designer->GetComponent(name) : nullptr;
+}
+
+QString TReportPropDesigner::UniqueName(const QString& baseName)
+{
+    return Designer ? Designer->UniqueName(baseName) : baseName + u'1';
+}
+
+// ---- the editors --------------------------------------------------------------------------------
+
+namespace report_prop_editors {
+
+// "Define expression" with one page; on OK the text is the result.
+bool AskExpressionEditor(TvxrReport* report, int page, QString& text, const QString& preselectField = QString(),
+                         const QString& preselectVariable = QString())
+{
+    return RunExpressionEditor(report, page, text, preselectField, preselectVariable);
+}
+
+const PropInfo* StringPropertyOf(TPersistent* object, const char* name)
+{
+    const PropInfo* prop = object ? object->ClassType().FindProperty(QString::fromLatin1(name)) : nullptr;
+    return prop && prop->Kind == TTypeKind::String && prop->Set ? prop : nullptr;
+}
+
+} // namespace report_prop_editors
+
+using namespace report_prop_editors;
+
+TvxrReport* TReportStringProperty::Report() const
+{
+    TReportPropDesigner* designer = ReportDesigner();
+    return designer ? designer->Report : nullptr;
+}
+
+TPropertyAttributes TDatasetProperty::GetAttributes() const
+{
+    return Attrs({paValueList, paMultiSelect, paRevertable});
+}
+
+void TDatasetProperty::GetValues(const TGetStrProc& proc) const
+{
+    if (TvxrReport* report = Report())
+        for (int i = 0; i < report->GetDatasetCount(); ++i)
+            proc(report->GetDataset(i)->Name());
+}
+
+TPropertyAttributes TDataFieldProperty::GetAttributes() const
+{
+    return Attrs({paDialog, paMultiSelect, paRevertable});
+}
+
+void TDataFieldProperty::Edit()
+{
+    QString path;
+    if (!AskExpressionEditor(Report(), epDataField, path, GetStrValue()))
+        return;
+    const QString dataset = ExtractDatasetName(path);
+    SetStrValue(ExtractFieldName(path));
+    // The dataset goes with the field, on the first object as picked.
+    TPersistent* first = GetComponent(0);
+    if (const PropInfo* datasetProp = StringPropertyOf(first, "Dataset")) {
+        datasetProp->Set(*first, Variant(dataset));
+        Modified();
+    }
+}
+
+TPropertyAttributes TOnPrintProperty::GetAttributes() const
+{
+    return Attrs({paValueList, paMultiSelect, paRevertable});
+}
+
+void TOnPrintProperty::GetValues(const TGetStrProc& proc) const
+{
+    if (TReportPropDesigner* designer = ReportDesigner())
+        designer->GetMethods(nullptr, proc);
+}
+
+void TOnPrintProperty::Edit()
+{
+    TReportPropDesigner* designer = ReportDesigner();
+    if (!designer || !designer->CodeLines)
+        return;
+    const auto* component = dynamic_cast<TComponent*>(GetComponent(0));
+    const QString name =
+        EventProcedureName(GetStrValue(), component ? component->Name() : QString(), GetPropInfo()->Name);
+    QStringList code = designer->CodeLines();
+    const TEventStubResult stub = InsertEventStub(code, name);
+    if (stub.Inserted) {
+        if (designer->SetCode)
+            designer->SetCode(code, stub.CaretLine);
+        designer->Modified();
+    } else if (designer->ShowCodeLine) {
+        designer->ShowCodeLine(stub.CaretLine);
+    }
+    if (GetStrValue() != name)
+        SetStrValue(name);
+}
+
+TPropertyAttributes TInspectorVariableProperty::GetAttributes() const
+{
+    return Attrs({paDialog, paMultiSelect, paRevertable});
+}
+
+void TInspectorVariableProperty::Edit()
+{
+    QString chosen;
+    if (AskExpressionEditor(Report(), epVariable, chosen, QString(), GetStrValue()))
+        SetStrValue(chosen.contains(u'.') ? ExtractFieldName(chosen) : chosen);
+}
+
+TPropertyAttributes TFileNameProperty::GetAttributes() const
+{
+    return Attrs({paDialog, paRevertable});
+}
+
+void TFileNameProperty::Edit()
+{
+    TFileDialogOptions options;
+    options.Filter = QStringLiteral("All pictures (*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.emf;*.wmf;*.svg)|"
+                                    "*.png;*.jpg;*.jpeg;*.bmp;*.gif;*.emf;*.wmf;*.svg|"
+                                    "PNG (*.png)|*.png|JPEG (*.jpg;*.jpeg)|*.jpg;*.jpeg|Bitmaps (*.bmp)|*.bmp|"
+                                    "Metafiles (*.emf;*.wmf)|*.emf;*.wmf|All files (*.*)|*.*");
+    options.FileName = GetStrValue();
+    QString fileName;
+    if (DialogProvider().OpenFileName(options, fileName))
+        SetStrValue(fileName);
+}
+
+TPropertyAttributes TExpressionProperty::GetAttributes() const
+{
+    return Attrs({paDialog, paRevertable});
+}
+
+void TExpressionProperty::Edit()
+{
+    QString expression = GetStrValue();
+    if (AskExpressionEditor(Report(), epFunctions, expression))
+        SetStrValue(expression);
+}
+
+TPropertyAttributes TvxrRichStringsProperty::GetAttributes() const
+{
+    return Attrs({paDialog, paMultiSelect, paReadOnly});
+}
+
+QString TvxrRichStringsProperty::GetValue() const
+{
+    return u'(' + GetPropType().TypeName + u')';
+}
+
+void TvxrRichStringsProperty::Edit()
+{
+    auto* lines = dynamic_cast<TStrings*>(GetObjValue());
+    if (!lines)
+        return;
+    TStringsEditorForm form;
+    const QString text = lines->Text();
+    if (IsRtfText(text))
+        ReadRichText(text, *form.RichEdit()->document());
+    else
+        form.RichEdit()->setPlainText(lines->ToStringList().join(u'\n'));
+    if (RunModal(form) != QDialog::Accepted)
+        return;
+    // Plain text stays plain; formatted text goes back as RTF.
+    const QString result = IsRtfText(text) ? WriteRichText(*form.RichEdit()->document())
+                                           : form.RichEdit()->toPlainText();
+    for (int i = 0; i < PropCount(); ++i)
+        if (auto* target = dynamic_cast<TStrings*>(GetObjValueAt(i)))
+            target->SetText(result);
+    Modified();
+}
+
+void RegisterReportPropertyEditors()
+{
+    const TPropType text = TPropType::Named(TTypeKind::String, QStringLiteral("String"));
+    const auto reg = [&](const ClassInfo& cls, const char* prop, TPropertyEditorClass editor) {
+        RegisterPropertyEditor(text, &cls, QString::fromLatin1(prop), editor);
+    };
+    reg(TvxrBand::StaticClassInfo(), "Dataset", EditorClassOf<TDatasetProperty>());
+    reg(TvxrPrintable::StaticClassInfo(), "Dataset", EditorClassOf<TDatasetProperty>());
+    reg(TvxrPrintable::StaticClassInfo(), "DataField", EditorClassOf<TDataFieldProperty>());
+    reg(TvxrVarLabel::StaticClassInfo(), "Variable", EditorClassOf<TInspectorVariableProperty>());
+    reg(TvxrPicture::StaticClassInfo(), "FileName", EditorClassOf<TFileNameProperty>());
+    reg(TvxrPage::StaticClassInfo(), "Background", EditorClassOf<TFileNameProperty>());
+    reg(TvxrExprLabel::StaticClassInfo(), "Expression", EditorClassOf<TExpressionProperty>());
+    reg(TvxrPrintable::StaticClassInfo(), "OnPrint", EditorClassOf<TOnPrintProperty>());
+    reg(TvxrPrintable::StaticClassInfo(), "OnPrinted", EditorClassOf<TOnPrintProperty>());
+    reg(TvxrCustomBand::StaticClassInfo(), "OnPrint", EditorClassOf<TOnPrintProperty>());
+    reg(TvxrCustomBand::StaticClassInfo(), "OnPrinted", EditorClassOf<TOnPrintProperty>());
+    reg(TvxrCustomBand::StaticClassInfo(), "OnBeforePrint", EditorClassOf<TOnPrintProperty>());
+    reg(TvxrPage::StaticClassInfo(), "OnNewPage", EditorClassOf<TOnPrintProperty>());
+    RegisterPropertyEditor(TPropType::OfClass(TStrings::StaticClassInfo()), &TvxrRich::StaticClassInfo(),
+                           QStringLiteral("Lines"), EditorClassOf<TvxrRichStringsProperty>());
+    reg(TvxrBarcode::StaticClassInfo(), "Code", EditorClassOf<TExpressionProperty>());
+    reg(TvxrGraphSerie::StaticClassInfo(), "Values", EditorClassOf<TExpressionProperty>());
+    reg(TvxrGraphSerie::StaticClassInfo(), "Labels", EditorClassOf<TExpressionProperty>());
+    reg(TvxrBand::StaticClassInfo(), "GroupExpr", EditorClassOf<TExpressionProperty>());
+}

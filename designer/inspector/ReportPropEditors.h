@@ -1,0 +1,126 @@
+#pragma once
+// The report's own property editors and what they ask of the designer:
+// dataset names, data fields, variables and expressions through "Define
+// expression", picture files, event procedures written into the script and
+// rich text through the strings editor.
+
+#include "ui/propeditors/PropEditorDesigner.h"
+#include "ui/propeditors/PropertyEditor.h"
+
+#include <QStringList>
+
+#include <functional>
+
+class TvxrReport;
+class TvxrReportDesigner;
+
+// The designer as the inspector's property editors see it: the report
+// designer's answers plus the report and its code.
+class TReportPropDesigner : public IPropEditorDesigner
+{
+public:
+    TvxrReportDesigner* Designer = nullptr;
+    TvxrReport* Report = nullptr;
+    // The code's lines; replacing them puts the caret at the start of a
+    // line (0-based) and focuses the code editor.
+    std::function<QStringList()> CodeLines;
+    std::function<void(const QStringList& lines, int caretLine)> SetCode;
+    std::function<void(int caretLine)> ShowCodeLine;
+
+    void Modified() override;
+    void GetMethods(const TEventTypeInfo* typeData, const TGetStrProc& proc) override;
+    void ShowMethod(const QString& name) override;
+    void SelectComponent(TComponent* component) override;
+    void GetComponentNames(const ClassInfo& classType, const TGetStrProc& proc) override;
+    void RefreshComponentList() override {}
+    void AddEditorForm(QWidget* form) override {}
+    void SelectRoot() override;
+    void ShowComponent(TPersistent* object) override;
+    bool MethodExists(const QString& name) override;
+    void CreateMethod(const QString& name, const TEventTypeInfo* typeData) override {}
+    QString GetComponentName(TComponent* component) override;
+    TComponent* GetComponent(const QString& name) override;
+    QString UniqueName(const QString& baseName) override;
+};
+
+class TReportStringProperty : public TStringProperty
+{
+public:
+    using TStringProperty::TStringProperty;
+
+protected:
+    TReportPropDesigner* ReportDesigner() const { return dynamic_cast<TReportPropDesigner*>(Designer()); }
+    TvxrReport* Report() const;
+};
+
+class TDatasetProperty : public TReportStringProperty
+{
+    LM_PROPERTY_EDITOR(TDatasetProperty)
+public:
+    using TReportStringProperty::TReportStringProperty;
+    TPropertyAttributes GetAttributes() const override;
+    void GetValues(const TGetStrProc& proc) const override;
+};
+
+class TDataFieldProperty : public TReportStringProperty
+{
+    LM_PROPERTY_EDITOR(TDataFieldProperty)
+public:
+    using TReportStringProperty::TReportStringProperty;
+    TPropertyAttributes GetAttributes() const override;
+    void Edit() override;
+};
+
+class TOnPrintProperty : public TReportStringProperty
+{
+    LM_PROPERTY_EDITOR(TOnPrintProperty)
+public:
+    using TReportStringProperty::TReportStringProperty;
+    TPropertyAttributes GetAttributes() const override;
+    void GetValues(const TGetStrProc& proc) const override;
+    // Finds the procedure in the code or writes its stub, then shows it.
+    void Edit() override;
+};
+
+// The inspector's variable picker (the data-entry edits have their own).
+class TInspectorVariableProperty : public TReportStringProperty
+{
+    LM_PROPERTY_EDITOR(TInspectorVariableProperty)
+public:
+    using TReportStringProperty::TReportStringProperty;
+    TPropertyAttributes GetAttributes() const override;
+    void Edit() override;
+};
+
+class TFileNameProperty : public TReportStringProperty
+{
+    LM_PROPERTY_EDITOR(TFileNameProperty)
+public:
+    using TReportStringProperty::TReportStringProperty;
+    TPropertyAttributes GetAttributes() const override;
+    void Edit() override;
+};
+
+class TExpressionProperty : public TReportStringProperty
+{
+    LM_PROPERTY_EDITOR(TExpressionProperty)
+public:
+    using TReportStringProperty::TReportStringProperty;
+    TPropertyAttributes GetAttributes() const override;
+    void Edit() override;
+};
+
+// Rich text lines: read-only "(TStrings)", edited in the strings editor,
+// which reads and writes the RTF.
+class TvxrRichStringsProperty : public TPropertyEditor
+{
+    LM_PROPERTY_EDITOR(TvxrRichStringsProperty)
+public:
+    using TPropertyEditor::TPropertyEditor;
+    TPropertyAttributes GetAttributes() const override;
+    QString GetValue() const override;
+    void Edit() override;
+};
+
+// The 18 registrations of the report's editors, in their order.
+void RegisterReportPropertyEditors();
