@@ -8,6 +8,9 @@
 
 TObjectInspector::TObjectInspector(QWidget* parent) : TvxForm(parent)
 {
+    // The report's editors join the registry once, before the first list.
+    static const bool registered = (RegisterReportPropertyEditors(), true);
+    (void)registered;
     // Docked in the designer window it is a widget; floating, a tool window.
     setWindowFlags(Qt::Widget);
     setObjectName(QStringLiteral("ObjectInspector"));

@@ -18,6 +18,8 @@
 #include "tests/support/ScriptedWindows.h"
 #include "ui/propeditors/PropEditorRegistry.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
