@@ -34,11 +34,8 @@ TObjectInspector::TObjectInspector(QWidget* parent) : TvxForm(parent)
 
 void TObjectInspector::ShowObjects(const std::vector<TPersistent*>& objects)
 {
-    FList->ClearObjectList();
-    // Several objects: all of them are edited together.
-    if (objects.size() > 1)
-        for (TPersistent* object : objects)
-            FList->AddObject(object);
+    // Several objects: all of them are edited together (one rebuild).
+    FList->SetObjectList(objects.size() > 1 ? objects : std::vector<TPersistent*>());
     FList->SetCurObj(objects.empty() ? nullptr : objects.front());
 }
 

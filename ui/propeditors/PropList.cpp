@@ -217,6 +217,17 @@ void TvxPropList::AddObject(TPersistent* object)
     Rebuild();
 }
 
+void TvxPropList::SetObjectList(const std::vector<TPersistent*>& objects)
+{
+    FObjectList.clear();
+    for (TPersistent* object : objects)
+        if (object && std::find(FObjectList.begin(), FObjectList.end(), object) == FObjectList.end()) {
+            FObjectList.push_back(object);
+            Watch(object);
+        }
+    Rebuild();
+}
+
 std::vector<TPersistent*> TvxPropList::EditedObjects() const
 {
     if (!FObjectList.empty())

@@ -60,6 +60,8 @@ public:
     const std::vector<TPersistent*>& ObjectList() const { return FObjectList; }
     void ClearObjectList();
     void AddObject(TPersistent* object);
+    // Replaces the list with these objects and rebuilds once.
+    void SetObjectList(const std::vector<TPersistent*>& objects);
     // The further edited objects when there are any, else the current one.
     std::vector<TPersistent*> EditedObjects() const;
 
