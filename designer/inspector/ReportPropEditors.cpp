@@ -3,6 +3,7 @@
 #include "designer/expr/ExprEditor.h"
 #include "designer/expr/ExprEditorLaunch.h"
 #include "designer/inspector/EventStub.h"
+#include "designer/inspector/RichLibrary.h"
 #include "designer/surface/DesignSurface.h"
 #include "designer/surface/ReportDesigner.h"
 #include "engine/datasets/ReportDataset.h"
@@ -240,8 +241,19 @@ void TvxrRichStringsProperty::Edit()
     auto* lines = dynamic_cast<TStrings*>(GetObjValue());
     if (!lines)
         return;
+    QString text = lines->Text();
+    switch (EditWithRichLibrary(text))
+    {
+    case TRichLibraryResult::Accepted:
+        SetLinesText(text);
+        Modified();
+        return;
+    case TRichLibraryResult::Cancelled:
+        return;
+    case TRichLibraryResult::NoLibrary:
+        break;
+    }
     TStringsEditorForm form;
-    const QString text = lines->Text();
     if (IsRtfText(text))
         ReadRichText(text, *form.RichEdit()->document());
     else
@@ -251,10 +263,15 @@ void TvxrRichStringsProperty::Edit()
     // Plain text stays plain; formatted text goes back as RTF.
     const QString result = IsRtfText(text) ? WriteRichText(*form.RichEdit()->document())
                                            : form.RichEdit()->toPlainText();
+    SetLinesText(result);
+    Modified();
+}
+
+void TvxrRichStringsProperty::SetLinesText(const QString& text)
+{
     for (int i = 0; i < PropCount(); ++i)
         if (auto* target = dynamic_cast<TStrings*>(GetObjValueAt(i)))
-            target->SetText(result);
-    Modified();
+            target->SetText(text);
 }
 
 void RegisterReportPropertyEditors()

@@ -110,7 +110,8 @@ public:
     void Edit() override;
 };
 
-// Rich text lines: read-only "(TStrings)", edited in the strings editor,
+// Rich text lines: read-only "(TStrings)", edited in the outside rich-text
+// library when one sits beside the program, else in the strings editor,
 // which reads and writes the RTF.
 class TvxrRichStringsProperty : public TPropertyEditor
 {
@@ -120,6 +121,9 @@ public:
     TPropertyAttributes GetAttributes() const override;
     QString GetValue() const override;
     void Edit() override;
+
+private:
+    void SetLinesText(const QString& text);
 };
 
 // The 18 registrations of the report's editors, in their order.
