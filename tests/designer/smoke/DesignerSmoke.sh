@@ -1,6 +1,7 @@
 #!/bin/bash
 # The designer program on a real X server, driven like a user with xdotool:
-# place a band and a label from the palette, save, quit, start again with the
+# place a band and a label from the palette, set the label's Caption in the
+# inspector, save, quit, start again with the
 # file, check the caption and the saved text, preview, close, quit.
 # Usage (under xvfb-run): DesignerSmoke.sh <LumariReports>
 # Palette and surface clicks are at window coordinates of the default layout
@@ -38,6 +39,10 @@ click "$MAIN" 338 38     # palette: band
 click "$MAIN" 300 150    # on the page
 click "$MAIN" 404 38     # palette: label
 click "$MAIN" 200 120    # on the band
+click "$MAIN" 642 189    # inspector: the label's Caption value (fourth row)
+keys "$MAIN" ctrl+a
+xdotool type --delay 20 "Hello smoke"
+keys "$MAIN" Return      # commits the edit
 click "$MAIN" 86 38      # Save: untitled, so the save dialog asks
 DIALOG=$(wait_window "Save")
 check $? "Save asks for a file name"
@@ -48,7 +53,7 @@ check $? "the caption names the saved file"
 [ -f "$REPORT" ]; check $? "the report file exists"
 grep -q "object vxrBand1: TvxrBand" "$REPORT"; check $? "the file holds the band"
 grep -q "object vxrLabel1: TvxrLabel" "$REPORT"; check $? "the file holds the label"
-grep -qF "Caption = '#39'vxrLabel1'#39" "$REPORT"; check $? "the label's text is its name"
+grep -qF "Caption = '#39'Hello smoke'#39" "$REPORT"; check $? "the file holds the Caption set in the inspector"
 keys "$MAIN" alt+f x     # File, Exit
 wait_exit; check $? "Exit quits"
 
