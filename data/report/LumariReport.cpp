@@ -499,10 +499,25 @@ TForm* CreateInputForm(TComponent* owner, TLumariReport* report)
         return nullptr;
     auto form = std::make_unique<TForm>(owner);
     form->SetBorderStyle(bsNone);
-    LoadRootFromStrings(form.get(), *report->InputForm(), false);
+    // Only the input controls come in: any other class of the text is
+    // skipped like an unknown one.
+    ReadRootFromText(form.get(), report->InputForm()->Text(), [](const QString&) {}, &InputFormClassAllowed);
     form->SetBorderStyle(bsNone);
     LoadInputForm(report, form.get());
     return form.release();
+}
+
+const QStringList& InputFormClassNames()
+{
+    static const QStringList names{QStringLiteral("TlmLabel"),   QStringLiteral("TlmEdit"),
+                                   QStringLiteral("TlmCheckBox"), QStringLiteral("TlmListBox"),
+                                   QStringLiteral("TlmComboBox"), QStringLiteral("TlmPanel")};
+    return names;
+}
+
+bool InputFormClassAllowed(const ClassInfo& aClass)
+{
+    return InputFormClassNames().contains(aClass.Name(), Qt::CaseInsensitive);
 }
 
 void LoadInputForm(TLumariReport* report, TComponent* form)

@@ -14,6 +14,8 @@
 #include "engine/report/Report.h"
 #include "platform/classes/Collection.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 
@@ -186,6 +188,10 @@ public:
 // The designed input form read into a new form owned by Owner; nullptr when
 // the report has none.
 TForm* CreateInputForm(TComponent* owner, TLumariReport* report);
+// The classes a designed input form may hold (the six input-form controls);
+// reading an input form creates no other class.
+const QStringList& InputFormClassNames();
+bool InputFormClassAllowed(const ClassInfo& aClass);
 void LoadInputForm(TLumariReport* report, TComponent* form);
 void ApplyInputForm(TLumariReport* report, TComponent* form);
 void ValidateInputForm(TComponent* form);

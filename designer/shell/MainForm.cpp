@@ -7,6 +7,7 @@
 
 #include "data/connections/kinds/ConnectionKinds.h"
 #include "data/report/LumariReport.h"
+#include "designer/inputform/DesignerForm.h"
 #include "designer/shell/CheckVersion.h"
 #include "designer/shell/DataModule.h"
 #include "designer/shell/NewVersionNotice.h"
@@ -97,6 +98,8 @@ TMainForm::TMainForm(TDataModule1* dataModule, const QStringList& arguments, QWi
     acSettings = new QAction(QStringLiteral("&Settings"), this);
     acSettings->setObjectName(QStringLiteral("acSettings"));
     connect(acSettings, &QAction::triggered, this, [this] { RunAction([this] { acSettingsExecute(); }); });
+    acInputForm->setEnabled(true);
+    connect(acInputForm, &QAction::triggered, this, [this] { RunAction([this] { acInputFormExecute(); }); });
     EditMenu()->addSeparator();
     EditMenu()->addActions({acDatasets, acVariables, acInputForm, acProperties});
     OptionsMenu()->addAction(acSettings);
@@ -330,6 +333,14 @@ void TMainForm::acPreviewExecute()
         report->CheckVariableLookups();
     }
     TvxrDesignForm::acPreviewExecute();
+}
+
+void TMainForm::acInputFormExecute()
+{
+    TDesignerForm form(this);
+    form.SetReport(LumariReport());
+    form.SetReportDesigner(Designer());
+    RunModal(form);
 }
 
 void TMainForm::acSettingsExecute()

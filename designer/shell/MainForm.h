@@ -48,6 +48,8 @@ public:
     void acHelpExecute() override;
     void acAboutExecute() override;
     void acSettingsExecute();
+    // Opens "Input Form Designer" over the report.
+    void acInputFormExecute();
 
     // The help file beside the program.
     static QString HelpFileName();

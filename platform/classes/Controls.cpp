@@ -215,8 +215,13 @@ void EraseFromBack(std::vector<T*>& list, const T* item)
 void TWinControl::RemoveControl(TControl* control)
 {
     EraseFromBack(FControls, control);
-    if (auto* w = ObjectCast<TWinControl>(control))
-        EraseFromBack(FTabList, static_cast<const TWinControl*>(w));
+    // By address: a control that is being destroyed no longer casts to
+    // TWinControl, yet it must leave the tab list.
+    for (auto it = FTabList.rbegin(); it != FTabList.rend(); ++it)
+        if (static_cast<const TControl*>(*it) == control) {
+            FTabList.erase(std::next(it).base());
+            break;
+        }
     if (control->FParent == this)
         control->FParent = nullptr;
     NotifyObservers([this, control](IControlObserver* o) { o->ControlChildRemoved(this, control); });

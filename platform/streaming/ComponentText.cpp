@@ -102,6 +102,16 @@ void ReadRootFromText(TComponent* root, const QString& text, const TReaderErrorH
     reader.ReadRootComponent(root, node);
 }
 
+void ReadRootFromText(TComponent* root, const QString& text, const TReaderErrorHandler& onError,
+                      const TComponentTextReader::TClassFilter& filter)
+{
+    const ObjectNode node = ParseComponentText(text);
+    TFormReader reader;
+    reader.OnError = onError;
+    reader.SetClassFilter(filter);
+    reader.ReadRootComponent(root, node);
+}
+
 bool SaveComponentToStrings(TComponent* component, TStrings& lines)
 {
     lines.SetText(ComponentToText(component));

@@ -75,6 +75,10 @@ void ReadComponentFromText(TComponent* component, const QString& text);
 // reported to onError. A text that is no component text at all raises
 // EParserError.
 void ReadRootFromText(TComponent* root, const QString& text, const TReaderErrorHandler& onError);
+// The same creating only the classes filter accepts: an object of another
+// class is skipped with its children, like one of an unknown class.
+void ReadRootFromText(TComponent* root, const QString& text, const TReaderErrorHandler& onError,
+                      const TComponentTextReader::TClassFilter& filter);
 
 // The helpers of the report unit; each returns true.
 bool SaveComponentToStrings(TComponent* component, TStrings& lines);
