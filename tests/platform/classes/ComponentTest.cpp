@@ -265,3 +265,19 @@ TEST(ComponentTest, ManyListenersOfOneComponentGoInAnyOrder)
                 EXPECT_EQ(l->Buddy(), nullptr) << order;
     }
 }
+namespace {
+
+TEST(ControlsTest, DestroyedWindowedChildLeavesTheTabList)
+{
+    TForm form(nullptr);
+    auto* first = new TWinControl(&form);
+    auto* second = new TWinControl(&form);
+    first->SetParent(&form);
+    second->SetParent(&form);
+    delete first;
+    ASSERT_EQ(form.TabOrderList().size(), 1u);
+    EXPECT_EQ(form.TabOrderList().front(), second);
+    EXPECT_EQ(second->TabOrder(), 0);
+}
+
+}   // namespace
