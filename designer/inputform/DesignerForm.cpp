@@ -36,6 +36,9 @@ namespace {
 
 const QString kSettings = QStringLiteral("Settings");
 const QString kPlacementKey = QStringLiteral("DesignerForm");
+// Wide enough for the property names and a value beside them without a
+// horizontal scroll bar.
+constexpr int kDefaultInspectorWidth = 240;
 
 // The palette: button name, hint.
 const std::pair<const char*, const char*> kPalette[] = {
@@ -148,7 +151,7 @@ TDesignerForm::TDesignerForm(QWidget* parent) : TvxForm(parent)
     split->addWidget(FObjInsp);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 0);
-    split->setSizes({898 - 165 - 4, 165});
+    split->setSizes({898 - kDefaultInspectorWidth - 4, kDefaultInspectorWidth});
     layout->addWidget(split, 1);
     DoCreate();
 }
@@ -209,7 +212,7 @@ void TDesignerForm::FormCreate()
         SyncWindowToForm();
     });
     const QString ini = SettingsIniFileName();
-    const int inspWidth = std::max(100, IniReadInteger(ini, kSettings, QStringLiteral("ObjInspWidth"), 165));
+    const int inspWidth = std::max(100, IniReadInteger(ini, kSettings, QStringLiteral("ObjInspWidth"), kDefaultInspectorWidth));
     FPropList->SetMiddle(IniReadInteger(ini, kSettings, QStringLiteral("ObjInspColWidth"), 100));
     if (auto* split = findChild<QSplitter*>(QStringLiteral("Splitter2")))
         split->setSizes({width() - inspWidth - 4, inspWidth});
