@@ -1,7 +1,10 @@
 #include "designer/formdesign/Designer.h"
 
 #include "designer/formdesign/ComponentRepresenter.h"
+#include "designer/dialogs/OrderForm.h"
 #include "designer/formdesign/FormDesigner.h"
+#include "engine/widgets/ModalRunner.h"
+#include "ui/controls/ListBox.h"
 #include "platform/core/Exceptions.h"
 #include "platform/streaming/ComponentReader.h"
 #include "platform/streaming/ComponentText.h"
@@ -19,6 +22,15 @@ TvxDesigner::TvxDesigner(QObject* parent) : QObject(parent)
     AcceptsControls = [](const TControl& control) {
         return ObjectCast<TCustomForm>(&control) != nullptr
                || (ObjectCast<TWinControl>(&control) && control.ClassName().endsWith(QStringLiteral("Panel")));
+    };
+    RunOrderDialog = [](const QString& caption, QStringList& lines) {
+        TvxOrderForm form;
+        form.setWindowTitle(caption);
+        form.ListBox1()->addItems(lines);
+        if (RunModal(form) != QDialog::Accepted)
+            return false;
+        lines = form.Entries();
+        return true;
     };
 }
 

@@ -5,12 +5,15 @@
 
 #include "tests/designer/formdesign/FormDesignRig.h"
 
+#include "designer/dialogs/OrderForm.h"
 #include "designer/formdesign/ComponentRepresenter.h"
 #include "platform/core/Exceptions.h"
+#include "ui/controls/ListBox.h"
 #include "ui/inputform/InputControls.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -442,6 +445,33 @@ TEST(FormDesigner, PopupMenuOrdersAndTheOrderDialogs)
     const int n = rig.Form()->ComponentCount();
     EXPECT_EQ(rig.Form()->Components(n - 2)->Name(), QStringLiteral("Ticker2"));
     EXPECT_EQ(rig.Form()->Components(n - 1)->Name(), QStringLiteral("Ticker1"));
+}
+
+TEST(FormDesigner, TabOrderThroughTheOrderingDialog)
+{
+    FormDesignRig rig;
+    auto* panel = ObjectCast<TWinControl>(rig.Add(QStringLiteral("TlmPanel"), {10, 10, 300, 200}));
+    auto* a = ObjectCast<TWinControl>(rig.Add(QStringLiteral("TlmEdit"), {10, 10, 121, 21}, panel));
+    auto* b = ObjectCast<TWinControl>(rig.Add(QStringLiteral("TlmComboBox"), {10, 50, 121, 21}, panel));
+    rig.Add(QStringLiteral("TlmLabel"), {10, 90, 60, 13}, panel);
+    lm::test::TScriptedModalRunner runner;
+    runner.Expect<TvxOrderForm>([](TvxOrderForm& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Edit Tab Order"));
+        EXPECT_EQ(d.Entries(), (QStringList{QStringLiteral("lmEdit1: TlmEdit"), QStringLiteral("lmComboBox1: TlmComboBox")}))
+            << "windowed controls of the selected panel only";
+        d.ListBox1()->setCurrentRow(1);
+        QTest::mouseClick(d.btnUp(), Qt::LeftButton);
+        QTest::mouseClick(d.btnOk(), Qt::LeftButton);
+    });
+    rig.Designer().SelectComponent(panel);
+    rig.Hook().EditTabOrder();
+    EXPECT_EQ(b->TabOrder(), 0);
+    EXPECT_EQ(a->TabOrder(), 1);
+
+    // Cancel changes nothing.
+    runner.Expect<TvxOrderForm>([](TvxOrderForm& d) { QTest::mouseClick(d.btnCancel(), Qt::LeftButton); });
+    rig.Hook().EditCreationOrder();
+    EXPECT_EQ(b->TabOrder(), 0);
 }
 
 TEST(FormDesigner, MissingRootShowsTheErrorBoxAndAborts)

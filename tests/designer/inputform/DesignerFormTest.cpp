@@ -144,6 +144,17 @@ TEST_F(DesignerFormTest, LoadsOnlyInputControlsPlacesWithThePaletteAndSavesBack)
     EXPECT_TRUE(FMessages.Messages().empty());
 }
 
+TEST_F(DesignerFormTest, ReadingAnInputFormCreatesOnlyTheInputControls)
+{
+    FReport.InputForm()->SetText(QString::fromLatin1(kStoredForm));
+    std::unique_ptr<TForm> form(CreateInputForm(nullptr, &FReport));
+    ASSERT_NE(form, nullptr);
+    EXPECT_NE(form->FindComponent(QStringLiteral("lmEdit1")), nullptr);
+    EXPECT_EQ(form->FindComponent(QStringLiteral("Inner")), nullptr);
+    EXPECT_EQ(form->FindComponent(QStringLiteral("lmEdit5")), nullptr) << "nor what a refused object holds";
+    EXPECT_EQ(form->ComponentCount(), 1);
+}
+
 TEST_F(DesignerFormTest, AFormEmptiedAndSavedLeavesNoInputForm)
 {
     auto form = Open(QString::fromLatin1(kStoredForm));
