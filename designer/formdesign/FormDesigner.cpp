@@ -189,6 +189,10 @@ bool TvxFormDesigner::eventFilter(QObject* watched, QEvent* event)
         return false;
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
+        // Esc walks up to the form; once there it is the window's again,
+        // so the window still closes with Esc.
+        if (key->key() == Qt::Key_Escape && !EscapeSelectsParent())
+            return false;
         KeyDown(key->key(), key->modifiers());
         return true;
     }
@@ -704,12 +708,11 @@ void TvxFormDesigner::KeyDown(int key, Qt::KeyboardModifiers shift)
         NextComponent();
         return;
     case Qt::Key_Escape:
-        if (!FSelection.empty())
-            if (TControl* c = AsControl(FSelection.front()->Component); c && c->Parent()) {
-                TWinControl* parent = c->Parent();
-                ClearSelection();
-                SelectObject(parent);
-            }
+        if (EscapeSelectsParent()) {
+            TWinControl* parent = AsControl(FSelection.front()->Component)->Parent();
+            ClearSelection();
+            SelectObject(parent);
+        }
         return;
     case Qt::Key_Left:
     case Qt::Key_Right:
@@ -729,6 +732,14 @@ void TvxFormDesigner::KeyDown(int key, Qt::KeyboardModifiers shift)
     default:
         return;
     }
+}
+
+bool TvxFormDesigner::EscapeSelectsParent() const
+{
+    if (FSelection.empty())
+        return false;
+    const TControl* c = AsControl(FSelection.front()->Component);
+    return c && c->Parent();
 }
 
 void TvxFormDesigner::NextComponent()

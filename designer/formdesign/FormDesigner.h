@@ -147,6 +147,8 @@ private:
     void MoveSelection(int dx, int dy);
     void ResizeSelection(int dw, int dh);
     void NextComponent();
+    // Whether Esc has a parent to select (else it is left to the window).
+    bool EscapeSelectsParent() const;
     TWinControl* ParentOf(TComponent* component) const;
     TWinControl* TabOrderContainer() const;
     void ApplyBounds(TControl* control, const QRect& bounds);

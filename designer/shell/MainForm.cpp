@@ -98,8 +98,7 @@ TMainForm::TMainForm(TDataModule1* dataModule, const QStringList& arguments, QWi
     acSettings = new QAction(QStringLiteral("&Settings"), this);
     acSettings->setObjectName(QStringLiteral("acSettings"));
     connect(acSettings, &QAction::triggered, this, [this] { RunAction([this] { acSettingsExecute(); }); });
-    acInputForm->setEnabled(true);
-    connect(acInputForm, &QAction::triggered, this, [this] { RunAction([this] { acInputFormExecute(); }); });
+    PlugAction(acInputForm, [this] { acInputFormExecute(); });
     EditMenu()->addSeparator();
     EditMenu()->addActions({acDatasets, acVariables, acInputForm, acProperties});
     OptionsMenu()->addAction(acSettings);

@@ -95,6 +95,26 @@ TEST(FormDesigner, DraggedRectangleCreatesSnappedControlAndReturnsToSelectMode)
     EXPECT_EQ(second->BoundsRect(), QRect(30, 140, 121, 21));
 }
 
+TEST(FormDesigner, HintsShowTheSizeWhileCreatingAndThePlaceWhileMoving)
+{
+    FormDesignRig rig;
+    rig.Designer().SetShowHints(true);
+    rig.Designer().SetCreateClass(QStringLiteral("TlmListBox"));
+    QTest::mousePress(rig.Host(), Qt::LeftButton, Qt::NoModifier, {20, 20});
+    QTest::mouseMove(rig.Host(), {90, 60});
+    ASSERT_NE(rig.Hook().HintWindow(), nullptr);
+    EXPECT_EQ(rig.Hook().HintWindow()->text(), QStringLiteral("70 x 40"));
+    QTest::mouseRelease(rig.Host(), Qt::LeftButton, Qt::NoModifier, {90, 60});
+    TControl* list = ObjectCast<TControl>(rig.Form()->FindComponent(QStringLiteral("lmListBox1")));
+    ASSERT_NE(list, nullptr);
+    QTest::mousePress(rig.Host(), Qt::LeftButton, Qt::NoModifier, {30, 30});
+    QTest::mouseMove(rig.Host(), {40, 45});
+    EXPECT_EQ(rig.Hook().HintWindow()->text(), QStringLiteral("40, 45"));
+    QTest::mouseRelease(rig.Host(), Qt::LeftButton, Qt::NoModifier, {40, 45});
+    EXPECT_FALSE(rig.Hook().HintWindow()->isVisible());
+    EXPECT_EQ(list->BoundsRect().topLeft(), QPoint(30, 35));
+}
+
 TEST(FormDesigner, CreationOnAPanelPutsTheControlInsideIt)
 {
     FormDesignRig rig;

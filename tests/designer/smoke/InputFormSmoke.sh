@@ -1,0 +1,131 @@
+#!/bin/bash
+# The input-form designer in the designer program on a real X server, driven
+# with xdotool: open "Input Form Designer" over a report with a prompted
+# variable, drag an edit onto the form, save it, close the window, save the
+# report, quit; start again with the file, check its InputForm block, and
+# check that the preview's prompt shows the designed form.
+# Usage (under xvfb-run): InputFormSmoke.sh <LumariReports>
+# Clicks are at window coordinates of the default layout (Fusion style).
+set -u
+PROGRAM=$1
+WORK=$(mktemp -d /tmp/lm-inputform-smoke-XXXXXX)
+trap 'kill $PID 2>/dev/null; rm -rf "$WORK"' EXIT
+export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data LUMARI_COMMON_APPDATA=$WORK/common
+export XDG_RUNTIME_DIR=$WORK/runtime QT_QPA_PLATFORM=xcb LUMARI_NEW_VERSION_URL= LUMARI_DOWNLOAD_URL=
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+REPORT=$WORK/prompt.lm
+FAILURES=0
+PID=
+
+check() {   # check <condition result> <what>
+    if [ "$1" = 0 ]; then echo "ok   $2"; else echo "FAIL $2"; FAILURES=$((FAILURES + 1)); fi
+}
+
+wait_window() {   # prints the id of the first visible window whose name matches
+    for _ in $(seq 1 100); do
+        local id
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+        if [ -n "$id" ]; then echo "$id"; return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+wait_gone() {
+    for _ in $(seq 1 100); do
+        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+click() {   # click <window> <x> <y>
+    xdotool mousemove --window "$1" "$2" "$3" click 1
+    sleep 0.3
+}
+
+drag() {   # drag <window> <x1> <y1> <x2> <y2>
+    xdotool mousemove --window "$1" "$2" "$3" mousedown 1
+    sleep 0.2
+    xdotool mousemove --window "$1" $((($2 + $4) / 2)) $((($3 + $5) / 2))
+    sleep 0.2
+    xdotool mousemove --window "$1" "$4" "$5"
+    sleep 0.2
+    xdotool mouseup 1
+    sleep 0.3
+}
+
+keys() {   # keys <window> <key>...
+    local w=$1; shift
+    xdotool windowfocus --sync "$w" key --clearmodifiers "$@"
+    sleep 0.3
+}
+
+wait_exit() {
+    for _ in $(seq 1 100); do
+        kill -0 "$PID" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+cat >"$REPORT" <<'LM'
+object Report: TLumariReport
+  Variables = <
+    item
+      Name = 'Customer'
+      Value = 'Smith'
+      Prompt = True
+      DataType = itString
+    end>
+end
+LM
+
+# ---- first run: design the input form, save it and the report ---------------------
+"$PROGRAM" "$REPORT" >"$WORK/run1.log" 2>&1 &
+PID=$!
+MAIN=$(wait_window "Lumari Reports Designer \[$REPORT\]")
+check $? "the designer starts with the report"
+[ -n "$MAIN" ] || { cat "$WORK/run1.log"; exit 1; }
+keys "$MAIN" alt+e i     # Edit, Input Form
+FORM=$(wait_window "Input Form Designer")
+check $? "Input Form opens the input-form designer"
+[ -n "$FORM" ] || { cat "$WORK/run1.log"; exit 1; }
+xdotool windowfocus --sync "$FORM"
+click "$FORM" 381 17            # palette: Edit
+drag "$FORM" 40 150 180 172     # on the designed form
+keys "$FORM" ctrl+s
+keys "$FORM" Escape
+wait_gone "Input Form Designer"; check $? "Esc closes the saved form without asking"
+click "$MAIN" 86 38             # Save
+for _ in $(seq 1 50); do grep -q "TlmEdit" "$REPORT" && break; sleep 0.1; done
+keys "$MAIN" alt+f x
+wait_exit; check $? "Exit quits"
+grep -q "InputForm.Strings = (" "$REPORT"; check $? "the report holds an InputForm block"
+grep -q "'  object lmEdit1: TlmEdit'" "$REPORT"; check $? "the block holds the placed edit"
+
+# ---- second run: the preview prompts with the designed form -------------------------
+"$PROGRAM" "$REPORT" >"$WORK/run2.log" 2>&1 &
+PID=$!
+MAIN=$(wait_window "Lumari Reports Designer \[$REPORT\]")
+check $? "started again with the file"
+[ -n "$MAIN" ] || { cat "$WORK/run2.log"; exit 1; }
+keys "$MAIN" alt+f p     # File, Preview
+PROMPT=$(wait_window "Set Variables")
+check $? "the preview asks for the variables"
+if [ -n "$PROMPT" ]; then
+    # The designed form (500 wide) with the button panel below it, not the
+    # variable grid.
+    xdotool getwindowgeometry "$PROMPT" | grep -q "Geometry: 500x545"
+    check $? "the prompt shows the designed form ($(xdotool getwindowgeometry "$PROMPT" | grep Geometry))"
+    keys "$PROMPT" Escape
+    wait_gone "Set Variables"; check $? "Esc cancels the prompt"
+fi
+wait_gone "Preview"; check $? "a cancelled prompt runs nothing"
+keys "$MAIN" alt+f x
+wait_exit; check $? "Exit quits"
+
+if [ "$FAILURES" -ne 0 ]; then
+    echo "$FAILURES check(s) failed"; cat "$WORK/run1.log" "$WORK/run2.log"; exit 1
+fi
+exit 0
