@@ -35,3 +35,14 @@ keys() {   # keys <window> <key>...
     xdotool windowfocus --sync "$w" key --clearmodifiers "$@"
     sleep 0.3
 }
+
+drag() {   # drag <window> <x1> <y1> <x2> <y2>, the left button held while moving
+    xdotool mousemove --window "$1" "$2" "$3" mousedown 1
+    sleep 0.2
+    xdotool mousemove --window "$1" $((($2 + $4) / 2)) $((($3 + $5) / 2))
+    sleep 0.2
+    xdotool mousemove --window "$1" "$4" "$5"
+    sleep 0.2
+    xdotool mouseup 1
+    sleep 0.3
+}

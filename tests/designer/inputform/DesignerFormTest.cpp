@@ -146,6 +146,7 @@ TEST_F(DesignerFormTest, LoadsOnlyInputControlsPlacesWithThePaletteAndSavesBack)
 
 TEST_F(DesignerFormTest, ReadingAnInputFormCreatesOnlyTheInputControls)
 {
+    RegisterInputControls();
     FReport.InputForm()->SetText(QString::fromLatin1(kStoredForm));
     std::unique_ptr<TForm> form(CreateInputForm(nullptr, &FReport));
     ASSERT_NE(form, nullptr);

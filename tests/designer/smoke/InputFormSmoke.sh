@@ -17,49 +17,8 @@ REPORT=$WORK/prompt.lm
 FAILURES=0
 PID=
 
-check() {   # check <condition result> <what>
-    if [ "$1" = 0 ]; then echo "ok   $2"; else echo "FAIL $2"; FAILURES=$((FAILURES + 1)); fi
-}
-
-wait_window() {   # prints the id of the first visible window whose name matches
-    for _ in $(seq 1 100); do
-        local id
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-        if [ -n "$id" ]; then echo "$id"; return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
-
-wait_gone() {
-    for _ in $(seq 1 100); do
-        xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-click() {   # click <window> <x> <y>
-    xdotool mousemove --window "$1" "$2" "$3" click 1
-    sleep 0.3
-}
-
-drag() {   # drag <window> <x1> <y1> <x2> <y2>
-    xdotool mousemove --window "$1" "$2" "$3" mousedown 1
-    sleep 0.2
-    xdotool mousemove --window "$1" $((($2 + $4) / 2)) $((($3 + $5) / 2))
-    sleep 0.2
-    xdotool mousemove --window "$1" "$4" "$5"
-    sleep 0.2
-    xdotool mouseup 1
-    sleep 0.3
-}
-
-keys() {   # keys <window> <key>...
-    local w=$1; shift
-    xdotool windowfocus --sync "$w" key --clearmodifiers "$@"
-    sleep 0.3
-}
+# check, wait_window, wait_gone, click, drag, keys
+source "$(dirname "$0")/../../support/XdotoolSteps.sh"
 
 wait_exit() {
     for _ in $(seq 1 100); do
