@@ -63,10 +63,10 @@ TEST(MainForm, StartsUntitledOnAnEmptyA4Page)
     EXPECT_TRUE(form.PaletteButton(QStringLiteral("TvxrLabel")));
     EXPECT_FALSE(form.PaletteButton(QStringLiteral("TvxrPage")));
     EXPECT_EQ(form.PaletteButton(QStringLiteral("TvxrLabel"))->toolTip(), QStringLiteral("vxrLabel"));
-    // The report dialogs are ready; the input form's designer comes later.
+    // The report dialogs and the input form's designer are ready.
     EXPECT_TRUE(form.acDatasets->isEnabled());
     EXPECT_TRUE(form.acVariables->isEnabled());
-    EXPECT_FALSE(form.acInputForm->isEnabled());
+    EXPECT_TRUE(form.acInputForm->isEnabled());
     EXPECT_TRUE(form.acProperties->isEnabled());
 }
 
