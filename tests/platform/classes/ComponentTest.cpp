@@ -265,6 +265,7 @@ TEST(ComponentTest, ManyListenersOfOneComponentGoInAnyOrder)
                 EXPECT_EQ(l->Buddy(), nullptr) << order;
     }
 }
+
 namespace {
 
 TEST(ControlsTest, DestroyedWindowedChildLeavesTheTabList)
