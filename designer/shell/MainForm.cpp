@@ -83,7 +83,6 @@ TMainForm::TMainForm(TDataModule1* dataModule, const QStringList& arguments, QWi
     acInputForm = make(QStringLiteral("acInputForm"), QStringLiteral("&Input Form"), QStringLiteral("inputform"));
     acInputForm->setToolTip(QStringLiteral("Input form"));
     acProperties = make(QStringLiteral("acProperties"), QStringLiteral("&Report Properties"), QStringLiteral("properties"));
-    acInputForm->setEnabled(false);
     const auto target = [this] {
         return TDesignTarget{LumariReport(), [this] { Designer()->SetModified(true); }};
     };
@@ -95,10 +94,10 @@ TMainForm::TMainForm(TDataModule1* dataModule, const QStringList& arguments, QWi
     PlugAction(acVariables, [this, target] { ShowVariablesForm(target(), this); });
     PlugAction(acProperties, [this, target] { ShowReportProperties(target(), this); });
     PlugAction(acMemDastasets, [this, target] { ShowMemTablesForm(target(), this); });
+    PlugAction(acInputForm, [this] { acInputFormExecute(); });
     acSettings = new QAction(QStringLiteral("&Settings"), this);
     acSettings->setObjectName(QStringLiteral("acSettings"));
     connect(acSettings, &QAction::triggered, this, [this] { RunAction([this] { acSettingsExecute(); }); });
-    PlugAction(acInputForm, [this] { acInputFormExecute(); });
     EditMenu()->addSeparator();
     EditMenu()->addActions({acDatasets, acVariables, acInputForm, acProperties});
     OptionsMenu()->addAction(acSettings);
