@@ -128,17 +128,20 @@ TEST(Preview, PluggedDialogActionsWaitForTheRun)
     int opened = 0;
     form.PlugAction(form.acVariables, [&] { ++opened; });
     EXPECT_TRUE(form.acVariables->isEnabled());
-    EXPECT_FALSE(form.acInputForm->isEnabled());
     form.acVariables->trigger();
     EXPECT_EQ(opened, 1);
     // Plugging again replaces the handler.
     form.PlugAction(form.acVariables, [&] { opened += 10; });
     form.acVariables->trigger();
     EXPECT_EQ(opened, 11);
-    rig.OnPreview = [&](TvxrReport*) { EXPECT_FALSE(form.acVariables->isEnabled()); };
+    rig.OnPreview = [&](TvxrReport*) {
+        EXPECT_FALSE(form.acVariables->isEnabled());
+        EXPECT_FALSE(form.acInputForm->isEnabled());
+    };
     form.acPreview->trigger();
     EXPECT_EQ(rig.Previews, 1);
     EXPECT_TRUE(form.acVariables->isEnabled());
+    EXPECT_TRUE(form.acInputForm->isEnabled());
 }
 
 TEST(Preview, ClosingWhileARunHoldsClosesAfterTheRun)
