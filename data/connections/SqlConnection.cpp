@@ -1,6 +1,7 @@
 #include "data/connections/SqlConnection.h"
 
 #include "data/connections/SqlParams.h"
+#include "data/connections/SqlQueryBinding.h"
 #include "platform/core/Exceptions.h"
 #include "platform/values/FormatSettings.h"
 
@@ -72,13 +73,6 @@ bool DecimalTextToCurrency(QStringView text, Currency& out)
     return true;
 }
 
-TSqlDataSet* SqlDataSetOf(TDataSet* dataSet)
-{
-    auto* query = ObjectCast<TSqlDataSet>(dataSet);
-    if (!query)
-        throw EInvalidCast(QStringLiteral("Invalid class typecast"));
-    return query;
-}
 } // namespace
 
 const ClassInfo& TSqlConnection::StaticClassInfo()
@@ -471,12 +465,8 @@ void TSqlConnection::DeleteRow(const QString& table, const QStringList& names, c
 
 void TSqlConnection::AssignParams(TDataSet* dataSet, const TLumariParams* params)
 {
-    if (!params)
-        return;
-    TSqlDataSet* query = SqlDataSetOf(dataSet);
-    for (const auto& param : *params)
-        if (TSqlParam* target = query->FindParam(param->Name))
-            target->Value = param->Value;
+    if (params)
+        SetSqlParamValues(*CheckedSqlQuery<TSqlDataSet>(dataSet), params);
 }
 
 TDataSet* TSqlConnection::OpenQuery(TComponent* owner, const QString& sql, const TLumariParams* params, bool)
@@ -492,14 +482,9 @@ TDataSet* TSqlConnection::OpenQuery(TComponent* owner, const QString& sql, const
 void TSqlConnection::ReopenQuery(TDataSet* dataSet, const QString& sql, const TLumariParams* params,
                                  const TLumariFilterItems* filters)
 {
-    TSqlDataSet* query = SqlDataSetOf(dataSet);
+    TSqlDataSet* query = CheckedSqlQuery<TSqlDataSet>(dataSet);
     query->Close();
-    query->SetSQL(SqlWithFilters(sql, filters));
-    TLumariParams filterValues;
-    FilterParamValues(filters, filterValues);
-    AssignParams(query, &filterValues);
-    AssignParams(query, params);
-    query->Open();
+    OpenSqlQueryWithFilters(*query, sql, params, filters);
 }
 
 int TSqlConnection::ExecSQL(const QString& sql, const TLumariParams* params)
@@ -513,7 +498,7 @@ int TSqlConnection::ExecSQL(const QString& sql, const TLumariParams* params)
 
 int TSqlConnection::ExecQuery(TDataSet* dataSet, const TLumariParams* params)
 {
-    TSqlDataSet* query = SqlDataSetOf(dataSet);
+    TSqlDataSet* query = CheckedSqlQuery<TSqlDataSet>(dataSet);
     AssignParams(query, params);
     return query->ExecSQL();
 }

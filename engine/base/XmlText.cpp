@@ -3,6 +3,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/values/CodePage.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -51,4 +52,19 @@ QByteArray XmlBytesForReader(const QByteArray& data)
     if (name == QLatin1String("us-ascii") || name == QLatin1String("ascii"))
         return XmlTextForReader(QString::fromLatin1(data));
     throw Exception(QStringLiteral("Unsupported encoding %1").arg(encoding));
+}
+
+bool ReadXmlFile(const QString& fileName, QByteArray& data, QString& error)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString());
+        return false;
+    }
+    data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString());
+        return false;
+    }
+    return true;
 }

@@ -19,3 +19,7 @@ QByteArray XmlBytesForReader(const QByteArray& data);
 // A decoded text as reader bytes: UTF-8, with an encoding its declaration
 // names replaced by "UTF-8" so the reader does not decode it twice.
 QByteArray XmlTextForReader(const QString& text);
+
+// Reads the whole file; false with "Cannot open file ..." or "Cannot read
+// file ..." (and the system's reason) in error when that fails.
+bool ReadXmlFile(const QString& fileName, QByteArray& data, QString& error);

@@ -209,12 +209,10 @@ void TNativeXml::Clear()
 void TNativeXml::LoadFromFile(const QString& fileName)
 {
     Clear();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EXmlError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EXmlError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    QByteArray data;
+    QString error;
+    if (!ReadXmlFile(fileName, data, error))
+        throw EXmlError(error);
     try {
         ReadFromBytes(data);
     } catch (const EXmlError& e) {

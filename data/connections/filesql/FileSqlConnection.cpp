@@ -1,5 +1,6 @@
 #include "data/connections/filesql/FileSqlConnection.h"
 
+#include "data/connections/SqlQueryBinding.h"
 #include "data/connections/filesql/FileSqlQuery.h"
 #include "platform/core/Exceptions.h"
 
@@ -29,14 +30,6 @@ TLookupEngines& LookupEngines()
     }();
     (void)cleared;
     return engines;
-}
-
-TFileSqlQuery* FileSqlQueryOf(TDataSet* dataSet)
-{
-    auto* query = ObjectCast<TFileSqlQuery>(dataSet);
-    if (!query)
-        throw EInvalidCast(QStringLiteral("Invalid class typecast"));
-    return query;
 }
 
 } // namespace
@@ -119,27 +112,18 @@ TDataSet* TFileSqlConnection::OpenQuery(TComponent* owner, const QString& sql, c
 
 void TFileSqlConnection::AssignParams(TDataSet* dataSet, const TLumariParams* params)
 {
-    if (!params)
-        return;
-    TFileSqlQuery* query = FileSqlQueryOf(dataSet);
-    for (const auto& param : *params)
-        if (TSqlParam* target = query->FindParam(param->Name))
-            target->Value = param->Value;
+    if (params)
+        SetSqlParamValues(*CheckedSqlQuery<TFileSqlQuery>(dataSet), params);
 }
 
 void TFileSqlConnection::ReopenQuery(TDataSet* dataSet, const QString& sql, const TLumariParams* params,
                                      const TLumariFilterItems* filters)
 {
-    TFileSqlQuery* query = FileSqlQueryOf(dataSet);
+    TFileSqlQuery* query = CheckedSqlQuery<TFileSqlQuery>(dataSet);
     query->Close();
     // A query of an engine the connection let go of moves to the current one.
     query->SetEngine(Engine());
-    query->SetSQL(SqlWithFilters(sql, filters));
-    TLumariParams filterValues;
-    FilterParamValues(filters, filterValues);
-    AssignParams(query, &filterValues);
-    AssignParams(query, params);
-    query->Open();
+    OpenSqlQueryWithFilters(*query, sql, params, filters);
 }
 
 std::shared_ptr<TFileSqlEngine> TFileSqlConnection::LookupEngine()

@@ -101,12 +101,10 @@ TXmlDomNode* TXmlDomDocument::AddNode(TXmlDomNode* parent, TXmlDomNodeType type,
 void TXmlDomDocument::LoadFromFile(const QString& fileName)
 {
     Clear();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EXmlDomError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EXmlDomError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    QByteArray data;
+    QString error;
+    if (!ReadXmlFile(fileName, data, error))
+        throw EXmlDomError(error);
     try {
         LoadFromBytes(data);
     } catch (const EXmlDomError& e) {

@@ -1,27 +1,10 @@
 #include "SqliteFixture.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-
-#include <stdexcept>
+#include "tests/support/SqliteTestDb.h"
 
 SqliteFixture::SqliteFixture(const QStringList& statements)
 {
-    const QString name = QStringLiteral("fixture_") + QString::number(quintptr(this));
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(FileName());
-        if (!db.open())
-            throw std::runtime_error("cannot create the test database");
-        for (const QString& statement : statements) {
-            QSqlQuery q(db);
-            if (!q.exec(statement))
-                throw std::runtime_error(q.lastError().text().toStdString() + " in " + statement.toStdString());
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    lm::test::CreateSqliteTestDb(FileName(), statements);
 }
 
 SqliteFixture::~SqliteFixture() = default;

@@ -3,36 +3,19 @@
 
 #include "data/connections/sqlite/ConnectionSQLite.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include "tests/support/SqliteTestDb.h"
+
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
-#include <stdexcept>
 
 namespace lm::test {
 
 class GridDb
 {
 public:
-    explicit GridDb(const QStringList& statements)
-    {
-        const QString name = QStringLiteral("griddb_") + QString::number(quintptr(this));
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(FileName());
-            if (!db.open())
-                throw std::runtime_error("cannot create the test database");
-            for (const QString& statement : statements) {
-                QSqlQuery q(db);
-                if (!q.exec(statement))
-                    throw std::runtime_error(q.lastError().text().toStdString() + " in " + statement.toStdString());
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
+    explicit GridDb(const QStringList& statements) { CreateSqliteTestDb(FileName(), statements); }
     QString FileName() const { return FDir.filePath(QStringLiteral("grid.db")); }
     std::unique_ptr<TConnectionSQLite> Connect() const
     {
