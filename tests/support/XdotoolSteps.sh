@@ -46,3 +46,24 @@ drag() {   # drag <window> <x1> <y1> <x2> <y2>, the left button held while movin
     xdotool mouseup 1
     sleep 0.3
 }
+
+# Starts the program, waits for its window, sends it each xdotool step (a
+# short pause after each), waits for the program to end and prints what it
+# wrote. Each wait has its own time limit, so a test fails instead of
+# hanging. Output goes through files in the folder named.
+# drive_window <folder> <title> <step>... -- <program> <argument>...
+drive_window() {
+    local dir=$1 title=$2; shift 2
+    local steps=()
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do steps+=("$1"); shift; done
+    shift
+    "$@" >"$dir/out" 2>"$dir/err" &
+    local pid=$! wid step
+    wid=$(timeout 20 xdotool search --sync --onlyvisible --name "$title" | head -1)
+    if [ -z "$wid" ]; then echo "no window '$title' appeared"; kill "$pid"; cat "$dir/out" "$dir/err"; return 1; fi
+    xdotool windowfocus --sync "$wid"
+    sleep 0.5   # Qt takes the focus in its own time
+    for step in "${steps[@]}"; do xdotool $step; sleep 0.2; done
+    timeout 20 tail --pid="$pid" -f /dev/null || { echo "the program did not end"; kill "$pid"; cat "$dir/err"; return 1; }
+    cat "$dir/out"
+}

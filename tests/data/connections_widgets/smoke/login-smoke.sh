@@ -5,22 +5,14 @@
 # them), so the test fails instead of hanging.
 set -uo pipefail
 program=$1
-out=$(mktemp)
+files=$(mktemp -d)
 runtime=$(mktemp -d)
 export XDG_RUNTIME_DIR=$runtime
-trap 'rm -rf "$out" "$out.err" "$runtime"' EXIT
+trap 'rm -rf "$files" "$runtime"' EXIT
+source "$(dirname "$0")/../../../support/XdotoolSteps.sh"
 
 answer() {   # "xdotool command"...: starts the program, answers the dialog, prints its output
-  "$program" >"$out" 2>"$out.err" &
-  local pid=$! wid
-  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Login$' | head -1)
-  if [ -z "$wid" ]; then echo "no Login window appeared"; kill "$pid"; cat "$out" "$out.err"; return 1; fi
-  xdotool windowfocus --sync "$wid"
-  sleep 0.5   # Qt takes the focus in its own time
-  local step
-  for step in "$@"; do xdotool $step; done
-  timeout 20 tail --pid="$pid" -f /dev/null || { echo "the program did not end"; kill "$pid"; cat "$out.err"; return 1; }
-  cat "$out"
+  drive_window "$files" '^Login$' "$@" -- "$program"
 }
 
 ok=$(answer "type --delay 20 s3cret" "key Return") || { echo "$ok"; exit 1; }

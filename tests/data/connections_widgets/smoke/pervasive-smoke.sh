@@ -6,23 +6,14 @@
 # of hanging.
 set -uo pipefail
 program=$1
-out=$(mktemp)
+files=$(mktemp -d)
 runtime=$(mktemp -d)
 export XDG_RUNTIME_DIR=$runtime
-trap 'rm -rf "$out" "$out.err" "$runtime"' EXIT
+trap 'rm -rf "$files" "$runtime"' EXIT
+source "$(dirname "$0")/../../../support/XdotoolSteps.sh"
 
-work() {   # "xdotool command"...: starts the program, works the frame, prints its output
-  "$program" >"$out" 2>"$out.err" &
-  local pid=$! wid
-  wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pervasive$' | head -1)
-  if [ -z "$wid" ]; then echo "no Pervasive window appeared"; kill "$pid"; cat "$out" "$out.err"; return 1; fi
-  xdotool windowfocus --sync "$wid"
-  sleep 0.5   # Qt takes the focus in its own time
-  local step
-  for step in "$@"; do xdotool $step; sleep 0.2; done
-  xdotool key Escape
-  timeout 20 tail --pid="$pid" -f /dev/null || { echo "the program did not end"; kill "$pid"; cat "$out.err"; return 1; }
-  cat "$out"
+work() {   # "xdotool command"...: starts the program, works the frame, leaves it with Esc, prints its output
+  drive_window "$files" '^Pervasive$' "$@" "key Escape" -- "$program"
 }
 
 string=$(work "key alt+c" "key Tab" "type --delay 20 DBQ=SALES") || { echo "$string"; exit 1; }

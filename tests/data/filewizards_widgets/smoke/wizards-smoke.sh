@@ -10,21 +10,13 @@ work=$(mktemp -d)
 runtime=$(mktemp -d)
 export XDG_RUNTIME_DIR=$runtime
 trap 'rm -rf "$work" "$runtime"' EXIT
+source "$(dirname "$0")/../../../support/XdotoolSteps.sh"
 printf 'ID;Name;City\r\n1;Ann;Rome\r\n22;Bob;Oslo\r\n' > "$work/cust.txt"
 printf '<?xml version="1.0"?>\n<orders><order id="1"><name>Ann</name></order></orders>\n' > "$work/orders.xml"
 
 run() {   # kind file window-title "xdotool command"...: prints the program's answer
   local kind=$1 file=$2 title=$3; shift 3
-  "$program" "$kind" "$file" >"$work/out" 2>"$work/err" &
-  local pid=$! wid
-  wid=$(timeout 20 xdotool search --sync --onlyvisible --name "$title" | head -1)
-  if [ -z "$wid" ]; then echo "no window '$title' appeared"; kill "$pid"; cat "$work/out" "$work/err"; return 1; fi
-  xdotool windowfocus --sync "$wid"
-  sleep 0.5   # Qt takes the focus in its own time
-  local step
-  for step in "$@"; do xdotool $step; sleep 0.2; done
-  timeout 20 tail --pid="$pid" -f /dev/null || { echo "the program did not end"; kill "$pid"; cat "$work/err"; return 1; }
-  cat "$work/out"
+  drive_window "$work" "$title" "$@" -- "$program" "$kind" "$file"
 }
 
 # Text: Tab to "Has header" and Space, then Next, Next, Finish with Return.
