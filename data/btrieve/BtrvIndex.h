@@ -2,7 +2,7 @@
 // The keys of a Btrieve table: TBTRVIndex with its TBTRVSegments, collected
 // in TBTRVIndexes, and TACS, the list of alternate collating sequence files
 // (stored only). TBTRVIndexes also keeps names given to key numbers, which
-// survive the rebuilding of the list from the file's key specifications.
+// survive the rebuilding of the list from the file's key layouts.
 
 #include "data/btrieve/BtrvTypes.h"
 #include "platform/classes/Collection.h"

@@ -585,18 +585,18 @@ void TBTRVTable::ReadStat(bool first)
         if (FStatus == btr::stDataBufferTooShort)
             FStatus = 0;
         StatusCheck(QStringLiteral("Stat"));
-        // Only what the engine returned counts, and the key specifications
+        // Only what the engine returned counts, and the key layouts
         // as far as the number of keys reaches.
         const int returned = std::min<int>(length, 1920);
         int count = 0;
         if (returned >= btr::kFileSpecSize) {
-            const int keys = uint8_t(stat[btr::spec::KeyCount]);
+            const int keys = uint8_t(stat[btr::layout::KeyCount]);
             int pos = btr::kFileSpecSize;
             for (int k = 0; k < keys; ++k) {
                 for (;;) {
                     if (pos + btr::kKeySpecSize > returned)
                         break;
-                    const uint16_t flags = btr::ReadU16(stat.constData() + pos + btr::spec::KeyFlags);
+                    const uint16_t flags = btr::ReadU16(stat.constData() + pos + btr::layout::KeyFlags);
                     ++count;
                     pos += btr::kKeySpecSize;
                     if (!(flags & btr::kfSegmented))
@@ -608,7 +608,7 @@ void TBTRVTable::ReadStat(bool first)
             stat = QByteArray(btr::kFileSpecSize, '\0');
         }
         FStat = stat;
-        FFileFlags = btr::ReadU16(FStat.constData() + btr::spec::Flags);
+        FFileFlags = btr::ReadU16(FStat.constData() + btr::layout::Flags);
     } else {
         QByteArray stat(1920, '\0');
         uint16_t length = 1920;
@@ -618,7 +618,7 @@ void TBTRVTable::ReadStat(bool first)
         StatusCheck(QStringLiteral("Stat"));
         std::memcpy(FStat.data(), stat.constData(), size_t(std::min<qsizetype>(FStat.size(), length)));
     }
-    FRecordCount = int(btr::ReadU32(FStat.constData() + btr::spec::RecordCount));
+    FRecordCount = int(btr::ReadU32(FStat.constData() + btr::layout::RecordCount));
     FRecordCountStale = false;
 }
 
@@ -634,7 +634,7 @@ const char* TBTRVTable::StatKeySpec(int i) const
 
 void TBTRVTable::LayoutRecord()
 {
-    int length = btr::ReadU16(FStat.constData() + btr::spec::RecordLength);
+    int length = btr::ReadU16(FStat.constData() + btr::layout::RecordLength);
     for (int i = 0; i < FBTRVFields->Count(); ++i)
         if (IsVariableTailType(FBTRVFields->Items(i)->DataType()))
             length += 2;
@@ -697,14 +697,14 @@ void TBTRVTable::AddFillerFields(int position, int bytes, bool trailing)
 
 void TBTRVTable::DeriveFieldsFromKeys()
 {
-    const int recordLength = btr::ReadU16(FStat.constData() + btr::spec::RecordLength);
+    const int recordLength = btr::ReadU16(FStat.constData() + btr::layout::RecordLength);
     int position = 0;
     while (position < recordLength) {
         const char* next = nullptr;
         int nextPos = 0;
         for (int i = 0; i < StatKeySpecCount(); ++i) {
             const char* s = StatKeySpec(i);
-            const int keyPos = btr::ReadU16(s + btr::spec::KeyPosition);
+            const int keyPos = btr::ReadU16(s + btr::layout::KeyPosition);
             if (keyPos >= position + 1 && (!next || keyPos < nextPos)) {
                 next = s;
                 nextPos = keyPos;
@@ -717,8 +717,8 @@ void TBTRVTable::DeriveFieldsFromKeys()
         if (nextPos - 1 > position)
             AddFillerFields(position, nextPos - 1 - position, false);
         position = nextPos - 1;
-        const int length = btr::ReadU16(next + btr::spec::KeyLength);
-        AddDerivedField(position, KeyTypeToBTRVType(uint8_t(next[btr::spec::KeyType]), length), length);
+        const int length = btr::ReadU16(next + btr::layout::KeyLength);
+        AddDerivedField(position, KeyTypeToBTRVType(uint8_t(next[btr::layout::KeyType]), length), length);
         position += std::max(FBTRVFields->Items(FBTRVFields->Count() - 1)->StorageSize(), 1);
     }
     FOffsets = foManual;
@@ -737,8 +737,8 @@ void TBTRVTable::RebuildIndexDefs()
     FIndexDefs->Clear();
     for (int i = 0; i < StatKeySpecCount(); ++i) {
         const char* s = StatKeySpec(i);
-        const int keyPos = btr::ReadU16(s + btr::spec::KeyPosition);
-        const int number = uint8_t(s[btr::spec::KeyNumber]);
+        const int keyPos = btr::ReadU16(s + btr::layout::KeyPosition);
+        const int number = uint8_t(s[btr::layout::KeyNumber]);
         const QString name = FIndexDefs->NameOfNumber(number);
         for (int f = 0; f < FBTRVFields->Count(); ++f) {
             const TBTRVField* field = FBTRVFields->Items(f);
@@ -747,8 +747,8 @@ void TBTRVTable::RebuildIndexDefs()
             if (first < keyPos)
                 continue;
             if (first == keyPos)
-                FIndexDefs->AddSegment(name, number, uint8_t(s[btr::spec::AcsNumber]), uint8_t(s[btr::spec::NullValue]),
-                                       field->FieldName(), btr::ReadU16(s + btr::spec::KeyFlags));
+                FIndexDefs->AddSegment(name, number, uint8_t(s[btr::layout::AcsNumber]), uint8_t(s[btr::layout::NullValue]),
+                                       field->FieldName(), btr::ReadU16(s + btr::layout::KeyFlags));
             break;
         }
     }

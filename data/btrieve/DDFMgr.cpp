@@ -261,24 +261,24 @@ int16_t CreateFileFromDefinition(const QString& path, int recordLength, int file
                                  const std::vector<std::vector<TKeySegmentCreate>>& keys)
 {
     QByteArray spec(btr::kFileSpecSize, '\0');
-    btr::WriteU16(spec.data() + btr::spec::RecordLength, uint16_t(recordLength));
-    btr::WriteU16(spec.data() + btr::spec::PageSize, 4096);
-    spec[btr::spec::KeyCount] = char(keys.size());
+    btr::WriteU16(spec.data() + btr::layout::RecordLength, uint16_t(recordLength));
+    btr::WriteU16(spec.data() + btr::layout::PageSize, 4096);
+    spec[btr::layout::KeyCount] = char(keys.size());
     bool numbered = false;
     for (size_t k = 0; k < keys.size(); ++k)
         numbered = numbered || (!keys[k].empty() && keys[k].front().KeyNumber != int(k));
-    btr::WriteU16(spec.data() + btr::spec::Flags, uint16_t(fileFlags | (numbered ? btr::ffSpecifyKeyNums : 0)));
+    btr::WriteU16(spec.data() + btr::layout::Flags, uint16_t(fileFlags | (numbered ? btr::ffSpecifyKeyNums : 0)));
     for (const auto& key : keys) {
         for (size_t s = 0; s < key.size(); ++s) {
             QByteArray seg(btr::kKeySpecSize, '\0');
-            btr::WriteU16(seg.data() + btr::spec::KeyPosition, uint16_t(key[s].Position));
-            btr::WriteU16(seg.data() + btr::spec::KeyLength, uint16_t(key[s].Length));
+            btr::WriteU16(seg.data() + btr::layout::KeyPosition, uint16_t(key[s].Position));
+            btr::WriteU16(seg.data() + btr::layout::KeyLength, uint16_t(key[s].Length));
             uint16_t flags = uint16_t(key[s].Flags | btr::kfExtendedType);
             flags = s + 1 < key.size() ? uint16_t(flags | btr::kfSegmented) : uint16_t(flags & ~btr::kfSegmented);
-            btr::WriteU16(seg.data() + btr::spec::KeyFlags, flags);
-            seg[btr::spec::KeyType] = char(key[s].Type);
-            seg[btr::spec::NullValue] = char(key[s].NullValue);
-            seg[btr::spec::KeyNumber] = char(key[s].KeyNumber);
+            btr::WriteU16(seg.data() + btr::layout::KeyFlags, flags);
+            seg[btr::layout::KeyType] = char(key[s].Type);
+            seg[btr::layout::NullValue] = char(key[s].NullValue);
+            seg[btr::layout::KeyNumber] = char(key[s].KeyNumber);
             spec += seg;
         }
     }

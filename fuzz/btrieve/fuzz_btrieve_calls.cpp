@@ -50,10 +50,10 @@ struct Reader
 void Segment(std::vector<uint8_t>& spec, int pos, int len, int flags, int type)
 {
     uint8_t s[16] = {};
-    btr::WriteU16(s + btr::spec::KeyPosition, uint16_t(pos));
-    btr::WriteU16(s + btr::spec::KeyLength, uint16_t(len));
-    btr::WriteU16(s + btr::spec::KeyFlags, uint16_t(flags | btr::kfExtendedType));
-    s[btr::spec::KeyType] = uint8_t(type);
+    btr::WriteU16(s + btr::layout::KeyPosition, uint16_t(pos));
+    btr::WriteU16(s + btr::layout::KeyLength, uint16_t(len));
+    btr::WriteU16(s + btr::layout::KeyFlags, uint16_t(flags | btr::kfExtendedType));
+    s[btr::layout::KeyType] = uint8_t(type);
     spec.insert(spec.end(), s, s + 16);
 }
 
@@ -75,10 +75,10 @@ void Setup()
     done = true;
     // Record: autoinc 4 | string 8 (ci) | lstring 6 | zstring 6 | decimal 4 (desc) | rest
     std::vector<uint8_t> spec(16, 0);
-    btr::WriteU16(spec.data() + btr::spec::RecordLength, 40);
-    btr::WriteU16(spec.data() + btr::spec::PageSize, 4096);
-    spec[btr::spec::KeyCount] = 5;
-    btr::WriteU16(spec.data() + btr::spec::Flags, btr::ffVarRecs);
+    btr::WriteU16(spec.data() + btr::layout::RecordLength, 40);
+    btr::WriteU16(spec.data() + btr::layout::PageSize, 4096);
+    spec[btr::layout::KeyCount] = 5;
+    btr::WriteU16(spec.data() + btr::layout::Flags, btr::ffVarRecs);
     Segment(spec, 1, 4, 0, btr::dtAutoInc);
     Segment(spec, 5, 8, btr::kfDuplicates | btr::kfModifiable | btr::kfCaseInsensitive | btr::kfSegmented, btr::dtString);
     Segment(spec, 13, 6, btr::kfDuplicates | btr::kfModifiable, btr::dtLString);

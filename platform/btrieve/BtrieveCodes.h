@@ -1,7 +1,7 @@
 #pragma once
 // The call interface of the Btrieve record manager: operation codes, status
 // codes, file and key flags, key data types and the byte layouts of the
-// file and key specifications. Shared by our record manager (this folder)
+// file and key layouts. Shared by our record manager (this folder)
 // and the client binding (data/btrieve), so both read the same numbers.
 // Plain C++ without Qt: the record manager is a library of its own.
 
@@ -123,7 +123,7 @@ inline constexpr int8_t kOpenExclusive = -4;
 // Key number of Get Direct/Chunk (a plain Get Direct reads the whole record).
 inline constexpr int8_t kChunkKeyNumber = -2;
 
-// ---- file flags (file specification offset 10) ----
+// ---- file flags (file layout offset 10) ----
 enum FileFlag : uint16_t {
     ffVarRecs = 1 << 0,
     ffBlankTrunc = 1 << 1,
@@ -140,7 +140,7 @@ enum FileFlag : uint16_t {
     ffNoSysData = 1 << 12,
 };
 
-// ---- key flags (key specification offset 4) ----
+// ---- key flags (key layout offset 4) ----
 enum KeyFlag : uint16_t {
     kfDuplicates = 1 << 0,
     kfModifiable = 1 << 1,
@@ -212,19 +212,19 @@ inline constexpr int kKeySpecSize = 16;
 inline constexpr int kClientIdSize = 16;
 inline constexpr int kMaxKeys = 119;
 
-// File specification (Create, Stat), little-endian:
+// File layout (Create, Stat), little-endian:
 //   0 record length (2)   2 page size (2)   4 number of keys (1)   5 file version (1)
 //   6 number of records (4)   10 file flags (2)   12 duplicate pointers (1)   13 unused (1)
 //   14 unused pages (2)
-// Key specification, one per segment:
+// Key layout, one per segment:
 //   0 key position, 1-based (2)   2 key length (2)   4 key flags (2)   6 unique values (4)
 //   10 extended data type (1)   11 null value (1)   12 reserved (2)   14 key number (1)
 //   15 alternate collating sequence number (1)
-namespace spec {
+namespace layout {
 inline constexpr int RecordLength = 0, PageSize = 2, KeyCount = 4, FileVersion = 5, RecordCount = 6, Flags = 10;
 inline constexpr int KeyPosition = 0, KeyLength = 2, KeyFlags = 4, UniqueValues = 6, KeyType = 10, NullValue = 11,
                      KeyNumber = 14, AcsNumber = 15;
-} // namespace spec
+} // namespace layout
 
 // The engine's case folding of one byte (case-insensitive keys and
 // comparisons): ASCII letters and the letters of the Windows Latin code

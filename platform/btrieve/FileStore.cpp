@@ -62,7 +62,7 @@ std::string ColumnBlob(sqlite3_stmt* stmt, int column)
     return p && n > 0 ? std::string(static_cast<const char*>(p), size_t(n)) : std::string();
 }
 
-// Parses the key specifications of Create: keys of one or more segments
+// Parses the key layouts of Create: keys of one or more segments
 // (a Segmented flag continues the key), numbered in order or, with the
 // SpecifyKeyNums file flag, by their key number byte.
 int ParseKeySpecs(const uint8_t* spec, size_t length, uint16_t recordLength, uint16_t fileFlags, int keyCount,
@@ -79,12 +79,12 @@ int ParseKeySpecs(const uint8_t* spec, size_t length, uint16_t recordLength, uin
                 return stDataBufferTooShort;
             const uint8_t* s = spec + offset;
             Segment seg;
-            seg.Position = ReadU16(s + spec::KeyPosition);
-            seg.Length = ReadU16(s + spec::KeyLength);
-            seg.Flags = ReadU16(s + spec::KeyFlags);
-            seg.Type = s[spec::KeyType];
-            seg.NullValue = s[spec::NullValue];
-            seg.Acs = s[spec::AcsNumber];
+            seg.Position = ReadU16(s + layout::KeyPosition);
+            seg.Length = ReadU16(s + layout::KeyLength);
+            seg.Flags = ReadU16(s + layout::KeyFlags);
+            seg.Type = s[layout::KeyType];
+            seg.NullValue = s[layout::NullValue];
+            seg.Acs = s[layout::AcsNumber];
             if (seg.Length == 0)
                 return stInvalidKeyLength;
             if (seg.Position == 0 || size_t(seg.Position) - 1 + seg.Length > recordLength)
@@ -96,14 +96,14 @@ int ParseKeySpecs(const uint8_t* spec, size_t length, uint16_t recordLength, uin
         }
         if (key.Length() > size_t(kKeyBufferSize))
             return stInvalidKeyLength;
-        key.Number = (fileFlags & ffSpecifyKeyNums) ? spec[firstSegment + spec::KeyNumber] : uint8_t(k);
+        key.Number = (fileFlags & ffSpecifyKeyNums) ? spec[firstSegment + layout::KeyNumber] : uint8_t(k);
         for (const KeyDef& other : keys)
             if (other.Number == key.Number)
                 return stInvalidKeyNumber;
         for (size_t p = firstSegment; p < offset; p += kKeySpecSize) {
             std::string one(reinterpret_cast<const char*>(spec + p), kKeySpecSize);
-            WriteU32(one.data() + spec::UniqueValues, 0);
-            one[spec::KeyNumber] = char(key.Number);
+            WriteU32(one.data() + layout::UniqueValues, 0);
+            one[layout::KeyNumber] = char(key.Number);
             specBytes += one;
         }
         keys.push_back(std::move(key));
@@ -165,10 +165,10 @@ int FileStore::Create(const std::string& path, const uint8_t* spec, size_t lengt
         return stInvalidFileName;
     if (length < size_t(kFileSpecSize))
         return stDataBufferTooShort;
-    const uint16_t recordLength = ReadU16(spec + spec::RecordLength);
-    uint16_t pageSize = ReadU16(spec + spec::PageSize);
-    const int keyCount = spec[spec::KeyCount];
-    const uint16_t flags = ReadU16(spec + spec::Flags);
+    const uint16_t recordLength = ReadU16(spec + layout::RecordLength);
+    uint16_t pageSize = ReadU16(spec + layout::PageSize);
+    const int keyCount = spec[layout::KeyCount];
+    const uint16_t flags = ReadU16(spec + layout::Flags);
     if (recordLength == 0)
         return stInvalidRecordLength;
     if (pageSize == 0)
@@ -294,22 +294,22 @@ bool FileStore::LoadMeta()
     sqlite3_finalize(stmt);
     if (!ok || FRecordLength == 0 || FKeySpecs.size() % kKeySpecSize != 0)
         return false;
-    // The stored specifications were checked by Create; rebuild the keys.
+    // The stored layouts were checked by Create; rebuild the keys.
     FKeys.clear();
     const auto* s = reinterpret_cast<const uint8_t*>(FKeySpecs.data());
     for (size_t p = 0; p < FKeySpecs.size();) {
         KeyDef key;
-        key.Number = s[p + spec::KeyNumber];
+        key.Number = s[p + layout::KeyNumber];
         for (;;) {
             if (p >= FKeySpecs.size())
                 return false;
             Segment seg;
-            seg.Position = ReadU16(s + p + spec::KeyPosition);
-            seg.Length = ReadU16(s + p + spec::KeyLength);
-            seg.Flags = ReadU16(s + p + spec::KeyFlags);
-            seg.Type = s[p + spec::KeyType];
-            seg.NullValue = s[p + spec::NullValue];
-            seg.Acs = s[p + spec::AcsNumber];
+            seg.Position = ReadU16(s + p + layout::KeyPosition);
+            seg.Length = ReadU16(s + p + layout::KeyLength);
+            seg.Flags = ReadU16(s + p + layout::KeyFlags);
+            seg.Type = s[p + layout::KeyType];
+            seg.NullValue = s[p + layout::NullValue];
+            seg.Acs = s[p + layout::AcsNumber];
             key.Segments.push_back(seg);
             p += kKeySpecSize;
             if (!(seg.Flags & kfSegmented))

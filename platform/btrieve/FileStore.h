@@ -2,7 +2,7 @@
 // FileStore: one data file of the record manager, kept as an SQLite
 // database (which gives atomic writes and safe concurrent readers).
 //
-//   meta(...)                      the file and key specifications, the owner,
+//   meta(...)                      the file and key layouts, the owner,
 //                                  counters (next address, next sequence, records)
 //   rec(addr, data)                the records under 32-bit addresses; address
 //                                  order is the physical order
@@ -77,8 +77,8 @@ public:
     FileStore(const FileStore&) = delete;
     FileStore& operator=(const FileStore&) = delete;
 
-    // Creates a file from a file specification followed by key
-    // specifications; with Overwrite false an existing file gives 59.
+    // Creates a file from a file layout followed by key
+    // layouts; with Overwrite false an existing file gives 59.
     static int Create(const std::string& path, const uint8_t* spec, size_t length, bool overwrite);
     // Opens (or shares) the store of a path. Status 12 when missing, 30 when
     // the file is not one of ours.
@@ -92,7 +92,7 @@ public:
     bool ReadOnlyFile() const { return FReadOnlyFile; }
     const std::vector<KeyDef>& Keys() const { return FKeys; }
     const KeyDef* FindKey(int number) const;
-    // The key specifications as Create received them (with the key numbers filled in).
+    // The key layouts as Create received them (with the key numbers filled in).
     const std::string& KeySpecBytes() const { return FKeySpecs; }
     uint32_t RecordCount();
 

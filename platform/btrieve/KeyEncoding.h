@@ -1,6 +1,6 @@
 #pragma once
 // Keys of the record manager: the definition of a key (its segments, as the
-// key specifications of Create and Stat describe them) and the
+// key layouts of Create and Stat describe them) and the
 // byte-comparable image of a key value. Every segment type is turned into
 // bytes whose plain byte order (memcmp) is the order of the values: signed
 // and unsigned integers big-endian, floats by their sign, dates and times

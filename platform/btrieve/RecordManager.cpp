@@ -342,12 +342,12 @@ int Manager::Stat(CallArgs& a, Cursor& c)
 {
     FileStore& s = *c.Store;
     std::string out(kFileSpecSize, '\0');
-    WriteU16(out.data() + spec::RecordLength, s.RecordLength());
-    WriteU16(out.data() + spec::PageSize, s.PageSize());
-    out[spec::KeyCount] = char(s.Keys().size());
-    out[spec::FileVersion] = 0x70;
-    WriteU32(out.data() + spec::RecordCount, s.RecordCount());
-    WriteU16(out.data() + spec::Flags, s.FileFlags());
+    WriteU16(out.data() + layout::RecordLength, s.RecordLength());
+    WriteU16(out.data() + layout::PageSize, s.PageSize());
+    out[layout::KeyCount] = char(s.Keys().size());
+    out[layout::FileVersion] = 0x70;
+    WriteU32(out.data() + layout::RecordCount, s.RecordCount());
+    WriteU16(out.data() + layout::Flags, s.FileFlags());
     out += s.KeySpecBytes();
     return PutBytes(a, out);
 }

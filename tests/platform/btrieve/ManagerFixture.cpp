@@ -9,10 +9,10 @@ namespace lm::test {
 std::string FileSpecBytes(uint16_t recordLength, const std::vector<KeySpec>& keys, uint16_t fileFlags)
 {
     std::string spec(btr::kFileSpecSize, '\0');
-    btr::WriteU16(spec.data() + btr::spec::RecordLength, recordLength);
-    btr::WriteU16(spec.data() + btr::spec::PageSize, 4096);
-    spec[btr::spec::KeyCount] = char(keys.size());
-    btr::WriteU16(spec.data() + btr::spec::Flags, fileFlags);
+    btr::WriteU16(spec.data() + btr::layout::RecordLength, recordLength);
+    btr::WriteU16(spec.data() + btr::layout::PageSize, 4096);
+    spec[btr::layout::KeyCount] = char(keys.size());
+    btr::WriteU16(spec.data() + btr::layout::Flags, fileFlags);
     for (const KeySpec& key : keys) {
         for (size_t i = 0; i < key.size(); ++i) {
             std::string s(btr::kKeySpecSize, '\0');
@@ -20,11 +20,11 @@ std::string FileSpecBytes(uint16_t recordLength, const std::vector<KeySpec>& key
             uint16_t flags = seg.Flags | btr::kfExtendedType;
             if (i + 1 < key.size())
                 flags |= btr::kfSegmented;
-            btr::WriteU16(s.data() + btr::spec::KeyPosition, seg.Position);
-            btr::WriteU16(s.data() + btr::spec::KeyLength, seg.Length);
-            btr::WriteU16(s.data() + btr::spec::KeyFlags, flags);
-            s[btr::spec::KeyType] = char(seg.Type);
-            s[btr::spec::NullValue] = char(seg.NullValue);
+            btr::WriteU16(s.data() + btr::layout::KeyPosition, seg.Position);
+            btr::WriteU16(s.data() + btr::layout::KeyLength, seg.Length);
+            btr::WriteU16(s.data() + btr::layout::KeyFlags, flags);
+            s[btr::layout::KeyType] = char(seg.Type);
+            s[btr::layout::NullValue] = char(seg.NullValue);
             spec += s;
         }
     }

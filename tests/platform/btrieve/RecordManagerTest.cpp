@@ -132,7 +132,7 @@ TEST_F(BtrieveManager, NextAndPreviousContinueFromADeletedRecord)
     // A deleted address is gone for Get Direct.
     EXPECT_EQ(People.Call(opGetDirect, I32(int32_t(deleted)), -1, kLength), stInvalidRecordAddress);
     EXPECT_EQ(People.Call(opStat, {}, -1, 1920), 0);
-    EXPECT_EQ(ReadU32(People.Record.data() + spec::RecordCount), 3u);
+    EXPECT_EQ(ReadU32(People.Record.data() + layout::RecordCount), 3u);
 }
 
 TEST_F(BtrieveManager, GetDirectPositionsOnAnAddressForTheNextMove)
@@ -154,14 +154,14 @@ TEST_F(BtrieveManager, StatDescribesTheFileAndItsKeys)
     ASSERT_EQ(People.Call(opStat, {}, -1, 1920), 0);
     const std::string& s = People.Record;
     ASSERT_EQ(s.size(), size_t(kFileSpecSize + 3 * kKeySpecSize));
-    EXPECT_EQ(ReadU16(s.data() + spec::RecordLength), kLength);
-    EXPECT_EQ(uint8_t(s[spec::KeyCount]), 3);
-    EXPECT_EQ(ReadU32(s.data() + spec::RecordCount), 4u);
+    EXPECT_EQ(ReadU16(s.data() + layout::RecordLength), kLength);
+    EXPECT_EQ(uint8_t(s[layout::KeyCount]), 3);
+    EXPECT_EQ(ReadU32(s.data() + layout::RecordCount), 4u);
     const char* key1 = s.data() + kFileSpecSize + kKeySpecSize;
-    EXPECT_EQ(ReadU16(key1 + spec::KeyPosition), 3);
-    EXPECT_EQ(ReadU16(key1 + spec::KeyLength), 8);
-    EXPECT_EQ(ReadU16(key1 + spec::KeyFlags), kfDuplicates | kfModifiable | kfCaseInsensitive | kfExtendedType);
-    EXPECT_EQ(uint8_t(key1[spec::KeyNumber]), 1);
+    EXPECT_EQ(ReadU16(key1 + layout::KeyPosition), 3);
+    EXPECT_EQ(ReadU16(key1 + layout::KeyLength), 8);
+    EXPECT_EQ(ReadU16(key1 + layout::KeyFlags), kfDuplicates | kfModifiable | kfCaseInsensitive | kfExtendedType);
+    EXPECT_EQ(uint8_t(key1[layout::KeyNumber]), 1);
     // A short buffer takes what fits.
     EXPECT_EQ(People.Call(opStat, {}, -1, 20), stDataBufferTooShort);
     EXPECT_EQ(People.Record.size(), 20u);
