@@ -19,6 +19,8 @@ PACKAGES=(
   fonts-liberation fonts-liberation2 fonts-dejavu-core
   # tools used by tests and benchmarks
   sqlite3 lua5.4 poppler-utils qpdf xvfb xauth xdotool fpc emf2svg zbar-tools unrtf
+  # smoke tests under a real X server: a window manager and widgets found by name (AT-SPI)
+  openbox at-spi2-core python3-pyatspi dbus-x11 imagemagick
   # metafile writer for test pictures
   libuemf-dev
   # database servers the connection tests start on loopback
