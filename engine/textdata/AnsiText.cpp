@@ -46,6 +46,10 @@ int CompareAnsiBytes(const QString& a, const QString& b)
         const int cb = table[pb[i].unicode()];
         if (ca != cb)
             return ca - cb;
+        // Two characters the code page lacks (Unicode texts of UTF-8
+        // files) are still different characters.
+        if (ca == '?' && pa[i] != u'?' && pb[i] != u'?')
+            return pa[i].unicode() < pb[i].unicode() ? -1 : 1;
     }
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }

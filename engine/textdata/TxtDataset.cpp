@@ -244,6 +244,7 @@ const ClassInfo& TvxTxtDataset::StaticClassInfo()
             .String(QStringLiteral("EmptyTime"), &T::EmptyTime, &T::SetEmptyTime)
             .String(QStringLiteral("BoolTrue"), &T::BoolTrue, &T::SetBoolTrue)
             .String(QStringLiteral("BoolFalse"), &T::BoolFalse, &T::SetBoolFalse)
+            .Integer(QStringLiteral("CodePage"), &T::CodePage, &T::SetCodePage, 0)
             .Build();
     return info;
 }
@@ -288,15 +289,49 @@ void TvxTxtDataset::SetFileType(TTxtFileType type)
     FFileType = type;
 }
 
+void TvxTxtDataset::SetCodePage(int value)
+{
+    if (value == FCodePage)
+        return;
+    CheckInactive();
+    FCodePage = value;
+}
+
 QString TvxTxtDataset::HeaderText() const
 {
-    return DecodeAnsi(FHeader);
+    return DecodeBytes(FHeader);
 }
 
 void TvxTxtDataset::AddLine(const QString& line)
 {
-    FLines.Append(EncodeAnsi(line));
+    if (!Active())
+        ChooseEncoding(nullptr);
+    FLines.Append(EncodeText(line));
     FLinesModified = true;
+}
+
+void TvxTxtDataset::ChooseEncoding(const QByteArray* fileBytes)
+{
+    FUtf8 = FCodePage == 65001;
+    FLineCodePage = FCodePage == 1250 || FCodePage == 1252 ? FCodePage : 0;
+    if (!fileBytes || FCodePage != 0)
+        return;
+    // The delimiter is one byte of the line: a UTF-8 reading needs it in ASCII.
+    if (FFileType == tftDelimiter && FDelimiter.unicode() > 127)
+        return;
+    FUtf8 = FByteOrderMark || IsNonAsciiUtf8(*fileBytes);
+}
+
+QString TvxTxtDataset::DecodeBytes(QByteArrayView bytes) const
+{
+    if (FUtf8)
+        return QString::fromUtf8(bytes);
+    return DecodeAnsi(QByteArray::fromRawData(bytes.data(), bytes.size()), FLineCodePage);
+}
+
+QByteArray TvxTxtDataset::EncodeText(const QString& text) const
+{
+    return FUtf8 ? text.toUtf8() : EncodeAnsi(text, FLineCodePage);
 }
 
 // ==== opening and closing =====================================================================================
@@ -308,11 +343,25 @@ void TvxTxtDataset::InternalOpen()
         if (FFileName.isEmpty() || !info.exists() || info.isDir())
             throw ETxtException(QStringLiteral("TvxTxtDataset.InternalOpen: File : \"") + FFileName
                                 + QStringLiteral("\" doesn't exists."));
-        QFile file(FFileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw ETxtException(QStringLiteral("TvxTxtDataset.InternalOpen: Can't read file \"") + FFileName
-                                + QStringLiteral("\": ") + file.errorString());
-        FLines.Load(ReadWholeFile(file));
+        QByteArray bytes;
+        try {
+            bytes = ReadDataFile(FFileName, MaxFileSize);
+        } catch (const ETxtLinesError& e) {
+            throw ETxtException(QStringLiteral("TvxTxtDataset.InternalOpen: ") + e.Message());
+        }
+        FByteOrderMark = bytes.startsWith("\xEF\xBB\xBF") && (FCodePage == 0 || FCodePage == 65001);
+        if (FByteOrderMark)
+            bytes.remove(0, 3);
+        ChooseEncoding(&bytes);
+        try {
+            if (FFileType == tftDelimiter && FCsvFormat)
+                FLines.LoadQuoted(std::move(bytes), DelimiterByte());
+            else
+                FLines.Load(std::move(bytes));
+        } catch (const ETxtLinesError& e) {
+            FLines.Clear();
+            throw ETxtException(QStringLiteral("File \"") + FFileName + QStringLiteral("\": ") + e.Message());
+        }
         FHeader.clear();
         FHasHeader = false;
         FLinesModified = false;
@@ -322,6 +371,8 @@ void TvxTxtDataset::InternalOpen()
             FHeader = FLines.TakeFirst();
             FHasHeader = true;
         }
+    } else if (FLines.Count() == 0) {
+        ChooseEncoding(nullptr);
     }
     FPosition = -1;
     BuildSlots();
@@ -350,15 +401,25 @@ void TvxTxtDataset::BuildSlots()
 {
     FSlots.clear();
     qint64 offset = 0;
+    qint64 characters = 0;
+    // A UTF-16 unit takes at most three bytes of UTF-8.
+    const int bytesPerCharacter = FUtf8 ? 3 : 1;
     for (int i = 0; i < FTxtFields->Count(); ++i) {
         TTxtField* def = FTxtFields->GetItem(i);
-        def->FOffset = int(std::min<qint64>(offset, INT_MAX));
-        FSlots.push_back(Slot{def, def->DataType(), int(offset), def->Size()});
-        offset += def->Size();
+        def->FOffset = int(std::min<qint64>(characters, INT_MAX));
+        const int width = def->Size() * bytesPerCharacter;
+        FSlots.push_back(Slot{def, def->DataType(), int(offset), def->Size(), width});
+        offset += width;
+        characters += def->Size();
         if (offset > (1 << 30))
             throw ETxtException(QStringLiteral("The record of ") + Name() + QStringLiteral(" is too wide."));
     }
     FRecordWidth = int(offset);
+    // An empty slot reads as Size blanks; the rest of a UTF-8 slot is unused.
+    FBlankImage = QByteArray(FRecordWidth, ' ');
+    if (FUtf8)
+        for (const Slot& slot : FSlots)
+            std::memset(FBlankImage.data() + slot.Offset + slot.Size, 0, size_t(slot.Width - slot.Size));
 }
 
 void TvxTxtDataset::InternalInitFieldDefs()
@@ -383,13 +444,42 @@ void TvxTxtDataset::InternalInitFieldDefs()
 std::unique_ptr<TRecordBuffer> TvxTxtDataset::AllocRecordBuffer()
 {
     auto record = std::make_unique<TTxtRecord>();
-    record->Image = QByteArray(FRecordWidth, ' ');
+    record->Image = FBlankImage;
     return record;
 }
 
 char TvxTxtDataset::DelimiterByte() const
 {
+    if (FUtf8 || FLineCodePage != 0) {
+        const QByteArray bytes = EncodeText(QString(FDelimiter));
+        return bytes.size() == 1 ? bytes[0] : '\0';
+    }
     return char(AnsiByteOf(FDelimiter));
+}
+
+void TvxTxtDataset::PutSlotText(char* image, const Slot& slot, QByteArrayView text, bool padded, bool rightAligned) const
+{
+    char* target = image + slot.Offset;
+    if (!FUtf8) {
+        // 8-bit: a padded text fills the slot; a shorter one ends at a zero byte.
+        std::memset(target, padded ? ' ' : 0, size_t(slot.Size));
+        const qsizetype n = std::min<qsizetype>(text.size(), slot.Size);
+        std::memcpy(rightAligned ? target + slot.Size - n : target, text.data(), size_t(n));
+        return;
+    }
+    // UTF-8: Size characters at most; a padded text is blanked to Size
+    // characters; the end of the text is marked with a zero byte.
+    std::memset(target, 0, size_t(slot.Width));
+    qsizetype units = 0;
+    const qsizetype n = Utf8Prefix(text, slot.Size, &units);
+    const qsizetype pad = padded ? slot.Size - units : 0;
+    if (rightAligned) {
+        std::memset(target, ' ', size_t(pad));
+        std::memcpy(target + pad, text.data(), size_t(n));
+    } else {
+        std::memcpy(target, text.data(), size_t(n));
+        std::memset(target + n, ' ', size_t(pad));
+    }
 }
 
 // ==== lines and records =================================================================================
@@ -398,9 +488,9 @@ void TvxTxtDataset::LineToRecord(int index, TRecordBuffer& buffer) const
 {
     QByteArray& image = Record(buffer).Image;
     if (image.size() != FRecordWidth)
-        image = QByteArray(FRecordWidth, ' ');
+        image = FBlankImage;
     else
-        image.fill(' ');
+        std::memcpy(image.data(), FBlankImage.constData(), size_t(FRecordWidth));
     char* data = image.data();
     const QByteArrayView line = FLines.Line(index);
     const char separator = DelimiterByte();
@@ -408,7 +498,13 @@ void TvxTxtDataset::LineToRecord(int index, TRecordBuffer& buffer) const
     QByteArray unquoted;
     for (const Slot& slot : FSlots) {
         QByteArrayView text;
-        if (FFileType == tftDelimiter) {
+        if (FFileType == tftFixed && FUtf8) {
+            // Fields lie back to back: each takes the next Size characters.
+            const QByteArrayView rest = pos < line.size() ? line.sliced(pos) : QByteArrayView();
+            const qsizetype n = Utf8Prefix(rest, slot.Size);
+            text = rest.first(n);
+            pos += n;
+        } else if (FFileType == tftDelimiter) {
             bool quoted = false;
             text = ReadDelimitedField(line, separator, pos, FCsvFormat, quoted);
             if (quoted && text.contains(QByteArrayView("\"\""))) {
@@ -423,9 +519,7 @@ void TvxTxtDataset::LineToRecord(int index, TRecordBuffer& buffer) const
             text = TrimBytes(text);
         if (text.isEmpty() || slot.Size == 0)
             continue;
-        char* target = data + slot.Offset;
-        std::memset(target, 0, size_t(slot.Size));
-        std::memcpy(target, text.data(), size_t(std::min<qsizetype>(slot.Size, text.size())));
+        PutSlotText(data, slot, text, false, false);
     }
     buffer.Bookmark = BookmarkOfLine(index);
     buffer.BookmarkFlag = bfCurrent;
@@ -434,9 +528,24 @@ void TvxTxtDataset::LineToRecord(int index, TRecordBuffer& buffer) const
 QByteArray TvxTxtDataset::RecordToLine(const TRecordBuffer& buffer) const
 {
     const QByteArray& image = Record(buffer).Image;
-    if (FFileType == tftFixed) {
+    if (FFileType == tftFixed && !FUtf8) {
         QByteArray line = image;
         line.replace('\0', ' ');
+        return line;
+    }
+    if (FFileType == tftFixed) {
+        // Each slot's text up to its end mark, blanked to Size characters.
+        QByteArray line;
+        line.reserve(image.size());
+        for (const Slot& slot : FSlots) {
+            const char* start = image.constData() + slot.Offset;
+            const void* zero = std::memchr(start, 0, size_t(slot.Width));
+            const QByteArrayView raw(start, zero ? static_cast<const char*>(zero) - start : slot.Width);
+            qsizetype units = 0;
+            const qsizetype n = Utf8Prefix(raw, slot.Size, &units);
+            line.append(raw.data(), n);
+            line.append(QByteArray(slot.Size - units, ' '));
+        }
         return line;
     }
     const char separator = DelimiterByte();
@@ -446,8 +555,11 @@ QByteArray TvxTxtDataset::RecordToLine(const TRecordBuffer& buffer) const
         if (i > 0)
             line.append(separator);
         const Slot& slot = FSlots[i];
-        const QByteArrayView text = TrimBytes(QByteArrayView(image.constData() + slot.Offset, slot.Size));
-        if (FCsvFormat && (text.contains('"') || text.contains(',') || text.contains(separator))) {
+        const QByteArrayView text = TrimBytes(QByteArrayView(image.constData() + slot.Offset, slot.Width));
+        // A line break inside a field stays in its quotes.
+        if (FCsvFormat
+            && (text.contains('"') || text.contains(',') || text.contains(separator) || text.contains('\n')
+                || text.contains('\r'))) {
             QByteArray quoted = text.toByteArray();
             quoted.replace("\"", "\"\"");
             line.append('"').append(quoted).append('"');
@@ -526,7 +638,7 @@ int TvxTxtDataset::CompareBookmarks(const TBookmark& a, const TBookmark& b)
 
 void TvxTxtDataset::InternalInitRecord(TRecordBuffer& buffer)
 {
-    Record(buffer).Image = QByteArray(FRecordWidth, ' ');
+    Record(buffer).Image = FBlankImage;
     buffer.Bookmark.clear();
 }
 
@@ -589,8 +701,8 @@ QByteArrayView TvxTxtDataset::SlotText(const Slot& slot, const QByteArray& image
     // The slot up to its end mark; blanks and control characters are the
     // same bytes in every code page, so trimming happens before decoding.
     const char* start = image.constData() + slot.Offset;
-    const void* zero = std::memchr(start, 0, size_t(slot.Size));
-    const QByteArrayView raw(start, zero ? static_cast<const char*>(zero) - start : slot.Size);
+    const void* zero = std::memchr(start, 0, size_t(slot.Width));
+    const QByteArrayView raw(start, zero ? static_cast<const char*>(zero) - start : slot.Width);
     if (slot.Type != tdtString)
         return TrimBytes(raw);
     if (FFileType != tftFixed)
@@ -603,7 +715,7 @@ QByteArrayView TvxTxtDataset::SlotText(const Slot& slot, const QByteArray& image
 
 QString TvxTxtDataset::PreparedText(const Slot& slot, QByteArrayView bytes) const
 {
-    QString text = DecodeAnsi(QByteArray::fromRawData(bytes.data(), bytes.size()));
+    QString text = DecodeBytes(bytes);
     if (slot.Type == tdtFloat || slot.Type == tdtCurrency) {
         const QChar localeDecimal = FormatSettings().DecimalSeparator;
         if (FThousandSeparator != FDecimalSeparator)
@@ -786,21 +898,15 @@ void TvxTxtDataset::SetFieldData(TField* field, const Variant& value)
         QString text = FormatValue(slot, value);
         if (OnSetFieldDataCorrect)
             OnSetFieldDataCorrect(field, slot.Def, text);
-        bytes = EncodeAnsi(text);
+        bytes = EncodeText(text);
     }
     const bool rightAligned = slot.Type == tdtInteger || slot.Type == tdtFloat || slot.Type == tdtCurrency;
     // A number cut to its slot would read as another number.
     if (rightAligned && bytes.size() > slot.Size)
-        throw ETxtException(QStringLiteral("Value ") + DecodeAnsi(bytes).trimmed()
+        throw ETxtException(QStringLiteral("Value ") + DecodeBytes(bytes).trimmed()
                             + QStringLiteral(" does not fit into field ") + slot.Def->FieldName()
                             + QStringLiteral(" (") + QString::number(slot.Size) + QStringLiteral(" characters)."));
-    char* target = Record(*buffer).Image.data() + slot.Offset;
-    std::memset(target, ' ', size_t(slot.Size));
-    const qsizetype n = std::min<qsizetype>(bytes.size(), slot.Size);
-    if (rightAligned)
-        std::memcpy(target + slot.Size - n, bytes.constData(), size_t(n));
-    else
-        std::memcpy(target, bytes.constData(), size_t(n));
+    PutSlotText(Record(*buffer).Image.data(), slot, bytes, true, rightAligned);
 }
 
 // ==== saving ==========================================================================================
@@ -813,6 +919,9 @@ void TvxTxtDataset::SaveTable()
     QSaveFile file(FFileName);
     file.setDirectWriteFallback(false);
     bool ok = file.open(QIODevice::WriteOnly);
+    // A UTF-8 file keeps its mark.
+    if (ok && FByteOrderMark && !FIsMemory)
+        ok = file.write("\xEF\xBB\xBF", 3) == 3;
     if (ok && (FOptions & tfoHeader) && FHasHeader)
         ok = file.write(FHeader) == FHeader.size() && file.write("\r\n", 2) == 2;
     if (ok)
@@ -919,7 +1028,7 @@ void TvxTxtDataset::Sort(const QStringList& fieldNames, bool descending)
                                                                                   : fields[k]->AsFloat());
                     break;
                 case KeyKind::Text:
-                    c.Bytes.append(EncodeAnsi(fields[k]->AsString()));
+                    c.Bytes.append(EncodeText(fields[k]->AsString()));
                     c.Starts.push_back(c.Bytes.size());
                     break;
                 }

@@ -3,7 +3,14 @@
 // lines held only in memory): delimited lines with optional CSV quoting, or
 // fixed-width lines, with an optional header line. Every line stays text;
 // a record is parsed when it is fetched and a field converted when it is
-// read. Files are 8-bit in the process code page; sizes count characters.
+// read. Sizes count characters.
+//
+// Files are 8-bit in the process code page unless they are UTF-8: a file
+// that starts with the UTF-8 byte-order mark (the mark is not a record's
+// text and is written back), or one that is valid UTF-8 and holds bytes
+// above 127 (files made on Windows in an 8-bit code page seldom are), reads
+// as UTF-8 and is saved so. CodePage names the encoding instead: 1250 or
+// 1252 for that code page, 65001 for UTF-8 (in-memory lines too).
 
 #include "engine/textdata/FilterParser.h"
 #include "engine/textdata/TxtLines.h"
@@ -124,6 +131,15 @@ public:
     void SetBoolTrue(const QString& v) { FBoolTrue = v; }
     const QString& BoolFalse() const { return FBoolFalse; }
     void SetBoolFalse(const QString& v) { FBoolFalse = v; }
+    // 0: found from the file (above); 1250, 1252: that code page; 65001: UTF-8.
+    int CodePage() const { return FCodePage; }
+    // Only while closed.
+    void SetCodePage(int value);
+    // Whether the open lines are UTF-8.
+    bool IsUtf8() const { return FUtf8; }
+
+    // Files larger than this are refused (a text table lives in memory).
+    static constexpr qint64 MaxFileSize = qint64(2) << 30;
 
     TOnFieldDataCorrect OnGetFieldDataCorrect;
     TOnFieldDataCorrect OnSetFieldDataCorrect;
@@ -190,8 +206,9 @@ private:
     {
         TTxtField* Def;
         TTxtDataType Type;
-        int Offset;
-        int Size;
+        int Offset;   // in the record image (bytes)
+        int Size;     // characters
+        int Width;    // bytes in the record image: Size, or 3 x Size for UTF-8
     };
     std::unique_ptr<TTxtFields> FTxtFields;
     TTxtLines FLines;
@@ -223,8 +240,19 @@ private:
     QString FEmptyTime;
     QString FBoolTrue = QStringLiteral("T");
     QString FBoolFalse = QStringLiteral("F");
+    int FCodePage = 0;
+    bool FUtf8 = false;            // lines are UTF-8
+    int FLineCodePage = 0;         // else their code page (0: the process's)
+    bool FByteOrderMark = false;   // the file began with one
+    QByteArray FBlankImage;        // an empty record's image
 
     void BuildSlots();
+    // The encoding of the lines from the settings (and the file's bytes).
+    void ChooseEncoding(const QByteArray* fileBytes);
+    QString DecodeBytes(QByteArrayView bytes) const;
+    QByteArray EncodeText(const QString& text) const;
+    // Stores Text in the slot, cut to Size characters.
+    void PutSlotText(char* image, const Slot& slot, QByteArrayView text, bool padded, bool rightAligned) const;
     // The delimiter as the byte it is in the file.
     char DelimiterByte() const;
     void LineToRecord(int index, TRecordBuffer& buffer) const;

@@ -3,12 +3,16 @@
 #include "platform/core/Exceptions.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 void CheckLength(qsizetype length)
@@ -54,7 +58,196 @@ QByteArray ReadWholeFile(QFile& file)
     return bytes;
 }
 
+namespace {
+
+// An open descriptor of a regular file of at most MaxSize bytes.
+int OpenDataFile(const QString& path, qint64 maxSize, qint64& size)
+{
+    const QByteArray native = QFile::encodeName(path);
+    // Not blocking: opening a pipe would otherwise wait for a writer.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw ETxtLinesError(QStringLiteral("Can't read file \"%1\": %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw ETxtLinesError(QStringLiteral("File \"%1\" is not a regular file.").arg(path));
+    }
+    if (st.st_size > maxSize) {
+        ::close(fd);
+        throw ETxtLinesError(QStringLiteral("File \"%1\" is too large (%2 bytes; at most %3 are read).")
+                                 .arg(path)
+                                 .arg(qint64(st.st_size))
+                                 .arg(maxSize));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    size = st.st_size;
+    return fd;
+}
+
+} // namespace
+
+qint64 CheckDataFile(const QString& path, qint64 maxSize)
+{
+    qint64 size = 0;
+    ::close(OpenDataFile(path, maxSize, size));
+    return size;
+}
+
+QByteArray ReadDataFile(const QString& path, qint64 maxSize)
+{
+    qint64 size = 0;
+    const int fd = OpenDataFile(path, maxSize, size);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw ETxtLinesError(QStringLiteral("Can't read file \"%1\": %2").arg(path, file.errorString()));
+    }
+    QByteArray bytes = ReadWholeFile(file);
+    // A file that grew while it was read.
+    if (bytes.size() > maxSize)
+        throw ETxtLinesError(QStringLiteral("File \"%1\" is too large (at most %2 bytes are read).").arg(path).arg(maxSize));
+    return bytes;
+}
+
+qsizetype Utf8Prefix(QByteArrayView bytes, qsizetype units, qsizetype* used)
+{
+    qsizetype p = 0;
+    qsizetype taken = 0;
+    const qsizetype size = bytes.size();
+    while (p < size) {
+        const auto c = static_cast<unsigned char>(bytes[p]);
+        qsizetype length = 1;
+        qsizetype u = 1;
+        if (c >= 0xF0) {
+            length = 4;
+            u = 2;
+        } else if (c >= 0xE0) {
+            length = 3;
+        } else if (c >= 0xC0) {
+            length = 2;
+        }
+        if (taken + u > units)
+            break;
+        // A sequence cut short by the end counts as what is there.
+        length = std::min(length, size - p);
+        // Continuation bytes of the sequence only.
+        for (qsizetype k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(bytes[p + k]) & 0xC0) != 0x80) {
+                length = k;
+                break;
+            }
+        p += length;
+        taken += u;
+    }
+    if (used)
+        *used = taken;
+    return p;
+}
+
+qsizetype Utf8Units(QByteArrayView bytes)
+{
+    qsizetype units = 0;
+    Utf8Prefix(bytes, std::numeric_limits<qsizetype>::max() / 2, &units);
+    return units;
+}
+
+bool IsNonAsciiUtf8(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = p + bytes.size();
+    bool nonAscii = false;
+    while (p < end) {
+        // Plain ASCII eight bytes at a time.
+        if (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if (!(word & 0x8080808080808080ull)) {
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        nonAscii = true;
+        int length;
+        unsigned minimum;
+        unsigned code;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            minimum = 0x80;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            minimum = 0x800;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            minimum = 0x10000;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p < length)
+            return false;
+        for (int k = 1; k < length; ++k) {
+            if ((p[k] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[k] & 0x3F);
+        }
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        p += length;
+    }
+    return nonAscii;
+}
+
 void TTxtLines::Load(QByteArray bytes)
+{
+    Split(std::move(bytes), false, 0);
+}
+
+void TTxtLines::LoadQuoted(QByteArray bytes, char separator)
+{
+    Split(std::move(bytes), true, separator);
+}
+
+namespace {
+
+// Walks [From, To) of a delimited line by the field reader's quoting rule
+// (only a quote that begins a field opens a quoted stretch; inside it a
+// doubled quote stands for one, a single one closes it). InQuotes and
+// FieldStart carry the state over a line break inside a quoted field.
+void WalkQuotes(const char* data, qsizetype from, qsizetype to, qsizetype size, char separator, bool& inQuotes,
+                bool& fieldStart)
+{
+    for (qsizetype p = from; p < to; ++p) {
+        const char c = data[p];
+        if (inQuotes) {
+            if (c == '"') {
+                if (p + 1 < size && data[p + 1] == '"')
+                    ++p;
+                else
+                    inQuotes = false;
+            }
+            continue;
+        }
+        if (c == separator) {
+            fieldStart = true;
+            continue;
+        }
+        if (c == '"' && fieldStart)
+            inQuotes = true;
+        fieldStart = false;
+    }
+}
+
+} // namespace
+
+void TTxtLines::Split(QByteArray bytes, bool quoted, char separator)
 {
     Clear();
     FBlock = std::move(bytes);
@@ -67,13 +260,35 @@ void TTxtLines::Load(QByteArray bytes)
             ++breaks;
     FRefs.reserve(breaks);
     AdviseHugePages(FRefs.data(), qsizetype(FRefs.capacity() * sizeof(Ref)));
+    // Quotes matter only when the bytes hold one.
+    if (quoted && !std::memchr(data, '"', size_t(size)))
+        quoted = false;
     qsizetype start = 0;
+    qint64 physicalLine = 1;   // of the line being read, for messages
     while (start < size) {
-        // The next CR or LF.
-        const char* lf = static_cast<const char*>(std::memchr(data + start, '\n', size_t(size - start)));
-        const qsizetype lfPos = lf ? lf - data : size;
-        const char* cr = static_cast<const char*>(std::memchr(data + start, '\r', size_t(lfPos - start)));
-        const qsizetype end = cr ? cr - data : lfPos;
+        qsizetype scan = start;
+        bool inQuotes = false;
+        bool fieldStart = true;
+        const qint64 firstLine = physicalLine;
+        qsizetype end;
+        for (;;) {
+            // The next CR or LF.
+            const char* lf = static_cast<const char*>(std::memchr(data + scan, '\n', size_t(size - scan)));
+            const qsizetype lfPos = lf ? lf - data : size;
+            const char* cr = static_cast<const char*>(std::memchr(data + scan, '\r', size_t(lfPos - scan)));
+            end = cr ? cr - data : lfPos;
+            if (quoted && std::memchr(data + scan, '"', size_t(end - scan)))
+                WalkQuotes(data, scan, end, size, separator, inQuotes, fieldStart);
+            if (!inQuotes)
+                break;
+            if (end >= size)
+                throw ETxtLinesError(QStringLiteral("The quoted field that begins in line %1 is not closed.").arg(firstLine));
+            // The line break is part of the quoted field.
+            scan = end + 1;
+            if (data[end] == '\r' && scan < size && data[scan] == '\n')
+                ++scan;
+            ++physicalLine;
+        }
         CheckLength(end - start);
         FRefs.push_back(Ref{start, qint32(end - start), false});
         if (end >= size)
@@ -81,6 +296,7 @@ void TTxtLines::Load(QByteArray bytes)
         start = end + 1;
         if (data[end] == '\r' && start < size && data[start] == '\n')
             ++start;
+        ++physicalLine;
     }
 }
 

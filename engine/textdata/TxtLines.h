@@ -20,11 +20,36 @@ void AdviseHugePages(void* data, qsizetype size);
 // The whole content of an open file (a regular file in one read).
 QByteArray ReadWholeFile(QFile& file);
 
+// The whole content of a data file named by a report. Only a regular file
+// of at most MaxSize bytes is read (a device, a pipe or a huge file would
+// never end or fill memory); anything else raises ETxtLinesError naming the
+// file. Opening never waits on a pipe.
+QByteArray ReadDataFile(const QString& path, qint64 maxSize);
+// The same checks without reading: the file's size.
+qint64 CheckDataFile(const QString& path, qint64 maxSize);
+
+// The length in bytes of the first Units UTF-16 units of UTF-8 bytes (fewer
+// when the bytes end first); Used gets the units taken.
+qsizetype Utf8Prefix(QByteArrayView bytes, qsizetype units, qsizetype* used = nullptr);
+// UTF-16 units of UTF-8 bytes.
+qsizetype Utf8Units(QByteArrayView bytes);
+// True for valid UTF-8 that holds at least one byte above 127.
+bool IsNonAsciiUtf8(QByteArrayView bytes);
+
+#include "platform/core/Exceptions.h"
+
+LM_DECLARE_EXCEPTION(ETxtLinesError, Exception)
+
 class TTxtLines
 {
 public:
     // Splits at CR LF, LF or CR; a last line without a line end counts.
     void Load(QByteArray bytes);
+    // The same for delimited lines with double-quote quoting: a line break
+    // inside a quoted field belongs to the field, so the record goes on in
+    // the next line. A quote still open at the end of the bytes raises
+    // ETxtLinesError naming the line where it opened.
+    void LoadQuoted(QByteArray bytes, char separator);
     void Clear();
     int Count() const { return int(FRefs.size()); }
     QByteArrayView Line(int index) const;
@@ -53,6 +78,7 @@ private:
     std::vector<QByteArray> FOwned;
     std::vector<qint64> FFreeOwned;
 
+    void Split(QByteArray bytes, bool quoted, char separator);
     qint64 Own(QByteArray line);
     void Release(const Ref& ref);
 };

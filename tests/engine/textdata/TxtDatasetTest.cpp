@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <ostream>
 
 namespace {
@@ -486,4 +487,150 @@ TEST(TxtFields, AssignAndFind)
     EXPECT_EQ(b.FindField(QStringLiteral("qty"))->DataType(), tdtInteger);
     EXPECT_EQ(b.FindField(QStringLiteral("none")), nullptr);
     EXPECT_EQ(b.GetItem(0)->DisplayName(), QStringLiteral("Name"));
+}
+
+TEST_F(TxtFixture, CsvLineBreaksInsideQuotesBelongToTheField)
+{
+    const QByteArray file = "id;name;city\r\n1;\"Ann\r\nSmith\";Oslo\r\n2;\"Bob \"\"B\"\"\nJr\";Rome\r\n3;Cy;Nice\r\n";
+    WriteFile(Path("data.txt"), file);
+    ds.SetFileName(Path("data.txt"));
+    ds.SetDelimiter(u';');
+    ds.SetCsvFormat(true);
+    ds.SetOptions(tfoHeader);
+    ds.TxtFields()->AddField(QStringLiteral("id"), tdtInteger, 5);
+    ds.TxtFields()->AddField(QStringLiteral("name"), tdtString, 20);
+    ds.TxtFields()->AddField(QStringLiteral("city"), tdtString, 10);
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 3);
+    QStringList rows;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        rows << S("id") + u'|' + S("name") + u'|' + S("city");
+    EXPECT_EQ(rows, QStringList({QStringLiteral("1|Ann\r\nSmith|Oslo"), QStringLiteral("2|Bob \"B\"\nJr|Rome"),
+                                 QStringLiteral("3|Cy|Nice")}));
+    // Written back in quotes, so the file reads the same again.
+    ds.First();
+    ds.Edit();
+    F("name")->SetAsString(QStringLiteral("Ann\nLee"));
+    ds.Post();
+    ds.SaveTable();
+    EXPECT_TRUE(ReadFile(Path("data.txt")).startsWith("id;name;city\r\n1;\"Ann\nLee\";Oslo\r\n2;\"Bob"));
+    ds.Close();
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(S("name"), QStringLiteral("Ann\nLee"));
+    ds.Close();
+
+    // A quote that never closes is refused with its line, not read as one long record.
+    WriteFile(Path("data.txt"), "id;name;city\r\n1;Ann;Oslo\r\n2;\"Bob;Rome\r\n3;Cy;Nice\r\n");
+    try {
+        ds.Open();
+        FAIL() << "an unclosed quote was read";
+    } catch (const ETxtException& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("line 3"))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(Path("data.txt"))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(ds.Active());
+    // Without CSV quoting quotes are ordinary characters and lines stay lines.
+    ds.SetCsvFormat(false);
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 3);
+}
+
+TEST_F(TxtFixture, Utf8FilesReadAsUtf8AndCodePageFilesAsBefore)
+{
+    const QByteArray utf8 = QString::fromUtf8("Škofja;Київ\r\nΑθήνα;x\r\n").toUtf8();
+    struct Case
+    {
+        const char* Name;
+        QByteArray Bytes;
+        int CodePage;
+        QString First;   // field A of the first record
+    };
+    const Case cases[] = {
+        {"mark", "\xEF\xBB\xBF" + utf8, 0, QString::fromUtf8("Škofja")},
+        {"valid UTF-8 without a mark", utf8, 0, QString::fromUtf8("Škofja")},
+        {"Windows-1250 bytes", "\x8a\x6b\x6f\x66\x6a\x61;x\r\n", 0, QString::fromUtf8("Škofja")},
+        {"code page named by the settings", utf8, 1250, DecodeAnsi(QByteArray("\xC5\xA0kofja"), 1250)},
+        {"UTF-8 named, with a mark", "\xEF\xBB\xBF" + utf8, 65001, QString::fromUtf8("Škofja")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TvxTxtDataset d;
+        WriteFile(Path("u.txt"), c.Bytes);
+        d.SetFileName(Path("u.txt"));
+        d.SetDelimiter(u';');
+        d.SetCodePage(c.CodePage);
+        d.TxtFields()->AddField(QStringLiteral("A"), tdtString, 10);
+        d.TxtFields()->AddField(QStringLiteral("B"), tdtString, 10);
+        d.Open();
+        EXPECT_EQ(d.FieldByName(QStringLiteral("A"))->AsString(), c.First);
+    }
+
+    // Edited and saved: the mark stays, text outside the code page too,
+    // and sizes count characters.
+    WriteFile(Path("data.txt"), "\xEF\xBB\xBF" + utf8);
+    ds.SetFileName(Path("data.txt"));
+    ds.SetDelimiter(u';');
+    ds.TxtFields()->AddField(QStringLiteral("A"), tdtString, 4);
+    ds.TxtFields()->AddField(QStringLiteral("B"), tdtString, 10);
+    ds.Open();
+    EXPECT_TRUE(ds.IsUtf8());
+    EXPECT_EQ(S("A"), QString::fromUtf8("Škof"));
+    EXPECT_EQ(S("B"), QString::fromUtf8("Київ"));
+    ds.Edit();
+    F("A")->SetAsString(QString::fromUtf8("Ωμέγα"));
+    ds.Post();
+    ds.SaveTable();
+    EXPECT_EQ(ReadFile(Path("data.txt")), QByteArray("\xEF\xBB\xBF") + QString::fromUtf8("Ωμέγ;Київ\r\nΑθήνα;x\r\n").toUtf8());
+    // The filter tells texts outside the code page apart.
+    ds.SetFilterText(QString::fromUtf8("B = 'Київ'"));
+    ds.SetFiltered(true);
+    int matches = 0;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        ++matches;
+    EXPECT_EQ(matches, 1);
+}
+
+TEST_F(TxtFixture, Utf8FixedWidthCountsCharacters)
+{
+    WriteFile(Path("f.txt"), QString::fromUtf8("Šta Київ12\r\n").toUtf8());
+    ds.SetFileName(Path("f.txt"));
+    ds.SetFileType(tftFixed);
+    ds.TxtFields()->AddField(QStringLiteral("A"), tdtString, 4);
+    ds.TxtFields()->AddField(QStringLiteral("B"), tdtString, 4);
+    ds.TxtFields()->AddField(QStringLiteral("N"), tdtInteger, 3);
+    ds.Open();
+    EXPECT_EQ(S("A"), QString::fromUtf8("Šta"));
+    EXPECT_EQ(S("B"), QString::fromUtf8("Київ"));
+    EXPECT_EQ(F("N")->AsInteger(), 12);
+    ds.Edit();
+    F("A")->SetAsString(QString::fromUtf8("Ж"));
+    F("N")->SetAsInteger(7);
+    ds.Post();
+    ds.SaveTable();
+    EXPECT_EQ(ReadFile(Path("f.txt")), QString::fromUtf8("Ж   Київ  7\r\n").toUtf8());
+}
+
+TEST_F(TxtFixture, OnlyRegularFilesOfBoundedSizeAreRead)
+{
+    const QString fifo = Path("pipe.txt");
+    ASSERT_EQ(::system(("mkfifo '" + fifo + "'").toLocal8Bit().constData()), 0);
+    QFile huge(Path("huge.txt"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(TvxTxtDataset::MaxFileSize + 1));   // sparse: nothing is written
+    huge.close();
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), Path("huge.txt")}) {
+        SCOPED_TRACE(path.toStdString());
+        TvxTxtDataset d;
+        d.SetFileName(path);
+        d.SetDelimiter(u';');
+        d.TxtFields()->AddField(QStringLiteral("A"), tdtString, 10);
+        try {
+            d.Open();
+            ADD_FAILURE() << "read";
+        } catch (const ETxtException& e) {
+            EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
+        }
+        EXPECT_FALSE(d.Active());
+    }
 }
