@@ -447,6 +447,10 @@ int TCanvas::SaveDC()
     s.Pen->Assign(FPen.get());
     s.Brush = std::make_unique<TBrush>();
     s.Brush->Assign(FBrush.get());
+    s.InPath = FInPath;
+    s.PathClosed = FPathClosed;
+    s.PathGeometry = FPathGeometry;
+    s.FigureStart = FFigureStart;
     FSaved.push_back(std::move(s));
     return int(FSaved.size());
 }
@@ -489,11 +493,18 @@ void TCanvas::RestoreState(const TSaved& s)
     FState.MetaClip = o.MetaClip;
     if (mapping)
         UpdateTransform();
+    // Re-selecting a clip path goes through the device's path, so the path
+    // comes back after the clipping.
+    bool deviceLostPath = false;
     if (!(o.Clip == FState.Clip)) {
         FState.Clip = o.Clip;
         ReapplyClip();
+        deviceLostPath = std::any_of(o.Clip.begin(), o.Clip.end(),
+                                     [](const TClipOp& op) { return op.Kind == TClipOp::Path; });
     }
+    RestorePath(s, deviceLostPath);
     FPenPos = s.PenPos;
+    FFigureStart = s.FigureStart;
     if (!FFont->SameAs(*s.Font))
         FFont->Assign(s.Font.get());
     if (FPen->Color() != s.Pen->Color() || FPen->Style() != s.Pen->Style() || FPen->Width() != s.Pen->Width()
@@ -501,6 +512,39 @@ void TCanvas::RestoreState(const TSaved& s)
         FPen->Assign(s.Pen.get());
     if (FBrush->Color() != s.Brush->Color() || FBrush->Style() != s.Brush->Style())
         FBrush->Assign(s.Brush.get());
+}
+
+void TCanvas::RestorePath(const TSaved& s, bool deviceLostPath)
+{
+    const bool same = s.InPath == FInPath && s.PathClosed == FPathClosed && s.PathGeometry == FPathGeometry;
+    if (same && !(deviceLostPath && (FInPath || FPathClosed)))
+        return;
+    // A path left open would swallow everything drawn after the restore.
+    DevPath(poAbort);
+    FInPath = false;
+    DropPath();
+    if (!s.InPath && !s.PathClosed)
+        return;
+    DevPath(poBegin);
+    for (const QPolygonF& poly : s.PathGeometry.toSubpathPolygons()) {
+        std::vector<TPoint> pts;
+        pts.reserve(size_t(poly.size()));
+        for (const QPointF& p : poly)
+            pts.push_back(RoundPoint(p));
+        const bool closed = poly.size() > 2 && poly.isClosed();
+        if (closed)
+            pts.pop_back();
+        if (pts.size() < 2)
+            continue;
+        DevPoly(closed ? pkPolygon : pkPolyline, pts.data(), int(pts.size()));
+    }
+    FPathGeometry = s.PathGeometry;
+    if (s.InPath) {
+        FInPath = true;
+    } else {
+        DevPath(poEnd);
+        FPathClosed = true;
+    }
 }
 
 // ---- clipping -----------------------------------------------------------------------

@@ -192,9 +192,11 @@ public:
     const QTransform& OuterTransform() const { return FState.Outer; }
 
     // Saved states: SaveDC returns the new level; RestoreDC takes a level or,
-    // when negative, how many levels to go back.
+    // when negative, how many levels to go back. The path being built or
+    // closed belongs to the saved state too.
     int SaveDC();
     bool RestoreDC(int saved);
+    int SavedLevels() const { return int(FSaved.size()); }
 
     // ---- clipping ----
     void IntersectClipRect(const TRect& r);
@@ -309,6 +311,10 @@ private:
         std::unique_ptr<TFont> Font;
         std::unique_ptr<TPen> Pen;
         std::unique_ptr<TBrush> Brush;
+        bool InPath = false;
+        bool PathClosed = false;
+        QPainterPath PathGeometry;
+        TPoint FigureStart;
     };
 
     std::unique_ptr<TFont> FFont;
@@ -380,6 +386,8 @@ private:
     void ReapplyClip();
     void EmitPathClip(const QPainterPath& devicePath, int mode);
     void RestoreState(const TSaved& s);
+    // Gives the device back the path a saved state had (none, open or closed).
+    void RestorePath(const TSaved& s, bool deviceLostPath);
     int DrawTextLine(QStringView line, int x, int y, int lineWidth, const TRect& clip, bool clipped,
                      uint32_t format, int tabWidth);
     int MeasureTabbed(QStringView line, int tabWidth);

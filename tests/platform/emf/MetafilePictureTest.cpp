@@ -441,6 +441,126 @@ TEST(MetafilePicture, AMalformedRecordKeepsWhatCameBefore)
     EXPECT_TRUE(problems[0].startsWith("Invalid metafile: EMR_RECTANGLE record")) << problems[0].toStdString();
 }
 
+namespace {
+
+// Pictures that leave the drawing state changed: a path left open or closed
+// and unused, a polypolygon that breaks inside the path it fills, saved
+// states, clipping and a world transform never restored.
+std::vector<std::pair<const char*, QByteArray>> StateLeavingPictures()
+{
+    std::vector<std::pair<const char*, QByteArray>> pictures;
+    {
+        TUemfWriter w;
+        w.Select(w.Brush(kRed));
+        w.Add(U_EMRRECTANGLE_set(R(0, 0, 100, 100)));
+        w.Add(U_EMRBEGINPATH_set());
+        pictures.emplace_back("a path left open", w.Finish());
+    }
+    {
+        TUemfWriter w;
+        w.Add(U_EMRBEGINPATH_set());
+        w.Add(U_EMRRECTANGLE_set(R(0, 0, 100, 100)));
+        w.Add(U_EMRENDPATH_set());
+        pictures.emplace_back("a closed path left unused", w.Finish());
+    }
+    {
+        TUemfWriter w;
+        w.Select(w.Brush(kRed));
+        const uint32_t counts[2] = {3, 5};   // more points than the record holds
+        const U_POINTL points[4] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+        w.Add(U_EMRPOLYPOLYGON_set(R(0, 0, 100, 100), 2, counts, 4, points));
+        pictures.emplace_back("a polypolygon broken inside its path", w.Finish());
+    }
+    {
+        TUemfWriter w;
+        w.Add(U_EMRSAVEDC_set());
+        w.Add(U_EMRINTERSECTCLIPRECT_set(R(10, 10, 20, 20)));
+        w.Add(U_EMRSETWORLDTRANSFORM_set(xform_set(0.5F, 0, 0, 0.5F, 30, 30)));
+        w.Add(U_EMRSAVEDC_set());
+        w.Add(U_EMRBEGINPATH_set());
+        w.Add(U_EMRRECTANGLE_set(R(0, 0, 100, 100)));
+        w.Add(U_EMRENDPATH_set());
+        w.Add(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+        w.Add(U_EMRBEGINPATH_set());
+        pictures.emplace_back("saved states, clipping and transform left behind", w.Finish());
+    }
+    return pictures;
+}
+
+} // namespace
+
+// Whatever a picture does or breaks, the canvas is as it found it: what is
+// drawn after it shows, directly and through a recorded page.
+TEST(MetafilePicture, APictureLeavesTheCanvasAsItFoundIt)
+{
+    const QRgb blue = qRgb(0, 0, 255);
+    const auto fillBlue = [](TCanvas& canvas) {
+        canvas.Pen()->SetStyle(psClear);
+        canvas.Brush()->SetStyle(bsSolid);
+        canvas.Brush()->SetColor(clBlue);
+        canvas.FillRect(TRect(0, 0, 200, 100));
+    };
+    const auto allBlue = [&](const QImage& image) {
+        for (int y = 0; y < image.height(); y += 7)
+            for (int x = 0; x < image.width(); x += 7)
+                if (image.pixel(x, y) != blue)
+                    return false;
+        return true;
+    };
+    for (const auto& [what, emf] : StateLeavingPictures()) {
+        SCOPED_TRACE(what);
+        QImage image = WhiteImage(200, 100);
+        {
+            QPainter painter(&image);
+            TPainterCanvas canvas(&painter, 96, 96);
+            canvas.Pen()->SetColor(clGreen);
+            const int levels = canvas.SavedLevels();
+            PlayMetafile(canvas, emf, TRect(20, 10, 120, 60));
+            EXPECT_FALSE(canvas.InPath());
+            EXPECT_EQ(canvas.SavedLevels(), levels);
+            EXPECT_FALSE(canvas.HasClip());
+            EXPECT_TRUE(canvas.DeviceTransform().isIdentity());
+            EXPECT_EQ(canvas.Pen()->Color(), clGreen);
+            fillBlue(canvas);
+        }
+        EXPECT_TRUE(allBlue(image));
+
+        TMetafile page;
+        page.SetWidth(200);
+        page.SetHeight(100);
+        {
+            TMetafileCanvas canvas(&page, 96, 96);
+            PlayMetafile(canvas, emf, TRect(20, 10, 120, 60));
+            fillBlue(canvas);
+        }
+        EXPECT_TRUE(allBlue(PlayInto(page.Data(), TRect(0, 0, 200, 100), 200, 100)));
+    }
+}
+
+// A path open when the state was saved is open again after the restore,
+// with what it held then.
+TEST(MetafilePicture, RestoringAStateGivesBackItsPath)
+{
+    QImage image = WhiteImage(100, 100);
+    {
+        QPainter painter(&image);
+        TPainterCanvas canvas(&painter, 96, 96);
+        canvas.Pen()->SetStyle(psClear);
+        canvas.Brush()->SetColor(clRed);
+        canvas.BeginPath();
+        canvas.Rectangle(10, 10, 50, 50);
+        const int level = canvas.SaveDC();
+        canvas.AbortPath();
+        canvas.BeginPath();
+        canvas.Rectangle(60, 60, 90, 90);
+        canvas.RestoreDC(level);
+        EXPECT_TRUE(canvas.InPath());
+        canvas.FillPath();
+    }
+    EXPECT_EQ(image.pixel(30, 30), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(75, 75), kWhite);
+}
+
 // ---- Windows metafiles ----------------------------------------------------------------------
 
 namespace {
