@@ -250,3 +250,16 @@ TBtrieveTestControl BtrieveTestControl()
     control.ClearFaults = clear;
     return control;
 }
+
+QString BtrieveStatusText(int status)
+{
+    switch (status) {
+    case btr::stIoError: return QStringLiteral("the file is damaged or cannot be read");
+    case btr::stFileNotFound: return QStringLiteral("the file does not exist");
+    case btr::stRecordManagerInactive: return QStringLiteral("the Btrieve library cannot be loaded");
+    case btr::stNotABtrieveFile: return QStringLiteral("the file is not a Btrieve file or its structure is damaged");
+    case btr::stAccessDenied: return QStringLiteral("access to the file is denied");
+    case btr::stInvalidOwner: return QStringLiteral("the owner name does not open the file");
+    default: return QString();
+    }
+}

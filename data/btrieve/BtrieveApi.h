@@ -59,6 +59,10 @@ int16_t BtrieveCall(uint16_t operation, void* positionBlock, void* dataBuffer, u
 int16_t BtrieveCallID(uint16_t operation, void* positionBlock, void* dataBuffer, uint8_t* clientId,
                       int8_t keyNumber, void* keyBuffer, uint16_t& dataLength);
 
+// What an error status says about a file, for messages that name the file
+// ("the file is damaged"); empty for statuses that need no words.
+QString BtrieveStatusText(int status);
+
 // The program's last Btrieve step: the databases are freed (a hook set by
 // the database unit), Stop (25) is sent and the library released.
 void ShutdownBtrieve();

@@ -7,10 +7,13 @@
 #include "platform/values/FormatSettings.h"
 
 #include <QDate>
+#include <QSaveFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QTime>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -44,6 +47,7 @@ struct TDefTable
     std::vector<TDefField> Fields;
     std::vector<TDefIndex> Indexes;
     std::vector<QStringList> Records;
+    std::vector<int> RecordLines;
 };
 
 struct TDefinition
@@ -72,6 +76,16 @@ int DdfTypeOf(const QString& word, int line)
     const int n = word.toInt(&ok);
     if (!ok || n < 0 || n > 255)
         LineError(line, QStringLiteral("unknown field type ") + word);
+    return n;
+}
+
+// A whole number of a definition line; anything else is refused.
+int NumberOf(const QString& text, int line, const QString& what)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < 0)
+        LineError(line, what + QStringLiteral(" ") + text + QStringLiteral(" is not a number"));
     return n;
 }
 
@@ -104,6 +118,7 @@ TDefinition Parse(const QString& text)
             if (!table)
                 LineError(lineNo, QStringLiteral("a record outside a table"));
             table->Records.push_back(line.mid(6).trimmed().split(QLatin1Char('|')));
+            table->RecordLines.push_back(lineNo);
             continue;
         }
         const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -123,18 +138,18 @@ TDefinition Parse(const QString& text)
             table->Line = lineNo;
             const auto options = Options(parts, 2, words);
             table->File = options.value(QStringLiteral("file"), parts[1] + QStringLiteral(".btr"));
-            table->Id = options.value(QStringLiteral("id"), QStringLiteral("0")).toInt();
+            table->Id = NumberOf(options.value(QStringLiteral("id"), QStringLiteral("0")), lineNo, QStringLiteral("the id"));
         } else if (keyword == QLatin1String("field")) {
             if (!table || parts.size() < 4)
                 LineError(lineNo, QStringLiteral("a field needs a table, a name, a type and a size"));
             TDefField f;
             f.Name = parts[1];
             f.DdfType = DdfTypeOf(parts[2], lineNo);
-            f.Size = parts[3].toInt();
+            f.Size = NumberOf(parts[3], lineNo, QStringLiteral("the size"));
             const auto options = Options(parts, 4, words);
-            f.Decimals = options.value(QStringLiteral("dec"), QStringLiteral("0")).toInt();
+            f.Decimals = NumberOf(options.value(QStringLiteral("dec"), QStringLiteral("0")), lineNo, QStringLiteral("dec"));
             if (options.contains(QStringLiteral("offset")))
-                f.Offset = options.value(QStringLiteral("offset")).toInt();
+                f.Offset = NumberOf(options.value(QStringLiteral("offset")), lineNo, QStringLiteral("the offset"));
             if (options.contains(QStringLiteral("ext")))
                 f.Ext = DdfTypeOf(options.value(QStringLiteral("ext")), lineNo);
             f.TrueNull = words.contains(QStringLiteral("truenull"), Qt::CaseInsensitive);
@@ -144,7 +159,7 @@ TDefinition Parse(const QString& text)
             if (!table || parts.size() < 3)
                 LineError(lineNo, QStringLiteral("an index needs a table, a number and its fields"));
             TDefIndex x;
-            x.Number = parts[1].toInt();
+            x.Number = NumberOf(parts[1], lineNo, QStringLiteral("the index number"));
             const auto options = Options(parts, 2, words);
             x.Name = options.value(QStringLiteral("name"));
             static const struct
@@ -209,36 +224,140 @@ void BuildFields(TDefTable& t, TBTRVFields& fields, TBTRVIndexes& indexes)
         }
 }
 
-Variant ValueOf(const TBTRVField& f, const QString& text)
+[[noreturn]] void ValueError(int line, const TBTRVField& f, const QString& text, const QString& what)
+{
+    LineError(line, QStringLiteral("field ") + f.FieldName() + QStringLiteral(": ") + text + QStringLiteral(" is ") + what);
+}
+
+// A record value for a field; a value the field cannot hold is refused
+// rather than stored as something else.
+Variant ValueOf(const TBTRVField& f, const QString& text, int line)
 {
     if (text.isEmpty())
         return Variant::null();
+    bool ok = false;
     switch (f.DataType()) {
     case btTinyInt: case btSmallInt: case btInteger: case btWord: case btCardinal: case btAutoInc: case btByte:
-    case btInt64: case btAutoIncSmall:
-        return Variant((long long)text.toLongLong());
-    case btSingle: case btReal48: case btDouble: case btBCD:
-        return Variant(text.toDouble());
-    case btCurrency:
-        return Variant(Currency::fromDouble(text.toDouble()));
+    case btInt64: case btAutoIncSmall: {
+        const long long n = text.toLongLong(&ok);
+        if (!ok)
+            ValueError(line, f, text, QStringLiteral("not a whole number in the field's range"));
+        long long low = std::numeric_limits<long long>::min(), high = std::numeric_limits<long long>::max();
+        switch (f.DataType()) {
+        case btTinyInt: low = -128; high = 127; break;
+        case btSmallInt: case btAutoIncSmall: low = -32768; high = 32767; break;
+        case btInteger: case btAutoInc: low = std::numeric_limits<int32_t>::min(); high = std::numeric_limits<int32_t>::max(); break;
+        case btByte: low = 0; high = 255; break;
+        case btWord: low = 0; high = 65535; break;
+        case btCardinal: low = 0; high = 4294967295LL; break;
+        default: break;
+        }
+        if (n < low || n > high)
+            ValueError(line, f, text, QStringLiteral("not a whole number in the field's range"));
+        return Variant(n);
+    }
+    case btSingle: case btReal48: case btDouble: case btBCD: case btCurrency: {
+        const double x = text.toDouble(&ok);
+        double limit = std::numeric_limits<double>::max();
+        if (f.DataType() == btSingle)
+            limit = std::numeric_limits<float>::max();
+        else if (f.DataType() == btCurrency)
+            limit = 922337203685477.0;
+        else if (f.DataType() == btBCD)
+            // The digits the field has room for; values pass through a currency on the way.
+            limit = std::min(std::pow(10.0, std::max(0, 2 * f.Size() - 1 - f.Decimals())), 922337203685477.0);
+        if (!ok || !std::isfinite(x) || std::fabs(x) >= limit)
+            ValueError(line, f, text, QStringLiteral("not a number the field can hold"));
+        return f.DataType() == btCurrency ? Variant(Currency::fromDouble(x)) : Variant(x);
+    }
     case btDate: {
         const QDate d = QDate::fromString(text, Qt::ISODate);
-        return d.isValid() ? Variant::fromDate(QDateToDateTime(d)) : Variant::null();
+        if (!d.isValid())
+            ValueError(line, f, text, QStringLiteral("not a date (yyyy-mm-dd)"));
+        return Variant::fromDate(QDateToDateTime(d));
     }
     case btTime: {
         const QTime t = QTime::fromString(text, text.size() > 8 ? QStringLiteral("hh:mm:ss.zzz") : QStringLiteral("hh:mm:ss"));
-        return t.isValid() ? Variant::fromDate(EncodeTime(t.hour(), t.minute(), t.second(), t.msec())) : Variant::null();
+        if (!t.isValid())
+            ValueError(line, f, text, QStringLiteral("not a time (hh:mm:ss)"));
+        return Variant::fromDate(EncodeTime(t.hour(), t.minute(), t.second(), t.msec()));
     }
     case btTimeStamp: {
         const QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
-        return dt.isValid() ? Variant::fromDate(QDateTimeToDateTime(dt)) : Variant::null();
+        if (!dt.isValid())
+            ValueError(line, f, text, QStringLiteral("not a date and time (yyyy-mm-ddThh:mm:ss)"));
+        return Variant::fromDate(QDateTimeToDateTime(dt));
     }
-    case btBit: case btSmallBool: case btLongBool:
-        return Variant(text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1"));
+    case btBit: case btSmallBool: case btLongBool: {
+        if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1"))
+            return Variant(true);
+        if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || text == QLatin1String("0"))
+            return Variant(false);
+        ValueError(line, f, text, QStringLiteral("not true, false, 1 or 0"));
+    }
     default:
         return Variant(text);
     }
 }
+
+// The records of a table as field values, every value checked.
+std::vector<std::vector<Variant>> RecordValues(const TDefTable& t, const TBTRVFields& fields)
+{
+    std::vector<std::vector<Variant>> rows;
+    for (size_t r = 0; r < t.Records.size(); ++r) {
+        const QStringList& values = t.Records[r];
+        const int line = t.RecordLines[r];
+        if (values.size() > fields.Count())
+            LineError(line, QStringLiteral("the record has ") + QString::number(values.size())
+                                + QStringLiteral(" values for ") + QString::number(fields.Count()) + QStringLiteral(" fields"));
+        std::vector<Variant> row;
+        for (int i = 0; i < fields.Count(); ++i)
+            row.push_back(i < values.size() ? ValueOf(*fields.Items(i), values[i].trimmed(), line) : Variant::null());
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// What a create changed, to be put back when it fails: files it made are
+// removed, dictionary files that were there get their old bytes back.
+class TCreateUndo
+{
+public:
+    void Keep(const QString& path)
+    {
+        if (Known.contains(path))
+            return;
+        Known << path;
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            Saved.emplace_back(path, file.readAll());
+        else
+            Made << path;
+    }
+    void Undo()
+    {
+        auto removeCompanions = [](const QString& path) {
+            for (const char* suffix : {"-wal", "-shm", "-journal"})
+                QFile::remove(path + QLatin1String(suffix));
+        };
+        for (const QString& path : Made) {
+            QFile::remove(path);
+            removeCompanions(path);
+        }
+        for (const auto& [path, bytes] : Saved) {
+            removeCompanions(path);
+            QSaveFile file(path);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write(bytes);
+                file.commit();
+            }
+        }
+    }
+
+private:
+    QStringList Known, Made;
+    std::vector<std::pair<QString, QByteArray>> Saved;
+};
 
 // Runs Work inside one engine transaction of the database's client (fast
 // loading: one commit for all records).
@@ -266,58 +385,94 @@ TBtrvDefinitionResult CreateFromDefinition(const QString& text, const QString& f
 {
     TBtrvDefinitionResult result;
     TDefinition def = Parse(text);
+    // Every line is read and every value checked before a file is made.
+    struct TPrepared
+    {
+        TBTRVFields Fields;
+        TBTRVIndexes Indexes;
+        std::vector<std::vector<Variant>> Rows;
+    };
+    std::vector<std::unique_ptr<TPrepared>> prepared;
+    for (TDefTable& t : def.Tables) {
+        auto p = std::make_unique<TPrepared>();
+        BuildFields(t, p->Fields, p->Indexes);
+        p->Rows = RecordValues(t, p->Fields);
+        prepared.push_back(std::move(p));
+    }
+    const bool folderExisted = QFileInfo(folder).isDir();
     QDir().mkpath(folder);
     const QString dir = QDir(folder).absolutePath() + QLatin1Char('/');
-    if (def.Dictionary)
-        CreateDictionary(dir, def.Version, def.FieldExt);
-    for (TDefTable& t : def.Tables) {
-        TBTRVFields fields;
-        TBTRVIndexes indexes;
-        BuildFields(t, fields, indexes);
-        const QString path = DDFLocationToPath(t.File, dir);
-        const int16_t st = CreateDataFile(path, fields, indexes, 0, 0);
-        if (st == btr::stFileExists)
-            LineError(t.Line, QStringLiteral("the file ") + path + QStringLiteral(" exists"));
-        if (st != 0)
-            LineError(t.Line, QStringLiteral("the file ") + path + QStringLiteral(" cannot be made (status ")
-                                  + QString::number(st) + QStringLiteral(")"));
-        result.Files << path;
+    TCreateUndo undo;
+    try {
         if (def.Dictionary) {
-            TDdfTable entry;
-            entry.Id = t.Id;
-            entry.Name = t.Name;
-            entry.Location = t.File;
-            for (const TDefField& d : t.Fields)
-                entry.Columns.push_back({d.Name, d.DdfType, d.Size, d.Decimals, d.Offset,
-                                         (d.TrueNull ? 4 : 0) | (d.Binary ? 4096 : 0), d.Ext});
-            for (const TDefIndex& x : t.Indexes) {
-                for (int s = 0; s < x.Fields.size(); ++s)
-                    entry.Segments.push_back({x.Number, x.Fields[s],
-                                              int(x.Flags | BExtended | (s + 1 < x.Fields.size() ? unsigned(Segmented) : 0u))});
-                if (!x.Name.isEmpty())
-                    entry.IndexNames[x.Number] = x.Name;
-            }
-            AddDictionaryTable(dir, entry, def.Version);
+            for (int kind : {int(ddkFile), int(ddkField), int(ddkIndex), int(ddkFieldExt)})
+                if (kind != ddkFieldExt || def.FieldExt)
+                    undo.Keep(dir + DDFFileName(kind));
+            CreateDictionary(dir, def.Version, def.FieldExt);
         }
-        if (t.Records.empty())
-            continue;
-        TBTRVDatabase db;
-        db.SetDatabaseName(dir);
-        TBTRVTable table;
-        table.SetDatabase(&db);
-        table.BTRVFields()->Assign(&fields);
-        table.SetOffsets(foManual);
-        table.SetTableName(path);
-        table.Open();
-        InTransaction(db, [&] {
-            for (const QStringList& values : t.Records) {
-                std::vector<Variant> row;
-                for (int i = 0; i < fields.Count(); ++i)
-                    row.push_back(i < values.size() ? ValueOf(*fields.Items(i), values[i].trimmed()) : Variant::null());
-                table.AppendRecord(row);
-                ++result.Records;
+        for (size_t n = 0; n < def.Tables.size(); ++n) {
+            TDefTable& t = def.Tables[n];
+            TBTRVFields& fields = prepared[n]->Fields;
+            TBTRVIndexes& indexes = prepared[n]->Indexes;
+            const QString path = DDFLocationToPath(t.File, dir);
+            if (QFileInfo::exists(path))
+                LineError(t.Line, QStringLiteral("the file ") + path + QStringLiteral(" exists"));
+            undo.Keep(path);
+            const int16_t st = CreateDataFile(path, fields, indexes, 0, 0);
+            if (st == btr::stFileExists)
+                LineError(t.Line, QStringLiteral("the file ") + path + QStringLiteral(" exists"));
+            if (st != 0)
+                LineError(t.Line, QStringLiteral("the file ") + path + QStringLiteral(" cannot be made (status ")
+                                      + QString::number(st) + QStringLiteral(")"));
+            result.Files << path;
+            if (def.Dictionary) {
+                TDdfTable entry;
+                entry.Id = t.Id;
+                entry.Name = t.Name;
+                entry.Location = t.File;
+                for (const TDefField& d : t.Fields)
+                    entry.Columns.push_back({d.Name, d.DdfType, d.Size, d.Decimals, d.Offset,
+                                             (d.TrueNull ? 4 : 0) | (d.Binary ? 4096 : 0), d.Ext});
+                for (const TDefIndex& x : t.Indexes) {
+                    for (int s = 0; s < x.Fields.size(); ++s)
+                        entry.Segments.push_back({x.Number, x.Fields[s],
+                                                  int(x.Flags | BExtended | (s + 1 < x.Fields.size() ? unsigned(Segmented) : 0u))});
+                    if (!x.Name.isEmpty())
+                        entry.IndexNames[x.Number] = x.Name;
+                }
+                AddDictionaryTable(dir, entry, def.Version);
             }
-        });
+            if (t.Records.empty())
+                continue;
+            TBTRVDatabase db;
+            db.SetDatabaseName(dir);
+            TBTRVTable table;
+            table.SetDatabase(&db);
+            table.BTRVFields()->Assign(&fields);
+            table.SetOffsets(foManual);
+            table.SetTableName(path);
+            table.Open();
+            size_t r = 0;
+            try {
+                InTransaction(db, [&] {
+                    for (; r < prepared[n]->Rows.size(); ++r) {
+                        table.AppendRecord(prepared[n]->Rows[r]);
+                        ++result.Records;
+                    }
+                });
+            } catch (Exception& e) {
+                // A record the file refuses (a duplicate key) is named by its line.
+                if (r < t.RecordLines.size())
+                    e.SetMessage(QStringLiteral("Line ") + QString::number(t.RecordLines[r]) + QStringLiteral(": ")
+                                 + e.Message());
+                throw;
+            }
+        }
+    } catch (...) {
+        undo.Undo();
+        if (!folderExisted)
+            QDir().rmdir(folder);
+        throw;
     }
     return result;
 }
@@ -338,16 +493,27 @@ QStringList DumpTable(const QString& folder, const QString& table)
         // A file read without its dictionary: the fields come from its keys.
         t.SetTableName(file);
     }
-    t.Open();
     QStringList lines;
-    lines << t.FieldNames().join(QLatin1Char('|'));
-    for (t.First(); !t.Eof(); t.Next()) {
-        QStringList values;
-        for (int i = 0; i < t.FieldCount(); ++i) {
-            TField* f = t.Fields()[i];
-            values << (f->DataType() == ftBlob ? QStringLiteral("(%1 bytes)").arg(f->AsBytes().size()) : f->AsString());
+    try {
+        t.Open();
+        lines << t.FieldNames().join(QLatin1Char('|'));
+        for (t.First(); !t.Eof(); t.Next()) {
+            QStringList values;
+            for (int i = 0; i < t.FieldCount(); ++i) {
+                TField* f = t.Fields()[i];
+                values << (f->DataType() == ftBlob ? QStringLiteral("(%1 bytes)").arg(f->AsBytes().size()) : f->AsString());
+            }
+            lines << values.join(QLatin1Char('|'));
         }
-        lines << values.join(QLatin1Char('|'));
+    } catch (Exception& e) {
+        // A status names the table; say which file it was read from.
+        const QString path = t.PhysicalPath().isEmpty() ? file : t.PhysicalPath();
+        if (QFileInfo(path).isFile() && !e.Message().contains(path)) {
+            const QString what = BtrieveStatusText(t.LastStatus());
+            e.SetMessage(path + QStringLiteral(": ") + (what.isEmpty() ? QString() : what + QStringLiteral(": "))
+                         + e.Message());
+        }
+        throw;
     }
     return lines;
 }

@@ -234,7 +234,14 @@ void TBTRVTable::FillRangeKeyBuffer(QByteArray& key, const TBtrvRecord& keyRecor
         auto* p = reinterpret_cast<uint8_t*>(key.data()) + pos;
         std::memset(p, fill, size_t(size));
         if (i > lastIndex) {
-            WriteExtreme(f, p, fill);
+            // Segments past the given values take the extreme that places the
+            // search beyond every record sharing the given part: the highest
+            // for an excluded start (Get Greater), the lowest for an excluded
+            // end (Get Less), so that KeyExclusive skips them all.
+            const bool high = (op == btr::opGetGreater || op == btr::opGetLessOrEqual) != bool(seg->Flags() & Descending);
+            const uint8_t extreme = high ? 0xFF : 0x00;
+            std::memset(p, extreme, size_t(size));
+            WriteExtreme(f, p, extreme);
             pos += size;
             continue;
         }

@@ -139,7 +139,9 @@ bool Scan::Step(Row& row)
 {
     if (!FStmt)
         return false;
-    if (sqlite3_step(FStmt) != SQLITE_ROW) {
+    const int rc = sqlite3_step(FStmt);
+    if (rc != SQLITE_ROW) {
+        FStore->StepFailed(rc);
         Kill();
         return false;
     }
@@ -152,7 +154,18 @@ bool Scan::Step(Row& row)
         row.Value = ColumnBlob(FStmt, 0);
         row.Seq = sqlite3_column_int64(FStmt, 1);
         row.Addr = uint32_t(sqlite3_column_int64(FStmt, 2));
+        // A key entry whose record is gone is damage, not a gap to skip.
+        if (sqlite3_column_type(FStmt, 3) == SQLITE_NULL) {
+            FStore->NoteFault(stIoError);
+            Kill();
+            return false;
+        }
         row.Data = ColumnBlob(FStmt, 3);
+    }
+    if (!FStore->RecordFits(row.Data)) {
+        FStore->NoteFault(stIoError);
+        Kill();
+        return false;
     }
     return true;
 }
@@ -262,13 +275,58 @@ std::shared_ptr<FileStore> FileStore::Open(const std::string& path, int& status)
         store->FReadOnlyFile = true;
     }
     sqlite3_busy_timeout(store->FDb, 5000);
-    sqlite3_exec(store->FDb, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-    if (!store->LoadMeta()) {
+    sqlite3_exec(store->FDb, "PRAGMA synchronous=NORMAL; PRAGMA cell_size_check=ON;", nullptr, nullptr, nullptr);
+    if (!store->TablesAreOurs(false) || !store->LoadMeta() || !store->TablesAreOurs(true)) {
         status = stNotABtrieveFile;
         return nullptr;
     }
     OpenStores()[canonical] = store;
     return store;
+}
+
+// The file's tables are plain tables of the layout Create made: a view or
+// a virtual table in their place could answer anything, or never end.
+bool FileStore::TablesAreOurs(bool withKeys)
+{
+    std::vector<std::string> names{"meta", "rec"};
+    if (withKeys)
+        for (const KeyDef& key : FKeys)
+            names.push_back(KeyTable(key.Number));
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(FDb, "SELECT type, sql FROM sqlite_master WHERE name = ?1", -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    bool ok = true;
+    for (const std::string& name : names) {
+        sqlite3_reset(stmt);
+        sqlite3_bind_text(stmt, 1, name.c_str(), int(name.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(stmt) != SQLITE_ROW) {
+            ok = false;
+            break;
+        }
+        const auto* type = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        const auto* sql = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        if (!type || !sql || std::strcmp(type, "table") != 0 || std::strncmp(sql, "CREATE TABLE", 12) != 0) {
+            ok = false;
+            break;
+        }
+    }
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
+bool FileStore::StepFailed(int rc)
+{
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+        return false;
+    NoteFault(rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? stRecordLocked : stIoError);
+    return true;
+}
+
+bool FileStore::RecordFits(const std::string& data) const
+{
+    return VariableLength() ? data.size() >= FRecordLength : data.size() == FRecordLength;
 }
 
 bool FileStore::LoadMeta()
@@ -383,6 +441,9 @@ sqlite3_stmt* FileStore::Borrow(const std::string& sql, const std::string** pool
     }
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(FDb, sql.c_str(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        // The tables were checked at open: a statement that no longer
+        // prepares meets a damaged schema.
+        NoteFault(stIoError);
         sqlite3_finalize(stmt);
         return nullptr;
     }
@@ -462,7 +523,7 @@ std::string FileStore::SelectSql(int key, Seek seek) const
         }
     }
     const std::string from =
-        "SELECT k.v, k.s, k.addr, r.data FROM " + KeyTable(key) + " k CROSS JOIN rec r ON r.addr = k.addr ";
+        "SELECT k.v, k.s, k.addr, r.data FROM " + KeyTable(key) + " k LEFT JOIN rec r ON r.addr = k.addr ";
     const char* up = "ORDER BY k.v, k.s";
     const char* down = "ORDER BY k.v DESC, k.s DESC";
     switch (seek) {
@@ -484,8 +545,14 @@ std::string FileStore::SelectSql(int key, Seek seek) const
 uint32_t FileStore::RecordCount()
 {
     Borrowed q(*this, "SELECT record_count FROM meta WHERE id = 1");
-    if (!q || sqlite3_step(q.get()) != SQLITE_ROW)
+    if (!q)
         return 0;
+    const int rc = sqlite3_step(q.get());
+    if (rc != SQLITE_ROW) {
+        if (!StepFailed(rc))
+            NoteFault(stIoError);
+        return 0;
+    }
     return uint32_t(sqlite3_column_int64(q.get(), 0));
 }
 
@@ -495,9 +562,15 @@ bool FileStore::Read(uint32_t addr, std::string& data)
     if (!q)
         return false;
     sqlite3_bind_int64(q.get(), 1, addr);
-    if (sqlite3_step(q.get()) != SQLITE_ROW)
+    if (const int rc = sqlite3_step(q.get()); rc != SQLITE_ROW) {
+        StepFailed(rc);
         return false;
+    }
     data = ColumnBlob(q.get(), 0);
+    if (!RecordFits(data)) {
+        NoteFault(stIoError);
+        return false;
+    }
     return true;
 }
 
@@ -507,8 +580,10 @@ bool FileStore::EntryOf(int key, uint32_t addr, std::string& value, int64_t& seq
     if (!q)
         return false;
     sqlite3_bind_int64(q.get(), 1, addr);
-    if (sqlite3_step(q.get()) != SQLITE_ROW)
+    if (const int rc = sqlite3_step(q.get()); rc != SQLITE_ROW) {
+        StepFailed(rc);
         return false;
+    }
     value = ColumnBlob(q.get(), 0);
     seq = sqlite3_column_int64(q.get(), 1);
     return true;
@@ -562,8 +637,10 @@ uint32_t FileStore::RankOf(int key, const Row& row)
     if (!q)
         return 0;
     BindFrom(q.get(), key, Seek::After, row);
-    if (sqlite3_step(q.get()) != SQLITE_ROW)
+    if (const int rc = sqlite3_step(q.get()); rc != SQLITE_ROW) {
+        StepFailed(rc);
         return 0;
+    }
     return uint32_t(sqlite3_column_int64(q.get(), 0));
 }
 

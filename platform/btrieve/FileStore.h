@@ -120,6 +120,16 @@ public:
     // Bumped by every write; rows and scans read before it are stale.
     uint64_t ChangeCount() const { return FChanges; }
 
+    // A read that met a damaged page or row answers "nothing found" to its
+    // caller and leaves the status here, so that the call reports the
+    // damage instead of the end of the data. Taking it clears it.
+    int TakeFault()
+    {
+        const int fault = FFault;
+        FFault = 0;
+        return fault;
+    }
+
     // ---- transactions of a client ----
     int JoinTransaction(Client* client);
     int EndTransaction(bool commit);
@@ -149,6 +159,7 @@ private:
     int FHandles = 0;
     bool FExclusive = false;
     Client* FTransactionOwner = nullptr;
+    int FFault = 0;
     std::vector<Scan*> FScans;
     // Prepared statements by text, reused after reset.
     struct Pooled
@@ -159,6 +170,11 @@ private:
     std::vector<std::unique_ptr<Pooled>> FPool;
 
     bool LoadMeta();
+    bool TablesAreOurs(bool withKeys);
+    void NoteFault(int status) { if (!FFault) FFault = status; }
+    // A statement's step that ended other than with a row or at its end.
+    bool StepFailed(int rc);
+    bool RecordFits(const std::string& data) const;
     sqlite3_stmt* Borrow(const std::string& sql, const std::string** pooledSql = nullptr);
     void Return(const std::string& sql, sqlite3_stmt* stmt);
     bool Exec(const char* sql);

@@ -109,6 +109,7 @@ public:
     std::vector<Fault> Faults;
 
     int16_t Dispatch(CallArgs& a);
+    int16_t Operate(CallArgs& a, Cursor* c);
     Client* ClientOf(const uint8_t* id);
     ~Manager()
     {
@@ -747,6 +748,20 @@ int16_t Manager::Dispatch(CallArgs& a)
     Cursor* c = CursorOf(a.Pos);
     if (!c)
         return stFileNotOpen;
+    // A damaged page or row met on the way outweighs what the operation
+    // made of the missing row (not found, end of file).
+    const std::shared_ptr<FileStore> store = c->Store;
+    store->TakeFault();
+    const int16_t status = Operate(a, c);
+    if (const int fault = store->TakeFault()) {
+        *a.Length = 0;
+        return int16_t(fault);
+    }
+    return status;
+}
+
+int16_t Manager::Operate(CallArgs& a, Cursor* c)
+{
     switch (a.Base) {
     case opStat: return int16_t(Stat(a, *c));
     case opInsert: return int16_t(Insert(a, *c));

@@ -5,7 +5,9 @@
 #include "data/btrieve/BtrvDefinition.h"
 #include "tests/support/ExceptionMessage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 using namespace lm::test;
@@ -71,4 +73,97 @@ TEST_F(BtrvDefinitionTest, TheToolCreatesAndDumps)
     ASSERT_TRUE(tool.waitForFinished(30000));
     EXPECT_EQ(tool.exitCode(), 1);
     EXPECT_TRUE(tool.readAllStandardError().contains("Can't find record for Nobody"));
+}
+
+TEST_F(BtrvDefinitionTest, DamagedFilesAreErrorsThatNameTheFile)
+{
+    QFile def(QStringLiteral(LM_SOURCE_DIR "/examples/btrieve/sales.def"));
+    ASSERT_TRUE(def.open(QIODevice::ReadOnly));
+    CreateFromDefinition(QString::fromUtf8(def.readAll()), Dir.path());
+    // Random bytes over the page that holds the orders' records.
+    {
+        QFile orders(PathOf(QStringLiteral("orders.btr")));
+        ASSERT_TRUE(orders.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(orders.seek(8192));
+        QByteArray noise(4096, '\0');
+        quint32 x = 2463534242u;
+        for (char& c : noise) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = char(x);
+        }
+        ASSERT_EQ(orders.write(noise), noise.size());
+    }
+    const QString message = MessageOf([&] { DumpTable(Dir.path(), QStringLiteral("orders")); });
+    EXPECT_TRUE(message.startsWith(PathOf(QStringLiteral("orders.btr")) + QStringLiteral(": the file is damaged")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("(Status: 2 on orders)"))) << message.toStdString();
+
+    QProcess tool;
+    tool.start(QStringLiteral(LM_BTRVTOOL_EXE), {QStringLiteral("dump"), Dir.path(), QStringLiteral("orders")});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_TRUE(tool.readAllStandardOutput().isEmpty());
+    EXPECT_TRUE(tool.readAllStandardError().contains(PathOf(QStringLiteral("orders.btr")).toUtf8()));
+    // The undamaged table of the same folder still reads.
+    EXPECT_EQ(DumpTable(Dir.path(), QStringLiteral("customers")).size(), 4);
+}
+
+TEST_F(BtrvDefinitionTest, BadValuesAreRefusedByLineAndAFailedCreateLeavesNothing)
+{
+    const struct
+    {
+        const char* Text;
+        const char* Message;
+    } cases[] = {
+        {"table T\nfield A integer 4\nrecord notanumber\n",
+         "Line 3: field A: notanumber is not a whole number in the field's range"},
+        {"table T\nfield A integer 8\nrecord 99999999999999999999\n",
+         "Line 3: field A: 99999999999999999999 is not a whole number in the field's range"},
+        {"table T\nfield A integer 2\nrecord 40000\n", "Line 3: field A: 40000 is not a whole number in the field's range"},
+        {"table T\nfield A unsigned 1\nrecord -1\n", "Line 3: field A: -1 is not a whole number in the field's range"},
+        {"table T\nfield A float 8\nrecord 1.5x\n", "Line 3: field A: 1.5x is not a number the field can hold"},
+        {"table T\nfield A date 4\nrecord 2024-13-01\n", "Line 3: field A: 2024-13-01 is not a date (yyyy-mm-dd)"},
+        {"table T\nfield A logical 1\nrecord yes\n", "Line 3: field A: yes is not true, false, 1 or 0"},
+        {"table T\nfield A integer 4\nfield B string 5\nrecord 1|x|extra\n", "Line 4: the record has 3 values for 2 fields"},
+        {"table T\nfield A integer four\n", "Line 2: the size four is not a number"},
+        {"table T\nfield A decimal 4 dec=two\n", "Line 2: dec two is not a number"},
+        {"table T id=x\n", "Line 1: the id x is not a number"},
+        // Found only while writing: the dictionary and the first table go too.
+        {"dictionary\ntable A\nfield X integer 4\nrecord 1\nend\ntable B\nfield Y integer 4\nindex 0 Y\nrecord 1\nrecord 1\n",
+         "Line 10: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const QString message = MessageOf([&] { CreateFromDefinition(QString::fromLatin1(c.Text), Dir.path()); });
+        EXPECT_TRUE(message.startsWith(QString::fromLatin1(c.Message))) << message.toStdString();
+        if (QByteArray(c.Message).endsWith(": ")) {
+            EXPECT_TRUE(message.contains(QStringLiteral("Status: 5"))) << message.toStdString();
+        }
+        EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList());
+    }
+
+    // A dictionary that was there keeps its tables and nothing else.
+    CreateFromDefinition(QStringLiteral("dictionary\ntable A\nfield X integer 4\nrecord 7\n"), Dir.path());
+    const QStringList before = QDir(Dir.path()).entryList(QDir::Files);
+    EXPECT_FALSE(MessageOf([&] {
+                     CreateFromDefinition(QStringLiteral("dictionary\ntable C\nfield Z integer 4\nindex 0 Z\nrecord 1\nrecord 1\n"),
+                                          Dir.path());
+                 }).isEmpty());
+    EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), before);
+    EXPECT_EQ(DumpTable(Dir.path(), QStringLiteral("A")), (QStringList{QStringLiteral("X"), QStringLiteral("7")}));
+    EXPECT_TRUE(MessageOf([&] { DumpTable(Dir.path(), QStringLiteral("C")); }).contains(QStringLiteral("Can't find record for C")));
+
+    // The program says so and exits with an error.
+    QFile bad(PathOf(QStringLiteral("bad.def")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("table N file=n.btr\nfield A integer 4\nrecord 1|2\n");
+    bad.close();
+    QProcess tool;
+    tool.start(QStringLiteral(LM_BTRVTOOL_EXE), {QStringLiteral("create"), bad.fileName()});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitCode(), 1);
+    EXPECT_TRUE(tool.readAllStandardError().contains("Line 3: the record has 2 values for 1 fields"));
+    EXPECT_FALSE(QFileInfo::exists(PathOf(QStringLiteral("n.btr"))));
 }

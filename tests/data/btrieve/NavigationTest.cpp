@@ -124,6 +124,35 @@ TEST_F(BtrvNavigationTest, AMasterLimitsTheDetailToItsRange)
     EXPECT_EQ(Items(*detail).size(), 9);
 }
 
+TEST_F(BtrvNavigationTest, RangesOnTheLeadingSegmentWithAndWithoutKeyExclusive)
+{
+    auto t = Lines();
+    t->SetIndexName(QStringLiteral("ByCustomer"));
+    const struct
+    {
+        int From, To;
+        bool Exclusive;
+        const char* Forward;
+        const char* Last;   // the record Last finds
+    } cases[] = {
+        {1, 3, false, "i1,i2,i3,i4,i5,i6,i7,i8,i9", "i9"},
+        {1, 3, true, "i4,i5,i6", "i6"},
+        {1, 2, true, "", ""},
+        {2, 2, false, "i4,i5,i6", "i6"},
+        {0, 4, true, "i1,i2,i3,i4,i5,i6,i7,i8,i9", "i9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1..%2 %3").arg(c.From).arg(c.To).arg(c.Exclusive).toStdString());
+        t->SetKeyExclusive(c.Exclusive);
+        t->SetRange({Variant(c.From)}, {Variant(c.To)});
+        EXPECT_EQ(Items(*t).join(QLatin1Char(',')), QString::fromLatin1(c.Forward));
+        t->Last();
+        EXPECT_EQ(t->Eof() && t->Bof() ? QString() : t->FieldByName(QStringLiteral("Item"))->AsString(),
+                  QString::fromLatin1(c.Last));
+        t->CancelRange();
+    }
+}
+
 TEST_F(BtrvNavigationTest, LockFlagsAddTheirBiasToReads)
 {
     auto t = Lines();
