@@ -227,7 +227,9 @@ bool TBTRVDatabase::DictionaryExists() const
 
 void TBTRVDatabase::Connect()
 {
+    FDictionaryError.clear();
     if (DictionaryExists()) {
+        TBTRVTable* opening = nullptr;
         try {
             for (int kind : {int(ddkFile), int(ddkField), int(ddkIndex)}) {
                 TBTRVTable* table = nullptr;
@@ -235,6 +237,7 @@ void TBTRVDatabase::Connect()
                 FDictionary[size_t(kind)].reset(table);
                 table->SetDatabase(this);
                 table->SetFileOwner(kDDFOwner);
+                opening = table;
                 table->Open();
             }
             if (FUseExtFieldTypes) {
@@ -243,12 +246,29 @@ void TBTRVDatabase::Connect()
                 FDictionary[ddkFieldExt].reset(table);
                 table->SetDatabase(this);
                 if (QFileInfo(table->TableName()).isFile()) {
+                    opening = table;
                     table->Open();
                 } else {
                     FDictionary[ddkFieldExt].reset();
                     FUseExtFieldTypes = false;
                 }
             }
+        } catch (Exception& e) {
+            // One message that names the dictionary file and what is wrong
+            // with it, instead of the nameless table's status text.
+            if (opening) {
+                const int status = opening->LastStatus();
+                const QString what = BtrieveStatusText(status);
+                QString text = QStringLiteral("The dictionary file ") + opening->TableName() + QStringLiteral(" cannot be opened: ");
+                if (!what.isEmpty() && status != 0)
+                    text += what + QStringLiteral(" (Status: ") + QString::number(status) + QStringLiteral(")");
+                else
+                    text += e.Message();
+                FDictionaryError = text;
+                e.SetMessage(Name().isEmpty() ? text + QLatin1Char('.') : FormatMessage(text));
+            }
+            FreeDictionary();
+            throw;
         } catch (...) {
             FreeDictionary();
             throw;

@@ -90,7 +90,13 @@ public:
     // one among them) and disconnects the others.
     static void FreeAll();
 
+    // Why the folder's dictionary could not be opened at the last connect
+    // (empty when it opened or there is none): tables that want their
+    // structure from it say this rather than that it is missing.
+    const QString& DictionaryError() const { return FDictionaryError; }
+
 private:
+    QString FDictionaryError;
     bool FConnected = false;
     bool FStreamedConnected = false;
     QString FDatabaseName;

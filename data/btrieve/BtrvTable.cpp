@@ -495,8 +495,12 @@ void TBTRVTable::PrepareStructure()
 {
     ResolvePhysicalPath();
     if (FStructFromDDF) {
-        if (!Database()->DictionaryExists() || !Database()->FileDDF())
+        if (!Database()->DictionaryExists() || !Database()->FileDDF()) {
+            // A dictionary that is there but would not open says why.
+            if (Database()->DictionaryExists() && !Database()->DictionaryError().isEmpty())
+                Error(Database()->DictionaryError());
             Error(QStringLiteral("Can't init fields from DDF if database is not assigned"));
+        }
         Database()->LoadTableStructure(this);
         FOffsets = foManual;
     }

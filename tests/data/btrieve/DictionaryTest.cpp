@@ -2,6 +2,7 @@
 
 #include "BtrvFixture.h"
 
+#include "data/btrieve/BtrvDefinition.h"
 #include "data/btrieve/BtrvFields.h"
 #include "tests/support/ExceptionMessage.h"
 
@@ -262,4 +263,28 @@ TEST_F(BtrvDictionaryTest, ClientIdsAndApplicationIds)
     EXPECT_EQ(btr::ReadU16(next.ClientIdBlock() + 14), highest + 1);
     next.SetClientID(77);
     EXPECT_EQ(btr::ReadU16(next.ClientIdBlock() + 14), 77);
+}
+
+TEST_F(BtrvDictionaryTest, ABrokenDictionaryIsOneMessageNamingItsFile)
+{
+    MakeDictionary(QStringLiteral("orders.btr"));
+    Db->Close();
+    const QString field = PathOf(QStringLiteral("FIELD.DDF"));
+    QFile::remove(field);
+    QFile junk(field);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(5000, 'x'));
+    junk.close();
+    const QString why = QStringLiteral("The dictionary file ") + field
+                        + QStringLiteral(" cannot be opened: the file is not a Btrieve file or its structure is damaged"
+                                         " (Status: 30)");
+    EXPECT_EQ(MessageOf<EBTRVException>([&] { Db->Open(); }), QStringLiteral("Db: ") + why + QStringLiteral("(")
+                                                                   + Db->DatabaseName() + QStringLiteral(")."));
+    EXPECT_FALSE(Db->Connected());
+    // A table that wants its structure from it gives the same reason.
+    auto orders = OrdersTable();
+    EXPECT_EQ(MessageOf<EBTRVException>([&] { orders->Open(); }),
+              QStringLiteral("Orders: ") + why + QStringLiteral("(orders)."));
+    // So does the dump, as its only message.
+    EXPECT_EQ(MessageOf([&] { DumpTable(Dir.path(), QStringLiteral("orders")); }), why + QStringLiteral("."));
 }
