@@ -5,6 +5,7 @@
 #include "platform/core/Exceptions.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -65,14 +66,32 @@ QString TFileSqlConnection::DatabaseFolder()
     return folder;
 }
 
-QString TFileSqlConnection::TableFilePath(const QString& fileName)
+QString TFileSqlConnection::TableFilePath(const QString& fileName, QString& error)
 {
+    error.clear();
     QString folder = DatabaseFolder();
     if (!folder.endsWith(u'/'))
         folder += u'/';
     QString name = fileName;
     name.replace(u'\\', u'/');
+    // Only a name inside the folder: never an absolute one (or a drive),
+    // and never one whose ".." parts climb out of it.
+    const bool absolute = name.startsWith(u'/') || (name.size() >= 2 && name[1] == u':');
+    const QString inside = QDir::cleanPath(name);
+    if (absolute || inside == QLatin1String("..") || inside.startsWith(QLatin1String("../"))) {
+        error = QStringLiteral("Table file %1 must be in the database folder.").arg(fileName);
+        return QString();
+    }
     return folder + name;
+}
+
+QString TFileSqlConnection::TableFilePath(const QString& fileName)
+{
+    QString error;
+    const QString path = TableFilePath(fileName, error);
+    if (!error.isEmpty())
+        throw Exception(error);
+    return path;
 }
 
 void TFileSqlConnection::Connect()
@@ -106,6 +125,9 @@ TDataSet* TFileSqlConnection::OpenQuery(TComponent* owner, const QString& sql, c
 {
     CheckSelectOnly(sql);
     std::unique_ptr<TFileSqlQuery> query(Engine()->NewQuery(owner, sql));
+    // The prefix check above is no guard: the engine itself refuses a
+    // report query that would change a table (and so its file).
+    query->SetReadsOnly(SelectOnly());
     AssignParams(query.get(), params);
     return query.release();
 }
@@ -152,6 +174,7 @@ void TFileSqlConnection::LookupValue(const QString& sql, const QString& keyField
     const std::shared_ptr<TFileSqlEngine> engine = FEngine ? FEngine : LookupEngine();
     {
         std::unique_ptr<TFileSqlQuery> query(engine->NewQuery(nullptr, SqlWithKeyCondition(sql, keyField)));
+        query->SetReadsOnly(true);
         AssignParams(query.get(), params);
         query->Open();
         value = query->IsEmpty() ? Variant::null() : query->FieldByName(resultField)->AsVariant();

@@ -29,8 +29,12 @@ public:
     // The folder opened: Database through PrepareConnectionString, "\"
     // turned into "/".
     QString DatabaseFolder();
-    // A file of the folder by its name in a table.
+    // A file of the folder by its name in a table. A name that leaves the
+    // folder (an absolute name, or one that climbs out with "..") is
+    // refused: "Table file <name> must be in the database folder."
     QString TableFilePath(const QString& fileName);
+    // The same, giving the refusal in Error (and an empty path) instead.
+    QString TableFilePath(const QString& fileName, QString& error);
 
     // Raises "<folder> doesn't exists." when the folder is missing.
     void Connect() override;

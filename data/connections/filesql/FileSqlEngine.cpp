@@ -138,10 +138,13 @@ void BindValue(sqlite3_stmt* stmt, int index, TTxtDataType type, const Variant& 
 // size and a hash of its bytes; empty when it cannot be read.
 QByteArray FileSignature(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    try {
+        // Never a pipe or a device: they are refused when the table is read.
+        bytes = ReadDataFile(path, TvxTxtDataset::MaxFileSize);
+    } catch (const Exception&) {
         return QByteArray();
-    const QByteArray bytes = file.readAll();
+    }
     const size_t a = qHash(QByteArrayView(bytes), size_t(0x9e3779b97f4a7c15ull));
     const size_t b = qHash(QByteArrayView(bytes), size_t(0x2545f4914f6cdd1dull));
     QByteArray signature = QByteArray::number(bytes.size()) + ':';
@@ -326,27 +329,54 @@ TvxTxtDataset* TFileSqlEngine::LoadedDataset(const QString& table) const
     return index >= 0 ? FState->Tables[size_t(index)].Dataset.get() : nullptr;
 }
 
-bool TFileSqlEngine::LoadTablesFor(const QString& sql)
+TFileSqlEngine::TReadOnlyScope::TReadOnlyScope(TFileSqlEngine& engine) : FEngine(engine)
+{
+    RunRaw(FEngine.FState->Db, "PRAGMA query_only = ON");
+}
+
+TFileSqlEngine::TReadOnlyScope::~TReadOnlyScope()
+{
+    sqlite3_exec(FEngine.FState->Db, "PRAGMA query_only = OFF", nullptr, nullptr, nullptr);
+}
+
+bool TFileSqlEngine::LoadTablesFor(const QString& sql, bool readsOnly)
 {
     if (FDetached)
         throw EDatabaseError(QStringLiteral("The connection of this query is closed."));
     std::vector<int> used;
     bool prepared = false;
     bool readOnly = false;
+    bool second = false;
     {
         FState->UsedTables = &used;
         sqlite3_set_authorizer(FState->Db, &TFileSqlHooks::Authorize, FState.get());
         const QByteArray text = sql.toUtf8();
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(FState->Db, text.constData(), int(text.size()), &stmt, nullptr);
+        const char* tail = nullptr;
+        sqlite3_prepare_v2(FState->Db, text.constData(), int(text.size()), &stmt, &tail);
         prepared = stmt != nullptr;
         readOnly = prepared && sqlite3_stmt_readonly(stmt);
         sqlite3_finalize(stmt);
+        // Whatever follows the first statement must be blanks and comments.
+        const char* end = text.constData() + text.size();
+        while (prepared && tail && tail < end && !second) {
+            sqlite3_stmt* next = nullptr;
+            const char* nextTail = nullptr;
+            if (sqlite3_prepare_v2(FState->Db, tail, int(end - tail), &next, &nextTail) != SQLITE_OK || next)
+                second = true;
+            sqlite3_finalize(next);
+            if (nextTail == tail)
+                break;
+            tail = nextTail;
+        }
         sqlite3_set_authorizer(FState->Db, nullptr, nullptr);
         FState->UsedTables = nullptr;
     }
-    if (FFollowsFiles && prepared && !readOnly)
+    if (FFollowsFiles && prepared && (!readOnly || second))
         throw EDatabaseError(QStringLiteral("A lookup can only read rows."));
+    if (readsOnly && prepared && (!readOnly || second))
+        throw EDatabaseError(second ? QStringLiteral("A report query must be a single statement.")
+                                    : QStringLiteral("A report query can only read rows."));
     for (const int index : used) {
         auto& table = FState->Tables[size_t(index)];
         if (!table.Filled)
@@ -384,13 +414,16 @@ void TFileSqlEngine::FillTable(int index)
     QByteArray signature;
     if (FFollowsFiles)
         signature = FileSignature(table.Def.SourceFile);
-    std::unique_ptr<TvxTxtDataset> dataset = table.Def.OpenDataset();
-    if (!dataset->Active())
-        dataset->Open();
+    std::unique_ptr<TvxTxtDataset> dataset;
     const std::vector<TColumn>& columns = table.Def.Columns;
     std::vector<TField*> fields;
-    for (size_t i = 0; i < columns.size(); ++i)
-        fields.push_back(int(i) < dataset->FieldCount() ? dataset->Fields()[int(i)] : nullptr);
+    if (!table.Def.StreamRows) {
+        dataset = table.Def.OpenDataset();
+        if (!dataset->Active())
+            dataset->Open();
+        for (size_t i = 0; i < columns.size(); ++i)
+            fields.push_back(int(i) < dataset->FieldCount() ? dataset->Fields()[int(i)] : nullptr);
+    }
 
     QStringList marks;
     for (size_t i = 0; i < std::max<size_t>(columns.size(), 1); ++i)
@@ -398,7 +431,8 @@ void TFileSqlEngine::FillTable(int index)
     TRawStatement insert(FState->Db, QStringLiteral("INSERT INTO ") + QuotedSqlName(table.Def.Name)
                                          + QStringLiteral(" VALUES (") + marks.join(u',') + u')');
     std::vector<int64_t> rowIds;
-    rowIds.reserve(size_t(std::max(0, dataset->RecordCount())));
+    if (dataset)
+        rowIds.reserve(size_t(std::max(0, dataset->RecordCount())));
     // Each column's text buffer, bound without a copy, reused row by row.
     std::vector<QByteArray> scratch(columns.size());
     // Filling is no change: the hook stays out of it (and out of its cost).
@@ -416,7 +450,16 @@ void TFileSqlEngine::FillTable(int index)
             sqlite3_reset(insert.get());
             rowIds.push_back(sqlite3_last_insert_rowid(FState->Db));
         };
-        if (!dataset->OnGetFieldDataCorrect && dataset->FieldCount() == int(columns.size())) {
+        if (table.Def.StreamRows) {
+            table.Def.StreamRows([&](TvxTxtDataset& batch) {
+                if (batch.FieldCount() != int(columns.size()))
+                    throw EDatabaseError(QStringLiteral("The fields of table %1 do not match its columns.").arg(table.Def.Name));
+                batch.ReadAllValues([&](const std::vector<Variant>& values) {
+                    insertRow([&](size_t i) -> const Variant& { return values[i]; });
+                });
+                batch.ClearLines();
+            });
+        } else if (!dataset->OnGetFieldDataCorrect && dataset->FieldCount() == int(columns.size())) {
             // The lines read straight, without moving the dataset.
             dataset->ReadAllValues([&](const std::vector<Variant>& values) {
                 insertRow([&](size_t i) -> const Variant& { return values[i]; });

@@ -51,6 +51,11 @@ public:
         QString SourceFile;
         QString Settings;
         std::function<std::unique_ptr<TvxTxtDataset>()> OpenDataset;
+        // Tables that are only read may come as a stream instead: called
+        // with Take, which the reader calls with an open dataset holding
+        // the next records; Take copies them into the engine and clears
+        // the dataset's lines. No dataset is kept then.
+        std::function<void(const std::function<void(TvxTxtDataset&)>& take)> StreamRows;
     };
 
     TFileSqlEngine(std::vector<TTable> tables, bool writesBack);
@@ -69,8 +74,23 @@ public:
 
     // Fills the tables the statement reads or changes that are not filled
     // yet (a statement SQLite cannot parse fills nothing; running it
-    // reports the error). True when the statement only reads.
-    bool LoadTablesFor(const QString& sql);
+    // reports the error). True when the statement only reads. With
+    // ReadsOnly, a statement that would change rows, or text holding a
+    // second statement, is refused before anything is filled or run.
+    bool LoadTablesFor(const QString& sql, bool readsOnly = false);
+    // While one lives, the engine's database refuses every change (report
+    // queries run so, whatever their text).
+    class TReadOnlyScope
+    {
+    public:
+        explicit TReadOnlyScope(TFileSqlEngine& engine);
+        ~TReadOnlyScope();
+        TReadOnlyScope(const TReadOnlyScope&) = delete;
+        TReadOnlyScope& operator=(const TReadOnlyScope&) = delete;
+
+    private:
+        TFileSqlEngine& FEngine;
+    };
 
     // An engine shared by the lookups of every connection with the same
     // tables (LOOKUP makes a new connection for each value): before each

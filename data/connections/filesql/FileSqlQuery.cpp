@@ -3,6 +3,8 @@
 #include "data/connections/filesql/FileSqlEngine.h"
 #include "data/connections/sqlite/ConnectionSQLite.h"
 
+#include <optional>
+
 const ClassInfo& TFileSqlQuery::StaticClassInfo()
 {
     static const ClassInfo info =
@@ -34,8 +36,11 @@ void TFileSqlQuery::SetEngine(std::shared_ptr<TFileSqlEngine> engine)
 void TFileSqlQuery::InternalOpen()
 {
     if (FEngine)
-        FEngine->LoadTablesFor(SQL());
+        FEngine->LoadTablesFor(SQL(), FReadsOnly);
     try {
+        std::optional<TFileSqlEngine::TReadOnlyScope> readOnly;
+        if (FEngine && FReadsOnly)
+            readOnly.emplace(*FEngine);
         TSqlDataSet::InternalOpen();
     } catch (...) {
         if (FEngine)

@@ -22,6 +22,10 @@ public:
     TFileSqlEngine* Engine() const { return FEngine.get(); }
     // Moves a closed query to another engine (the connection connected anew).
     void SetEngine(std::shared_ptr<TFileSqlEngine> engine);
+    // A report query: its statement must be one query that only reads; it
+    // runs while the engine refuses changes, so no file is ever written.
+    bool ReadsOnly() const { return FReadsOnly; }
+    void SetReadsOnly(bool value) { FReadsOnly = value; }
 
 protected:
     void InternalOpen() override;
@@ -31,4 +35,5 @@ protected:
 
 private:
     std::shared_ptr<TFileSqlEngine> FEngine;
+    bool FReadsOnly = false;
 };

@@ -237,9 +237,13 @@ std::vector<TFileSqlEngine::TTable> TConnectionTXT::EngineTables()
         // The first table of the name is the one the name finds.
         auto table = std::make_shared<TTxtTable>();
         table->Assign(FTables->FindTable(name));
-        const QString path = TableFilePath(table->FileName());
+        QString error;
+        const QString path = TableFilePath(table->FileName(), error);
         tables.push_back({name, TFileSqlEngine::ColumnsOfFields(*table->Fields()), path, TxtTableSettings(*table),
-                          [table, path, i] {
+                          [table, path, error, i] {
+                              // A table whose file lies outside the folder is refused when it is read.
+                              if (!error.isEmpty())
+                                  throw Exception(error);
                               std::unique_ptr<TvxTxtDataset> dataset = NewTxtTableDataset(*table, path, nullptr);
                               dataset->SetName(QStringLiteral("Dataset%1").arg(i));
                               dataset->Open();

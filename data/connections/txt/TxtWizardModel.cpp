@@ -1,6 +1,7 @@
 #include "data/connections/txt/TxtWizardModel.h"
 
 #include "engine/base/StrUtils.h"
+#include "engine/textdata/TxtDataset.h"
 #include "engine/textdata/TxtLines.h"
 #include "platform/core/Exceptions.h"
 #include "platform/values/CodePage.h"
@@ -46,16 +47,26 @@ const QStringList& TxtColumnTypeNames()
 
 void TTxtWizardModel::LoadFromFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    QByteArray bytes;
+    try {
+        // The file the table will read, refused the same way.
+        bytes = ReadDataFile(fileName, TvxTxtDataset::MaxFileSize);
+    } catch (const ETxtLinesError& e) {
+        throw Exception(e.Message());
+    }
+    // Read as the table will read it: a UTF-8 file (with its mark, or
+    // valid UTF-8 beyond ASCII) as UTF-8, any other in the code page.
+    const bool mark = bytes.startsWith("\xEF\xBB\xBF");
+    if (mark)
+        bytes.remove(0, 3);
+    const bool utf8 = mark || IsNonAsciiUtf8(bytes);
     TTxtLines lines;
-    lines.Load(ReadWholeFile(file));
+    lines.Load(std::move(bytes));
     QStringList texts;
     texts.reserve(lines.Count());
     for (int i = 0; i < lines.Count(); ++i) {
         const QByteArrayView line = lines.Line(i);
-        texts << DecodeAnsi(QByteArray(line.data(), line.size()));
+        texts << (utf8 ? QString::fromUtf8(line) : DecodeAnsi(QByteArray(line.data(), line.size())));
     }
     SetLines(texts);
 }

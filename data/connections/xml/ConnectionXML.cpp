@@ -174,14 +174,28 @@ std::vector<TFileSqlEngine::TTable> TConnectionXML::EngineTables()
         const QString name = FTables->GetItem(i)->TableName();
         auto table = std::make_shared<TXmlTable>();
         table->Assign(FindXmlTable(name));
-        const QString path = TableFilePath(table->FileName());
+        QString error;
+        const QString path = TableFilePath(table->FileName(), error);
         const QString settings =
             QStringList{table->Root(), table->RecordName(), QString::number(table->AttributesAsFields()),
                         QString::number(table->ExpandNodeAsFields()), QString(table->ThousandSeparator()),
                         QString(table->DecimalSeparator()), table->DateFormat(), table->TimeFormat()}
                 .join(QChar(0x1d));
+        // Read as a stream in batches: only the engine's rows stay.
+        const auto stream = [table, path, error](const std::function<void(TvxTxtDataset&)>& take) {
+            // A table whose file lies outside the folder is refused when it is read.
+            if (!error.isEmpty())
+                throw Exception(error);
+            std::unique_ptr<TvxTxtDataset> batch = NewXmlTableDataset(*table, nullptr);
+            StreamXmlTable(*table, path, *batch, 4096, [&] { take(*batch); });
+        };
         tables.push_back({name, TFileSqlEngine::ColumnsOfFields(*table->Fields()), path, settings,
-                          [table, path] { return LoadXmlTable(*table, path, nullptr); }});
+                          [table, path, error] {
+                              if (!error.isEmpty())
+                                  throw Exception(error);
+                              return LoadXmlTable(*table, path, nullptr);
+                          },
+                          stream});
     }
     return tables;
 }

@@ -1,8 +1,11 @@
 #include "data/connections/xml/XmlDom.h"
 
+#include "data/connections/xml/XmlInputGuard.h"
 #include "engine/base/XmlText.h"
+#include "engine/textdata/TxtLines.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QXmlStreamReader>
 
@@ -102,9 +105,13 @@ void TXmlDomDocument::LoadFromFile(const QString& fileName)
 {
     Clear();
     QByteArray data;
-    QString error;
-    if (!ReadXmlFile(fileName, data, error))
-        throw EXmlDomError(error);
+    if (!QFileInfo::exists(fileName))
+        throw EXmlDomError(QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(fileName));
+    try {
+        data = ReadDataFile(fileName, MaxFileSize);
+    } catch (const ETxtLinesError& e) {
+        throw EXmlDomError(e.Message());
+    }
     try {
         LoadFromBytes(data);
     } catch (const EXmlDomError& e) {
@@ -116,7 +123,7 @@ void TXmlDomDocument::LoadFromBytes(const QByteArray& data)
 {
     Clear();
     try {
-        Parse(XmlBytesForReader(data));
+        Parse(XmlGuardedBytes(data, QString()));
     } catch (const EXmlDomError&) {
         Clear();
         throw;

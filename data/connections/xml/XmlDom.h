@@ -4,7 +4,8 @@
 // CDATA sections, comments, processing instructions), as a DOM shows it.
 //
 // Files are parsed with Qt's stream reader: no external entity is resolved,
-// no DTD is loaded, entity expansion is bounded and nesting is limited.
+// no DTD is loaded, entity expansion is bounded (each entity and all of
+// them together), attributes per element and nesting are limited.
 // Text made only of white space between tags is dropped; other text stays
 // as written.
 
@@ -81,6 +82,8 @@ public:
     static constexpr int MaxEntityExpansion = 100000;
     // Deeper documents are refused: readers of the tree recurse.
     static constexpr int MaxDepth = 256;
+    // Larger files are refused: the tree takes many times the file.
+    static constexpr qint64 MaxFileSize = qint64(256) << 20;
 
 private:
     // The nodes in chunks that never move, the document node first; chunks

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
+#include <cstdlib>
+
 namespace txt_connection {
 
 using lm::test::TFileFolder;
@@ -307,6 +311,100 @@ namespace txt_connection {
 // LOOKUP makes a new connection for each value: those connections share one
 // engine of their tables, which still sees a file changed between lookups
 // and never changes a table.
+TEST_F(TxtConnection, AReportQueryNeverChangesATableOrItsFile)
+{
+    const QByteArray file = Folder.Read(QStringLiteral("cust.txt"));
+    const char* statements[] = {
+        "/* x */ delete from [cust]",
+        "with x as (select 1) delete from [cust]",
+        "select * from cust; delete from cust",
+        "insert into cust values (3, 'Cy')",
+        "replace into cust values (1, 'Zed')",
+        "update cust set Name = 'Zed'",
+        "select * from cust;\n-- a note\nupdate cust set Name = 'Zed'",
+        "attach database ':memory:' as other",
+    };
+    for (const char* sql : statements) {
+        SCOPED_TRACE(sql);
+        try {
+            Query(Connection, QString::fromLatin1(sql));
+            ADD_FAILURE() << "ran";
+        } catch (const Exception& e) {
+        }
+        EXPECT_EQ(Folder.Read(QStringLiteral("cust.txt")), file);
+        EXPECT_EQ(Query(Connection, QStringLiteral("SELECT * FROM cust"))->RecordCount(), 2);
+    }
+    // LOOKUP is a report query too, on the connection's engine or the shared one.
+    TLumariParams key;
+    AddLumariParam(key, QStringLiteral("ID"), 1);
+    Variant value;
+    for (int engine = 0; engine < 2; ++engine) {
+        if (engine == 1)
+            Connection.ReleaseEngine();
+        EXPECT_THROW(Connection.LookupValue(QStringLiteral("/* x */ delete from cust"), QStringLiteral("ID"),
+                                            QStringLiteral("Name"), &key, value),
+                     Exception);
+        EXPECT_EQ(Folder.Read(QStringLiteral("cust.txt")), file);
+    }
+    // A single query that reads, a comment and a closing semicolon included, runs.
+    EXPECT_EQ(Query(Connection, QStringLiteral("/* all */ SELECT * FROM cust;"))->RecordCount(), 2);
+    // Statements run as statements, and OpenQuery without SelectOnly, still write.
+    EXPECT_EQ(Connection.ExecSQL(QStringLiteral("UPDATE cust SET Name = 'Zed' WHERE ID = 1"), nullptr), 1);
+    Connection.SetSelectOnly(false);
+    Query(Connection, QStringLiteral("UPDATE cust SET Name = 'Amy' WHERE ID = 1"));
+    EXPECT_EQ(Folder.Read(QStringLiteral("cust.txt")), QByteArray("ID;Name\r\n1;Amy\r\n2;Bob\r\n"));
+}
+
+TEST_F(TxtConnection, TableFilesOutsideTheFolderOrNotRegularAreRefusedByName)
+{
+    QDir(Folder.Path()).mkdir(QStringLiteral("sub"));
+    Folder.Write(QStringLiteral("sub/in.txt"), "ID;Name\r\n7;Sub\r\n");
+    ASSERT_EQ(::system(("mkfifo '" + Folder.FilePath(QStringLiteral("pipe.txt")) + "'").toLocal8Bit().constData()), 0);
+    const std::pair<const char*, QString> cases[] = {
+        {"../../../../etc/passwd", QStringLiteral("Table file ../../../../etc/passwd must be in the database folder.")},
+        {"/etc/group", QStringLiteral("Table file /etc/group must be in the database folder.")},
+        {"sub/../../x.txt", QStringLiteral("Table file sub/../../x.txt must be in the database folder.")},
+        {"..\\..\\win.txt", QStringLiteral("Table file ..\\..\\win.txt must be in the database folder.")},
+        {"pipe.txt", Folder.FilePath(QStringLiteral("pipe.txt")) + QStringLiteral("\" is not a regular file.")},
+    };
+    for (const auto& [name, message] : cases) {
+        SCOPED_TRACE(name);
+        TConnectionTXT c;
+        c.SetDatabase(Folder.Path());
+        TTxtTable* t = AddTable(c, QString::fromLatin1(name), u';', {{QStringLiteral("A"), tdtString, 20}});
+        const QString table = t->TableName();
+        for (const bool query : {false, true}) {
+            try {
+                std::unique_ptr<TDataSet> ds(query ? c.OpenQuery(nullptr, "SELECT * FROM [" + table + "]", nullptr)
+                                                   : c.OpenTable(nullptr, table));
+                ds->Open();
+                ADD_FAILURE() << "read";
+            } catch (const Exception& e) {
+                EXPECT_TRUE(e.Message().contains(message)) << e.Message().toStdString();
+            }
+        }
+    }
+    // A folder below the database's is inside it.
+    TConnectionTXT c;
+    c.SetDatabase(Folder.Path());
+    AddTable(c, QStringLiteral("sub/in.txt"), u';', {{QStringLiteral("ID"), tdtInteger, 5}, {QStringLiteral("Name"), tdtString, 20}});
+    EXPECT_EQ(Column(*Query(c, QStringLiteral("SELECT * FROM [in]")), QStringLiteral("Name")), QStringList{"Sub"});
+}
+
+TEST_F(TxtConnection, Utf8TablesQueryAsUnicode)
+{
+    Folder.Write(QStringLiteral("city.txt"), "\xEF\xBB\xBF" + QString::fromUtf8("1;Škofja Loka\r\n2;Київ\r\n").toUtf8());
+    AddTable(Connection, QStringLiteral("city.txt"), u';',
+             {{QStringLiteral("ID"), tdtInteger, 5}, {QStringLiteral("Name"), tdtString, 20}}, false);
+    EXPECT_EQ(Column(*Query(Connection, QStringLiteral("SELECT * FROM city ORDER BY ID")), QStringLiteral("ID")),
+              (QStringList{"1", "2"}));
+    EXPECT_EQ(Column(*Query(Connection, QString::fromUtf8("SELECT * FROM city WHERE Name = 'Київ'")), QStringLiteral("ID")),
+              QStringList{"2"});
+    Connection.ExecSQL(QString::fromUtf8("UPDATE city SET Name = 'Αθήνα' WHERE ID = 2"), nullptr);
+    EXPECT_EQ(Folder.Read(QStringLiteral("city.txt")),
+              "\xEF\xBB\xBF" + QString::fromUtf8("1;Škofja Loka\r\n2;Αθήνα\r\n").toUtf8());
+}
+
 TEST(TxtLookups, NewConnectionsSeeTheFilesAsTheyAreNowAndOnlyRead)
 {
     TFileFolder folder;

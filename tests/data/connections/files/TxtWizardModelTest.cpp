@@ -197,4 +197,21 @@ TEST(TxtWizardModel, LinesOfAFileInEveryLineEnding)
     EXPECT_THROW(model.LoadFromFile(folder.FilePath(QStringLiteral("none.txt"))), Exception);
 }
 
+TEST(TxtWizardModel, ThePreviewReadsUtf8FilesAsTheTableWill)
+{
+    lm::test::TFileFolder folder;
+    const QByteArray utf8 = QString::fromUtf8("Škofja;Київ\r\nx;y").toUtf8();
+    const std::pair<QByteArray, QStringList> cases[] = {
+        {"\xEF\xBB\xBF" + utf8, {QString::fromUtf8("Škofja;Київ"), QStringLiteral("x;y")}},
+        {utf8, {QString::fromUtf8("Škofja;Київ"), QStringLiteral("x;y")}},
+        {"\x8akofja;x", {QString::fromUtf8("Škofja;x")}},   // Windows-1250
+    };
+    for (const auto& [bytes, lines] : cases) {
+        folder.Write(QStringLiteral("a.txt"), bytes);
+        TTxtWizardModel model;
+        model.LoadFromFile(folder.FilePath(QStringLiteral("a.txt")));
+        EXPECT_EQ(model.Lines(), lines);
+    }
+}
+
 } // namespace txt_wizard_model

@@ -6,12 +6,15 @@
 
 #include "data/connections/filesql/FileSqlQuery.h"
 #include "data/connections/xml/ConnectionXML.h"
+#include "data/connections/xml/XmlDom.h"
 #include "data/connections/xml/XmlTableLoader.h"
 #include "platform/classes/Strings.h"
 #include "platform/dataset/Field.h"
 #include "platform/values/FormatSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace xml_connection {
 
@@ -258,6 +261,170 @@ TEST_F(XmlConnection, TextsAndTablesOfTheKind)
     EXPECT_FALSE(Connection.UsesSQLDatabase());
     EXPECT_FALSE(Connection.SupportsTransactions());
     EXPECT_THROW(Connection.ImportTable(nullptr, QStringLiteral("a"), {}, {}, {}), Exception);
+}
+
+// The records a file gives when read as a stream and when read into a
+// document first: the same, node kind by node kind.
+TEST_F(XmlConnection, AStreamGivesTheRecordsOfTheDocument)
+{
+    struct Case
+    {
+        const char* Name;
+        QByteArray Xml;
+        const char* Root;
+        bool Attributes;
+        bool Expand;
+        int Records;   // how many the document gives
+    };
+    const Case cases[] = {
+        {"comments, text, CDATA and other elements among the records",
+         "<?xml version=\"1.0\"?><!-- top --><o><!-- c --><r id=\"1\"><n>A</n></r>text<x><n>B</n></x>"
+         "<![CDATA[cd]]><?pi d?><R id=\"2\"><n> <![CDATA[C]]> <![CDATA[D]]> </n></R>  \n  </o>",
+         "/o", true, false, 7},
+        {"nested elements expanded, attributes of every level",
+         "<o><r id=\"1\"><a k=\"x\"><n>N1</n><b><city>Kyiv</city></b></a><n>N2</n></r><r><a><n>only</n></a></r></o>", "/o",
+         true, true, 2},
+        {"nested elements not expanded", "<o><r id=\"1\"><a k=\"x\"><n>N1</n></a><n>N2</n></r></o>", "/o", true, false, 1},
+        {"mixed content is no text element",
+         "<o><r><n>a<!-- c -->b</n><k>t<i/>u</k><city>x&amp;y&#65;</city></r></o>", "/o", false, true, 1},
+        {"a deeper root, the first of its name, case ignored",
+         "<top><list><r><n>no</n></r></list><LIST><r><n>later</n></r></LIST></top>", "/TOP/list", false, false, 1},
+        {"records named like the record inside other records are not records",
+         "<o><r><n>1</n><r><n>2</n></r></r></o>", "/o", false, true, 1},
+        {"an empty root", "<o/>", "/o", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TXmlTable table;
+        table.SetRoot(QString::fromLatin1(c.Root));
+        table.SetRecordNode(table.Root() + QStringLiteral("/r"));
+        table.SetAttributesAsFields(c.Attributes);
+        table.SetExpandNodeAsFields(c.Expand);
+        for (const char* name : {"id", "n", "k", "city"})
+            table.Fields()->AddField(QString::fromLatin1(name), tdtString, 20);
+        TXmlDomDocument document;
+        document.LoadFromBytes(c.Xml);
+        std::unique_ptr<TvxTxtDataset> fromDocument = LoadXmlTable(table, document, QStringLiteral("t.xml"), nullptr);
+        std::unique_ptr<TvxTxtDataset> streamed = NewXmlTableDataset(table, nullptr);
+        StreamXmlBytes(table, c.Xml, QStringLiteral("t.xml"), *streamed, 0, nullptr);
+        EXPECT_EQ(fromDocument->RecordCount(), c.Records);
+        EXPECT_EQ(Records(*streamed), Records(*fromDocument));
+        // In small batches too (the engine's way).
+        std::unique_ptr<TvxTxtDataset> batch = NewXmlTableDataset(table, nullptr);
+        QStringList batched;
+        StreamXmlBytes(table, c.Xml, QStringLiteral("t.xml"), *batch, 1, [&] {
+            batched << Records(*batch);
+            batch->ClearLines();
+        });
+        EXPECT_EQ(batched, Records(*fromDocument));
+    }
+}
+
+TEST_F(XmlConnection, TextOutsideTheCodePageStaysUnicode)
+{
+    const QString text = QString::fromUtf8("Київ Αθήνα Škofja");
+    Folder.Write(QStringLiteral("u.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><o><r><n>" + text.toUtf8() + "</n></r></o>");
+    // Declared in UTF-16: read in that encoding.
+    QByteArray wide("\xFF\xFE");
+    const QString wideText = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><o><r><n>") + text
+        + QStringLiteral("</n></r></o>");
+    wide.append(reinterpret_cast<const char*>(wideText.utf16()), wideText.size() * 2);
+    Folder.Write(QStringLiteral("w.xml"), wide);
+    AddTable(Connection, QStringLiteral("u.xml"), QStringLiteral("/o"), QStringLiteral("r"), {{QStringLiteral("n"), tdtString}});
+    AddTable(Connection, QStringLiteral("w.xml"), QStringLiteral("/o"), QStringLiteral("r"), {{QStringLiteral("n"), tdtString}});
+    for (const QString& name : {QStringLiteral("u"), QStringLiteral("w")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(Load(name), QStringList{QStringLiteral("n=") + text});
+        std::unique_ptr<TDataSet> q(Connection.OpenQuery(nullptr, QStringLiteral("SELECT n FROM [") + name
+                                                                       + QStringLiteral("] WHERE n LIKE '%Αθήνα%'"), nullptr));
+        q->Open();
+        ASSERT_FALSE(q->IsEmpty());
+        EXPECT_EQ(q->Fields()[0]->AsString(), text);
+    }
+}
+
+TEST_F(XmlConnection, HostileFilesAreRefusedEarlyWithTheirReason)
+{
+    // One entity of 10,000 characters referenced 1,000 times: 10 million
+    // characters from a file of a few kilobytes.
+    QByteArray expansion = "<!DOCTYPE o [<!ENTITY e \"" + QByteArray(10000, 'x') + "\">]><o><r><n>";
+    for (int i = 0; i < 1000; ++i)
+        expansion += "&e;";
+    expansion += "</n></r></o>";
+    // A few references of it are fine.
+    const QByteArray fewReferences = "<!DOCTYPE o [<!ENTITY e \"" + QByteArray(10000, 'x') + "\">]><o><r><n>&e;&e;</n></r></o>";
+    QByteArray attributes = "<o><r";
+    for (int i = 0; i < 20000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"1\"";
+    attributes += "/></o>";
+    QByteArray someAttributes = "<o><r";
+    for (int i = 0; i < 5000; ++i)
+        someAttributes += " a" + QByteArray::number(i) + "=\"1\"";
+    someAttributes += " n=\"ok\"/></o>";
+    const std::pair<QByteArray, const char*> refused[] = {
+        {expansion, "expand to more than"},
+        {attributes, "more than 10000 attributes"},
+        {"<!DOCTYPE o SYSTEM \"file:///etc/passwd\"><o><r><n>&x;</n></r></o>", "Entity 'x'"},
+        {QByteArray("<o>") + QByteArray("<r>").repeated(300) + QByteArray("</r>").repeated(300) + "</o>", "nested more than"},
+        {"<o><r></o>", "(line 1"},
+    };
+    for (const auto& [xml, reason] : refused) {
+        SCOPED_TRACE(reason);
+        TFileFolder folder;
+        folder.Write(QStringLiteral("h.xml"), xml);
+        TConnectionXML c;
+        c.SetDatabase(folder.Path());
+        AddTable(c, QStringLiteral("h.xml"), QStringLiteral("/o"), QStringLiteral("r"), {{QStringLiteral("n"), tdtString}});
+        for (int way = 0; way < 3; ++way) {
+            try {
+                if (way == 0) {
+                    std::unique_ptr<TDataSet> ds(c.OpenTable(nullptr, QStringLiteral("h")));
+                } else if (way == 1) {
+                    std::unique_ptr<TDataSet> q(c.OpenQuery(nullptr, QStringLiteral("SELECT * FROM h"), nullptr));
+                    q->Open();
+                } else {
+                    TXmlDomDocument document;
+                    document.LoadFromFile(folder.FilePath(QStringLiteral("h.xml")));
+                }
+                ADD_FAILURE() << "read, way " << way;
+            } catch (const Exception& e) {
+                EXPECT_TRUE(e.Message().contains(QString::fromLatin1(reason))) << e.Message().toStdString();
+                EXPECT_TRUE(e.Message().contains(folder.FilePath(QStringLiteral("h.xml")))) << e.Message().toStdString();
+            }
+        }
+    }
+    Folder.Write(QStringLiteral("few.xml"), fewReferences);
+    Folder.Write(QStringLiteral("some.xml"), someAttributes);
+    AddTable(Connection, QStringLiteral("few.xml"), QStringLiteral("/o"), QStringLiteral("r"), {{QStringLiteral("n"), tdtString}})
+        ->Fields()->GetItem(0)->SetSize(30000);
+    TXmlTable* some = AddTable(Connection, QStringLiteral("some.xml"), QStringLiteral("/o"), QStringLiteral("r"),
+                               {{QStringLiteral("n"), tdtString}});
+    some->SetAttributesAsFields(true);
+    EXPECT_EQ(Load(QStringLiteral("few")), QStringList{QStringLiteral("n=") + QString(20000, u'x')});
+    EXPECT_EQ(Load(QStringLiteral("some")), QStringList{QStringLiteral("n=ok")});
+}
+
+TEST_F(XmlConnection, OnlyRegularFilesInsideTheFolderAreRead)
+{
+    ASSERT_EQ(::system(("mkfifo '" + Folder.FilePath(QStringLiteral("pipe.xml")) + "'").toLocal8Bit().constData()), 0);
+    AddTable(Connection, QStringLiteral("pipe.xml"), QStringLiteral("/o"), QStringLiteral("r"), {});
+    AddTable(Connection, QStringLiteral("../outside.xml"), QStringLiteral("/o"), QStringLiteral("r"), {});
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("pipe"), Folder.FilePath(QStringLiteral("pipe.xml")) + QStringLiteral("\" is not a regular file")},
+        {QStringLiteral("outside"), QStringLiteral("Table file ../outside.xml must be in the database folder.")},
+    };
+    for (const auto& [table, message] : cases) {
+        for (const bool query : {false, true}) {
+            try {
+                std::unique_ptr<TDataSet> ds(query ? Connection.OpenQuery(nullptr, QStringLiteral("SELECT * FROM ") + table, nullptr)
+                                                   : Connection.OpenTable(nullptr, table));
+                ds->Open();
+                ADD_FAILURE() << table.toStdString();
+            } catch (const Exception& e) {
+                EXPECT_TRUE(e.Message().contains(message)) << e.Message().toStdString();
+            }
+        }
+    }
 }
 
 } // namespace xml_connection

@@ -122,7 +122,7 @@ TEST(XmlDom, RefusesWhatCouldReachOutsideOrGrowWithoutBound)
     bomb += "]><r>&g;</r>";
     const Case cases[] = {
         {"outside entity", "<!DOCTYPE r SYSTEM \"file:///etc/passwd\"><r>&x;</r>", "Entity 'x'"},
-        {"entity bomb", bomb, "(line"},
+        {"entity bomb", bomb, "expand to more than"},
         {"deep nesting", QByteArray("<a>").repeated(300) + QByteArray("</a>").repeated(300), "nested more than"},
         {"broken", "<r><a></r>", "(line 1"},
         {"no element", "<?xml version=\"1.0\"?>", "(line"},
