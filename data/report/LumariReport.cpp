@@ -251,8 +251,17 @@ bool TReportQuery::UsesVariable(const QString& name) const
 
 void TReportQuery::ReopenIfUses(const QString& name)
 {
-    if (FDataset && FDataset->Active() && UsesVariable(name))
+    if (!FDataset || !FDataset->Active() || !UsesVariable(name))
+        return;
+    // A value the query cannot take (a text for a number, while the user is
+    // still typing) keeps the open records: the next good value re-opens.
+    std::unique_ptr<TDataSet> previous = std::move(FDataset);
+    try {
         Open();
+    } catch (...) {
+        FDataset = std::move(previous);
+        throw;
+    }
 }
 
 // ---- the report dataset of a query ------------------------------------------------------

@@ -182,6 +182,14 @@ TvxDBGrid::TvxDBGrid(QWidget* parent) : QTableView(parent), FModel(new TDataSetM
     setTabKeyNavigation(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     verticalHeader()->setFixedWidth(12);
+    // The row numbers take the room of the largest one shown.
+    const auto fitRowNumbers = [this] {
+        const int digits = verticalHeader()->fontMetrics().horizontalAdvance(QString::number(FModel->rowCount()));
+        verticalHeader()->setFixedWidth(std::max(12, digits + 8));
+    };
+    connect(FModel, &QAbstractItemModel::rowsInserted, this, fitRowNumbers);
+    connect(FModel, &QAbstractItemModel::rowsRemoved, this, fitRowNumbers);
+    connect(FModel, &QAbstractItemModel::modelReset, this, fitRowNumbers);
     horizontalHeader()->setSectionsMovable(true);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->viewport()->installEventFilter(this);
@@ -371,7 +379,13 @@ void TvxDBGrid::SyncCurrentRow()
 {
     if (FSyncing)
         return;
-    const int row = FModel->CurrentRow();
+    int row = FModel->CurrentRow();
+    // After a reset only the first block of rows is there: fetch on to the
+    // current record.
+    while (row < 0 && GetDataSet() && !GetDataSet()->IsEmpty() && FModel->canFetchMore(QModelIndex())) {
+        FModel->fetchMore(QModelIndex());
+        row = FModel->CurrentRow();
+    }
     if (row < 0)
         return;
     FSyncing = true;
@@ -391,6 +405,13 @@ void TvxDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
         FSyncing = true;
         FModel->SetCurrentRow(current.row());
         FSyncing = false;
+        // A dataset tells a move to a record as a change of its data, which
+        // resets the model and with it the view's current cell: the cell
+        // comes back on the record's row, in the column it was in.
+        if (!currentIndex().isValid()) {
+            FCurrentColumn = current.column();
+            SyncCurrentRow();
+        }
     }
     viewport()->update();
 }

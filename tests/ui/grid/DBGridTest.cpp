@@ -155,6 +155,61 @@ TEST_F(DBGridTest, StatusStripFollowsRecordAndEditState)
     EXPECT_FALSE(Grid->StatusStrip()->isVisible());
 }
 
+TEST_F(DBGridTest, RecordMovesKeepTheCurrentCellAndTypingFiltersFromAnyCell)
+{
+    // Down, Down, Up: the row follows the record, the column stays.
+    GoToColumn(QStringLiteral("city"));
+    const int city = Column(QStringLiteral("city"));
+    struct TStep
+    {
+        Qt::Key Key;
+        const char* Status;
+        int Row;
+    };
+    for (const TStep& step : {TStep{Qt::Key_Down, " 2/3", 1}, TStep{Qt::Key_Down, " 3/3", 2},
+                              TStep{Qt::Key_Up, " 2/3", 1}}) {
+        SCOPED_TRACE(step.Status);
+        QTest::keyClick(Grid.get(), step.Key);
+        EXPECT_EQ(Grid->StatusText(), QString::fromLatin1(step.Status));
+        EXPECT_EQ(Grid->currentIndex(), Grid->Model()->index(step.Row, city));
+        EXPECT_EQ(Query->RecNo(), step.Row + 1);
+    }
+    // Right after a record move goes to the next column of the same row.
+    QTest::keyClick(Grid.get(), Qt::Key_Right);
+    EXPECT_EQ(Grid->currentIndex().row(), 1);
+    EXPECT_EQ(Grid->currentIndex().column(), city + 1);
+
+    // A click on another record's cell, then typing: the quick filter of
+    // the clicked column.
+    const int name = Column(QStringLiteral("name"));
+    QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {},
+                      Grid->visualRect(Grid->Model()->index(2, name)).center());
+    EXPECT_EQ(Grid->currentIndex(), Grid->Model()->index(2, name));
+    EXPECT_EQ(Grid->StatusText(), QStringLiteral(" 3/3"));
+    QTest::keyClicks(Grid.get(), QStringLiteral("Ab"));
+    Clock.Advance(500);
+    ASSERT_EQ(Asked.size(), 1u);
+    EXPECT_EQ(Asked[0], QStringList{QStringLiteral("name:0:Ab:")});
+
+    // Typing in a number column after a record move asks for its range.
+    Grid->UseQuickFilterForm = true;
+    QTest::keyClick(Grid.get(), Qt::Key_Up);
+    Grid->setCurrentIndex(Grid->Model()->index(Grid->currentIndex().row(), Column(QStringLiteral("id"))));
+    QTest::keyClick(Grid.get(), Qt::Key_Down);
+    bool asked = false;
+    Runner.Expect<TQuickFilterForm>([&](TQuickFilterForm& form) {
+        asked = true;
+        EXPECT_EQ(form.Edit1()->text(), QStringLiteral("2"));
+        form.Edit2()->setText(QStringLiteral("3"));
+        QTest::mouseClick(form.OkButton(), Qt::LeftButton);
+    });
+    QTest::keyClick(Grid.get(), Qt::Key_2);
+    EXPECT_TRUE(asked);
+    Clock.Advance(10);
+    ASSERT_EQ(Asked.size(), 2u);
+    EXPECT_TRUE(Asked[1].contains(QStringLiteral("id:1:2:3")));
+}
+
 TEST_F(DBGridTest, ColumnMenuCountsSumsAndHides)
 {
     QMenu* menu = Grid->ColumnMenu(Column(QStringLiteral("name")));
@@ -240,4 +295,32 @@ TEST(DBGridStatus, ShowsTheEditState)
     data.Cancel();
     EXPECT_EQ(grid.StatusText(), QStringLiteral(" 1/2"));
     grid.SetDataSource(nullptr);
+}
+
+TEST(DBGridRowNumbers, TheRowNumberColumnFitsTheLargestNumber)
+{
+    QStringList schema{QStringLiteral("CREATE TABLE items (id INTEGER PRIMARY KEY, name VARCHAR(10))")};
+    for (int i = 1; i <= 120; ++i)
+        schema << QStringLiteral("INSERT INTO items VALUES (%1, 'Item %1')").arg(i);
+    GridDb db(schema);
+    std::unique_ptr<TConnectionSQLite> connection = db.Connect();
+    std::unique_ptr<TDataSet> query(
+        connection->OpenQuery(nullptr, QStringLiteral("select * from items order by id"), nullptr));
+    query->Open();
+    TDataSource source(nullptr);
+    source.SetDataSet(query.get());
+    TvxDBGrid grid;
+    grid.resize(400, 300);
+    grid.SetDataSource(&source);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QHeaderView* numbers = grid.verticalHeader();
+    const QFontMetrics fm = numbers->fontMetrics();
+    EXPECT_GE(numbers->width(), fm.horizontalAdvance(QStringLiteral("120")) + 4);
+    // Every number shown fits its cell.
+    for (const int row : {9, 99, 119}) {
+        SCOPED_TRACE(row + 1);
+        grid.scrollTo(grid.Model()->index(row, 0));
+        EXPECT_GE(numbers->width(), fm.horizontalAdvance(QString::number(row + 1)) + 4);
+    }
 }
