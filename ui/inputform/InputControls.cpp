@@ -693,6 +693,9 @@ void TlmEdit::ShowLookup()
     form.SetReport(report);
     form.SetConnection(ConnectLikeQuery(query));
     form.SetSQL(query->SQL()->Text());
+    // The records first: a query that cannot run (a value that does not
+    // convert) ends here with its error instead of an empty window.
+    form.RefreshQuery();
     if (form.Execute() != mrOk)
         return;
     const QString key = form.KeyValue(FLookupKeyField);

@@ -30,6 +30,7 @@ TInputForm::TInputForm(QWidget* parent)
     }
     connect(FOk, &QPushButton::clicked, this, GuardedSlot([this] { OkClick(); }));
     connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
+    FFrame->OnConfirm = [this] { Guarded([this] { OkClick(); }); };
     setFixedSize(378, 305);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/base/ExceptionBoundary.h"
 #include "engine/datasets/Variables.h"
+#include "platform/core/Exceptions.h"
 #include "platform/values/VariantOps.h"
 #include "ui/inputform/FormBridge.h"
 #include "ui/inputform/InputControls.h"
@@ -234,8 +235,19 @@ void TInputFrame::EndEditing()
     }
 }
 
-void TInputFrame::EditorKeyDown(int& key, Qt::KeyboardModifiers)
+void TInputFrame::EditorKeyDown(int& key, Qt::KeyboardModifiers shift)
 {
+    // Enter moves on to the next value; on the last one it confirms.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(shift & (Qt::ControlModifier | Qt::AltModifier))) {
+        key = 0;
+        if (EditingRow() + 1 < RowCount()) {
+            StartEditing(EditingRow() + 1);
+        } else if (OnConfirm) {
+            EndEditing();
+            OnConfirm();
+        }
+        return;
+    }
     if (key != Qt::Key_Up && key != Qt::Key_Down)
         return;
     const int next = EditingRow() + (key == Qt::Key_Up ? -1 : 1);
@@ -260,10 +272,12 @@ bool TInputFrame::eventFilter(QObject* watched, QEvent* event)
 
 void TInputFrame::FocusChanged(QWidget* now)
 {
-    // Leaving the frame ends the edit (a click on a button, another window).
+    // Leaving the frame for another control of its window ends the edit (a
+    // click on a button). A window the edit opens ("Find record", the
+    // calendar) leaves it running: its choice comes back into the edit.
     if (!FEditor || !now)
         return;
-    if (now == this || isAncestorOf(now))
+    if (now == this || isAncestorOf(now) || now->window() != window())
         return;
     EndEditing();
 }
@@ -271,6 +285,13 @@ void TInputFrame::FocusChanged(QWidget* now)
 void TInputFrame::ValidateValues()
 {
     EndEditing();
-    for (TvxrVariable* variable : FModel->Rows)
-        ValidateVariableValue(variable);
+    for (int row = 0; row < RowCount(); ++row) {
+        try {
+            ValidateVariableValue(FModel->Rows.at(size_t(row)));
+        } catch (const EAbort&) {
+            // The refused value is edited again, all of it selected.
+            StartEditing(row);
+            throw;
+        }
+    }
 }

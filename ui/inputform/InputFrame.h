@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -93,8 +94,11 @@ public:
     // the variable refuses leaves it as it was).
     void EndEditing();
     // Checks every row's value against its variable's type; the first
-    // failure shows its message and ends in the silent abort.
+    // failure shows its message, puts its row back into editing with the
+    // text selected and ends in the silent abort.
     void ValidateValues();
+    // Enter on the last row (the dialog's OK).
+    std::function<void()> OnConfirm;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

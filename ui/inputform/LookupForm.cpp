@@ -139,7 +139,8 @@ void TLookupForm::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (std::exchange(FShown, true))
         return;
-    Guarded([this] { RefreshQuery(); });
+    if (!FDataSet)
+        Guarded([this] { RefreshQuery(); });
     FGrid->setFocus();
 }
 

@@ -3,12 +3,18 @@
 #include "ui/inputform/FormBridge.h"
 #include "ui/inputform/InputForm.h"
 #include "ui/inputform/InputFrame.h"
+#include "ui/inputform/LookupForm.h"
+#include "platform/dataset/DataSet.h"
+#include "ui/grid/DBGrid.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <functional>
 
 using namespace lm::test;
 
@@ -152,4 +158,135 @@ end
 
     Runner.Expect<TInputForm>([](TInputForm& form) { QTest::mouseClick(form.CancelButton(), Qt::LeftButton); });
     EXPECT_FALSE(ShowInputForm(&Report));
+}
+
+TEST_F(InputFormTest, ALookupInTheGridPutsTheChosenKeyIntoTheCell)
+{
+    AddQuery(QStringLiteral("Customers"), QStringLiteral("select id, name from customers order by id"));
+    TvxrVariable* customer = AddVariable(QStringLiteral("Customer"), itString, QStringLiteral("1"));
+    customer->SetLookupDataset(QStringLiteral("Customers"));
+    customer->SetLookupField(QStringLiteral("id"));
+    TvxrVariable* note = AddVariable(QStringLiteral("Note"), itString, QString());
+    struct TChoice
+    {
+        const char* How;
+        std::function<void(TLookupForm&)> Choose;
+        const char* Key;
+    };
+    const std::vector<TChoice> choices = {
+        {"Enter on the third record",
+         [](TLookupForm& lookup) {
+             QTest::keyClick(lookup.Grid(), Qt::Key_Down);
+             QTest::keyClick(lookup.Grid(), Qt::Key_Down);
+             QTest::keyClick(lookup.Grid(), Qt::Key_Return);
+         },
+         "3"},
+        {"OK on the second record",
+         [](TLookupForm& lookup) {
+             QTest::keyClick(lookup.Grid(), Qt::Key_Down);
+             QTest::mouseClick(lookup.OkButton(), Qt::LeftButton);
+         },
+         "2"},
+    };
+    for (const TChoice& choice : choices) {
+        SCOPED_TRACE(choice.How);
+        Runner.Expect<TInputForm>([&](TInputForm& form) {
+            form.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+            TInputFrame* frame = form.Frame();
+            auto* edit = qobject_cast<QLineEdit*>(frame->EditWidget());
+            ASSERT_NE(edit, nullptr);
+            ASSERT_EQ(frame->EditingRow(), 0);
+            Runner.Expect<TLookupForm>([&](TLookupForm& lookup) {
+                // The lookup window takes the focus, as it does on the screen.
+                lookup.activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(&lookup));
+                choice.Choose(lookup);
+                EXPECT_FALSE(lookup.isVisible());
+            });
+            QTest::keyClick(edit, Qt::Key_F, Qt::ControlModifier);
+            form.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+            EXPECT_EQ(frame->EditingRow(), 0);
+            EXPECT_TRUE(edit->isVisible());
+            EXPECT_EQ(edit->text(), QString::fromLatin1(choice.Key));
+            // Moving on writes it into the cell.
+            QTest::keyClick(edit, Qt::Key_Down);
+            EXPECT_EQ(frame->GridModel()->CellText(0, 1), QString::fromLatin1(choice.Key));
+            QTest::mouseClick(form.OkButton(), Qt::LeftButton);
+        });
+        EXPECT_TRUE(ShowInputForm(&Report));
+        EXPECT_EQ(customer->StoredValue().toString(), QString::fromLatin1(choice.Key));
+    }
+    EXPECT_TRUE(note->StoredValue().toString().isEmpty());
+    EXPECT_TRUE(Messages.Messages().empty());
+}
+
+TEST_F(InputFormTest, ARefusedValueLeavesTheQueriesOpenForTheNextOk)
+{
+    TvxrVariable* minimum = AddVariable(QStringLiteral("MinId"), itInteger, QStringLiteral("1"));
+    TReportQuery* orders = AddQuery(QStringLiteral("Orders"),
+                                    QStringLiteral("select id from customers where id >= :MinId order by id"));
+    Report.OpenDatasets();
+    ASSERT_NE(orders->Dataset(), nullptr);
+    Runner.Expect<TInputForm>([&](TInputForm& form) {
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        auto* edit = qobject_cast<QLineEdit*>(form.Frame()->EditWidget());
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("abc"));
+        QTest::mouseClick(form.OkButton(), Qt::LeftButton);
+        EXPECT_EQ(Messages.Errors(), QStringList{QStringLiteral("Insert integer to variable MinId.")});
+        ASSERT_TRUE(form.isVisible());
+        // The query still has its records while the value is wrong.
+        ASSERT_NE(orders->Dataset(), nullptr);
+        EXPECT_TRUE(orders->Dataset()->Active());
+
+        form.Frame()->EditFocusedRow();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("2"));
+        QTest::mouseClick(form.OkButton(), Qt::LeftButton);
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_TRUE(ShowInputForm(&Report));
+    EXPECT_EQ(minimum->StoredValue().toString(), QStringLiteral("2"));
+    ASSERT_NE(orders->Dataset(), nullptr);
+    ASSERT_TRUE(orders->Dataset()->Active());
+    // Re-opened with the corrected value: ids 2 and 3.
+    orders->Dataset()->First();
+    EXPECT_EQ(orders->Dataset()->FieldByName(QStringLiteral("id"))->AsInteger(), 2);
+    EXPECT_EQ(orders->Dataset()->RecordCount(), 2);
+}
+
+TEST_F(InputFormTest, EnterMovesOnAndConfirmsOnTheLastRowARefusedValueIsEditedAgain)
+{
+    TvxrVariable* year = AddVariable(QStringLiteral("Year"), itInteger, QStringLiteral("2024"));
+    AddVariable(QStringLiteral("Name"), itString, QStringLiteral("Ann"));
+    Runner.Expect<TInputForm>([&](TInputForm& form) {
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        TInputFrame* frame = form.Frame();
+        auto* edit = qobject_cast<QLineEdit*>(frame->EditWidget());
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClicks(edit, QStringLiteral("20x4"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(frame->EditingRow(), 1);
+        EXPECT_TRUE(form.isVisible());
+        // Enter on the last row is OK: the refused value is edited again,
+        // all of it selected.
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(Messages.Errors(), QStringList{QStringLiteral("Insert integer to variable Year.")});
+        ASSERT_TRUE(form.isVisible());
+        EXPECT_EQ(frame->EditingRow(), 0);
+        EXPECT_EQ(edit->text(), QStringLiteral("20x4"));
+        EXPECT_EQ(edit->selectedText(), QStringLiteral("20x4"));
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+        QTest::keyClicks(edit, QStringLiteral("2025"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Enter);
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_TRUE(ShowInputForm(&Report));
+    EXPECT_EQ(year->StoredValue().toString(), QStringLiteral("2025"));
 }

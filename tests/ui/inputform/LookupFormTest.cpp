@@ -7,6 +7,7 @@
 #include "ui/grid/DBGrid.h"
 #include "ui/grid/QuickFilterForm.h"
 #include "ui/inputform/InputForm.h"
+#include "ui/inputform/InputFrame.h"
 #include "ui/inputform/LookupForm.h"
 
 #include <QHeaderView>
@@ -203,4 +204,44 @@ TEST_F(LookupFormTest, DoubleClickChoosesTheRecord)
     });
     EXPECT_EQ(form->Execute(), mrOk);
     EXPECT_EQ(form->KeyValue(QStringLiteral("name")), QStringLiteral("Beta"));
+}
+
+TEST_F(LookupFormTest, ALookupWhoseQueryCannotRunOpensNoEmptyWindow)
+{
+    TvxrVariable* minimum = AddVariable(QStringLiteral("MinId"), itInteger, QStringLiteral("1"));
+    TvxrVariable* customer = AddVariable(QStringLiteral("Customer"), itString, QStringLiteral("1"));
+    customer->SetLookupDataset(QStringLiteral("Customers"));
+    customer->SetLookupField(QStringLiteral("id"));
+    AddQuery(QStringLiteral("Customers"),
+             QStringLiteral("select id, name from customers where id >= :MinId order by id"));
+    Runner.Expect<TInputForm>([&](TInputForm& form) {
+        Activate(form);
+        TInputFrame* frame = form.Frame();
+        auto* edit = qobject_cast<QLineEdit*>(frame->EditWidget());
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClicks(edit, QStringLiteral("abc"));   // MinId
+        QTest::keyClick(edit, Qt::Key_Down);
+        ASSERT_EQ(frame->EditingRow(), 1);
+        // The query cannot take "abc": its error, and no window (the
+        // runner fails the test for a window nobody expected).
+        QTest::keyClick(edit, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(Messages.Errors().size(), 1);
+        EXPECT_EQ(Runner.Shown().size(), 1);
+
+        QTest::keyClick(edit, Qt::Key_Up);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("2"));
+        QTest::keyClick(edit, Qt::Key_Down);
+        Runner.Expect<TLookupForm>([&](TLookupForm& lookup) {
+            ASSERT_NE(lookup.DataSet(), nullptr);
+            EXPECT_EQ(lookup.DataSet()->RecordCount(), 2);
+            QTest::keyClick(lookup.Grid(), Qt::Key_Return);
+        });
+        QTest::keyClick(edit, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(edit->text(), QStringLiteral("2"));
+        QTest::mouseClick(form.OkButton(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(ShowInputForm(&Report));
+    EXPECT_EQ(minimum->StoredValue().toString(), QStringLiteral("2"));
+    EXPECT_EQ(customer->StoredValue().toString(), QStringLiteral("2"));
 }
