@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +22,40 @@ void RenameOver(const QString& from, const QString& to)
                               .arg(from, to, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
+// Removes the file it names unless cleared.
+struct TTempNameGuard
+{
+    QString path;
+    ~TTempNameGuard()
+    {
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+};
+
+// A free name beside backupName that also names the file at fileName: a hard
+// link, or a copy where the file system has none.
+QString SecondNameOf(const QString& fileName, const QString& backupName)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const QString name = CreateTempFileBeside(backupName);
+        QFile::remove(name);
+        if (::link(QFile::encodeName(fileName).constData(), QFile::encodeName(name).constData()) == 0)
+            return name;
+        const int code = errno;
+        if (code == EEXIST)
+            continue;
+        if (code == EPERM || code == EXDEV || code == ENOTSUP || code == EMLINK) {
+            if (QFile::copy(fileName, name))
+                return name;
+            QFile::remove(name);
+        }
+        throw EInOutError(QStringLiteral("Cannot make the backup \"%1\". %2")
+                              .arg(backupName, QString::fromLocal8Bit(std::strerror(code))));
+    }
+    throw EInOutError(QStringLiteral("Cannot make the backup \"%1\".").arg(backupName));
+}
+
 } // namespace
 
 QString BackupFileName(const QString& fileName)
@@ -32,19 +68,14 @@ QString BackupFileName(const QString& fileName)
 
 void WriteReportFile(const QString& fileName, const QByteArray& bytes, bool makeBackup)
 {
-    const QFileInfo target(fileName);
+    // A report that is a symbolic link is written where the link points; the
+    // link stays.
+    const QString realName = ResolveWriteTarget(fileName);
+    const QFileInfo target(realName);
     if (target.exists() && !target.isFile())
         throw EInOutError(QStringLiteral("Cannot write file \"%1\". It is not a file.").arg(fileName));
-    const QString temp = CreateTempFileBeside(fileName);
-    struct TempGuard
-    {
-        QString path;
-        ~TempGuard()
-        {
-            if (!path.isEmpty())
-                QFile::remove(path);
-        }
-    } tempGuard{temp};
+    const QString temp = CreateTempFileBeside(realName);
+    TTempNameGuard tempGuard{temp};
     {
         QFile file(temp);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
@@ -54,47 +85,23 @@ void WriteReportFile(const QString& fileName, const QByteArray& bytes, bool make
             throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
     }
 
-    const bool backup = makeBackup && QFileInfo::exists(fileName);
+    const bool backup = makeBackup && QFileInfo::exists(realName);
     if (!backup) {
-        ReplaceFileWith(temp, fileName);
+        ReplaceFileWith(temp, realName);
         tempGuard.path.clear();
         return;
     }
-    // The old backup steps aside until the new file is in place.
-    const QString backupName = BackupFileName(fileName);
-    const QFileInfo oldBackupInfo(backupName);
-    if (oldBackupInfo.exists() && !oldBackupInfo.isFile())
+    const QString backupName = BackupFileName(realName);
+    const QFileInfo backupInfo(backupName);
+    if ((backupInfo.exists() || backupInfo.isSymLink()) && !backupInfo.isFile())
         throw EInOutError(QStringLiteral("Cannot make the backup \"%1\". It is not a file.").arg(backupName));
-    QString oldBackup;
-    if (QFileInfo::exists(backupName)) {
-        // A free name beside the backup.
-        oldBackup = CreateTempFileBeside(backupName);
-        QFile::remove(oldBackup);
-        try {
-            RenameOver(backupName, oldBackup);
-        } catch (...) {
-            QFile::remove(oldBackup);
-            throw;
-        }
-    }
-    try {
-        RenameOver(fileName, backupName);
-    } catch (...) {
-        if (!oldBackup.isEmpty())
-            RenameOver(oldBackup, backupName);
-        throw;
-    }
-    try {
-        // The new file keeps the permissions the file had.
-        QFile::setPermissions(temp, QFile::permissions(backupName));
-        ReplaceFileWith(temp, fileName);
-        tempGuard.path.clear();
-    } catch (...) {
-        RenameOver(backupName, fileName);
-        if (!oldBackup.isEmpty())
-            RenameOver(oldBackup, backupName);
-        throw;
-    }
-    if (!oldBackup.isEmpty())
-        QFile::remove(oldBackup);
+    // The file there gets a second name first (the backup to be), then the new
+    // file is renamed over it and the second name over the old backup: each
+    // name holds a whole file at every moment.
+    TTempNameGuard second{SecondNameOf(realName, backupName)};
+    ReplaceFileWith(temp, realName);
+    tempGuard.path.clear();
+    RenameOver(second.path, backupName);
+    second.path.clear();
+    SyncFolderOf(backupName);
 }

@@ -11,7 +11,11 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -21,6 +25,40 @@ QPageLayout LayoutFor(const QSizeF& sizePt)
     const QPageSize size(sizePt, QPageSize::Point, QString(), QPageSize::ExactMatch);
     return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
 }
+
+// The file under the PDF writer. The writer does not look at what its writes
+// return, and a write the disk cuts short (full, or past a size limit)
+// reports no error: here every short write is one, with the system's reason.
+class TPdfOutputFile : public QFile
+{
+public:
+    using QFile::QFile;
+    const QString& Failure() const { return FFailure; }
+
+protected:
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        qint64 done = QFile::writeData(data, len);
+        while (done >= 0 && done < len) {
+            const ssize_t n = ::write(handle(), data + done, size_t(len - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                if (FFailure.isEmpty())
+                    FFailure = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
+                setErrorString(FFailure);
+                return -1;
+            }
+            done += n;
+        }
+        if (done < 0 && FFailure.isEmpty())
+            FFailure = errorString();
+        return done;
+    }
+
+private:
+    QString FFailure;
+};
 
 } // namespace
 
@@ -52,7 +90,14 @@ void TPdfDocument::BeginDoc(const QString& fileName)
     } catch (const Exception& e) {
         throw EPdfDocumentError(e.Message());
     }
-    FWriter = std::make_unique<QPdfWriter>(FTemp->FileName());
+    // Our own file under the writer, so a failing write tells why.
+    FOut = std::make_unique<TPdfOutputFile>(FTemp->FileName());
+    if (!FOut->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        const EPdfDocumentError error = WriteError();
+        Cleanup();
+        throw error;
+    }
+    FWriter = std::make_unique<QPdfWriter>(FOut.get());
     FWriter->setResolution(FResolution);
     FWriter->setCreator(FInfo.Creator);
     FWriter->setTitle(FInfo.Title);
@@ -69,7 +114,9 @@ void TPdfDocument::BeginPage(const QSizeF& sizePt)
         FPainter = std::make_unique<QPainter>();
         if (!FPainter->begin(FWriter.get()))
             throw EPdfDocumentError(QStringLiteral("Cannot write %1.").arg(QDir::toNativeSeparators(FFileName)));
-    } else if (!FWriter->newPage()) {
+    } else if (!FWriter->newPage() || OutputFailed()) {
+        if (OutputFailed())
+            throw WriteError();
         throw EPdfDocumentError(QStringLiteral("Cannot start a new PDF page."));
     }
     FPageSize = size;
@@ -114,6 +161,12 @@ void TPdfDocument::EndDoc()
         const bool written = FPainter->end();
         FPainter.reset();
         FWriter.reset();
+        if (!FOut->flush() || OutputFailed())
+            throw WriteError();
+        FOut->close();
+        if (OutputFailed())
+            throw WriteError();
+        FOut.reset();
         if (!written || QFileInfo(FTemp->FileName()).size() == 0)
             throw EPdfDocumentError(QStringLiteral("Cannot write %1.").arg(QDir::toNativeSeparators(FFileName)));
         // Qt writes the title and the creator itself; the rest needs the update.
@@ -142,12 +195,28 @@ void TPdfDocument::Abort()
     Cleanup();
 }
 
+bool TPdfDocument::OutputFailed() const
+{
+    return FOut && (FOut->error() != QFileDevice::NoError ||
+                    !static_cast<const TPdfOutputFile*>(FOut.get())->Failure().isEmpty());
+}
+
+EPdfDocumentError TPdfDocument::WriteError() const
+{
+    const QString folder = QDir::toNativeSeparators(QFileInfo(FTemp ? FTemp->Target() : FFileName).absolutePath());
+    const auto* out = static_cast<const TPdfOutputFile*>(FOut.get());
+    const QString reason = !out ? QString() : !out->Failure().isEmpty() ? out->Failure() : out->errorString();
+    return EPdfDocumentError(QStringLiteral("Cannot write %1 in the folder %2: %3")
+                                 .arg(QDir::toNativeSeparators(QFileInfo(FFileName).fileName()), folder, reason));
+}
+
 void TPdfDocument::Cleanup()
 {
     if (FPainter && FPainter->isActive())
         FPainter->end();
     FPainter.reset();
     FWriter.reset();
+    FOut.reset();
     FTemp.reset();   // removes an unfinished file
     FActive = false;
     FPageCount = 0;

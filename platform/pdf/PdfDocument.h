@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+class QFile;
 class QPainter;
 class QPdfWriter;
 class TTempFileBeside;
@@ -119,10 +120,15 @@ private:
     bool FActive = false;
     int FPageCount = 0;
     QSizeF FPageSize;
+    std::unique_ptr<QFile> FOut;   // the temporary file the writer writes to
     std::unique_ptr<QPdfWriter> FWriter;
     std::unique_ptr<QPainter> FPainter;
     std::vector<TPlacedField> FFields;
     std::vector<QString> FFieldNames;
 
     void Cleanup();
+    // The error for output that could not be written: the reason the file
+    // gave (a full disk says so) and the folder it is in.
+    EPdfDocumentError WriteError() const;
+    bool OutputFailed() const;
 };

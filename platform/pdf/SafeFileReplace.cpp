@@ -46,9 +46,49 @@ QString TempPrefix(const QFileInfo& target)
     return QStringLiteral(".") + target.fileName() + QLatin1Char('.');
 }
 
+// fsync of a file or a folder by name; false with errno set when it fails.
+bool SyncPath(const QByteArray& path, int flags)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;   // EINVAL: cannot be synced, nothing to wait for
+    const int code = errno;
+    ::close(fd);
+    errno = code;
+    return synced;
+}
+
 } // namespace
 
-TTempFileBeside::TTempFileBeside(const QString& target) : FTarget(QFileInfo(target).absoluteFilePath())
+QString ResolveWriteTarget(const QString& target)
+{
+    QString path = QFileInfo(target).absoluteFilePath();
+    for (int depth = 0; depth < 40; ++depth) {
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            return path;
+        const QByteArray name = QFile::encodeName(path);
+        QByteArray link(4096, '\0');
+        const ssize_t n = ::readlink(name.constData(), link.data(), static_cast<size_t>(link.size()));
+        if (n < 0 || n >= link.size())
+            break;
+        link.truncate(n);
+        const QString next = QFile::decodeName(link);
+        path = QDir::cleanPath(QDir::isAbsolutePath(next) ? next : info.absolutePath() + QLatin1Char('/') + next);
+    }
+    throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(target), ErrnoText(ELOOP)));
+}
+
+void SyncFolderOf(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!SyncPath(QFile::encodeName(folder), O_DIRECTORY))
+        throw EInOutError(
+            QStringLiteral("Cannot write in %1: %2").arg(QDir::toNativeSeparators(folder), ErrnoText(errno)));
+}
+
+TTempFileBeside::TTempFileBeside(const QString& target) : FTarget(ResolveWriteTarget(target))
 {
     RemoveStaleTempFilesBeside(FTarget);
     const QFileInfo info(FTarget);
@@ -93,7 +133,7 @@ void TTempFileBeside::ReplaceTarget()
 
 QString CreateTempFileBeside(const QString& target)
 {
-    const QFileInfo info(QFileInfo(target).absoluteFilePath());
+    const QFileInfo info(ResolveWriteTarget(target));
     const QString folder = info.absolutePath();
     QByteArray name = QFile::encodeName(folder + QLatin1Char('/') + TempPrefix(info) + QStringLiteral("XXXXXX"));
     const int fd = ::mkostemp(name.data(), O_CLOEXEC);   // created 0600
@@ -106,17 +146,26 @@ QString CreateTempFileBeside(const QString& target)
 
 void ReplaceFileWith(const QString& tempFile, const QString& target)
 {
+    const QString resolved = ResolveWriteTarget(target);
     const QByteArray from = QFile::encodeName(tempFile);
-    const QByteArray to = QFile::encodeName(QFileInfo(target).absoluteFilePath());
+    const QByteArray to = QFile::encodeName(resolved);
+    const auto fail = [&target](int code) {
+        throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(target), ErrnoText(code)));
+    };
     struct stat old;
     const mode_t mode = ::stat(to.constData(), &old) == 0 && S_ISREG(old.st_mode)
                             ? (old.st_mode & 07777)
                             : (0666 & ~CurrentUmask());
     ::chmod(from.constData(), mode);
-    if (std::rename(from.constData(), to.constData()) != 0) {
-        const int code = errno;
-        throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(target), ErrnoText(code)));
-    }
+    // The new text and its name reach the disk before it takes the old name,
+    // so a crash leaves the old file or the whole new one.
+    if (!SyncPath(from, 0))
+        fail(errno);
+    SyncFolderOf(resolved);
+    // rename(2) replaces the old file in one step: the name never goes missing.
+    if (std::rename(from.constData(), to.constData()) != 0)
+        fail(errno);
+    SyncFolderOf(resolved);
 }
 
 void RemoveStaleTempFilesBeside(const QString& target)

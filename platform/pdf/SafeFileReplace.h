@@ -47,11 +47,21 @@ private:
 // only one writer at a time writes (report files the user saves).
 QString CreateTempFileBeside(const QString& target);
 
-// Renames the temporary file onto the target, replacing a file already there.
+// Flushes the temporary file and its folder, then renames it onto the target
+// (or the file the target links to), replacing a file already there.
 // The new file gets the permissions of the file it replaces, or the usual ones
 // for a new file (those the user's umask leaves). Raises EInOutError; the
 // temporary file is then left for the caller to remove.
 void ReplaceFileWith(const QString& tempFile, const QString& target);
+
+// The file a write to target lands in: target itself, or the file its chain
+// of symbolic links ends at (which need not exist yet), so a write keeps the
+// links. Raises EInOutError for a loop of links.
+QString ResolveWriteTarget(const QString& target);
+
+// Flushes the folder holding path (its entries) to the disk. Raises
+// EInOutError.
+void SyncFolderOf(const QString& path);
 
 // Removes the temporary files beside target that writers no longer hold.
 void RemoveStaleTempFilesBeside(const QString& target);

@@ -11,6 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <functional>
+
 namespace {
 
 QByteArray Read(const QString& path)
@@ -80,4 +85,85 @@ TEST(ReportFileWriting, AFailedStepLeavesFileAndBackupAsTheyWere)
 
     // No folder at all.
     EXPECT_THROW(WriteReportFile(dir.filePath(QStringLiteral("none/r.lm")), "x", true), EInOutError);
+}
+
+namespace {
+
+// The names moved away from or deleted in a folder while an action runs,
+// as inotify reports them.
+QStringList NamesLeavingDuring(const QString& folder, const std::function<void()>& action)
+{
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    EXPECT_GE(inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_MOVED_FROM | IN_DELETE), 0);
+    action();
+    QStringList names;
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0)
+                names << QFile::decodeName(event->name);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(fd);
+    return names;
+}
+
+} // namespace
+
+TEST(ReportFileWriting, TheFileAndItsBackupNeverLeaveTheirNames)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("r.lm"));
+    Write(path, "one");
+    Write(BackupFileName(path), "zero");
+    const QStringList leaving = NamesLeavingDuring(dir.path(), [&] {
+        WriteReportFile(path, "two", true);
+        WriteReportFile(path, "three", true);
+        WriteReportFile(path, "four", false);
+    });
+    EXPECT_FALSE(leaving.contains(QStringLiteral("r.lm"))) << leaving.join(u' ').toStdString();
+    EXPECT_FALSE(leaving.contains(QStringLiteral("r.~lm"))) << leaving.join(u' ').toStdString();
+    EXPECT_EQ(Read(path), "four");
+    EXPECT_EQ(Read(BackupFileName(path)), "two");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"r.lm", "r.~lm"}));
+}
+
+TEST(ReportFileWriting, ALinkedReportWritesTheLinksTargetAndKeepsTheLink)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("real"))));
+    const QString real = dir.filePath(QStringLiteral("real/r.lm"));
+    const QString link = dir.filePath(QStringLiteral("r.lm"));
+    Write(real, "one");
+    ASSERT_TRUE(QFile::link(QStringLiteral("real/r.lm"), link));   // relative, as users make them
+    QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner);
+
+    WriteReportFile(link, "two", true);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(Read(real), "two");
+    EXPECT_EQ(Read(BackupFileName(real)), "one");   // the backup goes beside the file itself
+    EXPECT_FALSE(QFile::permissions(real) & (QFile::ReadGroup | QFile::ReadOther));   // kept as they were
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList({"r.lm"}));
+
+    // A link whose target is not there yet: the target is made.
+    const QString dangling = dir.filePath(QStringLiteral("new.lm"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("real/new.lm"), dangling));
+    WriteReportFile(dangling, "fresh", true);
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_EQ(Read(dir.filePath(QStringLiteral("real/new.lm"))), "fresh");
+
+    // A loop of links is refused and left alone.
+    const QString a = dir.filePath(QStringLiteral("a.lm"));
+    const QString b = dir.filePath(QStringLiteral("b.lm"));
+    ASSERT_TRUE(QFile::link(b, a));
+    ASSERT_TRUE(QFile::link(a, b));
+    EXPECT_THROW(WriteReportFile(a, "x", true), EInOutError);
+    EXPECT_TRUE(QFileInfo(a).isSymLink());
+    EXPECT_TRUE(QFileInfo(b).isSymLink());
 }

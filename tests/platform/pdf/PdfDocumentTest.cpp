@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -214,6 +219,42 @@ TEST(PdfDocument, FailuresAreErrorsAndLeaveNoFilesBehind)
     EXPECT_THROW(doc.EndDoc(), EPdfDocumentError);
     EXPECT_EQ(FilesIn(dir.path()), QStringList());
     EXPECT_TRUE(QFileInfo(target).isDir());
+}
+
+// Output that the disk does not take (here a file size limit, as a full disk
+// would) is an error with the file's own reason and its folder, not a word
+// about pages, and leaves nothing behind.
+// Writes a long document under a file size limit (as a full disk would
+// refuse it) and ends the process with 3 and the error on stderr.
+[[noreturn]] void WriteUnderASizeLimit(const QString& target)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{32 * 1024, 32 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    TPdfDocument doc;
+    try {
+        doc.BeginDoc(target);
+        for (int page = 0; page < 400; ++page) {
+            doc.BeginPage(QSizeF(595, 842));
+            for (int line = 0; line < 40; ++line)
+                DrawLine(doc, QStringLiteral("Line %1 of page %2 with some text").arg(line).arg(page));
+        }
+        doc.EndDoc();
+    } catch (const EPdfDocumentError& e) {
+        doc.Abort();
+        std::fprintf(stderr, "%s|%d\n", qPrintable(e.Message()), int(FilesIn(QFileInfo(target).absolutePath()).size()));
+        std::_Exit(3);
+    }
+    std::_Exit(0);
+}
+
+// Output that the disk does not take is an error with the file's own reason
+// and its folder, not a word about pages, and leaves nothing behind.
+TEST(PdfDocument, AWriteTheDiskRefusesNamesTheReasonAndTheFolder)
+{
+    QTemporaryDir dir;
+    EXPECT_EXIT(WriteUnderASizeLimit(dir.filePath(QStringLiteral("x.pdf"))), testing::ExitedWithCode(3),
+                QStringLiteral("Cannot write x.pdf in the folder %1: File too large\\|0").arg(dir.path()).toStdString());
 }
 
 TEST(PdfDocument, ANewFileGetsTheUsualPermissions)

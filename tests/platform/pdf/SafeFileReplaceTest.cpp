@@ -80,3 +80,24 @@ TEST(TempFileBeside, AnUnfinishedFileGoesWithItsWriter)
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_THROW(TTempFileBeside(dir.filePath(QStringLiteral("no/such/folder/x.pdf"))), Exception);
 }
+
+TEST(TempFileBeside, ALinkedTargetIsWrittenThroughTheLink)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("out"))));
+    const QString link = dir.filePath(QStringLiteral("latest.pdf"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("out/report.pdf"), link));   // not there yet
+    for (const QByteArray& text : {QByteArray("first"), QByteArray("second")}) {
+        TTempFileBeside writer(link);
+        EXPECT_TRUE(writer.FileName().startsWith(dir.filePath(QStringLiteral("out/.report.pdf."))));
+        QFile f(writer.FileName());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        writer.ReplaceTarget();
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        QFile result(dir.filePath(QStringLiteral("out/report.pdf")));
+        ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+        EXPECT_EQ(result.readAll(), text);
+    }
+}
