@@ -5,7 +5,9 @@
 #include "platform/core/Exceptions.h"
 #include "platform/emf/EmfFormat.h"
 #include "platform/emf/Metafile.h"
+#include "platform/ini/BoundedFile.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -38,6 +40,23 @@ int DpiFromHeader(int pixels, int micrometres)
     if (pixels <= 0 || micrometres <= 0)
         return 0;
     return int(DivRoundHalfEven(int64_t(pixels) * 25400, micrometres));
+}
+
+// The page's background picture. Only a regular file within the image
+// reader's own limit is read: a device, a pipe or a huge file named as the
+// background is refused by name rather than exhausting memory or waiting.
+QImage ReadBackgroundPicture(const QString& fileName)
+{
+    const qint64 limit = qint64(std::max(QImageReader::allocationLimit(), 1)) * 1024 * 1024;
+    QString why;
+    const std::optional<QByteArray> bytes = ReadBoundedFile(fileName, limit, &why);
+    if (!bytes)
+        throw EPrinter(QStringLiteral("Cannot use the background picture %1").arg(why));
+    QBuffer buffer;
+    buffer.setData(*bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.read();
 }
 
 } // namespace
@@ -112,8 +131,7 @@ std::unique_ptr<TMetafile> PreparePage(TvxPrinter& printer, TObject* target, int
     TPreparingGuard guard(printer);
     TvxMetafileCanvas* canvas = printer.OpenCanvasOn(image.get());
     if (printer.PrintBackground() && !page->Background().isEmpty() && QFileInfo::exists(page->Background())) {
-        QImageReader reader(page->Background());
-        const QImage picture = reader.read();
+        const QImage picture = ReadBackgroundPicture(page->Background());
         if (!picture.isNull())
             canvas->StretchDraw(TRect(0, 0, image->Width(), image->Height()), picture);
     }

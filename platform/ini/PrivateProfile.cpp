@@ -1,10 +1,15 @@
 #include "platform/ini/PrivateProfile.h"
 
+#include "platform/ini/BoundedFile.h"
 #include "platform/values/CodePage.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
+
+#include <cstdio>
+#include <mutex>
 
 #include <optional>
 #include <utility>
@@ -53,6 +58,21 @@ bool sameName(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// Says once per file and process that an ini was refused (a device, a pipe,
+// a huge file): its settings then read as defaults and it is never rewritten.
+void ReportRefusedProfile(const QString& why)
+{
+    static std::mutex lock;
+    static QSet<QString> told;
+    {
+        const std::lock_guard guard(lock);
+        if (told.contains(why))
+            return;
+        told.insert(why);
+    }
+    std::fprintf(stderr, "Ini file %s Its settings are not used.\n", why.toLocal8Bit().constData());
+}
+
 // Reads and splits the file. A missing file is an empty file when
 // `missingIsEmpty`; otherwise (and when reading fails) nothing is returned.
 std::optional<ProfileFile> load(const QString& fileName, bool missingIsEmpty)
@@ -60,14 +80,16 @@ std::optional<ProfileFile> load(const QString& fileName, bool missingIsEmpty)
     ProfileFile file;
     if (fileName.isEmpty())
         return std::nullopt;
-    QFile f(fileName);
-    if (!f.exists())
+    if (!QFile::exists(fileName))
         return missingIsEmpty ? std::optional<ProfileFile>(file) : std::nullopt;
-    if (!f.open(QIODevice::ReadOnly))
+    QString why;
+    const std::optional<QByteArray> bytes = ReadBoundedFile(fileName, MaxProfileFileSize, &why);
+    if (!bytes) {
+        if (QFileInfo(fileName).isReadable())
+            ReportRefusedProfile(why);
         return std::nullopt;
-    const QString text = DecodeAnsi(f.readAll());
-    if (f.error() != QFileDevice::NoError)
-        return std::nullopt;
+    }
+    const QString text = DecodeAnsi(*bytes);
 
     if (const qsizetype nl = text.indexOf(u'\n'); nl > 0 && text.at(nl - 1) == u'\r')
         file.lineBreak = QStringLiteral("\r\n");

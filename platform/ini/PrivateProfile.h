@@ -9,10 +9,15 @@
 //   contents go to a temporary file in the same folder that then replaces
 //   the original;
 // - the file is 8-bit text in the process code page (platform/values/CodePage.h);
-// - nothing raises: a read that fails gives the default, a write gives false.
+// - nothing raises: a read that fails gives the default, a write gives false;
+// - only regular files of at most MaxProfileFileSize bytes are read; any other
+//   (a device, a pipe, a huge file) reads as if empty of settings, is never
+//   rewritten, and is named once on stderr.
 
 #include <QString>
 #include <QStringList>
+
+inline constexpr qint64 MaxProfileFileSize = 4 * 1024 * 1024;
 
 // Size of the value buffer of a read, terminator included: values come back
 // cut to ProfileBufferSize - 1 characters.

@@ -9,10 +9,14 @@
 #include "platform/emf/Metafile.h"
 #include "tests/engine/output/OutputTestSupport.h"
 
+#include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace outtest;
 
@@ -311,4 +315,32 @@ TEST(PagePreparation, BackgroundsAreDrawnOnlyWhenAskedAndWhenTheyExist)
     EXPECT_EQ(TextLine(*PreparePage(*store, nullptr, 2)), QStringLiteral("Page 2"));
     EXPECT_THROW(PreparePage(*store, nullptr, 3), EPrinter);
     EXPECT_THROW(PreparePage(*store, nullptr, 0), EPrinter);
+}
+
+// A background that is a device, a pipe or larger than the image reader
+// takes is refused by name, before it exhausts memory or waits for a writer.
+TEST(PagePreparation, BackgroundsThatAreNotSmallRegularFilesAreRefusedByName)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = dir.filePath(QStringLiteral("huge.jpg"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(QImageReader::allocationLimit()) * 1024 * 1024 + 1));   // sparse
+    }
+    auto store = StoreWithPages(OfficePrinter(100), 1);
+    store->SetPrintBackground(true);
+    for (const QString& name : {QStringLiteral("/dev/zero"), fifo, huge}) {
+        SCOPED_TRACE(name.toStdString());
+        store->Pages(0)->SetBackground(name);
+        try {
+            PreparePage(*store, nullptr, 1);
+            ADD_FAILURE() << "not refused";
+        } catch (const EPrinter& e) {
+            EXPECT_TRUE(e.Message().contains(name)) << e.Message().toStdString();
+        }
+        EXPECT_EQ(store->OpenCanvasCount(), 0);
+    }
 }

@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -107,3 +110,32 @@ TEST_F(PrivateProfileTest, UnsafeOrImpossibleWritesFailAndChangeNothing)
 }
 
 } // namespace
+
+// An ini that is a device, a pipe or a huge file reads as defaults at once
+// (no hang, no exhausted memory) and is never rewritten.
+TEST_F(PrivateProfileTest, FilesOtherThanSmallRegularOnesReadAsDefaults)
+{
+    const QString fifo = dir.filePath(QStringLiteral("pipe.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = dir.filePath(QStringLiteral("huge.ini"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[S]\nK=in a huge file\n");
+        ASSERT_TRUE(f.resize(MaxProfileFileSize + 1));   // sparse: costs no disk
+    }
+    for (const QString& name : {QStringLiteral("/dev/zero"), fifo, huge, dir.path()}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(ReadProfileString(name, "S", "K", "default"), "default");
+        EXPECT_EQ(ReadProfileInt(name, "S", "K", 7), 7);
+        EXPECT_TRUE(ReadProfileSectionNames(name).isEmpty());
+    }
+    EXPECT_FALSE(WriteProfileString(fifo, "S", "K", "v"));
+    EXPECT_FALSE(WriteProfileString(huge, "S", "K", "v"));
+    EXPECT_EQ(QFileInfo(huge).size(), MaxProfileFileSize + 1);
+
+    // Just within the bound is read.
+    writeRaw("[S]\nK=v\n;" + QByteArray(MaxProfileFileSize - 9, 'x'));
+    ASSERT_EQ(QFileInfo(path).size(), MaxProfileFileSize);
+    EXPECT_EQ(ReadProfileString(path, "S", "K", "default"), "v");
+}

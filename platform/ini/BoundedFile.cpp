@@ -1,0 +1,72 @@
+#include "platform/ini/BoundedFile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+std::optional<QByteArray> RefuseBoundedFile(QString* why, const QString& fileName, const QString& reason)
+{
+    if (why)
+        *why = QStringLiteral("\"%1\" %2").arg(QDir::toNativeSeparators(fileName), reason);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QByteArray> ReadBoundedFile(const QString& fileName, qint64 maxBytes, QString* why)
+{
+    // Non-blocking open: a pipe would otherwise wait here for a writer.
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return RefuseBoundedFile(why, fileName,
+                                 QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return RefuseBoundedFile(why, fileName, QStringLiteral("is not a regular file."));
+    }
+    const auto tooLarge = [&] {
+        return RefuseBoundedFile(why, fileName,
+                                 QStringLiteral("is larger than %1 bytes.").arg(maxBytes));
+    };
+    if (st.st_size > maxBytes) {
+        ::close(fd);
+        return tooLarge();
+    }
+    // Read up to one byte past the bound: a file that grows meanwhile is
+    // refused as well.
+    QByteArray bytes(static_cast<qsizetype>(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got > maxBytes)
+                break;
+            bytes.resize(std::min<qint64>(maxBytes + 1, std::max<qint64>(got * 2, 4096)));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, static_cast<size_t>(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int code = errno;
+            ::close(fd);
+            return RefuseBoundedFile(
+                why, fileName, QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(code))));
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    if (got > maxBytes)
+        return tooLarge();
+    bytes.truncate(got);
+    return bytes;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Reading a whole file that a setting or a report names, within a bound that
+// fits its use: only regular files are opened (a device such as /dev/zero, a
+// pipe that would wait for a writer or a folder is refused), and a file
+// larger than the bound is refused before anything is read, so a hostile name
+// can neither exhaust memory nor hang the run.
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The file's bytes, or nothing with the reason in why (the file's name and
+// what was wrong with it, ready for an error line).
+std::optional<QByteArray> ReadBoundedFile(const QString& fileName, qint64 maxBytes, QString* why = nullptr);
