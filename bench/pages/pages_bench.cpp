@@ -2,8 +2,8 @@
 // without a swap window), then replays every page onto an image, and prints
 // pages per second and the peak memory of each run.
 //
-//   pages_bench                      runs 1,000 and 10,000 pages, each with
-//                                    SwapPages 0 and 20, in child processes
+//   pages_bench                      runs 1,000, 10,000 and 20,000 pages, each
+//                                    with SwapPages 0 and 20, in child processes
 //   pages_bench --pages N --swap K [--replay M] [--dpi D]
 //                                    one run (M pages replayed; all by default)
 
@@ -166,7 +166,7 @@ int main(int argc, char** argv)
                 value(QStringLiteral("--dpi"), 0) > 0 ? value(QStringLiteral("--dpi"), 0) : 96);
     Header();
     std::fflush(stdout);
-    for (int pages : {1000, 10000})
+    for (int pages : {1000, 10000, 20000})
         for (int swap : {0, 20}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);

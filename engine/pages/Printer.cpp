@@ -4,6 +4,8 @@
 #include "platform/core/Exceptions.h"
 #include "platform/emf/FontMetrics.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 
 // ---- TSpecialPageObject, TvxMetafileCanvas ---------------------------------------------
@@ -42,7 +44,14 @@ TMetafile* TvxPage::GetMetafile()
 {
     if (FSwapped && !FInMemory)
         FOwner->SwapIn(this);
+    else if (FPacked && !FInMemory)
+        FOwner->Unpack(this);
     return FMetafile.get();
+}
+
+qint64 TvxPage::MemorySize() const
+{
+    return FMetafile->Data().size() + FPackedImage.size();
 }
 
 int TvxPage::Width() const
@@ -135,19 +144,60 @@ void TvxPages::EnterWindow(TvxPage* page, TvxPage* keep)
 void TvxPages::EnforceWindow(TvxPage* keep)
 {
     const int limit = FPrinter->SwapPages();
-    if (limit <= 0)
-        return;
+    const bool packing = limit <= 0;
+    const size_t size = packing ? size_t(UnpackedPages) : size_t(limit);
     size_t i = 0;
-    while (FWindow.size() > size_t(limit) && i < FWindow.size()) {
+    while (FWindow.size() > size && i < FWindow.size()) {
         TvxPage* p = FWindow[i];
         // A page still being drawn stays in memory.
         if (p == keep || p->FCanvasOpen) {
             ++i;
             continue;
         }
-        SwapOut(p);
+        if (packing)
+            Pack(p);
+        else
+            SwapOut(p);
         FWindow.erase(FWindow.begin() + qsizetype(i));
     }
+}
+
+void TvxPages::Pack(TvxPage* page)
+{
+    if (page->FCanvasOpen || !page->FInMemory)
+        return;
+    // A page written to the swap file before reads back from there.
+    if (!page->FSwapped) {
+        page->FPackedImage = qCompress(page->FMetafile->Data(), 1);
+        page->FPacked = true;
+    }
+    page->FMetafile->Clear();
+    page->FInMemory = false;
+}
+
+void TvxPages::Unpack(TvxPage* page)
+{
+    if (!page->FPacked || page->FInMemory)
+        return;
+    QByteArray image = qUncompress(page->FPackedImage);
+    // We packed it ourselves: only a failed allocation gives nothing back.
+    const bool hadImage = page->FPackedImage.size() >= 4 && qFromBigEndian<quint32>(page->FPackedImage.constData()) > 0;
+    if (image.isEmpty() && hadImage)
+        throw EOutOfMemory(QStringLiteral("Out of memory while reading a page back."));
+    page->FMetafile->SetRecorded(std::move(image));
+    // The image as it is now is the page's one: packed again when it leaves.
+    page->FPackedImage = QByteArray();
+    page->FPacked = false;
+    page->FInMemory = true;
+    EnterWindow(page, page);
+}
+
+qint64 TvxPages::MemorySize() const
+{
+    qint64 total = 0;
+    for (const auto& page : FPages)
+        total += page->MemorySize();
+    return total;
 }
 
 void TvxPages::SwapOut(TvxPage* page)
@@ -347,8 +397,14 @@ int TvxPrinter::AddPage()
     page->SetOrientation(FPageSettings->Orientation());
     page->SetBackground(FBackground);
     TvxMetafileCanvas* canvas = OpenCanvasOn(mf, page);
-    // A page starts filled with the brush and framed with the pen.
-    canvas->Rectangle(0, 0, mf->Width(), mf->Height());
+    // A page starts white and unframed: the pen and brush the last object
+    // of the previous page left set belong to no page.
+    const TBrush paper;
+    canvas->Brush()->Assign(&paper);
+    canvas->Pen()->SetStyle(psClear);
+    canvas->Rectangle(0, 0, mf->Width() + 1, mf->Height() + 1);
+    canvas->SetPen(FPen.get());
+    canvas->SetBrush(FBrush.get());
     FontChanged();
     return FPages->Count() - 1;
 }

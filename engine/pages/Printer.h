@@ -74,6 +74,10 @@ public:
     TMetafile* Metafile() const { return FMetafile.get(); }
     bool InMemory() const { return FInMemory; }
     bool Swapped() const { return FSwapped; }
+    // Whether the image is held packed (compressed) in memory instead.
+    bool Packed() const { return FPacked; }
+    // Bytes the page's image takes in memory now, packed or not.
+    qint64 MemorySize() const;
     qint64 SwapOffset() const { return FSwapOffset; }
     qint64 SwapSize() const { return FSwapSize; }
     bool CanvasOpen() const { return FCanvasOpen; }
@@ -99,6 +103,8 @@ private:
     bool FInMemory = true;
     bool FSwapped = false;
     bool FCanvasOpen = false;
+    bool FPacked = false;
+    QByteArray FPackedImage;
     qint64 FSwapOffset = 0;
     qint64 FSwapSize = 0;
     TPaperOrientation FOrientation = poPortrait;
@@ -124,14 +130,26 @@ public:
     // the swap file, and opens a new one when the printer swaps pages.
     void Clear();
 
+    // Without a swap window (SwapPages 0) every page stays in memory, but only
+    // the UnpackedPages pages used last keep their image as recorded; older
+    // ones are packed (compressed, a tenth of the size or less for pages of
+    // text and lines) and unpacked when read again, so a long preview needs
+    // little memory without swapping to disk.
+    static constexpr int UnpackedPages = 16;
+
     // Pages whose image is in memory, oldest first.
     const std::deque<TvxPage*>& Window() const { return FWindow; }
-    // Puts a page at the young end of the window, then swaps out the oldest
-    // pages beyond the window size (never a page whose canvas is open, nor keep).
+    // Puts a page at the young end of the window, then swaps out (packs,
+    // without a swap window) the oldest pages beyond the window size (never a
+    // page whose canvas is open, nor keep).
     void EnterWindow(TvxPage* page, TvxPage* keep = nullptr);
     void EnforceWindow(TvxPage* keep = nullptr);
     void SwapOut(TvxPage* page);
     void SwapIn(TvxPage* page);
+    void Pack(TvxPage* page);
+    void Unpack(TvxPage* page);
+    // Bytes the page images take in memory, packed or not.
+    qint64 MemorySize() const;
     // The swap file's name; empty when none is open.
     QString SwapFileName() const;
     // The open swap file (nullptr when there is none); it has no name on disk.

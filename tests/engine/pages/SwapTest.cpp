@@ -197,3 +197,46 @@ TEST(SwapFile, AnUnusableFolderFailsClearly)
     EXPECT_FALSE(p.Printing());
 }
 
+
+// Without a swap window every page stays in memory, but only the pages used
+// last as recorded: a long document must not hold every image in full.
+TEST(PagePacking, OnlyTheRecentPagesKeepTheirFullImage)
+{
+    const int count = 200;
+    TvxPrinter p(nullptr);
+    p.BeginDoc();
+    std::vector<QByteArray> recorded(count);
+    for (int n = 1; n <= count; ++n) {
+        if (n > 1) {
+            p.NewPage();
+            recorded[size_t(n - 2)] = p.Pages(n - 2)->Metafile()->Data();   // just finished
+        }
+        Draw(p, n % 20 + 1);
+    }
+    p.EndDoc();
+    recorded[count - 1] = p.Pages(count - 1)->Metafile()->Data();
+
+    qint64 full = 0;
+    int whole = 0;
+    for (int i = 0; i < count; ++i) {
+        full += recorded[size_t(i)].size();
+        whole += !p.Pages(i)->Metafile()->Empty();
+        if (p.Pages(i)->Packed())
+            EXPECT_LT(p.Pages(i)->MemorySize() * 3, recorded[size_t(i)].size()) << i;
+    }
+    EXPECT_LE(whole, 16);
+    EXPECT_LT(p.PageList()->MemorySize() * 2, full);
+    EXPECT_TRUE(p.PageList()->SwapFileName().isEmpty());   // nothing went to disk
+
+    // Every page reads back as it was recorded, in any order, also after the
+    // report raised SwapPages and the images went to the swap file.
+    for (int i : {0, 150, 1, 199, 0, 77})
+        EXPECT_EQ(p.Pages(i)->GetMetafile()->Data(), recorded[size_t(i)]) << i;
+    p.SetSwapPages(3);
+    for (int i = count - 1; i >= 0; --i)
+        ASSERT_EQ(p.Pages(i)->GetMetafile()->Data(), recorded[size_t(i)]) << i;
+    EXPECT_GT(p.PageList()->SwapFile()->Size(), 0);
+    p.SetSwapPages(0);
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(p.Pages(i)->GetMetafile()->Data(), recorded[size_t(i)]) << i;
+}
