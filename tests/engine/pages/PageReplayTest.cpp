@@ -48,9 +48,11 @@ TEST(PageReplay, RecordedPageMatchesDirectDrawing)
     {
         QPainter p(&direct);
         TPainterCanvas c(&p, 96, 96);
-        // What the page store does to a new page first.
+        // What the page store does to a new page first: white paper, no frame.
         c.SetFont(printer.Font());
-        c.Rectangle(0, 0, kSceneWidth, kSceneHeight);
+        c.Pen()->SetStyle(psClear);
+        c.Rectangle(0, 0, kSceneWidth + 1, kSceneHeight + 1);
+        c.Pen()->SetStyle(psSolid);
         DrawScene(c);
     }
     const int diff = CountDifferences(direct, replayed);

@@ -187,18 +187,22 @@ TEST(Printer, SidePagesKeepTheirCanvasesOpenSideBySide)
         EXPECT_EQ(QColor(Render(p, i).pixel(30, 30)), ColorToQColor(colors[i])) << i;
 }
 
-TEST(Printer, PagesStartFilledWithTheBrushAndFramedWithThePen)
+// The pen and brush left set by what drew last reach neither the page's
+// paper nor its edge; the canvas still draws with them.
+TEST(Printer, PagesStartWhiteAndUnframed)
 {
     TvxPrinter p(nullptr);
     p.SetFixedReferenceDpi(96, 96);
     p.Brush()->SetColor(clYellow);
     p.Pen()->SetColor(clRed);
     p.BeginDoc();
+    EXPECT_EQ(p.Canvas()->Brush()->Color(), clYellow);
+    EXPECT_EQ(p.Canvas()->Pen()->Color(), clRed);
     p.EndDoc();
     const QImage img = Render(p, 0);
-    EXPECT_EQ(img.pixel(0, 0), qRgb(255, 0, 0));
-    EXPECT_EQ(img.pixel(793, 1122), qRgb(255, 0, 0));
-    EXPECT_EQ(img.pixel(400, 500), qRgb(255, 255, 0));
+    EXPECT_EQ(img.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(793, 1122), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(400, 500), qRgb(255, 255, 255));
 }
 
 TEST(Printer, LandscapePagesKeepTheirOwnSize)

@@ -566,7 +566,7 @@ TEST(BandEngineTest, BackgroundsAndFramesOfBands)
     rig.Run();
     const auto pages = rig.Pages();
     ASSERT_EQ(pages.size(), 1u);
-    // The page store frames the page first; then the band's background.
+    // The page store fills the page first; then the band's background.
     ASSERT_GE(pages[0].Rectangles.size(), 2u);
     EXPECT_EQ(pages[0].Rectangles[1], TRect(100, 100, 2000, 300));
     ASSERT_EQ(pages[0].Lines.size(), 2u);
