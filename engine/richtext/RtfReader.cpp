@@ -519,16 +519,19 @@ void TRtfReader::ApplyParagraph(const TRtfPara& p)
         f.setRightMargin(Px(p.Right));
     if (p.First)
         f.setTextIndent(Px(p.First));
+    // Qt scales vertical spacing and line heights from screen pixels to the
+    // device itself, as it does tab stops.
+    const double screenTwips = ScreenTwipsPerPixel();
     if (p.Before)
-        f.setTopMargin(Px(p.Before));
+        f.setTopMargin(p.Before / screenTwips);
     if (p.After)
-        f.setBottomMargin(Px(p.After));
+        f.setBottomMargin(p.After / screenTwips);
     if (p.LineSpacing > 0 && p.LineMultiple)
         f.setLineHeight(p.LineSpacing * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
     else if (p.LineSpacing > 0)
-        f.setLineHeight(Px(p.LineSpacing), QTextBlockFormat::MinimumHeight);
+        f.setLineHeight(p.LineSpacing / screenTwips, QTextBlockFormat::MinimumHeight);
     else if (p.LineSpacing < 0)
-        f.setLineHeight(Px(-p.LineSpacing), QTextBlockFormat::FixedHeight);
+        f.setLineHeight(-double(p.LineSpacing) / screenTwips, QTextBlockFormat::FixedHeight);
     if (!p.Tabs.empty()) {
         QList<QTextOption::Tab> tabs;
         for (const TRtfTab& t : p.Tabs)

@@ -144,22 +144,27 @@ void TRtfWriter::WriteParagraph(const QTextBlockFormat& f)
     {
         const char* Word;
         double Value;
-    } lengths[] = {{"li", f.leftMargin()},  {"ri", f.rightMargin()},  {"fi", f.textIndent()},
-                   {"sb", f.topMargin()},   {"sa", f.bottomMargin()}};
+    } lengths[] = {{"li", f.leftMargin()}, {"ri", f.rightMargin()}, {"fi", f.textIndent()}};
     for (const auto& l : lengths)
         if (const int t = Twips(l.Value))
             Word(l.Word, t);
+    // Vertical spacing is in screen pixels, which Qt scales to the device.
+    const auto screenTwips = [](double pixels) { return int(std::lround(pixels * ScreenTwipsPerPixel())); };
+    if (const int t = screenTwips(f.topMargin()))
+        Word("sb", t);
+    if (const int t = screenTwips(f.bottomMargin()))
+        Word("sa", t);
     switch (f.lineHeightType()) {
     case QTextBlockFormat::ProportionalHeight:
         Word("sl", int(std::lround(f.lineHeight() * 240.0 / 100.0)));
         Word("slmult", 1);
         break;
     case QTextBlockFormat::MinimumHeight:
-        Word("sl", Twips(f.lineHeight()));
+        Word("sl", screenTwips(f.lineHeight()));
         Word("slmult", 0);
         break;
     case QTextBlockFormat::FixedHeight:
-        Word("sl", -Twips(f.lineHeight()));
+        Word("sl", -screenTwips(f.lineHeight()));
         Word("slmult", 0);
         break;
     default: break;

@@ -7,6 +7,7 @@
 #include "engine/report/Report.h"
 
 #include <QRegularExpression>
+#include <map>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -71,4 +72,89 @@ TEST(RichTextPdfTest, TextStaysTextInEmbeddedFonts)
     }
     for (const char* face : {"LiberationSans", "LiberationSans-Bold", "LiberationSans-Italic"})
         EXPECT_TRUE(embedded.contains(QLatin1String(face))) << face << " in\n" << fonts.toStdString();
+}
+
+namespace {
+
+// The top of each word of a PDF, in points.
+std::map<QString, double> WordTops(const QString& file)
+{
+    const QString xml =
+        pdftools::Run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")}).Out;
+    std::map<QString, double> tops;
+    const QRegularExpression word(QStringLiteral("<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\"[^>]*>([^<]+)</word>"));
+    for (auto it = word.globalMatch(xml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        tops.emplace(m.captured(2), m.captured(1).toDouble());
+    }
+    return tops;
+}
+
+} // namespace
+
+// Paragraph spacing before and after, exact and least line heights are in
+// points on a page of any resolution; proportional spacing is a multiple of
+// the line.
+TEST(RichTextPdfTest, ParagraphSpacingIsInPoints)
+{
+    struct TCase
+    {
+        const char* Name;
+        const char* First;    // paragraph formatting of the first paragraph
+        const char* Second;   // ... and of the second
+        double Extra;         // points added to the plain pitch; < 0: the pitch itself
+        double Pitch;
+    };
+    const TCase cases[] = {
+        {"plain", "", "", 0, 0},
+        {"after", "\\sa240", "", 12, 0},
+        {"before", "", "\\sb480", 24, 0},
+        {"exact", "\\sl-300\\slmult0", "\\sl-300\\slmult0", -1, 15},
+        {"least", "\\sl600\\slmult0", "\\sl600\\slmult0", -1, 30},
+        {"wordpad", "\\sa200\\sl276\\slmult1", "\\sa200\\sl276\\slmult1", -2, 0},
+    };
+    QString objects;
+    int top = 0;
+    for (const TCase& c : cases) {
+        objects += QStringLiteral("      object Rich%1: TvxrRich\n"
+                                  "        MMTop = %2\n"
+                                  "        MMWidth = 1800\n"
+                                  "        MMHeight = 350\n"
+                                  "        Lines.Strings = (\n"
+                                  "          '{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\\f0\\fs24 '\n"
+                                  "          '\\pard%3 %1one\\par\\pard%4 %1two\\par}')\n"
+                                  "      end\n")
+                       .arg(QLatin1String(c.Name))
+                       .arg(top)
+                       .arg(QString::fromLatin1(c.First).replace(QLatin1String("\\"), QLatin1String("\\")),
+                            QString::fromLatin1(c.Second).replace(QLatin1String("\\"), QLatin1String("\\")));
+        top += 400;
+    }
+    const QString page = QStringLiteral("object Form1: TForm\n"
+                                        "  object vxrPage1: TvxrPage\n"
+                                        "    PageSettings.PageSize = psA4\n"
+                                        "    object Band1: TvxrBand\n"
+                                        "      MMHeight = 2800\n")
+        + objects + QStringLiteral("    end\n  end\nend\n");
+    InstallReportOutput();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("spacing.pdf"));
+    TvxrReport report(nullptr);
+    report.Printer()->SetFixedReferenceDpi(600, 600);
+    report.Page()->SetText(page);
+    report.ExportToPDF(file);
+
+    const std::map<QString, double> tops = WordTops(file);
+    const auto gap = [&](const char* name) {
+        const QString n = QLatin1String(name);
+        const auto one = tops.find(n + QStringLiteral("one")), two = tops.find(n + QStringLiteral("two"));
+        return one == tops.end() || two == tops.end() ? -1000.0 : two->second - one->second;
+    };
+    const double plain = gap("plain");
+    EXPECT_GT(plain, 12);
+    EXPECT_LT(plain, 16);
+    for (const TCase& c : cases) {
+        const double expected = c.Extra >= 0 ? plain + c.Extra : c.Extra == -1 ? c.Pitch : plain * 1.15 + 10;
+        EXPECT_NEAR(gap(c.Name), expected, 1.0) << c.Name;
+    }
 }

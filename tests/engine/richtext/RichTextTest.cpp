@@ -222,8 +222,9 @@ TEST(RtfReaderTest, CharacterAndParagraphFormats)
     EXPECT_EQ(list.leftMargin(), 720);
     EXPECT_EQ(list.rightMargin(), 360);
     EXPECT_EQ(list.textIndent(), -360);
-    EXPECT_EQ(list.topMargin(), 120);
-    EXPECT_EQ(list.bottomMargin(), 240);
+    // Vertical spacing in screen pixels, as Qt scales it to the device.
+    EXPECT_DOUBLE_EQ(list.topMargin(), 120 / richtext::ScreenTwipsPerPixel());
+    EXPECT_DOUBLE_EQ(list.bottomMargin(), 240 / richtext::ScreenTwipsPerPixel());
     ASSERT_EQ(list.tabPositions().size(), 2);
     // Tab stops in screen pixels (Qt scales them to the device), from where
     // the first line starts (720 - 360 twips).
@@ -242,7 +243,7 @@ TEST(RtfReaderTest, CharacterAndParagraphFormats)
     // The picture: PNG data kept, 600 x 450 twips (in screen pixels).
     const QTextBlock picture = third.next();
     EXPECT_EQ(picture.blockFormat().lineHeightType(), QTextBlockFormat::FixedHeight);
-    EXPECT_EQ(picture.blockFormat().lineHeight(), 300);
+    EXPECT_DOUBLE_EQ(picture.blockFormat().lineHeight(), 300 / richtext::ScreenTwipsPerPixel());
     const QTextCharFormat pf = picture.begin().fragment().charFormat();
     ASSERT_TRUE(pf.isImageFormat());
     EXPECT_EQ(pf.toImageFormat().width(), 600 / richtext::ScreenTwipsPerPixel());
@@ -425,7 +426,7 @@ TEST(RtfReaderTest, HostileLengthsAreCutAt22Inches)
                              doc, 1440));
     const QTextBlockFormat f = doc.begin().blockFormat();
     EXPECT_EQ(f.leftMargin(), kRtfMaxTwips);
-    EXPECT_EQ(f.lineHeight(), kRtfMaxTwips);
+    EXPECT_DOUBLE_EQ(f.lineHeight(), kRtfMaxTwips / richtext::ScreenTwipsPerPixel());
     EXPECT_EQ(f.tabPositions().value(0).position, 0);
     const QTextCharFormat picture = FormatAt(doc, QString(QChar::ObjectReplacementCharacter));
     EXPECT_EQ(picture.toImageFormat().width(), kRtfMaxTwips / richtext::ScreenTwipsPerPixel());
