@@ -79,6 +79,71 @@ const Program programs[] = {
      "local band = setmetatable({}, { __index = function(t, k) return host[k] end })\n"
      "local x = 0\n"
      "for i = 1, 1000000 do x = x + band.Height end\n"},
+    {"sieve 1M x3",
+     "var Flags: array of Boolean; I, J, N, Count, Pass: Integer;\n"
+     "begin\n"
+     "  N := 1000000;\n"
+     "  for Pass := 1 to 3 do\n"
+     "  begin\n"
+     "    SetLength(Flags, N + 1);\n"
+     "    for I := 2 to N do Flags[I] := True;\n"
+     "    Count := 0;\n"
+     "    for I := 2 to N do\n"
+     "      if Flags[I] then\n"
+     "      begin\n"
+     "        Count := Count + 1;\n"
+     "        J := I + I;\n"
+     "        while J <= N do begin Flags[J] := False; J := J + I; end;\n"
+     "      end;\n"
+     "  end;\n"
+     "end.",
+     "local n, count = 1000000, 0\n"
+     "for pass = 1, 3 do\n"
+     "  local flags = {}\n"
+     "  for i = 2, n do flags[i] = true end\n"
+     "  count = 0\n"
+     "  for i = 2, n do\n"
+     "    if flags[i] then\n"
+     "      count = count + 1\n"
+     "      local j = i + i\n"
+     "      while j <= n do flags[j] = false; j = j + i end\n"
+     "    end\n"
+     "  end\n"
+     "end\n"},
+    {"float loop 3M",
+     "var I: Integer; X, Y, Sum: Double;\n"
+     "begin\n"
+     "  Sum := 0; X := 0.5;\n"
+     "  for I := 1 to 3000000 do\n"
+     "  begin\n"
+     "    Y := X * 1.000001 + 0.25;\n"
+     "    Sum := Sum + Y / (1.0 + X);\n"
+     "    X := Y - Int(Y);\n"
+     "  end;\n"
+     "end.",
+     "local sum, x = 0.0, 0.5\n"
+     "for i = 1, 3000000 do\n"
+     "  local y = x * 1.000001 + 0.25\n"
+     "  sum = sum + y / (1.0 + x)\n"
+     "  local ip = math.floor(y); x = y - ip\n"
+     "end\n"},
+    {"Copy/Pos/UpperCase 300K",
+     "var S, T: String; I, Total: Integer;\n"
+     "begin\n"
+     "  S := 'The quick brown fox jumps over the lazy dog';\n"
+     "  Total := 0;\n"
+     "  for I := 1 to 300000 do\n"
+     "  begin\n"
+     "    T := UpperCase(Copy(S, (I mod 20) + 1, 12));\n"
+     "    Total := Total + Pos('O', T) + Length(T);\n"
+     "  end;\n"
+     "end.",
+     "local s, total = 'The quick brown fox jumps over the lazy dog', 0\n"
+     "for i = 1, 300000 do\n"
+     "  local from = (i % 20) + 1\n"
+     "  local t = string.upper(string.sub(s, from, from + 11))\n"
+     "  total = total + (string.find(t, 'O', 1, true) or 0) + #t\n"
+     "end\n"},
 };
 
 // The three sides take turns, one run each per round, and each side's best

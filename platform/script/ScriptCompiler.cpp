@@ -1460,6 +1460,26 @@ StmtP Parser::MakeAssign(ExprP target, ExprP value, int pos)
             }
         }
     }
+    if (t->Category() == Cat::Ord && value->T && value->T->Category() == Cat::Ord) {
+        auto fill = [&](auto a) -> StmtP {
+            a->Target = std::move(target);
+            a->Val = std::move(value);
+            a->VT = t;
+            a->Bind();
+            return a;
+        };
+        if (t->Bits == 32 && t->Signed)
+            return fill(std::make_unique<AssignOrd<true>>());
+        return fill(std::make_unique<AssignOrd<false>>());
+    }
+    if (t->Category() == Cat::Flt && t->FKind != FloatKind::Single && t->FKind != FloatKind::Currency && value->T
+        && value->T->Category() == Cat::Flt) {
+        auto a = std::make_unique<AssignFlt>();
+        a->Target = std::move(target);
+        a->Val = std::move(value);
+        a->Bind();
+        return a;
+    }
     auto a = std::make_unique<Assign>();
     a->Target = std::move(target);
     a->Val = std::move(value);
@@ -2404,6 +2424,13 @@ ExprP Parser::CallImport(int import, ExprP self, int pos, const TScriptClass* ct
     n->CtorClass = ctorClass;
     ParseArgs(imp.Sig, n->Args, pos);
     SetCallDepth(n.get(), n->Self.get(), n->Args);
+    if (imp.Fast != FastNativeId::None && !n->Self && n->Args.size() == imp.Sig.Params.size()) {
+        auto f = Make<FastNative>(rt, pos);
+        f->Id = imp.Fast;
+        f->Depth = n->Depth;
+        f->General = std::move(n);
+        return f;
+    }
     return n;
 }
 

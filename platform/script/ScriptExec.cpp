@@ -208,6 +208,7 @@ void TScriptExec::Link()
                 }
             }
         }
+        FMachine->ReplacedNatives[i] = fn ? 1 : 0;
         natives[i] = fn ? std::move(fn) : imp.Compiled;
     }
     FLinked = true;

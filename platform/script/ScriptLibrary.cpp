@@ -554,6 +554,15 @@ void RegisterScriptStandardLibraries(TScriptCompiler& compiler)
     compiler.AddConstant(QStringLiteral("varBoolean"), QStringLiteral("Integer"), Variant(11));
     compiler.AddConstant(QStringLiteral("varString"), QStringLiteral("Integer"), Variant(0x100));
     AddFunctions(compiler);
+    // The string and number routines loops call most run in place; a host
+    // that declares one of these names again gets its own routine called.
+    CompilerState& state = compiler.State();
+    const std::pair<const char*, FastNativeId> fast[] = {
+        {"COPY", FastNativeId::Copy}, {"POS", FastNativeId::Pos}, {"UPPERCASE", FastNativeId::UpperCase},
+        {"LOWERCASE", FastNativeId::LowerCase}, {"INT", FastNativeId::Int}, {"FRAC", FastNativeId::Frac}};
+    for (const auto& [name, id] : fast)
+        if (Symbol* s = state.System->Syms.value(QLatin1String(name)); s && s->K == Symbol::ImportSym)
+            state.Prog->Imports[size_t(s->Import)]->Fast = id;
     AddClasses(compiler);
     AddGraphics(compiler);
 }

@@ -3,6 +3,7 @@
 #include "platform/classes/Component.h"
 #include "platform/classes/Object.h"
 #include "platform/values/FormatSettings.h"
+#include "platform/values/TextUtils.h"
 
 #include <pthread.h>
 
@@ -33,7 +34,11 @@ struct CountedArray : ArrayBox
     {
         if (n > FCount && g_liveCells + int64_t(n - FCount) > CellBudget)
             throw EOutOfMemory(QStringLiteral("Out of memory"));
+        const size_t old = Items.size();
         Items.resize(n);
+        // Cells dropped from the end may be taken again without construction.
+        if (n < old)
+            std::memset(static_cast<void*>(Items.data() + n), 0, (old - n) * sizeof(Slot));
         g_liveCells += int64_t(n) - int64_t(FCount);
         FCount = n;
     }
@@ -80,22 +85,17 @@ void InternalError(const char* what)
     throw Exception(QStringLiteral("Internal script error: %1").arg(QLatin1String(what)));
 }
 
-double CheckFloat(double v)
+void FloatFault(double v)
 {
-    if (std::isfinite(v)) [[likely]]
-        return v;
     if (std::isnan(v))
         throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
     throw EOverflow(QStringLiteral("Floating point overflow"));
 }
-double FloatDiv(double a, double b)
+void FloatDivFault(double a)
 {
-    if (b == 0) {
-        if (a == 0 || std::isnan(a))
-            throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
-        throw EZeroDivide(QStringLiteral("Floating point division by zero"));
-    }
-    return CheckFloat(a / b);
+    if (a == 0 || std::isnan(a))
+        throw EInvalidOp(QStringLiteral("Invalid floating point operation"));
+    throw EZeroDivide(QStringLiteral("Floating point division by zero"));
 }
 
 // ---- types ------------------------------------------------------------------------------------
@@ -451,6 +451,7 @@ Machine::Machine(TScriptExec* exec, const Program* prog) : Exec(exec), Prog(prog
     MainFrame.R = prog->Routines.empty() ? nullptr : prog->Routines[0].get();
     FP = &MainFrame;
     Natives.resize(prog->Imports.size());
+    ReplacedNatives.resize(prog->Imports.size());
 }
 
 Machine::~Machine()
@@ -747,6 +748,61 @@ void StoreFrom(Machine& m, const Type* t, Expr* e, Slot& out)
         break;
     }
     default: e->I(m); break;
+    }
+}
+
+// ---- standard functions in place -------------------------------------------------------------------------
+// The same results as the library's natives of these names.
+int64_t FastNative::I(Machine& m)
+{
+    if (Replaced(m)) [[unlikely]]
+        return General->I(m);
+    const auto& a = General->Args;
+    if (Id == FastNativeId::Pos) {
+        const QString sub = a[0]->S(m);
+        return ::Pos(sub, a[1]->S(m));
+    }
+    InternalError("fast native ordinal");
+}
+double FastNative::F(Machine& m)
+{
+    if (Replaced(m)) [[unlikely]]
+        return General->F(m);
+    const auto& a = General->Args;
+    switch (Id) {
+    case FastNativeId::Int: return std::trunc(a[0]->F(m));
+    case FastNativeId::Frac: {
+        const double v = a[0]->F(m);
+        return v - std::trunc(v);
+    }
+    case FastNativeId::Pos: return double(I(m));
+    default: InternalError("fast native float");
+    }
+}
+QString FastNative::S(Machine& m)
+{
+    if (Replaced(m)) [[unlikely]]
+        return General->S(m);
+    const auto& a = General->Args;
+    switch (Id) {
+    case FastNativeId::Copy: {
+        const QString s = a[0]->S(m);
+        const int index = int(a[1]->I(m));
+        return ::Copy(s, index, int(a[2]->I(m)));
+    }
+    case FastNativeId::UpperCase: return ::UpperCase(a[0]->S(m));
+    case FastNativeId::LowerCase: return ::LowerCase(a[0]->S(m));
+    default: InternalError("fast native string");
+    }
+}
+Variant FastNative::V(Machine& m)
+{
+    if (Replaced(m)) [[unlikely]]
+        return General->V(m);
+    switch (T->Category()) {
+    case Cat::Ord: return Variant((long long)I(m));
+    case Cat::Flt: return Variant(F(m));
+    default: return Variant(S(m));
     }
 }
 
@@ -1426,13 +1482,17 @@ Flow SetLengthStmt::Exec(Machine& m)
     const int64_t n = CheckedLength(Len->I(m));
     Slot* c = Target->Addr(m);
     const Type* et = Target->T->Base;
+    // New cells start empty; only elements that hold their own aggregate
+    // need one made.
+    const bool build = et->Kind == TypeKind::StaticArray || et->Kind == TypeKind::Record;
     if (!c->H) {
         if (n == 0)
             return Flow::Normal;
         ArrayBox* box = NewArray(size_t(n));
         c->H = Ref(box);
-        for (auto& s : box->Items)
-            InitSlot(et, s);
+        if (build)
+            for (auto& s : box->Items)
+                InitSlot(et, s);
         return Flow::Normal;
     }
     if (c->H.get()->refs > 1)   // copy on resize, as the platform does
@@ -1440,8 +1500,9 @@ Flow SetLengthStmt::Exec(Machine& m)
     ArrayBox* box = c->H.as<ArrayBox>();
     const size_t old = box->Items.size();
     ResizeArray(box, size_t(n));
-    for (size_t i = old; i < size_t(n); ++i)
-        InitSlot(et, box->Items[i]);
+    if (build)
+        for (size_t i = old; i < size_t(n); ++i)
+            InitSlot(et, box->Items[i]);
     return Flow::Normal;
 }
 

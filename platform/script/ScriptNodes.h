@@ -115,6 +115,62 @@ struct ByRefVar final : CellExpr
     Slot* Addr(Machine& m) override { return Holder->Addr(m)->N.ref; }
 };
 
+// An operand read without a virtual call when it is a plain local or
+// global cell or a constant (the common case in loops); any other
+// expression is asked as usual.
+struct FastOperand
+{
+    enum Kind : uint8_t { Other, Local, Global, Const };
+    Kind K = Other;
+    int Idx = 0;
+    int64_t C = 0;
+    double D = 0;
+    Expr* E = nullptr;
+    // Cat is the category the operand is read in: only cells that hold
+    // that category directly are read in place.
+    void Bind(Expr* e, Cat cat)
+    {
+        E = e;
+        if (!e || !e->T)
+            return;
+        if (auto* k = dynamic_cast<IntConst*>(e)) {
+            K = Const;
+            C = k->Val;
+            D = double(k->Val);
+        } else if (auto* f = dynamic_cast<FltConst*>(e); f && cat == Cat::Flt) {
+            K = Const;
+            D = f->Val;
+        } else if (e->T->Category() != cat) {
+            return;
+        } else if (auto* l = dynamic_cast<LocalVar*>(e)) {
+            K = Local;
+            Idx = l->Idx;
+        } else if (auto* g = dynamic_cast<GlobalVarExpr*>(e)) {
+            K = Global;
+            Idx = g->Idx;
+        }
+    }
+    Slot* Cell(Machine& m) const { return K == Local ? &m.FP->Slots[Idx] : &m.Globals[size_t(Idx)]; }
+    int64_t I(Machine& m) const
+    {
+        switch (K) {
+        case Local: return m.FP->Slots[Idx].N.i;
+        case Global: return m.Globals[size_t(Idx)].N.i;
+        case Const: return C;
+        default: return E->I(m);
+        }
+    }
+    double F(Machine& m) const
+    {
+        switch (K) {
+        case Local: return m.FP->Slots[Idx].N.d;
+        case Global: return m.Globals[size_t(Idx)].N.d;
+        case Const: return D;
+        default: return E->F(m);
+        }
+    }
+};
+
 // A cell inside an array or record. Derived gives Read(m, f), which
 // applies f to the cell, keeping a temporary array or record alive.
 template <typename Derived>
@@ -135,29 +191,42 @@ struct ArrayElem final : InnerCellExpr<ArrayElem>
 {
     ExprP Arr, Index;
     int64_t Lo;
-    ArrayElem(ExprP a, ExprP i, int64_t lo) : Arr(std::move(a)), Index(std::move(i)), Lo(lo) {}
+    // The array and the index as operands: an array in a plain variable
+    // indexed by a plain variable costs no virtual call.
+    FastOperand ArrCell, IndexOp;
+    bool ArrAddressable;
+    ArrayElem(ExprP a, ExprP i, int64_t lo) : Arr(std::move(a)), Index(std::move(i)), Lo(lo)
+    {
+        ArrAddressable = Arr->IsAddressable();
+        ArrCell.Bind(Arr.get(), Arr->T ? Arr->T->Category() : Cat::None);
+        if (ArrCell.K == FastOperand::Const)
+            ArrCell.K = FastOperand::Other;
+        IndexOp.Bind(Index.get(), Cat::Ord);
+    }
     static Slot* Cell(ArrayBox* box, int64_t k)
     {
-        if (!box || k < 0 || k >= int64_t(box->Items.size()))
+        if (!box || k < 0 || k >= int64_t(box->Items.size())) [[unlikely]]
             RangeError();
         return &box->Items[size_t(k)];
     }
     Slot* Addr(Machine& m) override
     {
-        const int64_t k = Index->I(m) - Lo;
-        if (Arr->IsAddressable())
+        const int64_t k = IndexOp.I(m) - Lo;
+        if (ArrCell.K != FastOperand::Other)
+            return Cell(ArrCell.Cell(m)->H.as<ArrayBox>(), k);
+        if (ArrAddressable)
             return Cell(Arr->Addr(m)->H.as<ArrayBox>(), k);
         InternalError("element of a temporary array");
     }
-    bool IsAddressable() const override { return Arr->IsAddressable(); }
+    bool IsAddressable() const override { return ArrAddressable; }
     // Reads from temporaries keep the box alive while reading.
     template <typename Fn>
     auto Read(Machine& m, Fn f)
     {
-        if (Arr->IsAddressable())
+        if (ArrAddressable)
             return f(*Addr(m));
         Ref r = Arr->R(m);
-        return f(*Cell(r.as<ArrayBox>(), Index->I(m) - Lo));
+        return f(*Cell(r.as<ArrayBox>(), IndexOp.I(m) - Lo));
     }
 };
 
@@ -312,11 +381,16 @@ struct IntBin final : Expr
 {
     ExprP A, B;
     bool Wide;   // Int64 arithmetic; otherwise 32-bit
-    IntBin(ExprP a, ExprP b, bool wide) : A(std::move(a)), B(std::move(b)), Wide(wide) {}
+    FastOperand OA, OB;
+    IntBin(ExprP a, ExprP b, bool wide) : A(std::move(a)), B(std::move(b)), Wide(wide)
+    {
+        OA.Bind(A.get(), Cat::Ord);
+        OB.Bind(B.get(), Cat::Ord);
+    }
     int64_t I(Machine& m) override
     {
-        const int64_t a = A->I(m);
-        return IntOp<K>(a, B->I(m), Wide);
+        const int64_t a = OA.I(m);
+        return IntOp<K>(a, OB.I(m), Wide);
     }
     bool IsConst() const override { return A->IsConst() && B->IsConst(); }
 };
@@ -328,8 +402,9 @@ struct IntBinC final : Expr
     ExprP A;
     int64_t C;
     bool Wide;
-    IntBinC(ExprP a, int64_t c, bool wide) : A(std::move(a)), C(c), Wide(wide) {}
-    int64_t I(Machine& m) override { return IntOp<K>(A->I(m), C, Wide); }
+    FastOperand OA;
+    IntBinC(ExprP a, int64_t c, bool wide) : A(std::move(a)), C(c), Wide(wide) { OA.Bind(A.get(), Cat::Ord); }
+    int64_t I(Machine& m) override { return IntOp<K>(OA.I(m), C, Wide); }
     bool IsConst() const override { return A->IsConst(); }
 };
 
@@ -344,17 +419,34 @@ struct IntBinLC final : Expr
     int64_t I(Machine& m) override { return IntOp<K>(m.FP->Slots[Idx].N.i, C, Wide); }
 };
 
-double CheckFloat(double v);
-double FloatDiv(double a, double b);
+[[noreturn]] void FloatFault(double v);
+[[noreturn]] void FloatDivFault(double a);
+inline double CheckFloat(double v)
+{
+    if (std::isfinite(v)) [[likely]]
+        return v;
+    FloatFault(v);
+}
+inline double FloatDiv(double a, double b)
+{
+    if (b == 0) [[unlikely]]
+        FloatDivFault(a);
+    return CheckFloat(a / b);
+}
 
 template <Op K>
 struct FltBin final : Expr
 {
     ExprP A, B;
-    FltBin(ExprP a, ExprP b) : A(std::move(a)), B(std::move(b)) {}
+    FastOperand OA, OB;
+    FltBin(ExprP a, ExprP b) : A(std::move(a)), B(std::move(b))
+    {
+        OA.Bind(A.get(), Cat::Flt);
+        OB.Bind(B.get(), Cat::Flt);
+    }
     double F(Machine& m) override
     {
-        const double a = A->F(m), b = B->F(m);
+        const double a = OA.F(m), b = OB.F(m);
         if constexpr (K == Op::Add)
             return CheckFloat(a + b);
         else if constexpr (K == Op::Sub)
@@ -367,7 +459,7 @@ struct FltBin final : Expr
     int64_t I(Machine& m) override
     {
         if constexpr (IsComparison(K)) {
-            const double a = A->F(m), b = B->F(m);
+            const double a = OA.F(m), b = OB.F(m);
             return Compare<K>(a, b);
         } else {
             InternalError("float op");
@@ -671,6 +763,19 @@ struct Builtin final : Expr
     bool IsConst() const override;
 };
 
+// A standard function evaluated in place (see FastNativeId). A host that
+// binds its own routine to the name at run time gets the general call.
+struct FastNative final : Expr
+{
+    FastNativeId Id = FastNativeId::None;
+    std::unique_ptr<NativeCall> General;   // holds the arguments
+    bool Replaced(Machine& m) const { return m.ReplacedNatives[size_t(General->Import)] != 0; }
+    int64_t I(Machine& m) override;
+    double F(Machine& m) override;
+    QString S(Machine& m) override;
+    Variant V(Machine& m) override;
+};
+
 // ---- statements ----------------------------------------------------------------------------------
 struct EmptyStmt final : Stmt
 {
@@ -714,6 +819,49 @@ struct Assign final : Stmt
 {
     ExprP Target, Val;
     Flow Exec(Machine& m) override;
+};
+// Numbers into any cell without the type switch of Assign: ordinals (Int32
+// for the 32-bit signed Integer) and doubles that need no rounding. A
+// target in a plain variable is written in place.
+template <bool Int32>
+struct AssignOrd final : Stmt
+{
+    ExprP Target, Val;
+    const Type* VT;
+    FastOperand Cell, Value;
+    void Bind()
+    {
+        Cell.Bind(Target.get(), Cat::Ord);
+        if (Cell.K == FastOperand::Const)
+            Cell.K = FastOperand::Other;
+        Value.Bind(Val.get(), Cat::Ord);
+    }
+    Flow Exec(Machine& m) override
+    {
+        const int64_t v = Value.I(m);
+        Slot* c = Cell.K != FastOperand::Other ? Cell.Cell(m) : Target->Addr(m);
+        c->N.i = Int32 ? int64_t(int32_t(uint32_t(v))) : VT->Wrap(v);
+        return Flow::Normal;
+    }
+};
+struct AssignFlt final : Stmt
+{
+    ExprP Target, Val;
+    FastOperand Cell, Value;
+    void Bind()
+    {
+        Cell.Bind(Target.get(), Cat::Flt);
+        if (Cell.K == FastOperand::Const)
+            Cell.K = FastOperand::Other;
+        Value.Bind(Val.get(), Cat::Flt);
+    }
+    Flow Exec(Machine& m) override
+    {
+        const double v = Value.F(m);
+        Slot* c = Cell.K != FastOperand::Other ? Cell.Cell(m) : Target->Addr(m);
+        c->N.d = v;
+        return Flow::Normal;
+    }
 };
 // s := s + x on a string variable: appends in place.
 struct AppendStr final : Stmt

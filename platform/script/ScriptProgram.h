@@ -59,9 +59,14 @@ struct Signature
     }
 };
 
+// Standard functions the compiler evaluates in place, without the general
+// native call (argument cells, a call block, variant conversions).
+enum class FastNativeId : uint8_t { None, Copy, Pos, UpperCase, LowerCase, Int, Frac };
+
 // A native routine the program calls; bound when the executor links.
 struct ImportDecl
 {
+    FastNativeId Fast = FastNativeId::None;   // set for the standard library's own
     enum Kind { Function, Method, PropRead, PropWrite };
     Kind K = Function;
     TScriptClass* Class = nullptr;   // methods and property helpers
@@ -264,6 +269,8 @@ public:
     Frame MainFrame;
     SlotStack Stack;
     std::vector<TScriptNative> Natives;   // by import index
+    // Imports whose compiled routine a run-time registration replaced.
+    std::vector<uint8_t> ReplacedNatives;
 
     // Attention: the single flag statements test. Set while a stop, a step
     // limit, a breakpoint or a step is pending; everything else is the

@@ -10,6 +10,9 @@
 
 #include <bitset>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <memory>
 #include <vector>
 
@@ -92,9 +95,36 @@ struct Slot
     }
 };
 
+// Array cells come from zeroed memory and a new cell is left as it is:
+// all-zero bytes are an empty Slot (a zero number, a null string, no box),
+// so a large array costs no pass over its cells before the script fills
+// them. Memory a vector reuses after shrinking must be zeroed by whoever
+// shrinks it (ResizeArray does).
+template <typename T>
+struct ZeroedCellAllocator
+{
+    using value_type = T;
+    ZeroedCellAllocator() = default;
+    template <typename U>
+    ZeroedCellAllocator(const ZeroedCellAllocator<U>&) {}
+    T* allocate(size_t n)
+    {
+        void* p = std::calloc(n, sizeof(T));
+        if (!p)
+            throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) { std::free(p); }
+    template <typename U, typename... A>
+    void construct(U* p, A&&... args) { ::new (static_cast<void*>(p)) U(std::forward<A>(args)...); }
+    template <typename U>
+    void construct(U*) {}
+    bool operator==(const ZeroedCellAllocator&) const { return true; }
+};
+
 struct ArrayBox : HeapObj
 {
-    std::vector<Slot> Items;
+    std::vector<Slot, ZeroedCellAllocator<Slot>> Items;
 };
 
 struct SetBox : HeapObj

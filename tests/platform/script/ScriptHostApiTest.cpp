@@ -158,6 +158,27 @@ TEST(ScriptHostApi, NativeFunctionsWithVarParametersAndRunTimeBinding)
     EXPECT_TRUE(r.Output.section('\n', 1, 1).startsWith("x,1,2.5,"));
 }
 
+TEST(ScriptHostApi, HostRoutinesReplaceStandardOnesOfTheSameName)
+{
+    const char* source =
+        "begin\n"
+        "  WriteLn(Copy('abcdef', 2, 3) + ' ' + UpperCase('ab') + ' ' + IntToStr(Pos('c', 'abc')));\n"
+        "end.";
+    EXPECT_EQ(RunScript(source).Output, "bcd AB 3\n");
+    // Declared again by the host before compiling.
+    const auto declared = RunScript(source, [](TScriptCompiler& c) {
+        c.AddFunction("function Copy(const S: String; Index, Count: Integer): String;",
+                      [](TScriptCall& call) { call.SetResult(QStringLiteral("host")); });
+    });
+    EXPECT_EQ(declared.Output, "host AB 3\n") << declared.Error.toStdString();
+    // Bound by the host at run time.
+    const auto bound = RunScript(source, {}, [](TScriptExec& x) {
+        x.RegisterFunction("UpperCase", [](TScriptCall& c) { c.SetResult(QStringLiteral("up")); });
+        x.RegisterFunction("Pos", [](TScriptCall& c) { c.SetResult(99); });
+    });
+    EXPECT_EQ(bound.Output, "bcd up 99\n") << bound.Error.toStdString();
+}
+
 TEST(ScriptHostApi, UnboundDeclarationsAndNilObjectsFailCleanly)
 {
     auto r = RunScript("begin Missing(1); end.", [](TScriptCompiler& c) { c.AddFunction("procedure Missing(X: Integer);"); });
