@@ -1,5 +1,7 @@
 #include "data/connections/Connection.h"
 
+#include "data/connections/QueryGuard.h"
+
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/DataSet.h"
 
@@ -132,14 +134,19 @@ QString TConnection::PrepareConnectionString(const QString& text)
 
 void TConnection::CheckSelectOnly(const QString& sql) const
 {
-    if (!FSelectOnly)
+    if (FSelectOnly)
+        RequireSingleQuery(sql);
+    else
+        RequireSingleStatement(sql);
+}
+
+void TConnection::SetQueryOnly(bool value)
+{
+    if (value == FQueryOnly)
         return;
-    int i = 0;
-    while (i < sql.size() && sql[i].unicode() <= u' ')
-        ++i;
-    const QString head = sql.mid(i, 6).toUpper();
-    if (head == QLatin1String("DELETE") || head == QLatin1String("UPDATE") || head == QLatin1String("INSERT"))
-        throw Exception(QStringLiteral("Only SELECT can be used in OpenQuery"));
+    FQueryOnly = value;
+    if (GetConnected())
+        Disconnect();
 }
 
 QString TConnection::BuildFilterWhere(const TLumariFilterItems* filters)

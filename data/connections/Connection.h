@@ -74,11 +74,19 @@ public:
     void SetOwningQuery(TReportQuery* query) { FOwningQuery = query; }
     bool SelectOnly() const { return FSelectOnly; }
     void SetSelectOnly(bool value) { FSelectOnly = value; }
+    // The connection serves report queries only: kinds open it read-only
+    // where their engine allows it. Changing it while connected disconnects,
+    // so the next Connect opens the new way.
+    bool QueryOnly() const { return FQueryOnly; }
+    void SetQueryOnly(bool value);
 
     // Every kind passes its file, folder, server and user names and its
     // connection strings through this hook before use.
     TPrepareTextEvent OnPrepareText;
     TImportErrorEvent OnImportError;
+    // Receives the warnings of the kind's database driver (never shown on
+    // the terminal); the report query logs them under its name.
+    std::function<void(const QString& message)> OnDriverWarning;
 
     // ---- the operations of a kind ----
     virtual void GetFieldDDL(const TField& field, QString& line) const;
@@ -140,8 +148,9 @@ public:
 
     // ---- shared helpers ----
     QString PrepareConnectionString(const QString& text);
-    // Raises "Only SELECT can be used in OpenQuery" for DELETE, UPDATE or
-    // INSERT while SelectOnly is set.
+    // Raises "Only SELECT can be used in OpenQuery" while SelectOnly is set
+    // for a text that is not one query, and for stacked statements always
+    // (see QueryGuard.h).
     void CheckSelectOnly(const QString& sql) const;
     static QString BuildFilterWhere(const TLumariFilterItems* filters);
     static QString ToLikePattern(const QString& text);
@@ -165,6 +174,7 @@ public:
 private:
     bool FCoded = false;
     bool FSelectOnly = true;
+    bool FQueryOnly = false;
     std::unique_ptr<TStringList> FSQL;
     TReportQuery* FOwningQuery = nullptr;
     std::unique_ptr<TStringList> FTableCache;

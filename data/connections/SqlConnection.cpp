@@ -1,5 +1,7 @@
 #include "data/connections/SqlConnection.h"
 
+#include "data/connections/DriverMessages.h"
+#include "data/connections/QueryGuard.h"
 #include "data/connections/SqlParams.h"
 #include "data/connections/SqlQueryBinding.h"
 #include "platform/core/Exceptions.h"
@@ -73,6 +75,34 @@ bool DecimalTextToCurrency(QStringView text, Currency& out)
     return true;
 }
 
+// The digits a double keeps exactly.
+constexpr int MaxFloatDigits = 15;
+
+// The significant digits of a plain decimal text (leading zeros and the
+// zeros that end its fraction do not count).
+int SignificantDigits(QStringView text)
+{
+    qsizetype end = text.size();
+    if (text.contains(u'.'))
+        while (end > 0 && (text[end - 1] == u'0' || text[end - 1] == u'.'))
+            if (text[--end] == u'.')
+                break;
+    int digits = 0;
+    bool leading = true;
+    for (qsizetype i = 0; i < end; ++i) {
+        const QChar c = text[i];
+        if (c == u'e' || c == u'E')
+            break;
+        if (!c.isDigit())
+            continue;
+        if (leading && c == u'0')
+            continue;
+        leading = false;
+        ++digits;
+    }
+    return digits;
+}
+
 } // namespace
 
 const ClassInfo& TSqlConnection::StaticClassInfo()
@@ -125,6 +155,7 @@ void TSqlConnection::RaiseError(const QString& message) const
 
 void TSqlConnection::Connect()
 {
+    const TDriverMessageCapture capture(OnDriverWarning);
     QSqlDatabase db = QSqlDatabase::contains(FConnectionName)
         ? QSqlDatabase::database(FConnectionName, false)
         : QSqlDatabase::addDatabase(DriverName(), FConnectionName);
@@ -136,6 +167,21 @@ void TSqlConnection::Connect()
     if (!db.open())
         RaiseError(db.lastError().text());
     db.driver()->setNumericalPrecisionPolicy(PrecisionPolicy());
+    if (QueryOnly()) {
+        try {
+            MakeSessionReadOnly(db);
+        } catch (...) {
+            db.close();
+            throw;
+        }
+    }
+}
+
+void TSqlConnection::RunSessionStatement(QSqlDatabase& db, const QString& sql) const
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        RaiseError(query.lastError().text());
 }
 
 void TSqlConnection::Disconnect()
@@ -207,6 +253,7 @@ void TSqlConnection::Rollback()
 
 QSqlQuery TSqlConnection::ExecutePositional(const QString& sql, const std::vector<Variant>& values)
 {
+    const TDriverMessageCapture capture(OnDriverWarning);
     QSqlQuery query(Database());
     query.setForwardOnly(true);
     if (values.empty()) {
@@ -241,6 +288,7 @@ QSqlQuery TSqlConnection::Execute(const QString& sql, const std::vector<TSqlPara
 
 void TSqlConnection::Fetch(TSqlDataSet& dataSet)
 {
+    const TDriverMessageCapture capture(OnDriverWarning);
     const QString sql = dataSet.FTableName.isEmpty() ? dataSet.FSQL : GetSelectSQL(dataSet.FTableName);
     QSqlQuery query = Execute(sql, dataSet.FParams);
     const QSqlRecord record = query.record();
@@ -255,12 +303,24 @@ void TSqlConnection::Fetch(TSqlDataSet& dataSet)
     std::vector<Variant> row;
     row.resize(size_t(columns));
     while (query.next()) {
-        for (int i = 0; i < columns; ++i)
-            row[size_t(i)] = ValueFromSql(query.value(i), dataSet.FColumns[size_t(i)].Info);
-        dataSet.AppendFetchedRow(row);
+        int i = 0;
+        try {
+            for (; i < columns; ++i)
+                row[size_t(i)] = ValueFromSql(ColumnValue(query, i, dataSet.FColumns[size_t(i)].Info),
+                                              dataSet.FColumns[size_t(i)].Info);
+            dataSet.AppendFetchedRow(row);
+        } catch (const Exception& e) {
+            // Say where: one value must not leave the whole result a riddle.
+            const QString column = i < columns ? dataSet.FColumns[size_t(i)].Name : QString();
+            RaiseError(column.isEmpty() ? QStringLiteral("%1 (row %2)").arg(e.Message()).arg(dataSet.FRowCount + 1)
+                                        : QStringLiteral("%1 (column %2, row %3)")
+                                              .arg(e.Message(), column)
+                                              .arg(dataSet.FRowCount + 1));
+        }
     }
     if (query.lastError().isValid())
         RaiseError(query.lastError().text());
+    CheckResultComplete(query);
     query.finish();
     dataSet.FinishFetch();
 }
@@ -284,9 +344,13 @@ TSqlColumnInfo TSqlConnection::DescribeColumn(const QSqlQuery& query, int column
     case QMetaType::ULongLong: info.DataType = ftLargeint; break;
     case QMetaType::Double:
     case QMetaType::Float:
+        // The drivers give a decimal's scale as the field's precision.
         // Decimals with up to four places are held exactly (the drivers hand
-        // them out as texts); other numbers as floats.
+        // them out as texts); other numbers as floats, shown with their own
+        // digits rather than as many as the scale.
         info.DataType = info.Precision >= 1 && info.Precision <= 4 ? ftBCD : ftFloat;
+        if (info.DataType == ftFloat)
+            info.Precision = 0;
         break;
     case QMetaType::QDate: info.DataType = ftDate; break;
     case QMetaType::QTime: info.DataType = ftTime; break;
@@ -302,7 +366,9 @@ Variant TSqlConnection::ValueFromSql(const QVariant& value, const TSqlColumnInfo
     if (value.isNull() || !value.isValid())
         return Variant::null();
     if (value.metaType().id() == QMetaType::QString && (column.DataType == ftBCD || column.DataType == ftFloat)) {
-        // Exact numbers come as texts in the C locale.
+        // Exact numbers come as texts in the C locale. One that neither a
+        // Currency nor a double holds exactly stays the driver's text (its
+        // column then holds texts).
         const QString text = value.toString();
         const QStringView trimmed = QStringView(text).trimmed();
         Currency exact;
@@ -310,8 +376,11 @@ Variant TSqlConnection::ValueFromSql(const QVariant& value, const TSqlColumnInfo
             return Variant(exact);
         bool ok = false;
         const double number = trimmed.toDouble(&ok);
-        if (ok)
-            return column.DataType == ftFloat ? Variant(number) : Variant(Currency::fromDouble(number));
+        if (ok) {
+            if (SignificantDigits(trimmed) > MaxFloatDigits)
+                return Variant(trimmed.toString());
+            return column.DataType == ftFloat ? Variant(number) : Variant(trimmed.toString());
+        }
     }
     switch (value.metaType().id()) {
     case QMetaType::Bool: return Variant(value.toBool());
@@ -319,14 +388,26 @@ Variant TSqlConnection::ValueFromSql(const QVariant& value, const TSqlColumnInfo
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong: return Variant((long long)value.toLongLong());
+    case QMetaType::LongLong: return Variant((long long)value.toLongLong());
+    case QMetaType::ULongLong: {
+        // Above the signed range the digits stay as they are.
+        const qulonglong n = value.toULongLong();
+        if (n > qulonglong(std::numeric_limits<long long>::max()))
+            return Variant(QString::number(n));
+        return Variant((long long)n);
+    }
     case QMetaType::Double:
     case QMetaType::Float: return Variant(value.toDouble());
-    case QMetaType::QDate: return Variant::fromDate(QDateToDateTime(value.toDate()));
-    case QMetaType::QDateTime: return Variant::fromDate(QDateTimeToDateTime(value.toDateTime()));
+    // Dates a driver cannot read (a zero date, infinity) print empty.
+    case QMetaType::QDate:
+        return value.toDate().isValid() ? Variant::fromDate(QDateToDateTime(value.toDate())) : Variant::null();
+    case QMetaType::QDateTime:
+        return value.toDateTime().isValid() ? Variant::fromDate(QDateTimeToDateTime(value.toDateTime()))
+                                            : Variant::null();
     case QMetaType::QTime: {
         const QTime t = value.toTime();
+        if (!t.isValid())
+            return Variant::null();
         return Variant::fromDate(EncodeTime(t.hour(), t.minute(), t.second(), t.msec()));
     }
     case QMetaType::QByteArray:
@@ -336,6 +417,11 @@ Variant TSqlConnection::ValueFromSql(const QVariant& value, const TSqlColumnInfo
         return Variant(QString::fromUtf8(value.toByteArray()));
     default: return Variant(value.toString());
     }
+}
+
+QVariant TSqlConnection::ColumnValue(const QSqlQuery& query, int column, const TSqlColumnInfo&) const
+{
+    return query.value(column);
 }
 
 QVariant TSqlConnection::ValueToSql(const Variant& value) const
@@ -482,6 +568,7 @@ TDataSet* TSqlConnection::OpenQuery(TComponent* owner, const QString& sql, const
 void TSqlConnection::ReopenQuery(TDataSet* dataSet, const QString& sql, const TLumariParams* params,
                                  const TLumariFilterItems* filters)
 {
+    CheckSelectOnly(sql);
     TSqlDataSet* query = CheckedSqlQuery<TSqlDataSet>(dataSet);
     query->Close();
     OpenSqlQueryWithFilters(*query, sql, params, filters);
@@ -489,6 +576,7 @@ void TSqlConnection::ReopenQuery(TDataSet* dataSet, const QString& sql, const TL
 
 int TSqlConnection::ExecSQL(const QString& sql, const TLumariParams* params)
 {
+    RequireSingleStatement(sql);
     TSqlDataSet query(nullptr);
     query.SetConnection(this);
     query.SetSQL(sql);
@@ -499,6 +587,7 @@ int TSqlConnection::ExecSQL(const QString& sql, const TLumariParams* params)
 int TSqlConnection::ExecQuery(TDataSet* dataSet, const TLumariParams* params)
 {
     TSqlDataSet* query = CheckedSqlQuery<TSqlDataSet>(dataSet);
+    RequireSingleStatement(query->SQL());
     AssignParams(query, params);
     return query->ExecSQL();
 }
@@ -514,6 +603,7 @@ TDataSet* TSqlConnection::OpenTable(TComponent* owner, const QString& tableName)
 void TSqlConnection::LookupValue(const QString& sql, const QString& keyField, const QString& resultField,
                                  const TLumariParams* params, Variant& value)
 {
+    CheckSelectOnly(sql);
     TSqlDataSet query(nullptr);
     query.SetConnection(this);
     query.SetSQL(SqlWithKeyCondition(sql, keyField));

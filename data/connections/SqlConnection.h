@@ -70,10 +70,21 @@ protected:
     // Sets the database's name, host, user, options from the settings
     // (passing names through PrepareConnectionString).
     virtual void ConfigureDatabase(QSqlDatabase& db) = 0;
+    // After the open of a QueryOnly connection: makes the session refuse
+    // writes where the engine can (nothing by default).
+    virtual void MakeSessionReadOnly(QSqlDatabase& db) {}
+    // After the last row of a result: raises when the driver ended the rows
+    // because of an error it did not pass on (a lost connection).
+    virtual void CheckResultComplete(const QSqlQuery& query) const {}
+    // Runs a statement of the session's own (settings); raises its error.
+    void RunSessionStatement(QSqlDatabase& db, const QString& sql) const;
     // The type of a result column (the query is executed, not yet read).
     virtual TSqlColumnInfo DescribeColumn(const QSqlQuery& query, int column) const;
     // A fetched value in the column's type; Null for SQL NULL.
     virtual Variant ValueFromSql(const QVariant& value, const TSqlColumnInfo& column) const;
+    // The value of a column of the current row as the driver hands it out;
+    // a kind may read what the driver cannot convert itself.
+    virtual QVariant ColumnValue(const QSqlQuery& query, int column, const TSqlColumnInfo& info) const;
     // A parameter value as the driver takes it.
     virtual QVariant ValueToSql(const Variant& value) const;
     virtual QString QuoteIdentifier(const QString& name) const;

@@ -5,6 +5,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/DatabaseError.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -225,7 +226,19 @@ void TSqlDataSet::EncodeValue(size_t c, const Variant& value, std::string& out)
         switch (column.Kind) {
         case Column::Ints: {
             int64_t v = 0;
-            if (column.Info.DataType == ftBCD)
+            if (value.isText() && column.Info.DataType != ftBoolean && column.Info.DataType != ftBCD) {
+                // An integer beyond 64 bits (kept as its digits) makes the
+                // column text rather than wrap around.
+                bool ok = false;
+                const QString digits = value.toString().trimmed();
+                v = digits.toLongLong(&ok);
+                if (!ok) {
+                    static const QRegularExpression integer(QStringLiteral("^[+-]?[0-9]+$"));
+                    if (integer.match(digits).hasMatch())
+                        throw EVariantTypeCastError(QString());
+                    v = value.toInt64();
+                }
+            } else if (column.Info.DataType == ftBCD)
                 v = value.toCurrency().scaled;
             else if (column.Info.DataType == ftBoolean)
                 v = value.toBool() ? 1 : 0;
@@ -240,6 +253,9 @@ void TSqlDataSet::EncodeValue(size_t c, const Variant& value, std::string& out)
             return;
         }
         case Column::Floats: {
+            // A number a double would not hold exactly comes as text.
+            if (value.isText() && (column.Info.DataType == ftFloat || column.Info.DataType == ftCurrency))
+                throw EVariantTypeCastError(QString());
             const double v = value.isText() ? value.toDateTime() : value.toDouble();
             out.push_back(char(sqlrow::sctFloat));
             out.append(reinterpret_cast<const char*>(&v), sizeof v);

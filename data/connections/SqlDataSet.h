@@ -38,6 +38,7 @@ struct TSqlColumnInfo
     int Size = 0;        // declared string length; 0 lets the data decide
     int Precision = 0;
     bool Declared = true; // false: typed from the values (expressions)
+    int NativeType = 0;   // the driver's own type number, where a kind needs it
 };
 
 class TSqlDataSet : public TRowCursorDataSet

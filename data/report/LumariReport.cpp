@@ -74,6 +74,7 @@ public:
         connection->OnPrepareText = ExpandReportFolder;
         if (query->Connection())
             connection->Assign(query->Connection());
+        connection->SetQueryOnly(true);
         connection->Connect();
         TLumariParams params;
         AddLumariParam(params, keyField, Param(3));
@@ -226,6 +227,14 @@ void TReportQuery::Open()
         throw Exception(QStringLiteral("Query ") + FName + QStringLiteral(" has no connection"));
     if (FSQL->Count() == 0 && FConnection->SQL()->Count() > 0)
         FSQL->Assign(FConnection->SQL());
+    // A report reads its data and never changes it.
+    FConnection->SetQueryOnly(true);
+    // Driver warnings belong in the batch log, under the query's name.
+    FConnection->OnDriverWarning = [this](const QString& message) {
+        TLumariReport* report = Report();
+        if (report && report->Batch() && report->BatchLog)
+            report->BatchLog(QStringLiteral("  Query ") + FName + QStringLiteral(": ") + message);
+    };
     if (!FConnection->GetConnected())
         FConnection->Connect();
     TLumariParams params;

@@ -210,6 +210,8 @@ void TDatasetsEditForm::SelectConnectionType(const TConnection* source)
     FConnection.reset();
     FConnection = CreateConnection(ConnectionClassName());
     FConnection->OnPrepareText = ExpandReportFolder;
+    // Test and the Data page run the report's query: read-only, as the report does.
+    FConnection->SetQueryOnly(true);
     if (source)
         FConnection->Assign(source);
     FFrame = CreateFrame(*FConnection);

@@ -145,14 +145,32 @@ void TNowFunction::Calculate(Variant& result)
 namespace {
 enum class DatePart { Day, Month, Year };
 
+// A date field without a value gives no part either (blank, not an error).
 Variant DecodePart(const Variant& date, DatePart part)
 {
+    if (date.isEmptyOrNull())
+        return Variant::null();
     int year = 0, month = 0, day = 0;
     DecodeDate(date.toDateTime(), year, month, day);
     const int value = part == DatePart::Day ? day : part == DatePart::Month ? month : year;
     return Variant::fromInt(VarType::Word, value);
 }
 } // namespace
+
+// The date functions let a blank date through to a blank result.
+#define LM_DATE_OR_NULL_CHECK(Cls)                                                             \
+    void Cls::CheckParams()                                                                    \
+    {                                                                                          \
+        if (ParamCount() == 1 && Param(0).isEmptyOrNull())                                     \
+            return;                                                                            \
+        TRPNFunction::CheckParams();                                                           \
+    }
+LM_DATE_OR_NULL_CHECK(TDayFunction)
+LM_DATE_OR_NULL_CHECK(TMonthFunction)
+LM_DATE_OR_NULL_CHECK(TYearFunction)
+LM_DATE_OR_NULL_CHECK(TDayOfWeekFunction)
+LM_DATE_OR_NULL_CHECK(TDateToStrFunction)
+LM_DATE_OR_NULL_CHECK(TTimeToStrFunction)
 
 void TDayFunction::Calculate(Variant& result)
 {
@@ -181,6 +199,10 @@ void TEncodeTimeFunction::Calculate(Variant& result)
 
 void TDayOfWeekFunction::Calculate(Variant& result)
 {
+    if (Param(0).isEmptyOrNull()) {
+        result = Variant::null();
+        return;
+    }
     result = Variant::fromInt(VarType::Byte, WeekdayNumber(Param(0).toDateTime()));
 }
 
@@ -229,12 +251,12 @@ void TNumToStrFunction::Calculate(Variant& result)
 
 void TDateToStrFunction::Calculate(Variant& result)
 {
-    result = Variant(DateToStr(Param(0).toDateTime()));
+    result = Param(0).isEmptyOrNull() ? Variant(QString()) : Variant(DateToStr(Param(0).toDateTime()));
 }
 
 void TTimeToStrFunction::Calculate(Variant& result)
 {
-    result = Variant(TimeToStr(Param(0).toDateTime()));
+    result = Param(0).isEmptyOrNull() ? Variant(QString()) : Variant(TimeToStr(Param(0).toDateTime()));
 }
 
 void TFormatFunction::Calculate(Variant& result)

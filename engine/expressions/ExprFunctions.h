@@ -39,18 +39,29 @@ const std::vector<const TRPNFunctionClass*>& StandardFunctionClasses();
         void Calculate(Variant& result) override;                                              \
     };
 
+// A function of one date that gives a blank for a blank date (a NULL
+// field) instead of refusing it.
+#define LM_DECLARE_RPN_DATE_OR_NULL_FUNCTION(Cls)                                              \
+    class Cls : public TRPNFunction                                                            \
+    {                                                                                          \
+        LM_RPN_FUNCTION(Cls, TRPNFunction)                                                     \
+    public:                                                                                    \
+        void Calculate(Variant& result) override;                                              \
+        void CheckParams() override;                                                           \
+    };
+
 // Logical
 LM_DECLARE_RPN_FUNCTION(TIfFunction)
 // Date & Time
 LM_DECLARE_RPN_FUNCTION(TDateFunction)
 LM_DECLARE_RPN_FUNCTION(TTimeFunction)
 LM_DECLARE_RPN_FUNCTION(TNowFunction)
-LM_DECLARE_RPN_FUNCTION(TDayFunction)
-LM_DECLARE_RPN_FUNCTION(TMonthFunction)
-LM_DECLARE_RPN_FUNCTION(TYearFunction)
+LM_DECLARE_RPN_DATE_OR_NULL_FUNCTION(TDayFunction)
+LM_DECLARE_RPN_DATE_OR_NULL_FUNCTION(TMonthFunction)
+LM_DECLARE_RPN_DATE_OR_NULL_FUNCTION(TYearFunction)
 LM_DECLARE_RPN_FUNCTION(TEncodeDateFunction)
 LM_DECLARE_RPN_FUNCTION(TEncodeTimeFunction)
-LM_DECLARE_RPN_FUNCTION(TDayOfWeekFunction)
+LM_DECLARE_RPN_DATE_OR_NULL_FUNCTION(TDayOfWeekFunction)
 LM_DECLARE_RPN_FUNCTION(TLastWeekDayFunction)
 LM_DECLARE_RPN_FUNCTION(TDaysInMonthFunction)
 // Convert
@@ -58,8 +69,8 @@ LM_DECLARE_RPN_FUNCTION(TStrToNumFunction)
 LM_DECLARE_RPN_FUNCTION(TStrToDateFunction)
 LM_DECLARE_RPN_FUNCTION(TStrToTimeFunction)
 LM_DECLARE_RPN_FUNCTION(TNumToStrFunction)
-LM_DECLARE_RPN_FUNCTION(TDateToStrFunction)
-LM_DECLARE_RPN_FUNCTION(TTimeToStrFunction)
+LM_DECLARE_RPN_DATE_OR_NULL_FUNCTION(TDateToStrFunction)
+LM_DECLARE_RPN_DATE_OR_NULL_FUNCTION(TTimeToStrFunction)
 LM_DECLARE_RPN_FUNCTION(TFormatFunction)
 // String
 LM_DECLARE_RPN_FUNCTION(TChrFunction)

@@ -3,6 +3,7 @@
 #include "data/connections/LoginPrompt.h"
 #include "data/connections/odbc/AdoToOdbc.h"
 #include "data/connections/odbc/ConnectionStrings.h"
+#include "data/connections/odbc/OdbcSession.h"
 #include "platform/core/Exceptions.h"
 
 const ClassInfo& TCustomConnectionADO::StaticClassInfo()
@@ -41,6 +42,16 @@ void TCustomConnectionADO::ConfigureDatabase(QSqlDatabase& db)
     }
     FAccessFile = odbc.AccessFile;
     SetOdbcSource(db, odbc.ConnectionString);
+    db.setConnectOptions(QueryOnly() ? OdbcReadOnlyOption() : QString());
+}
+
+void TCustomConnectionADO::MakeSessionReadOnly(QSqlDatabase& db)
+{
+    // Drivers may ignore the read-only connect option; the database behind
+    // them is told as well where it is known.
+    const QString statement = OdbcReadOnlyStatement(OdbcDbmsName(db));
+    if (!statement.isEmpty())
+        RunSessionStatement(db, statement);
 }
 
 void TCustomConnectionADO::SetOdbcSource(QSqlDatabase& db, const QString& odbc)
@@ -69,6 +80,24 @@ void TCustomConnectionADO::SetOdbcSource(QSqlDatabase& db, const QString& odbc)
     db.setDatabaseName(odbc);
     db.setUserName(QString());
     db.setPassword(QString());
+}
+
+TSqlColumnInfo TCustomConnectionADO::DescribeColumn(const QSqlQuery& query, int column) const
+{
+    TSqlColumnInfo info = TSqlConnection::DescribeColumn(query, column);
+    if (info.DataType != ftBoolean && IsOdbcBooleanTypeName(OdbcColumnTypeName(query, column)))
+        info.DataType = ftBoolean;
+    return info;
+}
+
+Variant TCustomConnectionADO::ValueFromSql(const QVariant& value, const TSqlColumnInfo& column) const
+{
+    if (column.DataType == ftBoolean && value.metaType().id() == QMetaType::QString && !value.isNull()) {
+        const QString text = value.toString().trimmed().toLower();
+        return Variant(text == QLatin1String("1") || text == QLatin1String("t") || text == QLatin1String("true")
+                       || text == QLatin1String("-1") || text == QLatin1String("y") || text == QLatin1String("yes"));
+    }
+    return TSqlConnection::ValueFromSql(value, column);
 }
 
 void TCustomConnectionADO::Connect()

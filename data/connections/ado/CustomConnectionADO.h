@@ -31,6 +31,11 @@ public:
 protected:
     QString DriverName() const override { return QStringLiteral("QODBC"); }
     void ConfigureDatabase(QSqlDatabase& db) override;
+    void MakeSessionReadOnly(QSqlDatabase& db) override;
+    // Booleans some drivers hand out as "1" and "0" texts (the PostgreSQL
+    // driver by default) are booleans, as on the native kinds.
+    TSqlColumnInfo DescribeColumn(const QSqlQuery& query, int column) const override;
+    Variant ValueFromSql(const QVariant& value, const TSqlColumnInfo& column) const override;
     // The connection string as the report file stores it.
     virtual QString PublishedConnectionString() const { return FConnectionString; }
 

@@ -1,6 +1,7 @@
 #include "data/connections/mssql/ConnectionMSSQL.h"
 
 #include "data/connections/odbc/FreeTds.h"
+#include "data/connections/odbc/OdbcSession.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -54,6 +55,16 @@ void TConnectionMSSQL::ConfigureDatabase(QSqlDatabase& db)
     if (FAuthentication == auServer)
         LoginValues(userName, password);
     db.setDatabaseName(OdbcConnectionString(userName, password));
+    db.setConnectOptions(QueryOnly() ? OdbcReadOnlyOption() : QString());
+}
+
+void TConnectionMSSQL::MakeSessionReadOnly(QSqlDatabase& db)
+{
+    // Drivers may ignore the read-only connect option; the database behind
+    // them is told as well where it is known.
+    const QString statement = OdbcReadOnlyStatement(OdbcDbmsName(db));
+    if (!statement.isEmpty())
+        RunSessionStatement(db, statement);
 }
 
 void TConnectionMSSQL::GetFieldNames(const QString& tableName, TStrings& list)

@@ -6,7 +6,10 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QTime>
+
+#include <mysql.h>
 
 namespace {
 // MySQL's type code of TIME columns, which the driver hands out as texts.
@@ -14,6 +17,13 @@ constexpr int MySqlTimeType = 11;
 // Result lengths are counted in bytes of the connection's character set
 // (utf8mb4: up to four a character).
 constexpr int MySqlBytesPerChar = 4;
+
+// Whether the driver's handle is of the client library's type (Qt names it
+// by the type or by the structure behind it).
+bool IsMySqlHandle(const QVariant& handle, const char* name, const char* structName)
+{
+    return handle.isValid() && (qstrcmp(handle.typeName(), name) == 0 || qstrcmp(handle.typeName(), structName) == 0);
+}
 } // namespace
 
 const ClassInfo& TConnectionMySQL::StaticClassInfo()
@@ -59,6 +69,22 @@ void TConnectionMySQL::ConfigureDatabase(QSqlDatabase& db)
     db.setConnectOptions(QStringLiteral("CLIENT_FOUND_ROWS"));
 }
 
+void TConnectionMySQL::MakeSessionReadOnly(QSqlDatabase& db)
+{
+    // Every later transaction of the session, autocommitted statements too.
+    RunSessionStatement(db, QStringLiteral("SET SESSION TRANSACTION READ ONLY"));
+}
+
+void TConnectionMySQL::CheckResultComplete(const QSqlQuery& query) const
+{
+    const QVariant handle = Database().driver()->handle();
+    if (!IsMySqlHandle(handle, "MYSQL*", "st_mysql*"))
+        return;
+    MYSQL* mysql = *static_cast<MYSQL* const*>(handle.constData());
+    if (mysql && mysql_errno(mysql) != 0)
+        RaiseError(QString::fromUtf8(mysql_error(mysql)));
+}
+
 void TConnectionMySQL::GetDescription(TStrings& lines)
 {
     lines.Add(QStringLiteral("Host: ") + FHost);
@@ -98,10 +124,60 @@ QString TConnectionMySQL::GetTableStructure(const QString& tableName)
     return text + sLineBreak + u')';
 }
 
+namespace {
+// The character set number of binary strings; text with a binary collation
+// carries the flag of a binary string but its own character set.
+constexpr unsigned MySqlBinaryCharset = 63;
+
+// What the client library says of a result column: its type, character set
+// and declared length; false when the driver does not hand out its result.
+bool MySqlColumnFacts(const QSqlQuery& query, int column, enum_field_types& type, unsigned& charset,
+                      unsigned long& length)
+{
+    const QSqlResult* result = query.result();
+    if (!result)
+        return false;
+    const QVariant handle = result->handle();
+    MYSQL_RES* meta = nullptr;
+    bool owned = false;
+    if (IsMySqlHandle(handle, "MYSQL_RES*", "st_mysql_res*")) {
+        meta = *static_cast<MYSQL_RES* const*>(handle.constData());
+    } else if (IsMySqlHandle(handle, "MYSQL_STMT*", "st_mysql_stmt*")) {
+        if (MYSQL_STMT* stmt = *static_cast<MYSQL_STMT* const*>(handle.constData()))
+            meta = mysql_stmt_result_metadata(stmt);
+        owned = true;
+    }
+    if (!meta)
+        return false;
+    bool found = false;
+    if (column >= 0 && unsigned(column) < mysql_num_fields(meta)) {
+        const MYSQL_FIELD* field = mysql_fetch_field_direct(meta, unsigned(column));
+        type = field->type;
+        charset = field->charsetnr;
+        length = field->length;
+        found = true;
+    }
+    if (owned)
+        mysql_free_result(meta);
+    return found;
+}
+} // namespace
+
 TSqlColumnInfo TConnectionMySQL::DescribeColumn(const QSqlQuery& query, int column) const
 {
     TSqlColumnInfo info = TServerConnection::DescribeColumn(query, column);
     const QSqlField field = query.record().field(column);
+    enum_field_types type = MYSQL_TYPE_NULL;
+    unsigned charset = 0;
+    unsigned long length = 0;
+    if (MySqlColumnFacts(query, column, type, charset, length)) {
+        // BOOLEAN is TINYINT(1); BIT(1) is a flag too.
+        if ((type == MYSQL_TYPE_TINY || type == MYSQL_TYPE_BIT) && length == 1)
+            info.DataType = ftBoolean;
+        // Text with a binary collation (utf8mb4_bin, JSON) is text.
+        else if (info.DataType == ftBlob && charset != MySqlBinaryCharset)
+            info.DataType = type == MYSQL_TYPE_VAR_STRING || type == MYSQL_TYPE_STRING ? ftString : ftMemo;
+    }
     if (field.typeID() == MySqlTimeType)
         info.DataType = ftTime;
     else if (info.DataType == ftString && info.Size > 0)
@@ -114,6 +190,8 @@ TSqlColumnInfo TConnectionMySQL::DescribeColumn(const QSqlQuery& query, int colu
 
 Variant TConnectionMySQL::ValueFromSql(const QVariant& value, const TSqlColumnInfo& column) const
 {
+    if (column.DataType == ftBoolean && value.metaType().id() == QMetaType::QByteArray && !value.isNull())
+        return Variant(value.toByteArray().contains(char(1)));   // BIT(1)
     if (column.DataType == ftTime && value.metaType().id() == QMetaType::QString && !value.isNull()) {
         const QTime time = QTime::fromString(value.toString(), QStringLiteral("hh:mm:ss"));
         if (time.isValid())

@@ -31,6 +31,10 @@ public:
 protected:
     QString DriverName() const override { return QStringLiteral("QMYSQL"); }
     void ConfigureDatabase(QSqlDatabase& db) override;
+    void MakeSessionReadOnly(QSqlDatabase& db) override;
+    // The client library ends a result whose connection broke as if it
+    // were complete; its error number tells.
+    void CheckResultComplete(const QSqlQuery& query) const override;
     TSqlColumnInfo DescribeColumn(const QSqlQuery& query, int column) const override;
     Variant ValueFromSql(const QVariant& value, const TSqlColumnInfo& column) const override;
     QString QuoteIdentifier(const QString& name) const override;

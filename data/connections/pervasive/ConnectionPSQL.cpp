@@ -2,6 +2,7 @@
 
 #include "data/btrieve/BtrvTable.h"
 #include "data/connections/LoginPrompt.h"
+#include "data/connections/odbc/OdbcSession.h"
 
 #include <QSqlError>
 
@@ -127,6 +128,16 @@ void TConnectionPSQL::ConfigureDatabase(QSqlDatabase& db)
     db.setDatabaseName(FOdbcText);
     db.setUserName(FUser);
     db.setPassword(FPassword);
+    db.setConnectOptions(QueryOnly() ? OdbcReadOnlyOption() : QString());
+}
+
+void TConnectionPSQL::MakeSessionReadOnly(QSqlDatabase& db)
+{
+    // Drivers may ignore the read-only connect option; the database behind
+    // them is told as well where it is known.
+    const QString statement = OdbcReadOnlyStatement(OdbcDbmsName(db));
+    if (!statement.isEmpty())
+        RunSessionStatement(db, statement);
 }
 
 void TConnectionPSQL::Connect()

@@ -56,6 +56,7 @@ public:
 protected:
     QString DriverName() const override { return QStringLiteral("QODBC"); }
     void ConfigureDatabase(QSqlDatabase& db) override;
+    void MakeSessionReadOnly(QSqlDatabase& db) override;
 
 private:
     bool FUseConnectionString = false;

@@ -1,7 +1,14 @@
 #include "data/connections/postgre/ConnectionPostgre.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <QTime>
+
+#include <libpq-fe.h>
 
 const ClassInfo& TConnectionPostgre::StaticClassInfo()
 {
@@ -44,6 +51,45 @@ void TConnectionPostgre::ConfigureDatabase(QSqlDatabase& db)
     LoginValues(userName, password);
     db.setUserName(userName);
     db.setPassword(password);
+}
+
+void TConnectionPostgre::MakeSessionReadOnly(QSqlDatabase& db)
+{
+    RunSessionStatement(db, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+}
+
+namespace {
+constexpr int PgTimeWithZone = 1266;   // the type of timetz
+} // namespace
+
+TSqlColumnInfo TConnectionPostgre::DescribeColumn(const QSqlQuery& query, int column) const
+{
+    TSqlColumnInfo info = TServerConnection::DescribeColumn(query, column);
+    if (query.record().field(column).typeID() == PgTimeWithZone) {
+        info.DataType = ftTime;
+        info.NativeType = PgTimeWithZone;
+    }
+    return info;
+}
+
+QVariant TConnectionPostgre::ColumnValue(const QSqlQuery& query, int column, const TSqlColumnInfo& info) const
+{
+    if (info.NativeType != PgTimeWithZone || !query.result())
+        return TServerConnection::ColumnValue(query, column, info);
+    const QVariant handle = query.result()->handle();
+    if (qstrcmp(handle.typeName(), "PGresult*") != 0 && qstrcmp(handle.typeName(), "pg_result*") != 0)
+        return TServerConnection::ColumnValue(query, column, info);
+    const PGresult* result = *static_cast<PGresult* const*>(handle.constData());
+    // A forward-only result holds one row at a time.
+    const int row = query.isForwardOnly() ? 0 : query.at();
+    if (!result || row < 0 || row >= PQntuples(result) || PQgetisnull(result, row, column))
+        return QVariant();
+    // "12:34:56.5+02": the clock time, its zone dropped.
+    QString text = QString::fromLatin1(PQgetvalue(result, row, column));
+    const qsizetype zone = text.indexOf(QRegularExpression(QStringLiteral("[+-]")));
+    if (zone > 0)
+        text.truncate(zone);
+    return QVariant(QTime::fromString(text, Qt::ISODateWithMs));
 }
 
 void TConnectionPostgre::Connect()

@@ -37,6 +37,11 @@ public:
 protected:
     QString DriverName() const override { return QStringLiteral("QPSQL"); }
     void ConfigureDatabase(QSqlDatabase& db) override;
+    void MakeSessionReadOnly(QSqlDatabase& db) override;
+    TSqlColumnInfo DescribeColumn(const QSqlQuery& query, int column) const override;
+    // A time with its zone (timetz), which the driver cannot read, is read
+    // from the server's text with the zone dropped.
+    QVariant ColumnValue(const QSqlQuery& query, int column, const TSqlColumnInfo& info) const override;
 
 private:
     QString FServer;

@@ -118,7 +118,14 @@ void TConnectionSQLite::ConfigureDatabase(QSqlDatabase& db)
     if (path.isEmpty() || (path != QLatin1String(":memory:") && !QFileInfo(path).isFile()))
         RaiseError(QStringLiteral("Unable to open database file %1").arg(path));
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    // A read-only open also keeps ATTACH from creating files.
+    db.setConnectOptions(QueryOnly() ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000;QSQLITE_OPEN_READONLY")
+                                     : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+}
+
+void TConnectionSQLite::MakeSessionReadOnly(QSqlDatabase& db)
+{
+    RunSessionStatement(db, QStringLiteral("PRAGMA query_only = ON"));
 }
 
 void TConnectionSQLite::GetDescription(TStrings& lines)

@@ -43,6 +43,7 @@ public:
 protected:
     QString DriverName() const override { return QStringLiteral("QSQLITE"); }
     void ConfigureDatabase(QSqlDatabase& db) override;
+    void MakeSessionReadOnly(QSqlDatabase& db) override;
     TSqlColumnInfo DescribeColumn(const QSqlQuery& query, int column) const override;
     Variant ValueFromSql(const QVariant& value, const TSqlColumnInfo& column) const override;
     QVariant ValueToSql(const Variant& value) const override;

@@ -54,9 +54,10 @@ TEST(ConnectionTexts, FilterValuesByType)
 TEST(ConnectionTexts, SelectOnlyRefusesChangingStatements)
 {
     TConnectionSQLite c;
-    for (const char* sql : {"  update t set a=1", "\r\n\tDELETE from t", "insertx", "Insert into t values(1)"})
+    for (const char* sql : {"  update t set a=1", "\r\n\tDELETE from t", "insertx", "Insert into t values(1)",
+                            "exec p", "drop table t", "create table t(a)"})
         EXPECT_THROW(c.CheckSelectOnly(QString::fromUtf8(sql)), Exception) << sql;
-    for (const char* sql : {"select 1", "exec p", "drop table t", "create table t(a)", "  with x as (select 1) select *"})
+    for (const char* sql : {"select 1", "  with x as (select 1) select *"})
         EXPECT_NO_THROW(c.CheckSelectOnly(QString::fromUtf8(sql))) << sql;
     try {
         c.CheckSelectOnly(QStringLiteral("update t"));
@@ -65,6 +66,8 @@ TEST(ConnectionTexts, SelectOnlyRefusesChangingStatements)
     }
     c.SetSelectOnly(false);
     EXPECT_NO_THROW(c.CheckSelectOnly(QStringLiteral("update t")));
+    // A second statement is refused all the same.
+    EXPECT_THROW(c.CheckSelectOnly(QStringLiteral("update t; delete from t")), Exception);
 }
 
 TEST(ConnectionTexts, KeyConditionLooksForWhereWithoutCase)

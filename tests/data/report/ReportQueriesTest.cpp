@@ -9,11 +9,13 @@
 #include "engine/report/ReportExprEnvironment.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/DataSet.h"
+#include "platform/dataset/Field.h"
 #include "platform/values/FormatSettings.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 
 namespace {
 class RecordingPresenter : public IMessagePresenter
@@ -228,4 +230,45 @@ TEST_F(ReportQueries, InputGridListsPromptedVariablesAndAppliesThem)
     ApplyInputGrid(&Report, grid);   // unchanged values re-open nothing
     EXPECT_EQ(q->Dataset(), opened);
     EXPECT_EQ(year->StoredValue().toString(), QStringLiteral("2014"));
+}
+
+// A report query reads its SQLite file and never changes it: statements that
+// write are refused before they run, and the connection the query opens is
+// read-only, so neither the file nor its folder changes.
+TEST_F(ReportQueries, QueriesNeverChangeTheirDatabase)
+{
+    const QString attached = QDir(Db.Folder()).filePath(QStringLiteral("new.db"));
+    const QStringList refused = {
+        QStringLiteral("select * from orders; delete from orders"),
+        QStringLiteral("/* x */ delete from [orders]"),
+        QStringLiteral("with x as (select 1) delete from orders"),
+        QStringLiteral("replace into orders (id, customer) values (99, 1)"),
+        QStringLiteral("attach database '") + attached + QStringLiteral("' as x"),
+    };
+    for (const QString& sql : refused) {
+        SCOPED_TRACE(sql.toStdString());
+        TReportQuery* q = AddQuery(QStringLiteral("Q"), sql);
+        EXPECT_THROW(q->Open(), Exception);
+        EXPECT_EQ(q->Dataset(), nullptr);
+        Report.Queries()->Delete(q->Index());
+    }
+    EXPECT_FALSE(QFile::exists(attached));
+    auto check = Db.Connect();
+    std::unique_ptr<TDataSet> count(check->OpenQuery(nullptr, QStringLiteral("select count(*) from orders"), nullptr));
+    count->Open();
+    EXPECT_EQ(count->Fields()[0]->AsInteger(), 3);
+
+    // The query's own connection refuses writes (a read-only open).
+    TReportQuery* q = AddQuery(QStringLiteral("Orders"), QStringLiteral("select * from orders"));
+    q->Open();
+    EXPECT_THROW(q->Connection()->ExecSQL(QStringLiteral("delete from orders"), nullptr), Exception);
+    // LOOKUP reads through a connection of its own, read-only as well.
+    TvxRPNExpr expr;
+    expr.SetEnvironment(Report.ExprEnvironment());
+    expr.SetExpression(QStringLiteral("LOOKUP('Orders'; 'id'; 'customer'; 12)"));
+    expr.Compile();
+    EXPECT_EQ(expr.Evaluate().toInt(), 2);
+    count->Close();
+    count->Open();
+    EXPECT_EQ(count->Fields()[0]->AsInteger(), 3);
 }

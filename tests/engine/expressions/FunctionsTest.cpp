@@ -298,3 +298,24 @@ TEST(DateFunctionsTest, DaysInMonthAndWeekdayNumber)
 }
 
 } // namespace
+
+// A date field without a value (a NULL column) gives a blank, not an error
+// text in the report.
+TEST_F(FunctionsTest, DateFunctionsOfANullDateAreBlank)
+{
+    Env.Fields.insert(QStringLiteral("T.d"), Variant::null());
+    for (const char* text : {"YEAR([T.d])", "MONTH([T.d])", "DAY([T.d])", "DAYOFWEEK([T.d])"}) {
+        SCOPED_TRACE(text);
+        Variant got;
+        ASSERT_NO_THROW(got = Eval(QString::fromLatin1(text)));
+        EXPECT_TRUE(got.isNull());
+    }
+    for (const char* text : {"DATETOSTR([T.d])", "TIMETOSTR([T.d])"}) {
+        SCOPED_TRACE(text);
+        Variant got;
+        ASSERT_NO_THROW(got = Eval(QString::fromLatin1(text)));
+        EXPECT_EQ(got.toString(), QString());
+    }
+    Env.Fields.insert(QStringLiteral("T.d"), Variant::fromDate(EncodeDate(2024, 3, 17)));
+    EXPECT_EQ(Eval(QStringLiteral("YEAR([T.d])")).toInt(), 2024);
+}

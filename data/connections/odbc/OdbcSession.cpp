@@ -1,0 +1,77 @@
+#include "data/connections/odbc/OdbcSession.h"
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QSqlResult>
+#include <QVariant>
+
+#include <sql.h>
+#include <sqlext.h>
+
+namespace {
+// Qt hands out ODBC handles as SQLHANDLE, which is a void pointer.
+bool IsOdbcHandle(const QVariant& handle)
+{
+    return handle.isValid()
+        && (qstrcmp(handle.typeName(), "SQLHANDLE") == 0 || handle.metaType() == QMetaType::fromType<void*>());
+}
+} // namespace
+
+QString OdbcReadOnlyOption()
+{
+    return QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY");
+}
+
+QString OdbcDbmsName(const QSqlDatabase& db)
+{
+    if (!db.isOpen() || !db.driver())
+        return {};
+    const QVariant handle = db.driver()->handle();
+    if (!IsOdbcHandle(handle))
+        return {};
+    SQLHANDLE dbc = *static_cast<const SQLHANDLE*>(handle.constData());
+    if (!dbc)
+        return {};
+    SQLCHAR name[256] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DBMS_NAME, name, sizeof name, &length)))
+        return {};
+    return QString::fromLatin1(reinterpret_cast<const char*>(name)).trimmed();
+}
+
+QString OdbcReadOnlyStatement(const QString& dbmsName)
+{
+    if (dbmsName.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
+        return QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
+    if (dbmsName.contains(QLatin1String("MySQL"), Qt::CaseInsensitive)
+        || dbmsName.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive))
+        return QStringLiteral("SET SESSION TRANSACTION READ ONLY");
+    if (dbmsName.contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
+        return QStringLiteral("PRAGMA query_only = ON");
+    return {};
+}
+
+QString OdbcColumnTypeName(const QSqlQuery& query, int column)
+{
+    if (!query.result())
+        return {};
+    const QVariant handle = query.result()->handle();
+    if (!IsOdbcHandle(handle))
+        return {};
+    SQLHANDLE statement = *static_cast<const SQLHANDLE*>(handle.constData());
+    if (!statement)
+        return {};
+    SQLCHAR name[128] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLColAttribute(statement, SQLUSMALLINT(column + 1), SQL_DESC_TYPE_NAME, name, sizeof name,
+                                       &length, nullptr)))
+        return {};
+    return QString::fromLatin1(reinterpret_cast<const char*>(name)).trimmed();
+}
+
+bool IsOdbcBooleanTypeName(const QString& typeName)
+{
+    return typeName.compare(QLatin1String("bool"), Qt::CaseInsensitive) == 0
+        || typeName.compare(QLatin1String("boolean"), Qt::CaseInsensitive) == 0
+        || typeName.compare(QLatin1String("bit"), Qt::CaseInsensitive) == 0;
+}

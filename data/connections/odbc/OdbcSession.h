@@ -1,0 +1,23 @@
+#pragma once
+// Read-only sessions over ODBC: the connect option every driver is asked
+// for, and the statement that the database behind the driver honours when
+// the driver itself ignores the option.
+
+#include <QSqlDatabase>
+#include <QString>
+
+// The QODBC connect option for a read-only connection.
+QString OdbcReadOnlyOption();
+// The name of the database system the open connection reaches
+// (SQL_DBMS_NAME, "PostgreSQL", "SQLite"...); empty when the driver does not say.
+QString OdbcDbmsName(const QSqlDatabase& db);
+// The statement that makes a session of that system read-only; empty when
+// none is known.
+QString OdbcReadOnlyStatement(const QString& dbmsName);
+
+class QSqlQuery;
+// The database's own name of a result column's type (SQL_DESC_TYPE_NAME:
+// "bool", "int4"...); empty when the driver does not say.
+QString OdbcColumnTypeName(const QSqlQuery& query, int column);
+// Whether a type name is the database's boolean type.
+bool IsOdbcBooleanTypeName(const QString& typeName);
