@@ -1,5 +1,6 @@
 #include "designer/code/EvaluateForm.h"
 
+#include "designer/code/CodeFont.h"
 #include "engine/base/ExceptionBoundary.h"
 
 #include <QComboBox>
@@ -40,6 +41,9 @@ TEvaluateForm::TEvaluateForm(QWidget* parent) : TvxForm(parent)
     FResult->setReadOnly(true);
     resultLabel->setBuddy(FResult);
     layout->addWidget(FResult, 1);
+    // Expressions and values read as they do in the code window.
+    FExpression->setFont(CodeTextFont());
+    FResult->setFont(CodeTextFont());
     connect(FEvaluate, &QToolButton::clicked, this, GuardedSlot([this] { btnEvaluateClick(); }));
     DoCreate();
 }

@@ -1,6 +1,7 @@
 #include "designer/window/CodeForm.h"
 
 #include "designer/code/CodeDebugger.h"
+#include "designer/code/CodeFont.h"
 
 #include "designer/surface/ReportDesigner.h"
 #include "engine/base/ExceptionBoundary.h"
@@ -8,18 +9,6 @@
 #include "designer/window/ScintillaHeaders.h"
 
 #include <QVBoxLayout>
-
-namespace {
-
-QFont CodeFont()
-{
-    QFont font(QStringLiteral("Courier New"));
-    font.setPixelSize(17);
-    font.setStyleHint(QFont::Monospace);
-    return font;
-}
-
-} // namespace
 
 TCodeForm::TCodeForm(QWidget* parent) : TvxForm(parent)
 {
@@ -34,8 +23,9 @@ TCodeForm::TCodeForm(QWidget* parent) : TvxForm(parent)
     FLayout->setSpacing(0);
     FEditor = new QsciScintilla(this);
     FEditor->setObjectName(QStringLiteral("eCode"));
+    FEditor->setAccessibleName(QStringLiteral("Code editor"));
     FLexer = new QsciLexerPascal(FEditor);
-    const QFont font = CodeFont();
+    const QFont font = CodeTextPointFont(FEditor);
     FLexer->setDefaultFont(font);
     FLexer->setFont(font);
     FLexer->setColor(QColor(0x00, 0x80, 0x00), QsciLexerPascal::Comment);
@@ -49,8 +39,9 @@ TCodeForm::TCodeForm(QWidget* parent) : TvxForm(parent)
     FEditor->setTabWidth(2);
     FEditor->setIndentationsUseTabs(false);
     FEditor->setAutoIndent(true);
-    FEditor->setMarginWidth(0, QStringLiteral("00000"));
+    FEditor->setMarginsFont(font);
     FEditor->setMarginLineNumbers(0, true);
+    FitLineNumberMargin(FEditor);
     FEditor->setUtf8(true);
     FEditor->setEolMode(QsciScintilla::EolUnix);
     // The horizontal scroll bar follows the longest line.
@@ -58,6 +49,7 @@ TCodeForm::TCodeForm(QWidget* parent) : TvxForm(parent)
     FEditor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
     FLayout->addWidget(FEditor);
     connect(FEditor, &QsciScintilla::textChanged, this, GuardedSlot([this] { eCodeChange(); }));
+    connect(FEditor, &QsciScintilla::linesChanged, this, GuardedSlot([this] { FitLineNumberMargin(FEditor); }));
     FDebugger = new TCodeDebugger(FEditor, this, FLayout, StopRequest, ResumeRequest);
     DoCreate();
 }
