@@ -1,5 +1,6 @@
 #include "designer/code/CodeDebugger.h"
 
+#include "designer/code/CodeFont.h"
 #include "designer/code/EvaluateForm.h"
 #include "designer/code/ScintillaCompletion.h"
 #include "designer/expr/ExprEditor.h"
@@ -226,7 +227,7 @@ void TCodeDebugger::BindReport(TvxrReport* report, TvxrReportDesigner* designer)
 
 TScriptDebugger* TCodeDebugger::Debugger() const
 {
-    return FReport && FReport->DebugMode() ? FReport->GetDebugger() : nullptr;
+    return FReport && FReport->Debugging() ? FReport->GetDebugger() : nullptr;
 }
 
 bool TCodeDebugger::ScriptRunning() const
@@ -440,6 +441,8 @@ void TCodeDebugger::acInsertExecute()
     TExprEditorForm form(FForm->window());
     form.AddNoCategory();
     form.SetPages(epAllPages);
+    // What is picked here lands in the code: show it in the code's font.
+    form.eExpression()->setFont(CodeTextFont());
     FillExprEditorFromReport(form, FReport);
     form.AddControl(QStringLiteral("Printer: TvxPrinter"), QStringLiteral("Report"));
     if (const TComponent* host = FDesigner ? FDesigner->HostForm() : nullptr) {

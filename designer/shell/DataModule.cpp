@@ -15,6 +15,9 @@ std::unique_ptr<TLumariReport> NewDesignerReport()
 {
     auto report = std::make_unique<TLumariReport>(nullptr);
     report->SetDebugMode(true);
+    // Breakpoints hold in every report, also one whose file says
+    // DebugMode = False (which is written back as read).
+    report->SetKeepDebugger(true);
     return report;
 }
 

@@ -165,7 +165,7 @@ void TvxrReport::CreateScriptEngine()
     delete FScriptEngine;
     FScriptEngine = nullptr;
     TScriptEngine* engine = nullptr;
-    if (FDebugMode) {
+    if (Debugging()) {
         auto* debugger = new TScriptDebugger(this);
         debugger->OnIdle = [this](TScriptDebugger*) {
             if (OnDebugIdle)
@@ -194,13 +194,26 @@ void TvxrReport::SetDebugMode(bool value)
 {
     if (FDebugMode == value)
         return;
+    const bool was = Debugging();
     FDebugMode = value;
-    CreateScriptEngine();
+    // A kept debugger stays: its breakpoints and callbacks live on.
+    if (Debugging() != was)
+        CreateScriptEngine();
+}
+
+void TvxrReport::SetKeepDebugger(bool value)
+{
+    if (FKeepDebugger == value)
+        return;
+    const bool was = Debugging();
+    FKeepDebugger = value;
+    if (Debugging() != was)
+        CreateScriptEngine();
 }
 
 TScriptDebugger* TvxrReport::GetDebugger() const
 {
-    if (!FDebugMode)
+    if (!Debugging())
         throw Exception(QStringLiteral("Report is not in debug mode"));
     return static_cast<TScriptDebugger*>(FScriptEngine);
 }

@@ -64,6 +64,13 @@ public:
     void SetReportName(const QString& value) { FReportName = value; }
     bool DebugMode() const { return FDebugMode; }
     void SetDebugMode(bool value);
+    // A host that debugs every report (the designer) keeps the debugger
+    // engine whatever DebugMode a report file sets; DebugMode itself keeps
+    // the value read, so the file gets it back as it was.
+    bool KeepDebugger() const { return FKeepDebugger; }
+    void SetKeepDebugger(bool value);
+    // Whether the script runs in the debugger engine.
+    bool Debugging() const { return FDebugMode || FKeepDebugger; }
 
     std::function<void(TObject* sender, TScriptCompiler* compiler)> OnCompImport;
     std::function<void(TObject* sender, TScriptExec* exec)> OnExecImport;
@@ -128,7 +135,7 @@ public:
     void GetVariableValue(const QString& name, Variant& value) const;
     TGetVariableEvent VariableResolver();
     bool IsDocumentOpen() const;
-    // Raises "Report is not in debug mode" without DebugMode.
+    // Raises "Report is not in debug mode" unless Debugging.
     TScriptDebugger* GetDebugger() const;
     void DoUserInput(TObject* sender, int action);
     void DoPreviewPrint(TObject* sender, int printType, const QString& fileName);
@@ -160,6 +167,7 @@ private:
     TObject* FScriptSender = nullptr;
     std::unique_ptr<TvxReportExprEnvironment> FExprEnvironment;
     bool FDebugMode = false;
+    bool FKeepDebugger = false;
     bool FContentPrinted = false;
     QHash<QString, uint64_t> FDatasetMoves;
 

@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFile>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -90,11 +91,16 @@ struct DebugRig
         EXPECT_TRUE(QTest::qWaitForWindowActive(&rig.Form()));
         rig.PlaceBand();
         rig.Form().Designer()->SetModified(false);
-        if (auto* frame = qobject_cast<QMainWindow*>(rig.Form().pCode()->parentWidget()))
-            frame->resizeDocks({rig.Form().pCode()}, {300}, Qt::Vertical);
         rig.Form().CodeForm()->SetLines(kScript);
         debugger = rig.Form().CodeForm()->Debugger();
         editor = rig.Form().CodeForm()->eCode();
+        // Every line of the script in view, at the code font's height.
+        if (auto* frame = qobject_cast<QMainWindow*>(rig.Form().pCode()->parentWidget()))
+            for (int i = 0; i < 5 && editor->SendScintilla(QsciScintilla::SCI_LINESONSCREEN) < kScript.size() + 1; ++i) {
+                frame->resizeDocks({rig.Form().pCode()}, {400}, Qt::Vertical);
+                QTest::qWait(20);
+            }
+        EXPECT_GT(editor->SendScintilla(QsciScintilla::SCI_LINESONSCREEN), long(kScript.size()));
     }
     void ClickGutter(int line)
     {
@@ -210,6 +216,42 @@ TEST(Debugger, ClosingTheWindowWhileHeldStopsTheRunFirst)
     EXPECT_TRUE(held);
     EXPECT_EQ(r.rig.Previews, 0);
     QTRY_VERIFY_WITH_TIMEOUT(!r.rig.Form().isVisible(), 2000);
+}
+
+TEST(Debugger, AReportReadFromAFileWithDebugModeOffStillHoldsAndKeepsItsValue)
+{
+    DebugRig r;
+    const QString path = r.rig.File(QStringLiteral("plain.lm"));
+    r.rig.SaveAs(path);
+    // Files carry DebugMode = False (every sample does).
+    QByteArray text = ShellRig::ReadAll(path);
+    ASSERT_TRUE(text.contains("DebugMode = True"));
+    text.replace("DebugMode = True", "DebugMode = False");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+    r.rig.Dialogs().AnswerFileName(path);
+    r.rig.Form().acOpen->trigger();
+    ASSERT_EQ(r.rig.Form().CodeForm()->Lines(), kScript);
+    EXPECT_FALSE(r.rig.DataModule().Report()->DebugMode());
+    r.debugger->ToggleBreakpoint(4);
+
+    bool held = false;
+    WhenHeld(r.debugger, [&] {
+        held = true;
+        EXPECT_EQ(r.debugger->CurrentLine(), 4);
+        QTest::mouseClick(ToolButton(r.debugger, r.debugger->acRun), Qt::LeftButton);
+    });
+    r.rig.Form().acPreview->trigger();
+    EXPECT_TRUE(held);
+    EXPECT_EQ(r.rig.Previews, 1);
+
+    // Saved again, the file keeps the value it was read with.
+    r.rig.Form().Designer()->SetModified(true);
+    r.rig.Form().acSave->trigger();
+    EXPECT_TRUE(ShellRig::ReadAll(path).contains("DebugMode = False"));
 }
 
 TEST(Debugger, BreakpointsFollowTheirLinesWhenTheCodeChanges)
