@@ -10,8 +10,11 @@
 #include "ui/propeditors/PropEditorDesigner.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainter>
+
+#include <memory>
 
 namespace {
 
@@ -229,19 +232,40 @@ TPropertyAttributes TFontProperty::GetAttributes() const
 void TFontProperty::Edit()
 {
     const auto* current = dynamic_cast<const TFont*>(GetObjValue());
-    QFont chosen = current ? qFontOf(*current) : QFont();
+    const QFont offered = current ? qFontOf(*current) : QFont();
+    // The dialog lists installed faces only: a face that is not installed
+    // is offered as the face that stands in for it.
+    QFont shown = offered;
+    if (!QFontDatabase::families().contains(offered.family()))
+        shown.setFamily(QFontInfo(offered).family());
+    QFont chosen = shown;
     if (!DialogProvider().SelectFont(chosen))
         return;
-    TFont font;
-    if (current)
-        font.Assign(current);
-    assignQFont(font, chosen);
+    // The stand-in handed back unchanged keeps the face the font names.
+    if (current && chosen.family() == shown.family())
+        chosen.setFamily(offered.family());
     for (int i = 0; i < PropCount(); ++i) {
         const PropInfo& prop = *GetPropInfoAt(i);
+        auto* held = dynamic_cast<TFont*>(GetObjValueAt(i));
+        // The new value is of the property's own class (a setter taking a
+        // font subclass sees nothing in a plain font).
+        std::unique_ptr<TObject> made;
+        if (prop.ClassType && prop.ClassType->InheritsFrom(TFont::StaticClassInfo()) && !prop.ClassType->IsAbstract())
+            made.reset(prop.ClassType->Create(nullptr));
+        auto* font = dynamic_cast<TFont*>(made.get());
+        if (!font) {
+            made = std::make_unique<TFont>();
+            font = static_cast<TFont*>(made.get());
+        }
+        if (current)
+            font->Assign(current);
+        else if (held)
+            font->Assign(held);
+        assignQFont(*font, chosen);
         if (prop.SetObject)
-            prop.SetObject(*GetComponent(i), &font);
-        else if (auto* held = dynamic_cast<TFont*>(GetObjValueAt(i)))
-            held->Assign(&font);
+            prop.SetObject(*GetComponent(i), font);
+        else if (held)
+            held->Assign(font);
     }
     Modified();
 }

@@ -7,7 +7,11 @@
 #include "tests/ui/propeditors/PropEditorTestSupport.h"
 #include "ui/propeditors/PlatformEditors.h"
 
+#include <QFontDatabase>
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace lm::test;
 
@@ -26,7 +30,9 @@ void runCases(TKindsComponent& c, IPropEditorDesigner* designer, std::initialize
     for (const TPlatformCase& t : cases) {
         TPropertyEditorPtr editor = EditorFor(&c, t.Property, designer);
         ASSERT_TRUE(editor) << t.Property;
-        const QString error = ErrorOf([&] { editor->SetValue(QString::fromUtf8(t.Input)); });
+        // OK without a change gives every object the first one's font, face
+    // and all.
+    const QString error = ErrorOf([&] { editor->SetValue(QString::fromUtf8(t.Input)); });
         EXPECT_EQ(error, QString::fromUtf8(t.Error)) << t.Property << " <- " << t.Input;
         if (error.isEmpty()) {
             EXPECT_EQ(editor->GetValue(), QString::fromUtf8(t.Shown)) << t.Property << " <- " << t.Input;
@@ -156,6 +162,117 @@ TEST(PlatformEditors, TheFontDialogAssignsTheChosenFont)
         EXPECT_EQ(c->Font->Color(), clRed);   // the first font's colour stays
     }
     EXPECT_EQ(designer.ModifiedCount, 1);
+}
+
+namespace {
+
+// A font subclass held by a property whose setter takes only that class,
+// as report objects hold theirs.
+class TSubclassedFont : public TFont
+{
+    LM_CLASS(TSubclassedFont)
+public:
+    TSubclassedFont() = default;
+};
+
+const ClassInfo& TSubclassedFont::StaticClassInfo()
+{
+    static const ClassInfo info = ClassBuilder<TSubclassedFont, TFont>(QStringLiteral("TSubclassedFont")).Build();
+    return info;
+}
+
+class TSubclassedFontHolder : public TComponent
+{
+    LM_CLASS(TSubclassedFontHolder)
+public:
+    explicit TSubclassedFontHolder(TComponent* owner = nullptr) : TComponent(owner) {}
+    ~TSubclassedFontHolder() override { delete FFont; }
+    TSubclassedFont* Font() const { return FFont; }
+    void SetFont(TSubclassedFont* value) { FFont->Assign(value); }
+
+private:
+    TSubclassedFont* FFont = new TSubclassedFont;
+};
+
+const ClassInfo& TSubclassedFontHolder::StaticClassInfo()
+{
+    static const ClassInfo info =
+        ClassBuilder<TSubclassedFontHolder, TComponent>(QStringLiteral("TSubclassedFontHolder"))
+            .Object(QStringLiteral("Font"), &TSubclassedFontHolder::Font, &TSubclassedFontHolder::SetFont,
+                    TSubclassedFont::StaticClassInfo())
+            .Build();
+    return info;
+}
+
+// Scripted dialogs that also keep the font each font question started from.
+class TFontRecordingDialogs : public TScriptedDialogs
+{
+public:
+    QList<QFont> OfferedFonts;
+    bool SelectFont(QFont& font) override
+    {
+        OfferedFonts << font;
+        return TScriptedDialogs::SelectFont(font);
+    }
+};
+
+} // namespace
+
+TEST(PlatformEditors, TheFontDialogStartsFromTheObjectsFontAndSetsASubclassedFontOnEverySelectedObject)
+{
+    TSubclassedFontHolder a, b;
+    for (TSubclassedFontHolder* h : {&a, &b}) {
+        h->Font()->SetName(QStringLiteral("Arial"));
+        h->Font()->SetSize(16);
+        h->Font()->SetStyle(1u << fsBold);
+    }
+    b.Font()->SetSize(9);
+    TRecordingDesigner designer;
+    auto editors = EditorsOf({&a, &b}, &designer);
+
+    // Cancel changes nothing; the dialog showed the first object's font.
+    std::optional<QFont> offered;
+    {
+        TFontRecordingDialogs cancel;
+        cancel.AnswerCancel();
+        editors.at("Font")->Edit();
+        ASSERT_EQ(cancel.OfferedFonts.size(), 1);
+        offered = cancel.OfferedFonts.front();
+    }
+    EXPECT_EQ(b.Font()->Size(), 9);
+    // Arial (or the face standing in for it), 16 points, bold.
+    EXPECT_EQ(offered->pointSize(), 16);
+    EXPECT_TRUE(offered->bold());
+    EXPECT_TRUE(QFontDatabase::families().contains(offered->family())) << offered->family().toStdString();
+
+    // OK without a change gives every object the first one's font, face
+    // and all.
+    const QString error = ErrorOf([&] {
+        TScriptedDialogs ok;
+        ok.AnswerFont(*offered);
+        editors.at("Font")->Edit();
+    });
+    EXPECT_EQ(error, QString());
+    for (TSubclassedFontHolder* h : {&a, &b}) {
+        EXPECT_EQ(h->Font()->Name(), QStringLiteral("Arial"));
+        EXPECT_EQ(h->Font()->Size(), 16);
+        EXPECT_TRUE(h->Font()->HasStyle(fsBold));
+    }
+
+    QFont chosen(QStringLiteral("Liberation Mono"));
+    chosen.setPointSize(12);
+    chosen.setItalic(true);
+    {
+        TScriptedDialogs ok;
+        ok.AnswerFont(chosen);
+        editors.at("Font")->Edit();
+    }
+    for (TSubclassedFontHolder* h : {&a, &b}) {
+        EXPECT_EQ(h->Font()->Name(), QStringLiteral("Liberation Mono"));
+        EXPECT_EQ(h->Font()->Size(), 12);
+        EXPECT_EQ(h->Font()->Style(), TFontStyles(1u << fsItalic));
+    }
+    EXPECT_EQ(designer.ModifiedCount, 2);
 }
 
 TEST(PlatformEditors, DatesAndTimesUseTheLocaleFormatsAndShowZeroAsEmpty)
