@@ -93,7 +93,35 @@ TvxRPNParser::TvxRPNParser(TvxRPNExpr* expr)
 void TvxRPNParser::Parse()
 {
     NextToken();
+    // An empty text compiles to nothing ("Expression missing." when run).
+    if (FKind == tkEnd)
+        return;
     ParseExpression();
+}
+
+void TvxRPNParser::ParseOperandOf(const QString& op, void (TvxRPNParser::*rule)())
+{
+    const QString outer = FOperandOf;
+    FOperandOf = op;
+    (this->*rule)();
+    FOperandOf = outer;
+}
+
+void TvxRPNParser::RaiseMissingOperand() const
+{
+    // "*3": the operator that stands here lacks its left operand; "1+",
+    // "NOT", "IF(;1;2)": the one being read lacks its right one.
+    switch (FKind) {
+    case tkEnd:
+    case tkClose:
+    case tkSeparator:
+        break;
+    default:
+        throw EExprException(ExprMessages::OperandMissing(FText, FSource));
+    }
+    if (FOperandOf.isEmpty())
+        RaiseUnexpected();
+    throw EExprException(ExprMessages::OperandMissing(FOperandOf, FSource));
 }
 
 void TvxRPNParser::SkipBlanks()
@@ -296,7 +324,7 @@ void TvxRPNParser::ParseExpression()
         const TRPNTokenKind code = FKind;
         const QString text = FText;
         NextToken();
-        ParseSimpleExpression();
+        ParseOperandOf(text, &TvxRPNParser::ParseSimpleExpression);
         AppendOperator(code, text);
     }
     // An operand written after a completed expression ("1 2", "1+2 3") has
@@ -318,7 +346,7 @@ void TvxRPNParser::ParseSimpleExpression()
         const TRPNTokenKind code = FKind;
         const QString text = FText;
         NextToken();
-        ParseTerm();
+        ParseOperandOf(text, &TvxRPNParser::ParseTerm);
         AppendOperator(code, text);
     }
 }
@@ -331,7 +359,7 @@ void TvxRPNParser::ParseTerm()
         const TRPNTokenKind code = FKind;
         const QString text = FText;
         NextToken();
-        ParseFactor();
+        ParseOperandOf(text, &TvxRPNParser::ParseFactor);
         AppendOperator(code, text);
     }
 }
@@ -342,10 +370,7 @@ void TvxRPNParser::ParseUnary(TRPNTokenKind unaryCode, bool termOperand)
     const QString text = FText;
     FKind = unaryCode;
     NextToken();
-    if (termOperand)
-        ParseTerm();
-    else
-        ParseFactor();
+    ParseOperandOf(text, termOperand ? &TvxRPNParser::ParseTerm : &TvxRPNParser::ParseFactor);
     AppendOperator(unaryCode, text);
 }
 
@@ -356,7 +381,7 @@ void TvxRPNParser::ParseFactor()
     case tkNot: {
         const QString text = FText;
         NextToken();
-        ParseFactor();
+        ParseOperandOf(text, &TvxRPNParser::ParseFactor);
         AppendOperator(tkNot, text);
         return;
     }
@@ -368,7 +393,7 @@ void TvxRPNParser::ParseFactor()
         return;
     case tkOpen:
         NextToken();
-        ParseExpression();
+        ParseOperandOf(QString(), &TvxRPNParser::ParseExpression);
         Expect(tkClose, QStringLiteral(")"));
         NextToken();
         return;
@@ -410,9 +435,9 @@ void TvxRPNParser::ParseFactor()
     case tkEqual:
     case tkOr:
     case tkAnd:
-        // An empty operand: nothing is added and the enclosing rule goes on
-        // with the same token ("1+" is 1).
-        return;
+        // An empty operand ("1+", "*3", "()") is an error: read as nothing
+        // it would give a value the text does not say.
+        RaiseMissingOperand();
     default:
         RaiseUnexpected();
     }
@@ -437,7 +462,7 @@ void TvxRPNParser::ParseIdentifier()
                     if (i > 0)
                         Expect(tkSeparator, QStringLiteral(";"));
                     NextToken();
-                    ParseExpression();
+                    ParseOperandOf(name.toUpper(), &TvxRPNParser::ParseExpression);
                 }
             }
             Expect(tkClose, QStringLiteral(")"));

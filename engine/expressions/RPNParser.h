@@ -37,6 +37,9 @@ private:
     TRPNTokenKind FPreviousKind = tkOther;
     QString FText;
     int FNesting = 0;
+    // The operator or function whose operand is being read; empty at the
+    // top level and inside "(".
+    QString FOperandOf;
 
     // Completed operand subtrees while appending: first node and depth.
     struct Subtree
@@ -57,6 +60,10 @@ private:
     void ParseFactor();
     void ParseUnary(TRPNTokenKind unaryCode, bool termOperand);
     void ParseIdentifier();
+    // Runs a rule that reads an operand of the operator or function `op`.
+    void ParseOperandOf(const QString& op, void (TvxRPNParser::*rule)());
+    // An operand is missing where the current token stands.
+    [[noreturn]] void RaiseMissingOperand() const;
     void Expect(TRPNTokenKind kind, const QString& text);
     [[noreturn]] void RaiseUnexpected() const;
     // Adds a node that consumes operandCount operands.

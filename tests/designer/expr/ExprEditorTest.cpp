@@ -193,7 +193,7 @@ TEST(ExprEditor, TestShowsTheValueOrTheParsersMessageInRed)
         } cases[] = {
             {"Limit", "42"},
             {"Limit * 2", "84"},
-            {"1+", "1"},   // the parser reads a trailing operator as nothing
+            {"1+", nullptr},   // a dangling operator is an error, not 1
             {"+", nullptr},
             {"UPPER('ab')", "AB"},
         };
@@ -214,6 +214,10 @@ TEST(ExprEditor, TestShowsTheValueOrTheParsersMessageInRed)
         QTest::keyClicks(d.eExpression(), QStringLiteral("NOT"));
         QTest::mouseClick(d.btnTest(), Qt::LeftButton);
         EXPECT_EQ(d.Label3()->text(), QStringLiteral("Operand of >NOT< missing in expression >NOT<."));
+        d.eExpression()->clear();
+        QTest::keyClicks(d.eExpression(), QStringLiteral("1+"));
+        QTest::mouseClick(d.btnTest(), Qt::LeftButton);
+        EXPECT_EQ(d.Label3()->text(), QStringLiteral("Operand of >+< missing in expression >1+<."));
     });
     QString text;
     ChooseWithExpressionEditor(&f.report, epAllPages, text);

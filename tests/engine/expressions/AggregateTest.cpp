@@ -148,8 +148,8 @@ TEST_F(AggregateTest, AccumulateErrorsPropagate)
 {
     Compile(QStringLiteral("SUM([T.missing])"));
     EXPECT_THROW(Expr.Accumulate(), EExprException);
-    Compile(QStringLiteral("SUM()"));
-    EXPECT_THROW(Expr.Accumulate(), EExprException);
+    // An aggregate without its argument is refused already when compiled.
+    EXPECT_THROW(Compile(QStringLiteral("SUM()")), EExprException);
 }
 
 } // namespace

@@ -43,7 +43,6 @@ TEST_F(EvaluatorTest, ValuesOfOperators)
         {"7 /= 2", Variant()},
         {"7 %= 2", Variant()},
         {"1+2)junk", Variant(3.0)},
-        {"1+", Variant(1.0)},
         {"1 < 2", Variant(true)},
         {"2 <= 2", Variant(true)},
         {"2 >= 3", Variant(false)},
@@ -140,9 +139,8 @@ TEST_F(EvaluatorTest, MissingOperandIsACatchableExpressionError)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        Compile(c.text);
         try {
-            Expr.Evaluate();
+            Eval(c.text);
             ADD_FAILURE() << "no error";
         } catch (const EExprException& e) {
             EXPECT_EQ(e.Message(), c.message);

@@ -33,10 +33,6 @@ TEST_F(ParserTest, BuildsPostfixOrderWithPrecedence)
         {"a < -1", "A 1 - <"},
         {"IF(a > 0; 1; -1)", "A 0 > 1 1 - IF"},
         {"Abs(+1)", "1 + ABS"},
-        // Empty operands add nothing.
-        {"1+", "1 +"},
-        {"*3", "3 *"},
-        {"()", ""},
         // The outer level ends at the first ")" or ";".
         {"1+2)junk", "1 2 +"},
         {"1;2", "1"},
@@ -74,6 +70,15 @@ TEST_F(ParserTest, ErrorsCarryTheExpressionAndPosition)
         {"IF(TRUE; 1)", "Token >;< expected but >)< found in expression >IF(TRUE; 1)< at position 11."},
         {"NOW'('", "Token >(< expected but >(< found in expression >NOW'('< at position 6."},
         {"foo + 1", "Unknown ident >foo< in expression >foo + 1<."},
+        // A dangling operator is refused when compiled, not read as an
+        // empty operand.
+        {"1+", "Operand of >+< missing in expression >1+<."},
+        {"2 * ", "Operand of >*< missing in expression >2 * <."},
+        {"*3", "Operand of >*< missing in expression >*3<."},
+        {"1 + * 2", "Operand of >*< missing in expression >1 + * 2<."},
+        {"(1 AND)", "Operand of >AND< missing in expression >(1 AND)<."},
+        {"ABS(1-)", "Operand of >-< missing in expression >ABS(1-)<."},
+        {"()", "Unexpected token >)< in expression >()< at position 2."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -194,8 +199,6 @@ TEST_F(ParserTest, CompiledTreeRecordsOperandSpans)
     EXPECT_EQ(Expr.Node(3)->FirstIndex(), 0);
     EXPECT_EQ(Expr.Node(2)->FirstIndex(), 2);
     EXPECT_EQ(Expr.Node(3)->OperandsFound(), 2);
-    Compile(QStringLiteral("1+"));
-    EXPECT_EQ(Expr.Node(1)->OperandsFound(), 1);
 }
 
 } // namespace
