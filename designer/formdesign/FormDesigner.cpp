@@ -3,10 +3,12 @@
 #include "designer/formdesign/ComponentRepresenter.h"
 #include "designer/formdesign/Designer.h"
 #include "designer/surface/DragOverlay.h"
+#include "engine/base/ExceptionBoundary.h"
 #include "engine/base/MessageBox.h"
 #include "platform/core/Exceptions.h"
 #include "platform/graphics/Graphics.h"
 #include "ui/inputform/FormBridge.h"
+#include "ui/propeditors/FreeNotifier.h"
 
 #include <QChildEvent>
 #include <QKeyEvent>
@@ -18,6 +20,7 @@ namespace lm_formdesign {
 // Marks the designer's own widgets (overlays, band, grid) so the filter
 // leaves them alone.
 const char* const kOwnWidget = "lmDesignerOwn";
+const char* const kTrackedBefore = "lmDesignerTrackedBefore";
 
 // The dotted rubber band over the design control.
 class TRubberBand : public QWidget
@@ -108,7 +111,26 @@ TControl* AsControl(TComponent* component)
 TvxFormDesigner::TvxFormDesigner(TvxDesigner* designer, TForm* root) : QObject(designer), FDesigner(designer), FRoot(root)
 {
     FHintTimer.setInterval(700);
-    connect(&FHintTimer, &QTimer::timeout, this, [this] { HintTimerFired(); });
+    connect(&FHintTimer, &QTimer::timeout, this, GuardedSlot([this] { HintTimerFired(); }));
+    FHintWatch = std::make_unique<TFreeNotifier>([this](TComponent* freed) {
+        if (freed != FHintComponent)
+            return;
+        FHintComponent = nullptr;
+        FHintControl = nullptr;
+        FHintTimer.stop();
+        HideHint();
+    });
+}
+
+void TvxFormDesigner::SetHintComponent(TComponent* component)
+{
+    if (FHintComponent == component)
+        return;
+    if (FHintComponent)
+        FHintWatch->Unwatch(FHintComponent);
+    FHintComponent = component;
+    if (component)
+        FHintWatch->Watch(component);
 }
 
 TvxFormDesigner::~TvxFormDesigner()
@@ -122,6 +144,7 @@ TvxFormDesigner::~TvxFormDesigner()
     delete FBand;
     delete FGrid;
     Detach();
+    SetHintComponent(nullptr);
 }
 
 TForm* TvxFormDesigner::GetRoot() const
@@ -141,6 +164,9 @@ void TvxFormDesigner::Attach(QWidget* widget)
         return;
     widget->installEventFilter(this);
     FWatched.emplace_back(widget);
+    // Hover hints arm on a plain move, which only a tracking widget reports.
+    widget->setProperty(kTrackedBefore, widget->hasMouseTracking());
+    widget->setMouseTracking(true);
     if (FDesigner->Bridge() && widget == FDesigner->Bridge()->Host()) {
         widget->setFocusPolicy(Qt::ClickFocus);
         FGrid = new TGridDots(FDesigner, widget);
@@ -153,8 +179,10 @@ void TvxFormDesigner::Attach(QWidget* widget)
 void TvxFormDesigner::Detach()
 {
     for (const QPointer<QWidget>& w : FWatched)
-        if (w)
+        if (w) {
             w->removeEventFilter(this);
+            w->setMouseTracking(w->property(kTrackedBefore).toBool());
+        }
     FWatched.clear();
 }
 
@@ -176,6 +204,16 @@ bool TvxFormDesigner::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched->property(kOwnWidget).toBool())
         return false;
+    // The designer's handling of the form's events ends in the error box
+    // when it fails; the event is then taken, as a designed control must
+    // not act on it.
+    bool taken = true;
+    Guarded([&] { taken = FilterFormEvent(watched, event); });
+    return taken;
+}
+
+bool TvxFormDesigner::FilterFormEvent(QObject* watched, QEvent* event)
+{
     switch (event->type()) {
     case QEvent::ChildAdded: {
         QObject* child = static_cast<QChildEvent*>(event)->child();
@@ -376,7 +414,7 @@ void TvxFormDesigner::MouseMove(TComponent* sender, QMouseEvent* event)
             FHintTimer.setInterval(700);
             HideHint();
             FHintControl = under;
-            FHintComponent = sender;
+            SetHintComponent(sender);
             if (FDesigner->ShowHints())
                 FHintTimer.start();
         }
@@ -797,11 +835,11 @@ QMenu* TvxFormDesigner::PopupMenu()
     if (!FMenu) {
         FMenu = std::make_unique<QMenu>();
         FMenu->setObjectName(QStringLiteral("DesignerPopup"));
-        FMenu->addAction(QStringLiteral("Bring to Front"), this, [this] { BringToFront(); });
-        FMenu->addAction(QStringLiteral("Send to Back"), this, [this] { SendToBack(); });
+        FMenu->addAction(QStringLiteral("Bring to Front"), this, GuardedSlot([this] { BringToFront(); }));
+        FMenu->addAction(QStringLiteral("Send to Back"), this, GuardedSlot([this] { SendToBack(); }));
         FMenu->addSeparator();
-        FMenu->addAction(QStringLiteral("Tab Order..."), this, [this] { EditTabOrder(); });
-        FMenu->addAction(QStringLiteral("Creation Order..."), this, [this] { EditCreationOrder(); });
+        FMenu->addAction(QStringLiteral("Tab Order..."), this, GuardedSlot([this] { EditTabOrder(); }));
+        FMenu->addAction(QStringLiteral("Creation Order..."), this, GuardedSlot([this] { EditCreationOrder(); }));
     }
     return FMenu.get();
 }

@@ -27,6 +27,7 @@ class QMouseEvent;
 class TvxComponentRepresenter;
 class TvxDesigner;
 class TvxDragOverlay;
+class TFreeNotifier;
 
 // One entry of the selection: the component and its handles (none for a
 // non-visual component that belongs to a parent component).
@@ -64,6 +65,8 @@ public:
     void Attach(QWidget* widget);
     void Detach();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The event filter's work, run through the error boundary.
+    bool FilterFormEvent(QObject* watched, QEvent* event);
 
     // ---- selection ----
     int Count() const { return int(FSelection.size()); }
@@ -125,7 +128,10 @@ private:
     std::unique_ptr<QLabel> FHint;
     bool FHintShown = false;
     QPointer<QObject> FHintControl;
+    // The hovered component; the watch clears it when the component is
+    // freed while the hint timer runs.
     TComponent* FHintComponent = nullptr;
+    std::unique_ptr<TFreeNotifier> FHintWatch;
     QPoint FHintPos;
     QTimer FHintTimer;
     int FHandleState = -1;
@@ -138,6 +144,7 @@ private:
     void MouseMove(TComponent* sender, QMouseEvent* event);
     void MouseUp(QMouseEvent* event);
     void RightButtonDown(TComponent* sender, QMouseEvent* event);
+    void SetHintComponent(TComponent* component);
     QPoint Clamp(QWidget* widget, QPoint globalPos) const;
     QPoint MapPoint(QWidget* widget, QPoint globalPos, bool snap) const;
     void ShowDragRects();

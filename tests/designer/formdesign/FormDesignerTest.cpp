@@ -115,6 +115,35 @@ TEST(FormDesigner, HintsShowTheSizeWhileCreatingAndThePlaceWhileMoving)
     EXPECT_EQ(list->BoundsRect().topLeft(), QPoint(30, 35));
 }
 
+TEST(FormDesigner, APlainHoverShowsTheComponentsHintAndADeletionWhileArmedShowsNone)
+{
+    FormDesignRig rig;
+    rig.Designer().SetShowHints(true);
+    TControl* edit = rig.Add(QStringLiteral("TlmEdit"), {40, 30, 121, 21});
+    Settle();
+    // No button held: the move alone arms the hint.
+    QTest::mouseMove(rig.Host(), rig.CenterOf(edit));
+    EXPECT_TRUE(rig.Hook().HintTimer().isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.Hook().HintWindow() && rig.Hook().HintWindow()->isVisible(), 3000);
+    EXPECT_EQ(rig.Hook().HintWindow()->text(), QStringLiteral("lmEdit1: TlmEdit"));
+
+    // Hover another control, then delete it while its hint timer runs: the
+    // timer finds nothing to show.
+    TControl* other = rig.Add(QStringLiteral("TlmEdit"), {40, 120, 121, 21});
+    Settle();
+    QTest::mouseMove(rig.Host(), rig.CenterOf(other));
+    EXPECT_FALSE(rig.Hook().HintWindow()->isVisible());
+    ASSERT_TRUE(rig.Hook().HintTimer().isActive());
+    const int before = rig.Form()->ComponentCount();
+    rig.Hook().ClearSelection();
+    rig.Hook().SelectObject(other);
+    rig.Designer().DeleteSelection();
+    Settle();
+    EXPECT_EQ(rig.Form()->ComponentCount(), before - 1);
+    QTest::qWait(rig.Hook().HintTimer().interval() + 300);
+    EXPECT_FALSE(rig.Hook().HintWindow()->isVisible());
+}
+
 TEST(FormDesigner, CreationOnAPanelPutsTheControlInsideIt)
 {
     FormDesignRig rig;
@@ -488,10 +517,17 @@ TEST(FormDesigner, TabOrderThroughTheOrderingDialog)
     EXPECT_EQ(b->TabOrder(), 0);
     EXPECT_EQ(a->TabOrder(), 1);
 
-    // Cancel changes nothing.
-    runner.Expect<TvxOrderForm>([](TvxOrderForm& d) { QTest::mouseClick(d.btnCancel(), Qt::LeftButton); });
-    rig.Hook().EditCreationOrder();
+    // Cancel changes nothing, even after the list was reordered.
+    runner.Expect<TvxOrderForm>([](TvxOrderForm& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Edit Tab Order"));
+        d.ListBox1()->setCurrentRow(1);
+        QTest::mouseClick(d.btnUp(), Qt::LeftButton);
+        EXPECT_EQ(d.Entries(), (QStringList{QStringLiteral("lmEdit1: TlmEdit"), QStringLiteral("lmComboBox1: TlmComboBox")}));
+        QTest::mouseClick(d.btnCancel(), Qt::LeftButton);
+    });
+    rig.Hook().EditTabOrder();
     EXPECT_EQ(b->TabOrder(), 0);
+    EXPECT_EQ(a->TabOrder(), 1);
 }
 
 TEST(FormDesigner, MissingRootShowsTheErrorBoxAndAborts)
