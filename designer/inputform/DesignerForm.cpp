@@ -13,6 +13,7 @@
 #include "platform/streaming/ComponentText.h"
 #include "ui/controls/Panel.h"
 #include "ui/inputform/FormBridge.h"
+#include "ui/inputformeditors/InputFormEditors.h"
 #include "ui/propeditors/PropList.h"
 
 #include <QAction>
@@ -185,10 +186,19 @@ QString TDesignerForm::SettingsIniFileName()
 void TDesignerForm::FormCreate()
 {
     RegisterInputControls();
+    // Variable and LookupTable pick from the report's variables and queries.
+    RegisterInputFormEditors();
     FDesigner = new TvxDesigner2(this);
     FDesigner->SetAllowedClasses(InputFormClassNames());
     FDesigner->SetDesignerUses(duOwnedComponents);
-    FDesigner->OnCreate = [this](TComponent*) {
+    FDesigner->OnCreate = [this](TComponent* created) {
+        // A label, check box or panel with no caption shows nothing on the
+        // form: it starts with its name, as report labels do.
+        static const QStringList captioned{QStringLiteral("TlmLabel"), QStringLiteral("TlmCheckBox"),
+                                           QStringLiteral("TlmPanel")};
+        if (auto* control = ObjectCast<TControl>(created);
+            control && captioned.contains(control->ClassName()) && control->Caption().isEmpty())
+            control->SetCaption(control->Name());
         PaletteAction(QStringLiteral("btnSelect"))->setChecked(true);
         FDesigner->SetCreateClass(QString());
     };

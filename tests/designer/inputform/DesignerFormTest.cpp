@@ -7,6 +7,7 @@
 #include "designer/inputform/DesignerForm.h"
 
 #include "data/report/LumariReport.h"
+#include "engine/datasets/Variables.h"
 #include "designer/formdesign/Designer2.h"
 #include "designer/surface/DesignSurface.h"
 #include "designer/surface/ReportDesigner.h"
@@ -22,6 +23,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -142,6 +145,58 @@ TEST_F(DesignerFormTest, LoadsOnlyInputControlsPlacesWithThePaletteAndSavesBack)
     form->reject();
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(FMessages.Messages().empty());
+}
+
+TEST_F(DesignerFormTest, NewCaptionedControlsShowTheirNamesAndBindingsPickFromTheReport)
+{
+    for (const char* name : {"Customer", "Region"})
+        FReport.Variables()->Add()->SetName(QString::fromLatin1(name));
+    FReport.Queries()->Add()->SetName(QStringLiteral("Customers"));
+    auto form = Open();
+    TForm* designed = form->DesignedForm();
+
+    const struct
+    {
+        const char* button;
+        const char* name;
+        QPoint from, to;
+    } placed[] = {
+        {"btnTlmLabel", "lmLabel1", {20, 20}, {80, 40}},
+        {"btnTlmCheckBox", "lmCheckBox1", {20, 60}, {120, 80}},
+        {"btnTlmPanel", "lmPanel1", {20, 100}, {200, 180}},
+    };
+    for (const auto& p : placed) {
+        Place(*form, QString::fromLatin1(p.button), p.from, p.to);
+        auto* control = ObjectCast<TControl>(designed->FindComponent(QString::fromLatin1(p.name)));
+        ASSERT_NE(control, nullptr) << p.name;
+        EXPECT_EQ(control->Caption(), QString::fromLatin1(p.name));
+    }
+
+    // Variable and LookupTable of a new edit drop down the report's
+    // variables and queries.
+    Place(*form, QStringLiteral("btnTlmEdit"), {220, 20}, {340, 40});
+    ASSERT_NE(designed->FindComponent(QStringLiteral("lmEdit1")), nullptr);
+    TvxPropList* list = form->PropList();
+    const struct
+    {
+        const char* row;
+        QStringList values;
+    } picks[] = {
+        {"Variable", {"Customer", "Region"}},
+        {"LookupTable", {"Customers"}},
+    };
+    for (const auto& p : picks) {
+        ASSERT_TRUE(list->SelectRow(QString::fromLatin1(p.row))) << p.row;
+        ASSERT_TRUE(list->DropDownButton()->isVisible()) << p.row;
+        QTest::mouseClick(list->DropDownButton(), Qt::LeftButton);
+        QListWidget* values = list->ValueList();
+        ASSERT_NE(values, nullptr) << p.row;
+        QStringList shown;
+        for (int i = 0; i < values->count(); ++i)
+            shown << values->item(i)->text();
+        EXPECT_EQ(shown, p.values) << p.row;
+        QTest::keyClick(values, Qt::Key_Escape);
+    }
 }
 
 TEST_F(DesignerFormTest, ReadingAnInputFormCreatesOnlyTheInputControls)
