@@ -195,6 +195,29 @@ QStringList TStringsEditorForm::Lines() const
     return lines.ToStringList();
 }
 
+bool TStringsEditorForm::HasFormatting() const
+{
+    const QTextDocument* document = FRichEdit->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        if (block.textList())
+            return true;
+        const QTextBlockFormat paragraph = block.blockFormat();
+        const Qt::Alignment alignment = paragraph.alignment() & Qt::AlignHorizontal_Mask;
+        if (paragraph.hasProperty(QTextFormat::BlockAlignment) && alignment != Qt::AlignLeft &&
+            alignment != Qt::AlignLeading)
+            return true;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.fontWeight() > QFont::Normal || f.fontItalic() || f.fontUnderline() || f.fontStrikeOut() ||
+                f.hasProperty(QTextFormat::ForegroundBrush) || f.hasProperty(QTextFormat::BackgroundBrush) ||
+                f.hasProperty(QTextFormat::FontFamilies) || f.hasProperty(QTextFormat::FontPointSize) ||
+                f.hasProperty(QTextFormat::FontPixelSize))
+                return true;
+        }
+    }
+    return false;
+}
+
 void TStringsEditorForm::SetLines(const QStringList& lines)
 {
     BeginLoading();

@@ -51,6 +51,9 @@ public:
     // The text as lines (one per paragraph).
     QStringList Lines() const;
     void SetLines(const QStringList& lines);
+    // Whether the text carries formatting that plain lines would lose
+    // (character styles, colours, faces, sizes, alignment, bullets).
+    bool HasFormatting() const;
     // Changes of the document made while loading do not move the tools.
     void BeginLoading() { ++FLoading; }
     void EndLoading();
