@@ -118,9 +118,8 @@ void TvxGrabHandles::SetState(int state)
         return;
     FState = state;
     for (TvxGrabHandle* h : FHandles) {
-        const bool visible = state == ghsNormal || (state == ghsCorners && !IsMiddleHandle(h->Index()));
         h->SetActive(state == ghsNormal);
-        h->setVisible(visible);
+        h->setVisible(Shown(h->Index()));
         h->update();
     }
     if (FControl) {
@@ -128,6 +127,16 @@ void TvxGrabHandles::SetState(int state)
             parent->update();
         FControl->update();
     }
+}
+
+bool TvxGrabHandles::Shown(int index) const
+{
+    // The handle being dragged stays shown (it paints nothing while hidden):
+    // hiding the widget under the pressed button would end the mouse grab,
+    // and the drag's moves and release would go elsewhere.
+    if (FDragIndex == index)
+        return true;
+    return FState == ghsNormal || (FState == ghsCorners && !IsMiddleHandle(index));
 }
 
 QPoint TvxGrabHandles::HandlePoint(int index) const
@@ -162,8 +171,7 @@ void TvxGrabHandles::UpdatePositions()
         const QPoint topLeft = visible.contains(global) ? window->mapFromGlobal(global) - QPoint(3, 3)
                                                         : QPoint(-10000, -10000);
         h->setGeometry(topLeft.x(), topLeft.y(), TvxGrabHandle::kSize, TvxGrabHandle::kSize);
-        const bool shown = FState == ghsNormal || (FState == ghsCorners && !IsMiddleHandle(h->Index()));
-        h->setVisible(shown);
+        h->setVisible(Shown(h->Index()));
         h->raise();
     }
 }
@@ -248,6 +256,7 @@ void TvxGrabHandles::HandleMouseUp(TvxGrabHandle* handle, QPoint globalPos)
         const QPoint origin = parent ? parent->mapFromGlobal(global.topLeft()) : global.topLeft();
         ApplyBounds(QRect(origin, global.size()));
     }
+    FDragIndex = -1;
     UpdatePositions();
     SetState(FSavedState);
     if (FControl)

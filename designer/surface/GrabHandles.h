@@ -111,6 +111,8 @@ private:
     QPointer<TvxDragOverlay> FOverlay;
     std::unique_ptr<QLabel> FHint;
 
+    // Whether a handle is shown in the current state.
+    bool Shown(int index) const;
     void ShowDragRect();
     void ShowHint(const QRect& rect, QPoint globalPos);
     void HideHint();

@@ -5,12 +5,14 @@
 
 #include "tests/designer/surface/SurfaceRig.h"
 
+#include "designer/surface/DragOverlay.h"
 #include "engine/objects/Label.h"
 #include "engine/report/Band.h"
 #include "engine/report/Page.h"
 
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -110,4 +112,61 @@ TEST(GrabHandles, DraggingAHandleResizes)
     SurfaceRig::Drag(right, QPoint(3, 3), QPoint(3 - label->Width() - 10, 3));
     EXPECT_EQ(label->Left(), 6);
     EXPECT_EQ(label->Width(), 10);
+}
+
+// The drag as the window system delivers it: press, moves and release go to
+// the window, which hands them to the widget under the pressed button for as
+// long as the button is held. The pressed handle must keep receiving them
+// though the handles hide during the drag, and no frame stays behind.
+TEST(GrabHandles, EveryHandleResizesWithTheMouseThroughTheWindow)
+{
+    struct Case
+    {
+        int handle;
+        QPoint by;
+        QRect expected;   // label bounds in the band, from (40, 30, 100, 20)
+    };
+    const Case cases[] = {
+        {0, {-10, -6}, {30, 24, 110, 26}}, {1, {7, -6}, {40, 24, 100, 26}},  {2, {12, -6}, {40, 24, 112, 26}},
+        {3, {-10, 5}, {30, 30, 110, 20}},  {4, {12, 5}, {40, 30, 112, 20}},  {5, {-10, 8}, {30, 30, 110, 28}},
+        {6, {7, 8}, {40, 30, 100, 28}},    {7, {12, 8}, {40, 30, 112, 28}},
+    };
+    for (const Case& c : cases) {
+        SurfaceRig rig;
+        TvxrBand* band = rig.AddBand();
+        band->SetMMHeight(500);
+        TvxrLabel* label = rig.AddLabel(band, QPoint(40, 30));
+        label->SetAutoSize(false);
+        label->SetBounds(40, 30, 100, 20);
+        TvxrHandles* h = rig.Designer().SelectionHandles(0);
+        QWindow* window = rig.Window().windowHandle();
+        const QPoint from = h->Handle(c.handle)->geometry().topLeft() + QPoint(3, 3);
+        const QPoint to = from + c.by;
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(window, from + c.by / 2);
+        QTest::mouseMove(window, to);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(label->BoundsRect(), c.expected) << "handle " << c.handle;
+        EXPECT_FALSE(h->Dragging()) << "handle " << c.handle;
+        EXPECT_TRUE(rig.View(band)->findChildren<TvxDragOverlay*>().isEmpty()) << "handle " << c.handle;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_TRUE(h->Handle(i)->isVisible()) << "handle " << c.handle << " shows " << i;
+    }
+
+    // With the grid the dragged edge snaps in the band's coordinates.
+    SurfaceRig rig;
+    TvxrBand* band = rig.AddBand();
+    band->SetMMHeight(500);
+    TvxrLabel* label = rig.AddLabel(band, QPoint(40, 30));
+    label->SetAutoSize(false);
+    label->SetBounds(40, 30, 100, 20);
+    rig.Designer().SetSnapToGrid(true);
+    TvxrHandles* h = rig.Designer().SelectionHandles(0);
+    QWindow* window = rig.Window().windowHandle();
+    const QPoint from = h->Handle(7)->geometry().topLeft() + QPoint(3, 3);   // the corner (140, 50)
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(window, from + QPoint(13, 13));
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + QPoint(13, 13));
+    EXPECT_EQ(label->BoundsRect(), QRect(40, 30, 112, 26));   // the corner at (153, 63) snaps to (152, 56)
 }
