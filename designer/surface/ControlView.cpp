@@ -34,6 +34,8 @@ TvxrControlView::TvxrControlView(TControl* control, TvxrDesignSurface* surface, 
     setContextMenuPolicy(Qt::DefaultContextMenu);
     FControl->AddObserver(this);
     FSurface->Register(this);
+    // Found by the control's name through the accessibility tree.
+    setAccessibleName(FControl->Name());
     FollowBounds();
     if (auto* container = ObjectCast<TWinControl>(FControl))
         for (int i = 0; i < container->ControlCount(); ++i)
@@ -69,9 +71,24 @@ void TvxrControlView::StackChildViews()
 
 void TvxrControlView::FollowBounds()
 {
-    const QRect r = FControl->BoundsRect();
+    QRect r = FControl->BoundsRect();
+    // A band of no height shows as its strip over its nested bands.
+    r.setHeight(DesignHeight(*FControl));
     if (geometry() != r)
         setGeometry(r.x(), r.y(), std::max(0, r.width()), std::max(0, r.height()));
+}
+
+void TvxrControlView::FollowNestedHeight()
+{
+    // Only a band of no height grows and shrinks with what it holds; its
+    // container then stacks its bands anew.
+    for (TvxrControlView* view = this; view && view->FControl; view = FSurface->ViewOf(view->FControl->Parent())) {
+        if (DesignTitleBottom(*view->FControl) == view->FControl->Height())
+            return;
+        view->FollowBounds();
+        if (TvxrControlView* parentView = FSurface->ViewOf(view->FControl->Parent()))
+            parentView->Align(nullptr);
+    }
 }
 
 void TvxrControlView::Align(const TControl* moved)
@@ -94,12 +111,16 @@ void TvxrControlView::ControlBoundsChanged(TControl*)
         return;
     Align(nullptr);
     if (FControl->Align() == alTop)
-        if (TvxrControlView* parentView = FSurface->ViewOf(FControl->Parent()))
+        if (TvxrControlView* parentView = FSurface->ViewOf(FControl->Parent())) {
             parentView->Align(FControl);
+            parentView->FollowNestedHeight();
+        }
 }
 
 void TvxrControlView::ControlInvalidated(TControl*)
 {
+    if (accessibleName() != FControl->Name())
+        setAccessibleName(FControl->Name());
     update();
 }
 
@@ -108,8 +129,10 @@ void TvxrControlView::ControlChildAdded(TControl*, TControl* child)
     AddChildView(child);
     // A child being read has no position yet: it is aligned once its
     // bounds are set.
-    if (!child->HasState(csLoading))
+    if (!child->HasState(csLoading)) {
         Align(child);
+        FollowNestedHeight();
+    }
 }
 
 void TvxrControlView::ControlChildRemoved(TControl*, TControl* child)
@@ -119,6 +142,7 @@ void TvxrControlView::ControlChildRemoved(TControl*, TControl* child)
             delete view;
     }
     Align(nullptr);
+    FollowNestedHeight();
 }
 
 void TvxrControlView::ControlChildOrderChanged(TControl*)

@@ -46,5 +46,6 @@ private:
     void AddChildView(TControl* child);
     void StackChildViews();
     void FollowBounds();
+    void FollowNestedHeight();
     void Align(const TControl* moved);
 };

@@ -59,6 +59,12 @@ void TvxrDesignSurface::moveEvent(QMoveEvent* event)
         Guarded([page] { DesignControlMoved(*page); });
 }
 
+void TvxrDesignSurface::RepaintViews()
+{
+    for (TvxrControlView* view : std::as_const(FViews))
+        view->update();
+}
+
 void TvxrDesignSurface::Register(TvxrControlView* view)
 {
     FViews.insert(view->Control(), view);

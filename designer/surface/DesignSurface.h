@@ -25,6 +25,8 @@ public:
     // The view of a control shown on the surface; nullptr when none.
     TvxrControlView* ViewOf(const TControl* control) const;
     int ViewCount() const { return int(FViews.size()); }
+    // Repaints every view (after an edit that a control does not report).
+    void RepaintViews();
 
     QSize sizeHint() const override;
 

@@ -1,5 +1,6 @@
 #include "engine/design/DesignLayout.h"
 
+#include "engine/report/Band.h"
 #include "engine/report/Page.h"
 #include "engine/report/ReportUnits.h"
 #include "platform/classes/Controls.h"
@@ -14,8 +15,40 @@ int gAlignDepth = 0;
 
 } // namespace
 
+namespace {
+
+// A band of no height on the surface: its strip (name, level, collapse
+// button) on top, its nested bands below it.
+bool ShownAsStrip(const TControl& control)
+{
+    return control.Height() <= 0 && ObjectCast<TvxrCustomBand>(&control);
+}
+
+} // namespace
+
+int DesignHeight(const TControl& control)
+{
+    if (!ShownAsStrip(control))
+        return control.Height();
+    int nested = 0;
+    if (const auto* container = ObjectCast<TWinControl>(&control))
+        for (int i = 0; i < container->ControlCount(); ++i) {
+            const TControl* c = container->Controls(i);
+            if (c->Align() == alTop && c->Visible())
+                nested += DesignHeight(*c);
+        }
+    return kBandStripHeight + nested;
+}
+
+int DesignTitleBottom(const TControl& control)
+{
+    return ShownAsStrip(control) ? kBandStripHeight : control.Height();
+}
+
 QRect DesignClientRect(const TWinControl& container)
 {
+    if (ShownAsStrip(container))
+        return QRect(0, kBandStripHeight, container.ClientWidth(), DesignHeight(container) - kBandStripHeight);
     QRect r(0, 0, container.ClientWidth(), container.ClientHeight());
     if (const auto* page = ObjectCast<TvxrPage>(&container))
         r.adjust(MMToScreenPix(page->LeftMargin()), MMToScreenPix(page->TopMargin()),
@@ -51,7 +84,7 @@ void AlignDesignControls(TWinControl& container, const TControl* moved)
     try {
         for (const Entry& e : bands) {
             e.control->SetBounds(client.left(), y, std::max(0, client.width()), e.control->Height());
-            y += e.control->Height();
+            y += DesignHeight(*e.control);
         }
     } catch (...) {
         --gAlignDepth;

@@ -10,6 +10,17 @@
 class TControl;
 class TWinControl;
 
+// A band of no height (a group band whose nested bands carry the content)
+// still shows on the surface, so it and its nested bands can be reached: as
+// a strip this high, with its nested bands stacked below the strip.
+inline constexpr int kBandStripHeight = 24;
+
+// The height a control takes on the surface: its Height, or for a band of
+// no height its strip and its nested bands.
+int DesignHeight(const TControl& control);
+// Where the band's name and level line ends: its bottom, or the strip's.
+int DesignTitleBottom(const TControl& control);
+
 // The client area in which the container aligns its bands, in its pixels.
 QRect DesignClientRect(const TWinControl& container);
 

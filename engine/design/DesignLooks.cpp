@@ -12,6 +12,7 @@
 #include "engine/objects/Rich.h"
 #include "engine/objects/Shape.h"
 #include "engine/output/PdfEditObjects.h"
+#include "engine/design/DesignLayout.h"
 #include "engine/report/Band.h"
 #include "engine/report/Page.h"
 #include "engine/report/ReportUnits.h"
@@ -111,7 +112,9 @@ void PaintBand(TControl& control, TCanvas& canvas)
 {
     auto& band = static_cast<TvxrCustomBand&>(control);
     const int w = band.Width();
-    const int h = band.Height();
+    // A band of no height shows as a strip over its nested bands.
+    const int h = DesignHeight(band);
+    const bool strip = DesignTitleBottom(band) != band.Height();
     TFont font;
     font.Assign(band.Font());
     font.SetSize(8);
@@ -147,10 +150,11 @@ void PaintBand(TControl& control, TCanvas& canvas)
     canvas.Pen()->SetWidth(1);
 
     canvas.Font()->SetColor(kDesignColor);
-    const int y = h - canvas.TextHeight(QStringLiteral("Wj")) - 2;
+    const int y = DesignTitleBottom(band) - canvas.TextHeight(QStringLiteral("Wj")) - 2;
     canvas.TextOut(5, y, band.Name());
     const QString level = QStringLiteral("Level ") + QString::number(band.Level());
-    canvas.TextOut(w - canvas.TextWidth(level) - 5, y, level);
+    // On a strip the level keeps clear of the collapse button.
+    canvas.TextOut(w - canvas.TextWidth(level) - (strip ? 25 : 5), y, level);
 
     DrawFrameLines(canvas, TRect(0, 0, w, h), band.Frame(), *band.Pen());
 }
@@ -301,11 +305,16 @@ void PaintBarcode(TControl& control, TCanvas& canvas)
     symbol.Height = barcode.Height();
     symbol.ShowTextFont()->SetPixelsPerInch(ScreenPixelsPerInch());
     symbol.ShowTextFont()->Assign(barcode.Font());
+    // A barcode read from a file has its code but no text yet.
+    if (barcode.BarcodeText().isEmpty() && !barcode.Code().isEmpty())
+        barcode.UpdateDesignCode();
     try {
         symbol.DrawBarcode(canvas);
     } catch (const std::exception&) {
         // A code that cannot be drawn leaves the object empty at design time.
     }
+    // The corners show where it is, also with no code to draw.
+    DrawSelectionCorners(canvas, TRect(0, 0, barcode.Width() - 1, barcode.Height() - 1));
 }
 
 void PaintFrame(TControl& control, TCanvas& canvas)

@@ -66,6 +66,11 @@ void TvxrBarcode::SetCode(const QString& value)
     FCode->SetExpression(value);
     if (HasState(csLoading) || HasState(csReading))
         return;
+    UpdateDesignCode();
+}
+
+void TvxrBarcode::UpdateDesignCode()
+{
     // Shown at once in the design view; a code that cannot be compiled yet
     // (no report, an unknown dataset) is evaluated at the next run.
     try {

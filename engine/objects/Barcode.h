@@ -44,6 +44,9 @@ public:
     // exception its evaluation raised.
     void EvaluateCode();
 
+    // Evaluates the code for the design view (a read report's barcode has
+    // no text until then); failures leave it for the next run.
+    void UpdateDesignCode();
     void Prepare() override;
     void PrepareForPrint() override;
     void Print(int offsetX, int offsetY) override;

@@ -4,6 +4,7 @@
 
 #include "tests/designer/surface/SurfaceRig.h"
 
+#include "engine/design/DesignLayout.h"
 #include "engine/design/DesignPaint.h"
 #include "engine/objects/Label.h"
 #include "engine/report/Band.h"
@@ -209,4 +210,54 @@ TEST(DesignSurface, ViewsFollowTheModel)
     delete label;
     delete band;
     EXPECT_EQ(rig.Surface().ViewCount(), 1);
+}
+
+// A group band of no height whose nested bands hold the rows: it shows as a
+// strip with its nested bands stacked below it, both can be clicked, and
+// the bands after it go below all of that.
+TEST(DesignSurface, BandOfNoHeightShowsAsAStripOverItsNestedBands)
+{
+    SurfaceRig rig;
+    TvxrBand* group = rig.AddBand();
+    group->SetMMHeight(0);
+    auto* nested = new TvxrBand(rig.Designer().HostForm());
+    nested->SetName(QStringLiteral("Rows"));
+    nested->SetParent(group);
+    nested->SetMMHeight(100);
+    auto* after = new TvxrBand(rig.Designer().HostForm());
+    after->SetName(QStringLiteral("Footer"));
+    after->SetTop(5000);
+    after->SetParent(rig.Page());
+    after->SetMMHeight(100);
+
+    EXPECT_EQ(group->MMHeight(), 0);
+    QWidget* groupView = rig.View(group);
+    QWidget* nestedView = rig.View(nested);
+    ASSERT_TRUE(groupView && nestedView);
+    EXPECT_EQ(groupView->height(), kBandStripHeight + MMToScreenPix(100));
+    EXPECT_EQ(nestedView->geometry(), QRect(0, kBandStripHeight, groupView->width(), MMToScreenPix(100)));
+    EXPECT_EQ(rig.View(after)->y(), groupView->y() + groupView->height());
+
+    // Both are reached with the mouse.
+    QTest::mouseClick(groupView, Qt::LeftButton, Qt::NoModifier, QPoint(60, 10));
+    ASSERT_EQ(rig.Designer().SelectionCount(), 1);
+    EXPECT_EQ(rig.Designer().SelectedControl(0), group);
+    QTest::mouseClick(nestedView, Qt::LeftButton, Qt::NoModifier, QPoint(60, 10));
+    ASSERT_EQ(rig.Designer().SelectionCount(), 1);
+    EXPECT_EQ(rig.Designer().SelectedControl(0), nested);
+
+    // The strip follows its nested bands, and the page's bands follow it.
+    nested->SetMMHeight(200);
+    EXPECT_EQ(groupView->height(), kBandStripHeight + MMToScreenPix(200));
+    EXPECT_EQ(rig.View(after)->y(), groupView->y() + groupView->height());
+    // Its name is drawn on the strip.
+    const QImage shot = groupView->grab(QRect(0, 0, groupView->width(), kBandStripHeight)).toImage();
+    int ink = 0;
+    for (int x = 5; x < 60; ++x)
+        for (int y = 2; y < kBandStripHeight - 2; ++y)
+            ink += QColor(shot.pixel(x, y)) != QColor(Qt::white) ? 1 : 0;
+    EXPECT_GT(ink, 20);
+    // Given a height of its own, it is an ordinary band again.
+    group->SetMMHeight(50);
+    EXPECT_EQ(groupView->height(), MMToScreenPix(50));
 }

@@ -4,6 +4,7 @@
 
 #include "engine/design/DesignLayout.h"
 #include "engine/design/DesignPaint.h"
+#include "engine/objects/Barcode.h"
 #include "engine/objects/Chart.h"
 #include "engine/objects/Graph.h"
 #include "engine/objects/Label.h"
@@ -260,4 +261,45 @@ TEST(DesignLooks, ChartSeriesGetSamplePointsUntilARun)
     EXPECT_EQ(At(image, 100, 0), QColor(Qt::black));   // the outline
     graph->Prepare();
     EXPECT_TRUE(graph->Chart()->Series(0)->Points().empty());
+}
+
+// A barcode shows its corners with no code, and a barcode read from a
+// report's text is drawn at once, before anything sets its code again.
+TEST(DesignLooks, BarcodeShowsItsCornersAndItsReadCode)
+{
+    DesignRig rig;
+    TvxrBand* band = rig.AddBand(QStringLiteral("Band1"), 300);
+    auto* empty = new TvxrBarcode(rig.form.get());
+    empty->SetParent(band);
+    empty->SetBounds(10, 10, 120, 50);
+    const QImage blank = Look(*empty);
+    EXPECT_EQ(At(blank, 0, 3), kSilver);
+    EXPECT_EQ(At(blank, 119, 3), kSilver);
+    EXPECT_EQ(At(blank, 116, 49), kSilver);
+    EXPECT_FALSE(AreaHasInk(blank, QRect(10, 10, 100, 30)));
+
+    TStringList text;
+    text.SetText(QStringLiteral("object Form1: TForm\n"
+                                "  object vxrPage1: TvxrPage\n"
+                                "    object Band1: TvxrBand\n"
+                                "      MMHeight = 300\n"
+                                "      object Code1: TvxrBarcode\n"
+                                "        Left = 10\n"
+                                "        Top = 10\n"
+                                "        Width = 160\n"
+                                "        Height = 60\n"
+                                "        Code = '12345678'\n"
+                                "      end\n"
+                                "    end\n"
+                                "  end\n"
+                                "end\n"));
+    TvxrPageForm form(nullptr);
+    LoadPageFromStrings(&form, text);
+    auto* read = ObjectCast<TvxrBarcode>(form.FindComponent(QStringLiteral("Code1")));
+    ASSERT_NE(read, nullptr);
+    const QImage drawn = Look(*read);
+    int dark = 0;
+    for (int x = 0; x < drawn.width(); ++x)
+        dark += At(drawn, x, 20) == QColor(Qt::black) ? 1 : 0;
+    EXPECT_GT(dark, 20);
 }
