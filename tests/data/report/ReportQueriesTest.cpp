@@ -272,3 +272,38 @@ TEST_F(ReportQueries, QueriesNeverChangeTheirDatabase)
     count->Open();
     EXPECT_EQ(count->Fields()[0]->AsInteger(), 3);
 }
+
+namespace {
+// A kind whose driver cannot read one value ("bad" in a text column).
+class UnreadableValueSQLite : public TConnectionSQLite
+{
+protected:
+    Variant ValueFromSql(const QVariant& value, const TSqlColumnInfo& column) const override
+    {
+        if (value.toString() == QLatin1String("bad"))
+            throw EConvertError(QStringLiteral("Invalid argument to time encode"));
+        return TConnectionSQLite::ValueFromSql(value, column);
+    }
+};
+} // namespace
+
+// One value that cannot be read fails its query with a message that says
+// where: the query, the column and the row.
+TEST_F(ReportQueries, AnUnreadableValueNamesQueryColumnAndRow)
+{
+    {
+        auto c = Db.Connect();
+        c->ExecSQL(QStringLiteral("update orders set note = 'bad' where id = 11"), nullptr);
+    }
+    TReportQuery* q = AddQuery(QStringLiteral("Orders"), QStringLiteral("select id, note from orders order by id"));
+    auto* connection = new UnreadableValueSQLite;
+    connection->SetDatabaseName(Db.FileName());
+    q->SetConnection(connection);
+    QStringList log;
+    Report.SetBatch(true);
+    Report.BatchLog = [&](const QString& line) { log << line; };
+    Report.OpenDatasets();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_EQ(log[0].toStdString(),
+              "Can't open dataset Orders: Invalid argument to time encode (column note, row 2)");
+}
