@@ -6,6 +6,8 @@
 
 #include <QtEndian>
 
+#include <zlib.h>
+
 #include <algorithm>
 
 // ---- TSpecialPageObject, TvxMetafileCanvas ---------------------------------------------
@@ -78,6 +80,77 @@ void TvxPage::AddSpecialObject(TSpecialPageObject* object)
     if (object)
         FSpecial.emplace_back(object);
 }
+
+// ---- TPagePacker ------------------------------------------------------------------------------
+
+// Packs page images with zlib's fastest level. The streams live as long as
+// the store: setting one up costs far more than packing a page with it.
+// A packed image: its size (4 bytes, little-endian), then the deflated bytes.
+class TPagePacker
+{
+public:
+    TPagePacker()
+    {
+        FDeflateReady = deflateInit(&FDeflate, 1) == Z_OK;
+        FInflateReady = inflateInit(&FInflate) == Z_OK;
+    }
+    ~TPagePacker()
+    {
+        if (FDeflateReady)
+            deflateEnd(&FDeflate);
+        if (FInflateReady)
+            inflateEnd(&FInflate);
+    }
+    TPagePacker(const TPagePacker&) = delete;
+    TPagePacker& operator=(const TPagePacker&) = delete;
+
+    // Empty when it cannot pack (the page then stays as it is).
+    QByteArray Pack(const QByteArray& image)
+    {
+        if (!FDeflateReady || image.size() > 0x7FFFFFFF || deflateReset(&FDeflate) != Z_OK)
+            return {};
+        const uLong bound = deflateBound(&FDeflate, uLong(image.size()));
+        if (FBuffer.size() < qsizetype(bound) + 4)
+            FBuffer.resize(qsizetype(bound) + 4);
+        qToLittleEndian<quint32>(quint32(image.size()), FBuffer.data());
+        FDeflate.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(image.constData()));
+        FDeflate.avail_in = uInt(image.size());
+        FDeflate.next_out = reinterpret_cast<Bytef*>(FBuffer.data() + 4);
+        FDeflate.avail_out = uInt(bound);
+        if (deflate(&FDeflate, Z_FINISH) != Z_STREAM_END)
+            return {};
+        return QByteArray(FBuffer.constData(), 4 + qsizetype(bound - FDeflate.avail_out));
+    }
+
+    // Raises EOutOfMemory when the image cannot be had back.
+    QByteArray Unpack(const QByteArray& packed)
+    {
+        if (packed.size() < 4)
+            return {};
+        const quint32 size = qFromLittleEndian<quint32>(packed.constData());
+        QByteArray image(qsizetype(size), Qt::Uninitialized);
+        if (size == 0)
+            return image;
+        bool done = FInflateReady && inflateReset(&FInflate) == Z_OK;
+        if (done) {
+            FInflate.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData() + 4));
+            FInflate.avail_in = uInt(packed.size() - 4);
+            FInflate.next_out = reinterpret_cast<Bytef*>(image.data());
+            FInflate.avail_out = size;
+            done = inflate(&FInflate, Z_FINISH) == Z_STREAM_END && FInflate.avail_out == 0;
+        }
+        if (!done)
+            throw EOutOfMemory(QStringLiteral("Cannot read a page back."));
+        return image;
+    }
+
+private:
+    z_stream FDeflate{};
+    z_stream FInflate{};
+    bool FDeflateReady = false;
+    bool FInflateReady = false;
+    QByteArray FBuffer;
+};
 
 // ---- TvxPages -----------------------------------------------------------------------------
 
@@ -168,7 +241,12 @@ void TvxPages::Pack(TvxPage* page)
         return;
     // A page written to the swap file before reads back from there.
     if (!page->FSwapped) {
-        page->FPackedImage = qCompress(page->FMetafile->Data(), 1);
+        if (!FPacker)
+            FPacker = std::make_unique<TPagePacker>();
+        QByteArray packed = FPacker->Pack(page->FMetafile->Data());
+        if (packed.isEmpty())
+            return;   // stays as it is, in the window no more
+        page->FPackedImage = std::move(packed);
         page->FPacked = true;
     }
     page->FMetafile->Clear();
@@ -179,11 +257,9 @@ void TvxPages::Unpack(TvxPage* page)
 {
     if (!page->FPacked || page->FInMemory)
         return;
-    QByteArray image = qUncompress(page->FPackedImage);
-    // We packed it ourselves: only a failed allocation gives nothing back.
-    const bool hadImage = page->FPackedImage.size() >= 4 && qFromBigEndian<quint32>(page->FPackedImage.constData()) > 0;
-    if (image.isEmpty() && hadImage)
-        throw EOutOfMemory(QStringLiteral("Out of memory while reading a page back."));
+    if (!FPacker)
+        FPacker = std::make_unique<TPagePacker>();
+    QByteArray image = FPacker->Unpack(page->FPackedImage);
     page->FMetafile->SetRecorded(std::move(image));
     // The image as it is now is the page's one: packed again when it leaves.
     page->FPackedImage = QByteArray();

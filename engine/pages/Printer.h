@@ -29,6 +29,7 @@
 class TvxPages;
 class TvxPrinter;
 class TvxSwapFile;
+class TPagePacker;
 
 using TPageSentToPrinter = std::function<void(TObject* sender, int pageNumber)>;
 using TOnParseText = std::function<void(TObject* sender, QString& text)>;
@@ -160,6 +161,7 @@ private:
     std::vector<std::unique_ptr<TvxPage>> FPages;
     std::deque<TvxPage*> FWindow;
     std::unique_ptr<TvxSwapFile> FSwap;
+    std::unique_ptr<TPagePacker> FPacker;
 
     void OpenSwapFile();
 };
