@@ -2,15 +2,29 @@
 // root is the document element and whose records are named like its first
 // child element. The read ends with a document or an EXmlDomError, the
 // load with a dataset or an Exception: no crash, no hang, nothing outside
-// the input is read.
+// the input is read. A table the document gives is given alike by the
+// streaming reader.
 
 #include "data/connections/xml/ConnectionXML.h"
 #include "data/connections/xml/XmlDom.h"
+#include "data/connections/xml/XmlInputGuard.h"
 #include "data/connections/xml/XmlTableLoader.h"
 #include "platform/dataset/Field.h"
 
 #include <cstddef>
 #include <cstdint>
+
+namespace {
+
+QString RecordText(TvxTxtDataset& dataset)
+{
+    QStringList values;
+    for (int i = 0; i < dataset.FieldCount(); ++i)
+        values << dataset.Fields()[i]->AsString();
+    return values.join(QChar(0x1f));
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -18,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t flags = data[0];
     TXmlDomDocument document;
+    const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
     try {
-        document.LoadFromBytes(QByteArray(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1)));
+        document.LoadFromBytes(bytes);
     } catch (const EXmlDomError&) {
         return 0;
     }
@@ -55,12 +70,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (c->NodeType() == ntElement && table.Fields()->Count() < 32)
                 table.Fields()->AddField(c->NodeName(), TTxtDataType(type++ % 7), 20);
     table.Fields()->AddField(QStringLiteral("id"), tdtInteger, 10);
+    QStringList records;
     try {
         std::unique_ptr<TvxTxtDataset> dataset = LoadXmlTable(table, document, QStringLiteral("fuzz.xml"), nullptr);
         for (dataset->First(); !dataset->Eof(); dataset->Next())
-            for (int i = 0; i < dataset->FieldCount(); ++i)
-                (void)dataset->Fields()[i]->AsString();
+            records << RecordText(*dataset);
     } catch (const Exception&) {
+        return 0;
     }
+    // Read as a stream, in batches of two records, the same bytes give the
+    // same records as the document tree.
+    QStringList streamed;
+    try {
+        std::unique_ptr<TvxTxtDataset> batch = NewXmlTableDataset(table, nullptr);
+        StreamXmlBytes(table, XmlGuardedBytes(bytes, QString()), QStringLiteral("fuzz.xml"), *batch, 2, [&] {
+            for (batch->First(); !batch->Eof(); batch->Next())
+                streamed << RecordText(*batch);
+            batch->ClearLines();
+        });
+    } catch (const Exception&) {
+        __builtin_trap();
+    }
+    if (streamed != records)
+        __builtin_trap();
     return 0;
 }

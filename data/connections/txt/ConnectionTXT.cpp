@@ -28,6 +28,7 @@ const ClassInfo& TTxtTable::StaticClassInfo()
             .String(QStringLiteral("EmptyTime"), &T::EmptyTime, &T::SetEmptyTime)
             .String(QStringLiteral("BoolTrue"), &T::BoolTrue, &T::SetBoolTrue)
             .String(QStringLiteral("BoolFalse"), &T::BoolFalse, &T::SetBoolFalse)
+            .Integer(QStringLiteral("CodePage"), &T::CodePage, &T::SetCodePage, 0)
             .Build();
     return info;
 }
@@ -76,6 +77,7 @@ void TTxtTable::Assign(const TPersistent* source)
         FEmptyTime = other->FEmptyTime;
         FBoolTrue = other->FBoolTrue;
         FBoolFalse = other->FBoolFalse;
+        FCodePage = other->FCodePage;
         return;
     }
     TCollectionItem::Assign(source);
@@ -208,6 +210,7 @@ std::unique_ptr<TvxTxtDataset> NewTxtTableDataset(const TTxtTable& table, const 
     dataset->SetEmptyTime(table.EmptyTime());
     dataset->SetBoolTrue(table.BoolTrue());
     dataset->SetBoolFalse(table.BoolFalse());
+    dataset->SetCodePage(table.CodePage());
     return dataset;
 }
 
@@ -217,7 +220,7 @@ QString TxtTableSettings(const TTxtTable& t)
     return QStringList{QString::number(int(t.FileType())), QString(t.Delimiter()), QString::number(t.CsvFormat()),
                        QString::number(t.TrimStrings()), QString::number(t.Options()), QString(t.ThousandSeparator()),
                        QString(t.DecimalSeparator()), t.FloatFormat(), t.DateFormat(), t.TimeFormat(), t.BoolTrue(),
-                       t.BoolFalse()}
+                       t.BoolFalse(), QString::number(t.CodePage())}
         .join(QChar(0x1d));
 }
 
@@ -248,7 +251,8 @@ std::vector<TFileSqlEngine::TTable> TConnectionTXT::EngineTables()
                               dataset->SetName(QStringLiteral("Dataset%1").arg(i));
                               dataset->Open();
                               return dataset;
-                          }});
+                          },
+                          nullptr});
     }
     return tables;
 }

@@ -54,6 +54,11 @@ public:
     void SetBoolTrue(const QString& value) { FBoolTrue = value; }
     const QString& BoolFalse() const { return FBoolFalse; }
     void SetBoolFalse(const QString& value) { FBoolFalse = value; }
+    // The file's encoding: 0 finds it from the file (UTF-8 with its mark,
+    // or valid UTF-8 beyond ASCII, else the code page); 1250 or 1252 names
+    // that code page, 65001 UTF-8.
+    int CodePage() const { return FCodePage; }
+    void SetCodePage(int value) { FCodePage = value; }
 
     void Assign(const TPersistent* source) override;
     QString DisplayName() const override;
@@ -75,6 +80,7 @@ private:
     QString FEmptyTime;
     QString FBoolTrue;
     QString FBoolFalse;
+    int FCodePage = 0;
 };
 
 class TTxtTables : public TCollection

@@ -403,6 +403,14 @@ TEST_F(TxtConnection, Utf8TablesQueryAsUnicode)
     Connection.ExecSQL(QString::fromUtf8("UPDATE city SET Name = 'Αθήνα' WHERE ID = 2"), nullptr);
     EXPECT_EQ(Folder.Read(QStringLiteral("city.txt")),
               "\xEF\xBB\xBF" + QString::fromUtf8("1;Škofja Loka\r\n2;Αθήνα\r\n").toUtf8());
+    // A table that names its code page reads the same bytes in it.
+    Folder.Write(QStringLiteral("named.txt"), QString::fromUtf8("1;Škofja\r\n").toUtf8());
+    AddTable(Connection, QStringLiteral("named.txt"), u';',
+             {{QStringLiteral("ID"), tdtInteger, 5}, {QStringLiteral("Name"), tdtString, 20}}, false)
+        ->SetCodePage(1250);
+    Connection.ReleaseEngine();
+    EXPECT_EQ(Column(*Query(Connection, QStringLiteral("SELECT * FROM named")), QStringLiteral("Name")),
+              QStringList{QString::fromUtf8("Ĺ\u00a0kofja")});
 }
 
 TEST(TxtLookups, NewConnectionsSeeTheFilesAsTheyAreNowAndOnlyRead)
