@@ -1151,7 +1151,7 @@ std::vector<int> TCanvas::CharAdvances(QStringView text)
         for (int& v : dx) {
             pos += v / FXScale;
             const int next = RoundCoord(pos);
-            v = next - prev;
+            v = TRect::Saturate(int64_t(next) - prev);
             prev = next;
         }
     }
@@ -1213,12 +1213,12 @@ void TCanvas::ExtTextOut(int x, int y, uint32_t options, const TRect* rect, QStr
         for (int i = 0; i < n; ++i) {
             pos += dx[pdy ? 2 * i : i] * FXScale;
             const int next = RoundCoord(pos);
-            FDxBuf[size_t(pdy ? 2 * i : i)] = next - prev;
+            FDxBuf[size_t(pdy ? 2 * i : i)] = TRect::Saturate(int64_t(next) - prev);
             prev = next;
             if (pdy) {
                 posY += dx[2 * i + 1] * FYScale;
                 const int nextY = RoundCoord(posY);
-                FDxBuf[size_t(2 * i + 1)] = nextY - prevY;
+                FDxBuf[size_t(2 * i + 1)] = TRect::Saturate(int64_t(nextY) - prevY);
                 prevY = nextY;
             }
         }
