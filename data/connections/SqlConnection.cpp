@@ -302,12 +302,21 @@ void TSqlConnection::Fetch(TSqlDataSet& dataSet)
     const int columns = record.count();
     std::vector<Variant> row;
     row.resize(size_t(columns));
-    while (query.next()) {
+    std::vector<TSqlColumnInfo> infos;
+    for (const TSqlDataSet::Column& column : dataSet.FColumns)
+        infos.push_back(column.Info);
+    std::vector<QVariant> values(static_cast<size_t>(columns));
+    struct RowsEnd
+    {
+        TSqlConnection* Connection;
+        ~RowsEnd() { Connection->EndRows(); }
+    } rowsEnd{this};
+    BeginRows(query, infos);
+    while (FetchRow(query, infos, values)) {
         int i = 0;
         try {
             for (; i < columns; ++i)
-                row[size_t(i)] = ValueFromSql(ColumnValue(query, i, dataSet.FColumns[size_t(i)].Info),
-                                              dataSet.FColumns[size_t(i)].Info);
+                row[size_t(i)] = ValueFromSql(values[size_t(i)], dataSet.FColumns[size_t(i)].Info);
             dataSet.AppendFetchedRow(row);
         } catch (const Exception& e) {
             // Say where: one value must not leave the whole result a riddle.
@@ -422,6 +431,15 @@ Variant TSqlConnection::ValueFromSql(const QVariant& value, const TSqlColumnInfo
 QVariant TSqlConnection::ColumnValue(const QSqlQuery& query, int column, const TSqlColumnInfo&) const
 {
     return query.value(column);
+}
+
+bool TSqlConnection::FetchRow(QSqlQuery& query, const std::vector<TSqlColumnInfo>& columns, std::vector<QVariant>& values)
+{
+    if (!query.next())
+        return false;
+    for (size_t i = 0; i < columns.size(); ++i)
+        values[i] = ColumnValue(query, int(i), columns[i]);
+    return true;
 }
 
 QVariant TSqlConnection::ValueToSql(const Variant& value) const

@@ -85,6 +85,13 @@ protected:
     // The value of a column of the current row as the driver hands it out;
     // a kind may read what the driver cannot convert itself.
     virtual QVariant ColumnValue(const QSqlQuery& query, int column, const TSqlColumnInfo& info) const;
+    // Around the rows of one result: BeginRows after the columns are
+    // described, FetchRow for each row (false after the last), EndRows in
+    // every case. A kind may read the rows itself where its driver loses
+    // digits; by default the driver reads them.
+    virtual void BeginRows(QSqlQuery& query, const std::vector<TSqlColumnInfo>& columns) {}
+    virtual bool FetchRow(QSqlQuery& query, const std::vector<TSqlColumnInfo>& columns, std::vector<QVariant>& values);
+    virtual void EndRows() {}
     // A parameter value as the driver takes it.
     virtual QVariant ValueToSql(const Variant& value) const;
     virtual QString QuoteIdentifier(const QString& name) const;

@@ -15,6 +15,7 @@ class TConnectionIB : public TServerConnection
     LM_CLASS(TConnectionIB)
 public:
     TConnectionIB();
+    ~TConnectionIB() override;
 
     const QString& DatabaseName() const { return FDatabaseName; }
     void SetDatabaseName(const QString& value) { FDatabaseName = value; }
@@ -38,7 +39,15 @@ public:
 protected:
     QString DriverName() const override { return QStringLiteral("QIBASE"); }
     void ConfigureDatabase(QSqlDatabase& db) override;
+    // The driver reads scaled 64-bit integers (NUMERIC(18,4)) through a
+    // double; a result that holds them is read through the client library,
+    // exactly, unless it also holds blobs.
+    void BeginRows(QSqlQuery& query, const std::vector<TSqlColumnInfo>& columns) override;
+    bool FetchRow(QSqlQuery& query, const std::vector<TSqlColumnInfo>& columns, std::vector<QVariant>& values) override;
+    void EndRows() override;
 
 private:
     QString FDatabaseName;
+    struct ExactRows;
+    std::unique_ptr<ExactRows> FExactRows;
 };

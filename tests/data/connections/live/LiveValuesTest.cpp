@@ -93,7 +93,7 @@ std::vector<ValuesKind> Kinds()
          {QStringLiteral("recreate table lm_values (id integer not null primary key, d6 numeric(12,6), "
                          "d5 numeric(15,5), d18 numeric(18,4), flag boolean, flag_off boolean)"),
           QStringLiteral("insert into lm_values values (1, 1234.567891, 98765.43219, 12345678901234.5678, true, false)")},
-         common},
+         with({{QStringLiteral("d18"), QStringLiteral("12345678901234.5678")}})},
         {"OdbcPostgreSQL",
          [](const QString&) { return LiveOdbcPostgre(); },
          {QStringLiteral("drop table if exists lm_values"), pgTable, pgRow},
