@@ -557,7 +557,8 @@ void TvxrCustomBand::DrawBandRect(int bottom, bool frame)
     const int left = printer->MMToPixH(page->LeftMargin());
     const int top = printer->MMToPixV(page->YPos());
     const int right = left + printer->MMToPixH(page->PrintableWidth());
-    const int bottomPix = bottom < 0 ? top + printer->MMToPixV(FWorkHeight) : printer->MMToPixV(bottom);
+    // Rounded as the band below rounds its top, so the two meet exactly.
+    const int bottomPix = printer->MMToPixV(bottom < 0 ? page->YPos() + FWorkHeight : bottom);
     if (!frame) {
         if (FBrush->Color() == clWhite || FBrush->Style() == bsClear)
             return;
@@ -577,12 +578,15 @@ void TvxrCustomBand::DrawBandRect(int bottom, bool frame)
         canvas->MoveTo(right, top);
         canvas->LineTo(right, bottomPix);
     }
+    // The bottom rule lies on the band's own last row: the row below belongs
+    // to the next band, whose opaque objects would cover it.
+    const int lastRow = std::max(top, bottomPix - 1);
     if (HasSide(FFrame, fbBottom)) {
-        canvas->MoveTo(right, bottomPix);
-        canvas->LineTo(left, bottomPix);
+        canvas->MoveTo(right, lastRow);
+        canvas->LineTo(left, lastRow);
     }
     if (HasSide(FFrame, fbLeft)) {
-        canvas->MoveTo(left, bottomPix);
+        canvas->MoveTo(left, lastRow);
         canvas->LineTo(left, top);
     }
 }

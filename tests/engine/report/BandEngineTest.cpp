@@ -572,6 +572,7 @@ TEST(BandEngineTest, BackgroundsAndFramesOfBands)
     ASSERT_EQ(pages[0].Lines.size(), 2u);
     EXPECT_EQ(pages[0].Lines[0].From, TPoint(100, 100));
     EXPECT_EQ(pages[0].Lines[0].To, TPoint(2000, 100));
-    EXPECT_EQ(pages[0].Lines[1].From, TPoint(2000, 300));
-    EXPECT_EQ(pages[0].Lines[1].To, TPoint(100, 300));
+    // The bottom rule on the band's own last row, clear of the band below.
+    EXPECT_EQ(pages[0].Lines[1].From, TPoint(2000, 299));
+    EXPECT_EQ(pages[0].Lines[1].To, TPoint(100, 299));
 }
