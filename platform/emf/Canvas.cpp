@@ -1509,8 +1509,30 @@ void TCanvas::StretchDraw(const TRect& rect, const QImage& image)
         return;
     }
     QByteArray info, bits;
-    ImageToDib(image, info, bits);
+    const bool blend = HasTransparency(image);
+    if (blend)
+        ImageToAlphaDib(image, info, bits);
+    else
+        ImageToDib(image, info, bits);
     TDibBlit b = WholeBitmapBlit(image, info, bits);
+    b.XDest = rect.Left;
+    b.YDest = rect.Top;
+    b.CXDest = rect.Width();
+    b.CYDest = rect.Height();
+    b.AlphaBlend = blend;
+    StretchDIBits(b);
+}
+
+void TCanvas::StretchDrawJpeg(const TRect& rect, const QByteArray& jpeg, const QImage& image)
+{
+    if (image.isNull() || jpeg.isEmpty() || !FAxisAligned || FXform.m12() != 0) {
+        StretchDraw(rect, image);
+        return;
+    }
+    if (rect.Width() == 0 || rect.Height() == 0)
+        return;
+    const QByteArray info = JpegDibInfo(image.width(), image.height(), int(jpeg.size()));
+    TDibBlit b = WholeBitmapBlit(image, info, jpeg);
     b.XDest = rect.Left;
     b.YDest = rect.Top;
     b.CXDest = rect.Width();
@@ -1571,7 +1593,8 @@ void TCanvas::StretchDIBits(const TDibBlit& blit)
         DevStretchDIBits(b);
         return;
     }
-    const QImage img = DibToImage(blit.Info, blit.InfoSize, blit.Bits, blit.BitsSize, blit.Usage);
+    const QImage img = blit.AlphaBlend ? DibToAlphaImage(blit.Info, blit.InfoSize, blit.Bits, blit.BitsSize, blit.Usage)
+                                       : DibToImage(blit.Info, blit.InfoSize, blit.Bits, blit.BitsSize, blit.Usage);
     if (img.isNull())
         return;
     const QRect src = DibSourceRect(blit.Info, blit.InfoSize, blit.XSrc, blit.YSrc, blit.CXSrc, blit.CYSrc);

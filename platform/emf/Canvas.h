@@ -63,6 +63,10 @@ struct TDibBlit
     int BitsSize = 0;
     uint32_t Usage = DIB_RGB_COLORS;
     uint32_t Rop = SRCCOPY;
+    // Blended over what lies below by the bitmap's own alpha (32 bits,
+    // premultiplied) and a constant alpha: an alpha-blend record.
+    bool AlphaBlend = false;
+    uint8_t ConstantAlpha = 255;
 };
 
 class TCanvas : public TPersistent
@@ -140,7 +144,11 @@ public:
 
     // ---- pictures ----
     void Draw(int x, int y, const QImage& image);
+    // An image with transparent pixels is blended over what lies below.
     void StretchDraw(const TRect& rect, const QImage& image);
+    // A JPEG file (decoded as image) kept as JPEG data in the bitmap, so
+    // that outputs which store pictures may keep its own compression.
+    void StretchDrawJpeg(const TRect& rect, const QByteArray& jpeg, const QImage& image);
     // Plays a metafile into the rectangle (its frame stretched over it).
     void StretchDraw(const TRect& rect, const TMetafile& metafile);
     void StretchDIBits(const TDibBlit& blit);

@@ -313,6 +313,106 @@ QImage DibToImage(const uint8_t* info, int infoSize, const uint8_t* bits, int bi
     return img;
 }
 
+bool HasTransparency(const QImage& image)
+{
+    if (!image.hasAlphaChannel())
+        return false;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return true;
+    }
+    return false;
+}
+
+void ImageToAlphaDib(const QImage& source, QByteArray& info, QByteArray& bits)
+{
+    const QImage img = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = img.width(), h = img.height();
+    info.resize(40);
+    auto* hp = reinterpret_cast<uint8_t*>(info.data());
+    std::memset(hp, 0, 40);
+    qToLittleEndian<quint32>(40, hp);
+    qToLittleEndian<qint32>(w, hp + 4);
+    qToLittleEndian<qint32>(h, hp + 8);
+    qToLittleEndian<quint16>(1, hp + 12);
+    qToLittleEndian<quint16>(32, hp + 14);
+    qToLittleEndian<quint32>(BI_RGB, hp + 16);
+    qToLittleEndian<quint32>(uint32_t(4 * w * h), hp + 20);
+    const int ppm = img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() : 3780;
+    qToLittleEndian<qint32>(ppm, hp + 24);
+    qToLittleEndian<qint32>(img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() : ppm, hp + 28);
+    bits.resize(qsizetype(4) * w * h);
+    auto* out = reinterpret_cast<uint8_t*>(bits.data());
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(h - 1 - y));
+        uint8_t* row = out + qsizetype(4) * w * y;
+        for (int x = 0; x < w; ++x) {
+            row[4 * x] = uint8_t(qBlue(line[x]));
+            row[4 * x + 1] = uint8_t(qGreen(line[x]));
+            row[4 * x + 2] = uint8_t(qRed(line[x]));
+            row[4 * x + 3] = uint8_t(qAlpha(line[x]));
+        }
+    }
+}
+
+QByteArray JpegDibInfo(int width, int height, int jpegSize)
+{
+    QByteArray info(40, '\0');
+    auto* hp = reinterpret_cast<uint8_t*>(info.data());
+    qToLittleEndian<quint32>(40, hp);
+    qToLittleEndian<qint32>(width, hp + 4);
+    qToLittleEndian<qint32>(height, hp + 8);
+    qToLittleEndian<quint16>(1, hp + 12);
+    qToLittleEndian<quint16>(0, hp + 14);   // the bits carry their own depth
+    qToLittleEndian<quint32>(BI_JPEG, hp + 16);
+    qToLittleEndian<quint32>(uint32_t(std::max(0, jpegSize)), hp + 20);
+    qToLittleEndian<qint32>(3780, hp + 24);
+    qToLittleEndian<qint32>(3780, hp + 28);
+    return info;
+}
+
+uint32_t DibCompression(const uint8_t* info, int infoSize)
+{
+    Header h;
+    return ReadHeader(info, infoSize, h) ? h.Compression : BI_RGB;
+}
+
+QImage DibToAlphaImage(const uint8_t* info, int infoSize, const uint8_t* bits, int bitsSize, uint32_t usage)
+{
+    Header h;
+    if (!ReadHeader(info, infoSize, h))
+        return QImage();
+    if (h.Compression == BI_PNG && bits && bitsSize > 0) {
+        QImage img = QImage::fromData(bits, bitsSize, "PNG");
+        if (img.isNull() || int64_t(img.width()) * img.height() > kMaxPixels)
+            return QImage();
+        return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+    QImage img = DibToImage(info, infoSize, bits, bitsSize, usage);
+    if (img.isNull() || h.BitCount != 32 || h.Compression != BI_RGB)
+        return img;
+    // The colour channels are premultiplied already: take the alpha beside them.
+    const bool topDown = h.Height < 0;
+    const int width = img.width(), height = img.height();
+    QImage out(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return QImage();
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = bits + qsizetype(4) * width * y;
+        const int line = topDown ? y : height - 1 - y;
+        const auto* rgb = reinterpret_cast<const QRgb*>(img.constScanLine(line));
+        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(line));
+        for (int x = 0; x < width; ++x) {
+            const int a = row[4 * x + 3];
+            dst[x] = qRgba(std::min(qRed(rgb[x]), a), std::min(qGreen(rgb[x]), a), std::min(qBlue(rgb[x]), a), a);
+        }
+    }
+    return out;
+}
+
 QRect DibSourceRect(const uint8_t* info, int infoSize, int xSrc, int ySrc, int cxSrc, int cySrc)
 {
     Header h;

@@ -19,10 +19,26 @@ constexpr uint32_t BI_PNG = 5;
 // white, since the bitmap calls of the metafile carry no transparency.
 void ImageToDib(const QImage& image, QByteArray& info, QByteArray& bits);
 
+// Whether some pixel of the image is not fully opaque.
+bool HasTransparency(const QImage& image);
+
+// The image as a 32-bit bottom-up bitmap of premultiplied blue, green, red
+// and alpha, as alpha-blend records carry it.
+void ImageToAlphaDib(const QImage& image, QByteArray& info, QByteArray& bits);
+
+// The header of a bitmap whose bits are a whole JPEG file of the given size.
+QByteArray JpegDibInfo(int width, int height, int jpegSize);
+
+// The compression the bitmap's header names (BI_RGB when unreadable).
+uint32_t DibCompression(const uint8_t* info, int infoSize);
+
 // The bitmap as an image (Format_RGB32), or a null image when the info or the
 // bits are malformed or too large (more than 64 million pixels). usage is
 // DIB_RGB_COLORS or DIB_PAL_COLORS (palette indices become grey levels).
 QImage DibToImage(const uint8_t* info, int infoSize, const uint8_t* bits, int bitsSize, uint32_t usage);
+// As DibToImage, but a 32-bit bitmap keeps its (premultiplied) alpha and
+// comes as Format_ARGB32_Premultiplied; a PNG as its own alpha.
+QImage DibToAlphaImage(const uint8_t* info, int infoSize, const uint8_t* bits, int bitsSize, uint32_t usage);
 
 // Width and height that a bitmap's header announces (0, 0 when unreadable).
 bool DibSize(const uint8_t* info, int infoSize, int& width, int& height);

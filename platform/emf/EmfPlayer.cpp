@@ -238,6 +238,32 @@ void TEmfPlayer::StretchDibits(const TEmfRecord& r)
     FTarget->StretchDIBits(b);
 }
 
+void TEmfPlayer::AlphaBlend(const TEmfRecord& r)
+{
+    const uint32_t blend = r.U32(40);
+    const uint32_t offBmi = r.U32(84), cbBmi = r.U32(88), offBits = r.U32(92), cbBits = r.U32(96);
+    if (cbBmi == 0)
+        return;
+    TDibBlit b;
+    const TPoint dest = MapPt(TPoint(r.I32(24), r.I32(28)));
+    b.XDest = dest.x();
+    b.YDest = dest.y();
+    b.CXDest = ScaleSizeX(r.I32(32));
+    b.CYDest = ScaleSizeY(r.I32(36));
+    b.XSrc = r.I32(44);
+    b.YSrc = r.I32(48);
+    b.CXSrc = r.I32(100);
+    b.CYSrc = r.I32(104);
+    b.Info = r.Block(offBmi, cbBmi, 1);
+    b.InfoSize = int(cbBmi);
+    b.Bits = r.Block(offBits, cbBits, 1);
+    b.BitsSize = int(cbBits);
+    b.Usage = r.U32(80);
+    b.ConstantAlpha = uint8_t(blend >> 16);
+    b.AlphaBlend = ((blend >> 24) & AC_SRC_ALPHA) != 0;
+    FTarget->StretchDIBits(b);
+}
+
 void TEmfPlayer::Dispatch(const TEmfRecord& r)
 {
     TCanvas& c = *FTarget;
@@ -393,6 +419,12 @@ void TEmfPlayer::Dispatch(const TEmfRecord& r)
             r.Fail("record too short");
         break;
     case EMR_STRETCHDIBITS: StretchDibits(r); break;
+    case EMR_ALPHABLEND:
+        if (r.Size >= uint32_t(kEmrStretchBltFixedSize))
+            AlphaBlend(r);
+        else
+            r.Fail("record too short");
+        break;
     case EMR_EXTTEXTOUTA: Text(r, false); break;
     case EMR_EXTTEXTOUTW: Text(r, true); break;
     case EMR_POLYPOLYLINE:

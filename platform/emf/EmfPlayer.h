@@ -86,6 +86,7 @@ private:
     void Text(const TEmfRecord& r, bool wide);
     void BitBlt(const TEmfRecord& r, bool stretch);
     void StretchDibits(const TEmfRecord& r);
+    void AlphaBlend(const TEmfRecord& r);
     void ApplyWorld();
     // The colour of a stock brush (WHITE_BRUSH to BLACK_BRUSH).
     static COLORREF StockBrushColor(int stock);

@@ -222,6 +222,8 @@ constexpr uint32_t DIB_PAL_COLORS = 1;
 
 // Raster operations used by blits.
 constexpr uint32_t SRCCOPY = 0x00CC0020;
+// Alpha format of a blend function: the bitmap brings its own (premultiplied) alpha.
+constexpr uint32_t AC_SRC_ALPHA = 1;
 constexpr uint32_t SRCPAINT = 0x00EE0086;
 constexpr uint32_t SRCAND = 0x008800C6;
 constexpr uint32_t SRCINVERT = 0x00660046;

@@ -521,6 +521,10 @@ void TMetafileCanvas::DevStretchDIBits(const TDibBlit& b)
         return;
     const uint32_t infoBytes = (uint32_t(b.InfoSize) + 3u) & ~3u;
     const uint32_t bitsBytes = (uint32_t(b.BitsSize) + 3u) & ~3u;
+    if (b.AlphaBlend || b.ConstantAlpha != 255) {
+        WriteAlphaBlend(b, infoBytes, bitsBytes);
+        return;
+    }
     const uint64_t total = uint64_t(kEmrStretchDibitsFixedSize) + infoBytes + bitsBytes;
     if (total > 0x7FFFFFF0u)
         return;
@@ -549,6 +553,44 @@ void TMetafileCanvas::DevStretchDIBits(const TDibBlit& b)
         std::memcpy(p + kEmrStretchDibitsFixedSize, b.Info, size_t(b.InfoSize));
     if (b.BitsSize > 0)
         std::memcpy(p + kEmrStretchDibitsFixedSize + infoBytes, b.Bits, size_t(b.BitsSize));
+    if (r >= l && bo >= t)
+        DrawBounds(l, t, r, bo, false);
+}
+
+void TMetafileCanvas::WriteAlphaBlend(const TDibBlit& b, uint32_t infoBytes, uint32_t bitsBytes)
+{
+    const uint64_t total = uint64_t(kEmrStretchBltFixedSize) + infoBytes + bitsBytes;
+    if (total > 0x7FFFFFF0u)
+        return;
+    uint8_t* p = FWriter.Begin(EMR_ALPHABLEND, uint32_t(total));
+    const int64_t x2 = int64_t(b.XDest) + b.CXDest, y2 = int64_t(b.YDest) + b.CYDest;
+    const int l = int(std::clamp<int64_t>(std::min<int64_t>(b.XDest, x2), INT32_MIN, INT32_MAX));
+    const int t = int(std::clamp<int64_t>(std::min<int64_t>(b.YDest, y2), INT32_MIN, INT32_MAX));
+    const int r = int(std::clamp<int64_t>(std::max<int64_t>(b.XDest, x2) - 1, INT32_MIN, INT32_MAX));
+    const int bo = int(std::clamp<int64_t>(std::max<int64_t>(b.YDest, y2) - 1, INT32_MIN, INT32_MAX));
+    TEmfWriter::PutRect(p + 8, l, t, r, bo);
+    TEmfWriter::PutI32(p + 24, b.XDest);
+    TEmfWriter::PutI32(p + 28, b.YDest);
+    TEmfWriter::PutI32(p + 32, b.CXDest);
+    TEmfWriter::PutI32(p + 36, b.CYDest);
+    // The blend function: source over, the constant alpha, and whether the
+    // bitmap brings its own alpha.
+    TEmfWriter::Put32(p + 40, (uint32_t(b.ConstantAlpha) << 16) | (b.AlphaBlend ? uint32_t(AC_SRC_ALPHA) << 24 : 0));
+    TEmfWriter::PutI32(p + 44, b.XSrc);
+    TEmfWriter::PutI32(p + 48, b.YSrc);
+    TEmfWriter::PutFloat(p + 52, 1.0f);   // identity source transform
+    TEmfWriter::PutFloat(p + 64, 1.0f);
+    TEmfWriter::Put32(p + 80, b.Usage);
+    TEmfWriter::Put32(p + 84, uint32_t(kEmrStretchBltFixedSize));
+    TEmfWriter::Put32(p + 88, uint32_t(b.InfoSize));
+    TEmfWriter::Put32(p + 92, uint32_t(kEmrStretchBltFixedSize) + infoBytes);
+    TEmfWriter::Put32(p + 96, uint32_t(b.BitsSize));
+    TEmfWriter::PutI32(p + 100, b.CXSrc);
+    TEmfWriter::PutI32(p + 104, b.CYSrc);
+    if (b.InfoSize > 0)
+        std::memcpy(p + kEmrStretchBltFixedSize, b.Info, size_t(b.InfoSize));
+    if (b.BitsSize > 0)
+        std::memcpy(p + kEmrStretchBltFixedSize + infoBytes, b.Bits, size_t(b.BitsSize));
     if (r >= l && bo >= t)
         DrawBounds(l, t, r, bo, false);
 }

@@ -67,6 +67,7 @@ protected:
     TRect DeviceArea() const override;
 
 private:
+    void WriteAlphaBlend(const TDibBlit& b, uint32_t infoBytes, uint32_t bitsBytes);
     enum TObjKind { okPen, okBrush, okFont };
     struct TObj
     {

@@ -747,7 +747,8 @@ void TPainterCanvas::DevStretchDIBits(const TDibBlit& b)
 {
     if (FInPath || b.CXDest == 0 || b.CYDest == 0)
         return;
-    QImage img = DibToImage(b.Info, b.InfoSize, b.Bits, b.BitsSize, b.Usage);
+    QImage img = b.AlphaBlend ? DibToAlphaImage(b.Info, b.InfoSize, b.Bits, b.BitsSize, b.Usage)
+                              : DibToImage(b.Info, b.InfoSize, b.Bits, b.BitsSize, b.Usage);
     if (img.isNull())
         return;
     const QRect src = DibSourceRect(b.Info, b.InfoSize, b.XSrc, b.YSrc, b.CXSrc, b.CYSrc);
@@ -773,6 +774,16 @@ void TPainterCanvas::DevStretchDIBits(const TDibBlit& b)
     PrepareClip();
     const QRectF dest(x, y, w, hgt);
     FPainter->setRenderHint(QPainter::SmoothPixmapTransform, FStretchMode == HALFTONE);
+    // A device that stores pictures (a PDF) keeps them exact; only a JPEG
+    // source may be stored as JPEG again.
+    FPainter->setRenderHint(QPainter::LosslessImageRendering, DibCompression(b.Info, b.InfoSize) != BI_JPEG);
+    if (b.AlphaBlend || b.ConstantAlpha != 255) {
+        const qreal opacity = FPainter->opacity();
+        FPainter->setOpacity(opacity * b.ConstantAlpha / 255.0);
+        FPainter->drawImage(dest, img);
+        FPainter->setOpacity(opacity);
+        return;
+    }
     const bool raster = IsRaster();
     switch (b.Rop) {
     case NOTSRCCOPY:

@@ -55,7 +55,11 @@ QStringList StretchDrawPicture(TCanvas& canvas, const TRect& rect, const TPictur
         return {};
     if (!IsMetafile(picture)) {
         const QImage image = picture.Image();
-        if (!image.isNull())
+        if (image.isNull())
+            return {};
+        if (picture.GraphicData().startsWith("\xFF\xD8"))
+            canvas.StretchDrawJpeg(rect, picture.GraphicData(), image);
+        else
             canvas.StretchDraw(rect, image);
         return {};
     }

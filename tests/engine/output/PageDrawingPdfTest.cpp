@@ -9,11 +9,14 @@
 #include "platform/emf/Metafile.h"
 #include "platform/emf/MetafileCanvas.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -30,17 +33,20 @@ QString ReportWithBands(const QString& bands)
         + bands + QStringLiteral("  end\nend\n");
 }
 
-QString BandText(const QString& name, int top, int mmHeight, const QString& objects, bool breakPage = false)
+QString BandText(const QString& name, int top, int mmHeight, const QString& objects, bool breakPage = false,
+                 const QStringList& props = {})
 {
-    return QStringLiteral("    object %1: TvxrBand\n"
-                          "      Top = %2\n"
-                          "      MMHeight = %3\n"
-                          "      BreakPage = %4\n")
-               .arg(name)
-               .arg(top)
-               .arg(mmHeight)
-               .arg(breakPage ? QStringLiteral("True") : QStringLiteral("False"))
-        + objects + QStringLiteral("    end\n");
+    QString text = QStringLiteral("    object %1: TvxrBand\n"
+                                  "      Top = %2\n"
+                                  "      MMHeight = %3\n"
+                                  "      BreakPage = %4\n")
+                       .arg(name)
+                       .arg(top)
+                       .arg(mmHeight)
+                       .arg(breakPage ? QStringLiteral("True") : QStringLiteral("False"));
+    for (const QString& p : props)
+        text += QStringLiteral("      ") + p + u'\n';
+    return text + objects + QStringLiteral("    end\n");
 }
 
 // An object with its properties, one per line.
@@ -72,9 +78,11 @@ protected:
     void SetUp() override { InstallReportOutput(); }
 
     // Exports the report and rasterises its pages at dpi.
-    std::vector<QImage> Export(const QString& pageText, int dpi = 50)
+    std::vector<QImage> Export(const QString& pageText, int dpi = 50, int referenceDpi = 0)
     {
         TvxrReport report(nullptr);
+        if (referenceDpi > 0)
+            report.Printer()->SetFixedReferenceDpi(referenceDpi, referenceDpi);
         report.Page()->SetText(pageText);
         FPdf = FDir.filePath(QStringLiteral("pages.pdf"));
         report.ExportToPDF(FPdf);
@@ -195,4 +203,192 @@ TEST_F(PageDrawing, APictureLeavingAPathOpenKeepsTheRestOfThePage)
     // The picture at 20..99 x 20..59 px, the blue box below it.
     EXPECT_TRUE(NearColor(pages[0].pixel(60, 40), qRgb(255, 0, 0)));
     EXPECT_TRUE(NearColor(pages[0].pixel(60, 100), qRgb(0, 0, 255)));
+}
+
+// The page header's rule along its bottom edge stays when the band below
+// starts with an opaque label.
+TEST_F(PageDrawing, ABandBelowKeepsTheRuleOfTheBandAbove)
+{
+    const QString title = ObjectProps(QStringLiteral("TvxrLabel"), QStringLiteral("Title"),
+                                      {QStringLiteral("MMLeft = 0"), QStringLiteral("MMTop = 0"),
+                                       QStringLiteral("Caption = 'header'")});
+    const QString row = ObjectProps(QStringLiteral("TvxrLabel"), QStringLiteral("Row"),
+                                    {QStringLiteral("MMLeft = 0"), QStringLiteral("MMTop = 0"),
+                                     QStringLiteral("MMWidth = 1000"), QStringLiteral("MMHeight = 45"),
+                                     QStringLiteral("AutoSize = False"), QStringLiteral("Caption = 'first row'")});
+    // At 254 dpi a pixel is 0.1 mm: the header covers rows 100 to 299.
+    const std::vector<QImage> pages = Export(
+        ReportWithBands(BandText(QStringLiteral("Head"), 0, 200, title, false,
+                                 {QStringLiteral("BandType = btHeader"), QStringLiteral("Frame = [fbBottom]")})
+                        + BandText(QStringLiteral("Rows"), 10, 50, row)),
+        254, 254);
+    ASSERT_EQ(pages.size(), 1u);
+    const QImage& page = pages[0];
+    int ruled = 0;
+    for (int y = 295; y <= 305; ++y) {
+        int dark = 0;
+        for (int x = 150; x < 1050; ++x)
+            dark += qGray(page.pixel(x, y)) < 200 ? 1 : 0;
+        ruled = std::max(ruled, dark);
+    }
+    EXPECT_GT(ruled, 850);
+}
+
+namespace {
+
+QByteArray Encoded(const QImage& image, const char* format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return bytes;
+}
+
+// A GIF of two colours, the first transparent (Qt writes no GIF). Every
+// pixel follows a clear code, so the codes stay 3 bits wide.
+QByteArray TwoColourGif(int width, int height, QRgb second, const std::function<bool(int x, int y)>& isSecond)
+{
+    QByteArray gif("GIF89a");
+    const auto word = [&](int v) {
+        gif.append(char(v & 0xFF));
+        gif.append(char((v >> 8) & 0xFF));
+    };
+    word(width);
+    word(height);
+    gif.append(char(0x80));   // a global table of two colours
+    gif.append(2, '\0');
+    gif.append(3, '\0');
+    gif.append(char(qRed(second)));
+    gif.append(char(qGreen(second)));
+    gif.append(char(qBlue(second)));
+    gif.append("\x21\xF9\x04\x01\x00\x00\x00\x00", 8);   // colour 0 is transparent
+    gif.append(char(0x2C));
+    word(0);
+    word(0);
+    word(width);
+    word(height);
+    gif.append(char(0));
+    gif.append(char(2));   // minimum code size
+    QByteArray data;
+    uint32_t acc = 0;
+    int bits = 0;
+    const auto code = [&](int c) {
+        acc |= uint32_t(c) << bits;
+        bits += 3;
+        while (bits >= 8) {
+            data.append(char(acc & 0xFF));
+            acc >>= 8;
+            bits -= 8;
+        }
+    };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            code(4);
+            code(isSecond(x, y) ? 1 : 0);
+        }
+    code(5);
+    if (bits > 0)
+        data.append(char(acc & 0xFF));
+    for (qsizetype at = 0; at < data.size(); at += 255) {
+        const QByteArray block = data.mid(at, 255);
+        gif.append(char(block.size()));
+        gif.append(block);
+    }
+    gif.append(char(0));
+    gif.append(char(0x3B));
+    return gif;
+}
+
+// A picture object stretched over a box of 40 x 20 mm.
+QString PictureObject(const QString& name, int left, const QString& graphicClass, const QByteArray& bytes)
+{
+    return ObjectProps(QStringLiteral("TvxrPicture"), name,
+                       {QStringLiteral("MMLeft = %1").arg(left), QStringLiteral("MMTop = 0"),
+                        QStringLiteral("MMWidth = 400"), QStringLiteral("MMHeight = 200"),
+                        QStringLiteral("Stretch = True"), PictureProperty(graphicClass, bytes),
+                        QStringLiteral("PictureEmbeded = True")});
+}
+
+QString RedBox(const QString& name, int left)
+{
+    return ObjectProps(QStringLiteral("TvxrShape"), name,
+                       {QStringLiteral("MMLeft = %1").arg(left), QStringLiteral("MMTop = 0"),
+                        QStringLiteral("MMWidth = 400"), QStringLiteral("MMHeight = 200"),
+                        QStringLiteral("Brush.Color = clRed"), QStringLiteral("Pen.Style = psClear")});
+}
+
+} // namespace
+
+// Pictures keep their pixels in the PDF: lossless sources stay lossless and
+// exact, JPEG files stay JPEG, and transparent pixels show what lies below.
+TEST_F(PageDrawing, PicturesKeepTheirPixelsAndTransparency)
+{
+    QImage logo(100, 50, QImage::Format_RGB32);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x)
+            logo.setPixel(x, y, qRgb(x * 255 / 99, y * 5, (x * y) % 256));
+    QImage photo = logo;
+    // Left half transparent, right half opaque blue with a half-transparent
+    // strip between; the GIF likewise with its transparent colour.
+    QImage clear(100, 50, QImage::Format_ARGB32);
+    clear.fill(qRgba(0, 0, 255, 255));
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 50; ++x)
+            clear.setPixel(x, y, x < 40 ? qRgba(0, 0, 0, 0) : qRgba(0, 0, 255, 128));
+    const QByteArray gifBytes = TwoColourGif(100, 50, qRgb(0, 0, 255), [](int x, int) { return x >= 50; });
+    const QImage gif = QImage::fromData(gifBytes);
+    ASSERT_EQ(gif.size(), QSize(100, 50));
+    ASSERT_EQ(qAlpha(gif.pixel(10, 10)), 0);
+    ASSERT_EQ(gif.pixel(80, 10), qRgb(0, 0, 255));
+
+    // Each picture over a red box; at 254 dpi a pixel is 0.1 mm.
+    const QString objects = PictureObject(QStringLiteral("Logo"), 0, QStringLiteral("TPNGObject"), Encoded(logo, "PNG"))
+        + PictureObject(QStringLiteral("Photo"), 500, QStringLiteral("TJPEGImage"), Encoded(photo, "JPG", 90))
+        + RedBox(QStringLiteral("UnderClear"), 1000)
+        + PictureObject(QStringLiteral("Clear"), 1000, QStringLiteral("TPNGObject"), Encoded(clear, "PNG"))
+        + RedBox(QStringLiteral("UnderGif"), 1500)
+        + PictureObject(QStringLiteral("Gif"), 1500, QStringLiteral("TGIFImage"), gifBytes);
+    const std::vector<QImage> pages =
+        Export(ReportWithBands(BandText(QStringLiteral("Pictures"), 0, 300, objects)), 254, 254);
+    ASSERT_EQ(pages.size(), 1u);
+
+    // pdfimages -list: page num type width height color comp bpc enc ...
+    const QString list = pdftools::Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), FPdf}).Out;
+    QStringList encodings, masks;
+    for (const QString& line : list.split(u'\n').mid(2)) {
+        const QStringList f = line.simplified().split(u' ');
+        if (f.size() < 9)
+            continue;
+        if (f[2] == QLatin1String("smask") || f[2] == QLatin1String("mask"))
+            masks << f[2];
+        else
+            encodings << f[8];
+    }
+    EXPECT_EQ(encodings, QStringList({QStringLiteral("image"), QStringLiteral("jpeg"), QStringLiteral("image"),
+                                      QStringLiteral("image")}))
+        << list.toStdString();
+    // A soft mask for the PNG's partial alpha, a plain one for the GIF.
+    EXPECT_EQ(masks, QStringList({QStringLiteral("smask"), QStringLiteral("mask")})) << list.toStdString();
+
+    // The logo comes out of the file as it went in.
+    const pdftools::TResult extracted = pdftools::Run(
+        QStringLiteral("pdfimages"), {QStringLiteral("-png"), QStringLiteral("-f"), QStringLiteral("1"),
+                                      QStringLiteral("-l"), QStringLiteral("1"), FPdf, FDir.filePath(QStringLiteral("img"))});
+    ASSERT_EQ(extracted.ExitCode, 0) << extracted.Err.toStdString();
+    const QImage first = QImage(FDir.filePath(QStringLiteral("img-000.png"))).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(first.size(), logo.size());
+    int off = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x)
+            off += first.pixel(x, y) != logo.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(off, 0);
+
+    // What lies under the transparent halves shows; the opaque halves cover it.
+    const QImage& page = pages[0];
+    for (const int left : {1000, 1500}) {
+        const int x0 = 100 + left, y0 = 100;   // the margins are 10 mm
+        EXPECT_TRUE(NearColor(page.pixel(x0 + 100, y0 + 100), qRgb(255, 0, 0))) << left;
+        EXPECT_TRUE(NearColor(page.pixel(x0 + 300, y0 + 100), qRgb(0, 0, 255))) << left;
+    }
 }
