@@ -275,6 +275,9 @@ void TMainForm::FormShow()
 
 void TMainForm::RunCommandLine()
 {
+    // A report that is not there is said, as Open says it.
+    if (!FCommandLine.MissingFile.isEmpty())
+        OpenReport(FCommandLine.MissingFile);
     if (FCommandLine.ReportFile.isEmpty())
         return;
     OpenReport(FCommandLine.ReportFile);
@@ -447,15 +450,40 @@ void TMainForm::PrepareRun(bool printing)
         ValidateInputForm(FInputForm);
         ApplyInputForm(FReport.get(), FInputForm);
     } else if (FInputFrame->isVisibleTo(this)) {
-        FInputFrame->EndEditing();
+        // The values are checked as the dialog of the designer checks them:
+        // a refused one names its variable and is edited again.
+        FInputFrame->ValidateValues();
         ApplyInputGrid(FReport.get(), *FInputFrame);
     }
     FReport->OpenDatasets();
     // Without printers the preview measures pages in the screen's
     // resolution; printing needs the printer (and says so when the list is
     // empty).
-    if (printing || ePrinter->count() > 0)
-        SelectPrinterByName(*FReport->Printer(), ePrinter->currentText());
+    if (printing || ePrinter->count() > 0) {
+        try {
+            SelectPrinterByName(*FReport->Printer(), ePrinter->currentText());
+        } catch (const EPrinter&) {
+            // The list was out of date: show the printers there are now.
+            RefreshPrinters();
+            throw;
+        }
+    }
+}
+
+void TMainForm::RefreshPrinters()
+{
+    const QString chosen = ePrinter->currentText();
+    const QStringList installed = vxPrinter1->GetPrinters()->ToStringList();
+    ePrinter->clear();
+    ePrinter->addItems(installed);
+    int index = ePrinter->findText(chosen, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (index < 0) {
+        vxPrinter1->SetPrinterIndex(-1);
+        index = vxPrinter1->PrinterIndex() >= 0 ? ePrinter->findText(vxPrinter1->GetPrinterName()) : -1;
+    }
+    if (index < 0 && ePrinter->count() > 0)
+        index = 0;
+    ePrinter->setCurrentIndex(index);
 }
 
 void TMainForm::acPreviewExecute()
@@ -469,7 +497,20 @@ void TMainForm::acPreviewExecute()
         PrepareRun(false);
         PrepareUnlessOpen(*FReport);
     }
-    FReport->Preview();
+    // Copies chosen in the preview's Print dialog are for that print: the
+    // main window's Print starts from the report's own again.
+    TvxPrinter* pages = FReport->Printer();
+    const uint32_t copies = pages->Copies();
+    const bool collate = pages->Collate();
+    try {
+        FReport->Preview();
+    } catch (...) {
+        pages->SetCopies(copies);
+        pages->SetCollate(collate);
+        throw;
+    }
+    pages->SetCopies(copies);
+    pages->SetCollate(collate);
 }
 
 void TMainForm::acPrintExecute()

@@ -106,6 +106,8 @@ private:
     void FormShow();
     void FormClose();
     void FillPrinters();
+    // Reads the printer list again, keeping the choice while it is there.
+    void RefreshPrinters();
     void UpdateActions();
     void RunCommandLine();
     void ClearInputForm();

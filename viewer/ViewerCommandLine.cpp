@@ -8,8 +8,12 @@
 TViewerCommandLine ParseViewerCommandLine(const QStringList& params)
 {
     TViewerCommandLine line;
-    if (params.isEmpty() || !QFileInfo(params.front()).isFile())
+    if (params.isEmpty())
         return line;
+    if (!QFileInfo(params.front()).isFile()) {
+        line.MissingFile = QFileInfo(params.front()).absoluteFilePath();
+        return line;
+    }
     line.ReportFile = QFileInfo(params.front()).absoluteFilePath();
     for (qsizetype i = 1; i < params.size(); ++i) {
         const QString& p = params[i];

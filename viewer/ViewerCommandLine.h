@@ -3,7 +3,8 @@
 // file; the parameters after it ask for a preview that ends the program
 // ("P", any case) or set variables ("name=value", blanks around the name
 // and the value are dropped). Anything else is ignored. When the first
-// parameter names no existing file the whole line is ignored.
+// parameter names no existing file the rest of the line is ignored; the
+// window then says that the report cannot be opened.
 
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,8 @@ struct TViewerCommandLine
 {
     // Absolute path of the report file; empty when none was named.
     QString ReportFile;
+    // The first parameter when it names no report file (empty otherwise).
+    QString MissingFile;
     // "P": preview, then close the main window.
     bool PreviewAndClose = false;
     // Name and value of each "name=value" parameter, in order.

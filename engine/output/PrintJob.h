@@ -50,6 +50,9 @@ public:
     virtual int DpiX() const = 0;
     virtual int DpiY() const = 0;
     virtual TPrinterOffsets Offsets() const = 0;
+    // Whether the printer takes the job only at EndDoc (a print service
+    // that gets the finished document): pages count as sent once it did.
+    virtual bool HandsOverAtEnd() const { return false; }
 };
 
 class IPrintJobSource
@@ -58,6 +61,9 @@ public:
     virtual ~IPrintJobSource() = default;
     // A job on the selected printer.
     virtual std::unique_ptr<IPrintJob> CreatePrintJob() = 0;
+    // Raises EPrinter with the reason when the print service behind the
+    // printers cannot be reached; nothing when it answers (or there is none).
+    virtual void CheckService() {}
 };
 
 // The job source of a page store's printer system; nullptr when it cannot

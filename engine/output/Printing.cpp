@@ -148,13 +148,25 @@ void GetPrinterMargins(TvxPrinter& printer, int& left, int& top, int& right, int
 
 void SelectPrinterByName(TvxPrinter& printer, const QString& name)
 {
+    // The list as the system has it now: printers come and go while a
+    // program runs.
     const QStringList names = printer.PrinterSystem()->Printers();
     for (int i = 0; i < names.size(); ++i)
         if (names[i] == name) {
             printer.SetPrinterIndex(i);
             return;
         }
-    throw EPrinter(QStringLiteral("Can't find printer ") + name);
+    throw EPrinter(MissingPrinterMessage(printer, name, names));
+}
+
+QString MissingPrinterMessage(TvxPrinter& printer, const QString& name, const QStringList& installed)
+{
+    // A print service that is down lists nothing: its reason says more.
+    if (IPrintJobSource* source = PrintJobSource(printer))
+        source->CheckService();
+    if (installed.isEmpty() && name.isEmpty())
+        return QStringLiteral("No printer is installed.");
+    return QStringLiteral("Can't find printer ") + name;
 }
 
 void Print(TvxPrinter& printer)
@@ -171,12 +183,20 @@ void Print(TvxPrinter& printer)
     if (sides.empty())
         return;
 
-    const TPrintJobSetup setup = ApplyDeviceMode(printer);
     IPrintJobSource* source = PrintJobSource(printer);
     if (!source || !printer.PrintersInstalled())
         throw EPrinter(QStringLiteral("No printers installed"));
+    // The selected printer must still be there: a job for a printer that
+    // was removed would go nowhere (or to another one).
+    const QString device = printer.PrinterSystem()->DeviceName();
+    const QStringList installed = printer.PrinterSystem()->Printers();
+    if (device.isEmpty() || !installed.contains(device))
+        throw EPrinter(MissingPrinterMessage(printer, device, installed));
+    const TPrintJobSetup setup = ApplyDeviceMode(printer);
     std::unique_ptr<IPrintJob> job = source->CreatePrintJob();
     job->BeginDoc(setup);
+    // A job the printer takes only at its end reports its pages once taken.
+    std::vector<int> sentPages;
     try {
         const TPrinterOffsets offsets = job->Offsets();
         for (size_t i = 0; i < sides.size(); ++i) {
@@ -192,7 +212,10 @@ void Print(TvxPrinter& printer)
             }
             if (side.Sent > 0) {
                 QCoreApplication::processEvents();
-                printer.DoPageSentToPrinter(side.Sent);
+                if (job->HandsOverAtEnd())
+                    sentPages.push_back(side.Sent);
+                else
+                    printer.DoPageSentToPrinter(side.Sent);
             }
         }
     } catch (...) {
@@ -200,4 +223,6 @@ void Print(TvxPrinter& printer)
         throw;
     }
     job->EndDoc();
+    for (int page : sentPages)
+        printer.DoPageSentToPrinter(page);
 }

@@ -16,6 +16,7 @@
 #include "engine/output/PagesToPrint.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -39,8 +40,10 @@ std::vector<TPrintSide> PrintSequence(const std::vector<TPageRange>& ranges, uin
 
 // Sends the page selection (PagesToPrint: empty means every page, "C" the
 // current page) to the selected printer. The selection is read and checked
-// before the job starts; a failure while the job runs aborts the job and
-// propagates. Leaves PrintBackground False and the current page at the last
+// before the job starts, and the selected printer must still be installed
+// ("Can't find printer <name>"); a failure while the job runs aborts the
+// job and propagates. Pages are reported sent (OnPageSentToPrinter) as they
+// go, or, for a printer that takes the job only at its end, once it did. Leaves PrintBackground False and the current page at the last
 // page sent.
 void Print(TvxPrinter& printer);
 
@@ -66,5 +69,9 @@ void SelectPaperSize(TvxPrinter& printer, uint16_t paperCode);
 void GetPrinterMargins(TvxPrinter& printer, int& left, int& top, int& right, int& bottom);
 
 // Selects the installed printer whose device name equals name (case
-// sensitive); raises "Can't find printer <name>" when none does.
+// sensitive) in the list the printer system has now; raises "Can't find
+// printer <name>" when none does ("No printer is installed." for an empty
+// name and list, the service's reason when the print service is down).
 void SelectPrinterByName(TvxPrinter& printer, const QString& name);
+// The message for a printer that is not (or no longer) installed.
+QString MissingPrinterMessage(TvxPrinter& printer, const QString& name, const QStringList& installed);

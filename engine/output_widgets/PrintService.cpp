@@ -31,6 +31,17 @@ TPrintServiceOptions PrintServiceOptions(const QPageLayout& layout, bool duplex)
     return options;
 }
 
+QString PrintServiceProblem()
+{
+    const char* server = cupsServer();
+    http_t* http = httpConnect2(server, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    if (!http)
+        return QStringLiteral("The print service at %1 does not answer. Is it running?")
+            .arg(QString::fromUtf8(server));
+    httpClose(http);
+    return QString();
+}
+
 int SubmitToPrintService(const QString& printer, const QString& pdfFile, const QString& title,
                          const TPrintServiceOptions& options)
 {

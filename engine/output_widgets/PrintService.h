@@ -18,6 +18,10 @@ using TPrintServiceOptions = QList<QPair<QByteArray, QByteArray>>;
 // them: the document already holds every side in its order.
 TPrintServiceOptions PrintServiceOptions(const QPageLayout& layout, bool duplex);
 
+// Empty when the print service answers; else what keeps it from taking jobs
+// ("The print service at <server> does not answer.").
+QString PrintServiceProblem();
+
 // Queues the PDF file on the printer; returns the job's number. Raises
 // EPrinter with the service's own reason when the printer does not take it.
 int SubmitToPrintService(const QString& printer, const QString& pdfFile, const QString& title,

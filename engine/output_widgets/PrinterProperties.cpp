@@ -8,39 +8,126 @@
 #include "engine/widgets/ModalRunner.h"
 #include "platform/core/Exceptions.h"
 
+#include "engine/base/Translate.h"
+
 #include <QApplication>
-#include <QPageSetupDialog>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTextOption>
 
 #include <cmath>
+#include <cstdlib>
+
+bool PrinterOffersDuplex(TvxPrinter& printer)
+{
+    auto* system = dynamic_cast<TQtPrinterSystem*>(printer.PrinterSystem());
+    if (!system)
+        return true;
+    const QList<QPrinter::DuplexMode> modes = system->SelectedInfo().supportedDuplexModes();
+    return modes.contains(QPrinter::DuplexLongSide) || modes.contains(QPrinter::DuplexShortSide);
+}
+
+TPrinterPropertiesForm::TPrinterPropertiesForm(TvxPrinter& printer, QWidget* parent)
+    : QDialog(parent), FPapers(printer.PrinterSystem()->Papers())
+{
+    setObjectName(QStringLiteral("PrinterPropertiesForm"));
+    setWindowTitle(Translate(QStringLiteral("Properties")) + QStringLiteral(" - ") + printer.GetPrinterName());
+    FindPrinterPaper(printer);
+    // The report's paper first when the printer has no paper of its size.
+    int current = -1;
+    for (size_t i = 0; i < FPapers.size(); ++i)
+        if (FPapers[i].Code == printer.PaperCode && FPapers[i].Width == printer.PaperWidth &&
+            FPapers[i].Height == printer.PaperHeight) {
+            current = int(i);
+            break;
+        }
+    if (current < 0) {
+        FPapers.insert(FPapers.begin(),
+                       TPrinterPaper{256, printer.PaperName, printer.PaperWidth, printer.PaperHeight});
+        current = 0;
+    }
+
+    auto* paperLabel = new QLabel(Translate(QStringLiteral("Paper size:")), this);
+    FPaper = new QComboBox(this);
+    FPaper->setObjectName(QStringLiteral("cbPaper"));
+    for (const TPrinterPaper& p : FPapers)
+        FPaper->addItem(QStringLiteral("%1 (%2 x %3 mm)").arg(p.Name).arg(p.Width / 10.0).arg(p.Height / 10.0));
+    FPaper->setCurrentIndex(current);
+    paperLabel->setBuddy(FPaper);
+    FDuplex = new QCheckBox(Translate(QStringLiteral("Print on both sides")), this);
+    FDuplex->setObjectName(QStringLiteral("cbDuplex"));
+    const bool offered = PrinterOffersDuplex(printer);
+    FDuplex->setEnabled(offered);
+    FDuplex->setChecked(offered && printer.Duplex());
+    FOk = new QPushButton(Translate(QStringLiteral("&OK")), this);
+    FOk->setObjectName(QStringLiteral("btnOk"));
+    FOk->setDefault(true);
+    FCancel = new QPushButton(Translate(QStringLiteral("&Cancel")), this);
+    FCancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(FOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(paperLabel, 0, 0);
+    grid->addWidget(FPaper, 0, 1, 1, 2);
+    grid->addWidget(FDuplex, 1, 1, 1, 2);
+    grid->setRowMinimumHeight(2, 8);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(FOk);
+    buttons->addWidget(FCancel);
+    grid->addLayout(buttons, 3, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    setMinimumWidth(420);
+}
+
+TPrinterPaper TPrinterPropertiesForm::ChosenPaper() const
+{
+    const int i = FPaper->currentIndex();
+    return i >= 0 && i < int(FPapers.size()) ? FPapers[size_t(i)] : TPrinterPaper{};
+}
+
+bool TPrinterPropertiesForm::ChosenDuplex() const
+{
+    return FDuplex->isEnabled() && FDuplex->isChecked();
+}
 
 void ShowPrinterProperties(TvxPrinter& printer)
 {
-    const TPrintJobSetup setup = ApplyDeviceMode(printer);
-    auto* system = dynamic_cast<TQtPrinterSystem*>(printer.PrinterSystem());
-    QPrinter* qprinter = system ? system->Printer() : nullptr;
-    if (!qprinter)
+    if (printer.PrinterIndex() < 0)
         return;
-    TQtPrintJob::ApplySetup(*qprinter, setup);
-    QPageSetupDialog dialog(qprinter);
-    if (RunModal(dialog) != QDialog::Accepted)
+    TPrinterPropertiesForm form(printer, QApplication::activeWindow());
+    if (RunModal(form) != QDialog::Accepted)
         return;
-    const QPageSize size = qprinter->pageLayout().pageSize();
-    try {
-        SelectPaperSize(printer, uint16_t(size.windowsId()));
-    } catch (const EPrinter&) {
-        // A paper the printer does not list by code: take its size.
-        const QSizeF mm = size.size(QPageSize::Millimeter);
+    const TPrinterPaper paper = form.ChosenPaper();
+    if (paper.Code != 256) {
+        SelectPaperSize(printer, paper.Code);
+    } else if (paper.Width > 0 && paper.Height > 0) {
+        // A paper without a device-mode code: a named size when it is one.
         TvxPageSettings* s = printer.PageSettings();
-        s->SetPageSize(psCustom);
-        s->SetPageWidth(int(std::lround(mm.width() * 10)));
-        s->SetPageHeight(int(std::lround(mm.height() * 10)));
+        bool named = false;
+        for (TPaperSize size : {psA4, psA5, psA3, psLetter, psLegal}) {
+            const TPaperSizeInfo& info = PaperSizes(size);
+            if (std::abs(info.Width - paper.Width) <= 11 && std::abs(info.Height - paper.Height) <= 11) {
+                s->SetPageSize(size);
+                named = true;
+                break;
+            }
+        }
+        if (!named) {
+            s->SetPageSize(psCustom);
+            s->SetPageWidth(paper.Width);
+            s->SetPageHeight(paper.Height);
+        }
     }
-    printer.SetDuplex(qprinter->duplex() == QPrinter::DuplexLongSide ||
-                      qprinter->duplex() == QPrinter::DuplexShortSide);
+    printer.SetDuplex(form.ChosenDuplex());
 }
 
 TPdfEditInputForm::TPdfEditInputForm(QWidget* parent) : QDialog(parent)

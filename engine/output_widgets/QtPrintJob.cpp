@@ -150,5 +150,19 @@ std::unique_ptr<IPrintJob> TQtPrintJobSystem::CreatePrintJob()
 {
     if (!Printer())
         throw EPrinter(QStringLiteral("No printers installed"));
+    // Qt puts another printer (or a PDF file) in place of one the service
+    // no longer has: such a job would go elsewhere or nowhere.
+    if (SelectedInfo().isNull() || Printer()->outputFormat() != QPrinter::NativeFormat ||
+        Printer()->printerName() != DeviceName()) {
+        CheckService();
+        throw EPrinter(QStringLiteral("Can't find printer ") + DeviceName());
+    }
     return std::make_unique<TQtPrintJob>(Printer());
+}
+
+void TQtPrintJobSystem::CheckService()
+{
+    const QString problem = PrintServiceProblem();
+    if (!problem.isEmpty())
+        throw EPrinter(problem);
 }

@@ -32,6 +32,7 @@ public:
     int DpiX() const override;
     int DpiY() const override;
     TPrinterOffsets Offsets() const override;
+    bool HandsOverAtEnd() const override { return bool(FServicePrinter); }
 
     // Applies the job's paper, orientation and duplex to a printer.
     static void ApplySetup(QPrinter& printer, const TPrintJobSetup& setup);
@@ -53,5 +54,8 @@ private:
 class TQtPrintJobSystem : public TQtPrinterSystem, public IPrintJobSource
 {
 public:
+    // A job on the selected printer; "Can't find printer <name>" when the
+    // print service no longer has it.
     std::unique_ptr<IPrintJob> CreatePrintJob() override;
+    void CheckService() override;
 };

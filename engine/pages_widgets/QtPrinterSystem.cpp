@@ -10,8 +10,23 @@ TQtPrinterSystem::TQtPrinterSystem() : FInfos(QPrinterInfo::availablePrinters())
 
 TQtPrinterSystem::~TQtPrinterSystem() = default;
 
+void TQtPrinterSystem::ReadPrinters() const
+{
+    FInfos = QPrinterInfo::availablePrinters();
+    FSelected = -1;
+    for (int i = 0; i < FInfos.size(); ++i)
+        if (FInfos[i].printerName() == FSelectedName)
+            FSelected = i;
+}
+
+QPrinterInfo TQtPrinterSystem::SelectedInfo() const
+{
+    return FSelectedName.isEmpty() ? QPrinterInfo() : QPrinterInfo::printerInfo(FSelectedName);
+}
+
 QStringList TQtPrinterSystem::Printers() const
 {
+    ReadPrinters();
     QStringList names;
     for (const QPrinterInfo& i : FInfos)
         names << i.printerName();
@@ -34,6 +49,7 @@ void TQtPrinterSystem::SelectPrinter(int index)
     if (index < 0 || index >= FInfos.size())
         return;
     FSelected = index;
+    FSelectedName = FInfos[index].printerName();
     ResetDeviceMode();
 }
 
@@ -98,7 +114,8 @@ TPrinterOffsets TQtPrinterSystem::Offsets() const
 
 QString TQtPrinterSystem::DeviceName() const
 {
-    return FSelected >= 0 && FSelected < FInfos.size() ? FInfos[FSelected].printerName() : QString();
+    // The chosen printer's name, also once it is gone.
+    return FSelectedName;
 }
 
 QString TQtPrinterSystem::DriverName() const

@@ -15,6 +15,9 @@ class QPrinter;
 // The page offsets and printable area of a Qt printer at its resolution.
 TPrinterOffsets PrinterOffsetsOf(const QPrinter& printer);
 
+// The printer list is read from the print service at every call of
+// Printers(), so printers added or removed while a program runs are seen;
+// the selection follows its printer by name.
 class TQtPrinterSystem : public IPrinterSystem
 {
 public:
@@ -36,9 +39,15 @@ public:
 
     // The selected printer (nullptr when none), for printing.
     QPrinter* Printer() const { return FPrinter.get(); }
+    // What the print service says of the selected printer now (a null info
+    // when it is gone).
+    QPrinterInfo SelectedInfo() const;
 
 private:
-    QList<QPrinterInfo> FInfos;
-    int FSelected = -1;
+    mutable QList<QPrinterInfo> FInfos;
+    mutable int FSelected = -1;
+    QString FSelectedName;
     std::unique_ptr<QPrinter> FPrinter;
+
+    void ReadPrinters() const;
 };

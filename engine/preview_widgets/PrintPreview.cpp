@@ -1,8 +1,10 @@
 #include "engine/preview_widgets/PrintPreview.h"
 
 #include "engine/base/ExceptionBoundary.h"
+#include "engine/base/MessageBox.h"
 #include "engine/base/Translate.h"
 #include "engine/output/PageExport.h"
+#include "engine/output/PagesToPrint.h"
 #include "engine/output/PageOutput.h"
 #include "engine/output/Printing.h"
 #include "engine/pages/Printer.h"
@@ -17,6 +19,7 @@
 #include "platform/graphics/Graphics.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -178,17 +181,26 @@ void TvxPrintPreview::Show()
     form->show();
 }
 
-void TvxPrintPreview::ExportToPdf(const QString& fileName, const QString& pagesText, int rangeKind)
+void TvxPrintPreview::CheckExportPages(const QString& pagesText, int rangeKind) const
 {
     if (!FPrinter)
         throw Exception(QStringLiteral("Printer not assigned"));
+    // A selection such as "2-1" holds no page: no file rather than an empty one.
+    if (PagesOfRangeKind(rangeKind, pagesText, FCurrentPreviewPage, FPrinter->PageCount()).empty())
+        throw Exception(QStringLiteral("Nothing to export: the pages \"%1\" select no page. "
+                                       "A range goes from its first page to a later one, as in 1-3.")
+                            .arg(pagesText));
+}
+
+void TvxPrintPreview::ExportToPdf(const QString& fileName, const QString& pagesText, int rangeKind)
+{
+    CheckExportPages(pagesText, rangeKind);
     ::ExportToPdf(*FPrinter, fileName, pagesText, rangeKind, FCurrentPreviewPage);
 }
 
 QStringList TvxPrintPreview::ExportJpg(const QString& fileName, const QString& pagesText, int rangeKind)
 {
-    if (!FPrinter)
-        throw Exception(QStringLiteral("Printer not assigned"));
+    CheckExportPages(pagesText, rangeKind);
     return ::ExportJpg(*FPrinter, fileName, pagesText, rangeKind, FCurrentPreviewPage);
 }
 
@@ -663,6 +675,15 @@ void TPrintPreviewForm::UpdateStatus()
     FStatusText = Translate(QStringLiteral("Page")) + u' ' + QString::number(FPreview->CurrentPreviewPage()) + u' ' +
                   Translate(QStringLiteral("of")) + u' ' + QString::number(count);
     UpdateButtons();
+    // The two text panels widen to their texts ("Page 12503 of 12504"),
+    // never below their designed widths.
+    const QString texts[] = {FStatusText, PaperText()};
+    const int designed[] = {130, 250};
+    for (int i = 0; i < 2; ++i) {
+        const int width = std::max(designed[i], 22 + FStatusPanels[i]->fontMetrics().horizontalAdvance(texts[i]) + 8);
+        FStatusPanels[i]->setMinimumWidth(width);
+        FStatusPanels[i]->setMaximumWidth(width);
+    }
     for (QWidget* panel : FStatusPanels)
         panel->update();
 }
@@ -825,7 +846,10 @@ void TPrintPreviewForm::PrintPages()
     if (!printer)
         return;
     TPrintFromPreview dialog(*printer, TPrintFromPreview::ForPrint, this);
-    if (RunModal(dialog) != QDialog::Accepted)
+    const int result = RunModal(dialog);
+    // The printer's properties may have changed the paper.
+    UpdateStatus();
+    if (result != QDialog::Accepted)
         return;
     printer->SetCopies(uint32_t(dialog.Copies()));
     printer->SetCollate(dialog.Collate());
@@ -850,14 +874,29 @@ std::optional<TPrintPreviewForm::TExportChoice> TPrintPreviewForm::AskExport(int
     TPrintFromPreview dialog(*printer, TPrintFromPreview::TPurpose(purpose), this);
     if (RunModal(dialog) != QDialog::Accepted)
         return std::nullopt;
+    // Before the file is asked for: a selection of no pages writes nothing.
+    FPreview->CheckExportPages(dialog.PagesText(), dialog.RangeKind());
     TFileDialogOptions save;
     save.OverwritePrompt = true;
     save.DefaultExt = extension;
     save.Filter = filter;
+    // The report's name with the export's extension ("orders.lm" -> "orders.pdf").
+    QString name = printer->Title();
+    if (name.endsWith(QLatin1String(".lm"), Qt::CaseInsensitive))
+        name.chop(3);
+    if (!name.isEmpty())
+        save.FileName = name + u'.' + extension;
     TExportChoice choice{QString(), dialog.PagesText(), dialog.RangeKind(), dialog.OpenDocument()};
     if (!DialogProvider().SaveFileName(save, choice.FileName))
         return std::nullopt;
     return choice;
+}
+
+void TPrintPreviewForm::OpenExported(const QString& fileName)
+{
+    if (!DialogProvider().OpenDocument(fileName))
+        ErrorMsg(QStringLiteral("The file %1 was written, but no program could open it.")
+                     .arg(QDir::toNativeSeparators(fileName)));
 }
 
 void TPrintPreviewForm::ExportPdf(bool forMail)
@@ -871,7 +910,7 @@ void TPrintPreviewForm::ExportPdf(bool forMail)
         FPreview->ExportToPdf(choice->FileName, choice->PagesText, choice->RangeKind);
     }
     if (choice->OpenDocument)
-        DialogProvider().OpenDocument(choice->FileName);
+        OpenExported(choice->FileName);
     FPreview->DoPrint(forMail ? ptPdfMail : ptPdf, choice->FileName);
 }
 
@@ -887,7 +926,7 @@ void TPrintPreviewForm::ExportJpg(bool forMail)
         files = FPreview->ExportJpg(choice->FileName, choice->PagesText, choice->RangeKind);
     }
     if (choice->OpenDocument && !files.isEmpty())
-        DialogProvider().OpenDocument(files.constFirst());
+        OpenExported(files.constFirst());
     // One file name per line.
     QString list;
     for (const QString& file : files)

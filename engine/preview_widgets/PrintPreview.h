@@ -78,8 +78,11 @@ public:
 
     // The exports of the window: range kind 0 every page, 1 the current
     // preview page, 2 the pages of pagesText ("2-3,5").
+    // A selection of no pages ("2-1") writes nothing and raises why.
     void ExportToPdf(const QString& fileName, const QString& pagesText, int rangeKind);
     QStringList ExportJpg(const QString& fileName, const QString& pagesText, int rangeKind);
+    // Raises when the range selects no page (or a page that is not there).
+    void CheckExportPages(const QString& pagesText, int rangeKind) const;
 
     void DoPrint(TPrintType printType, const QString& fileName);
     void Notification(TComponent* component, TOperation operation) override;
@@ -214,6 +217,8 @@ private:
     // The range dialog for an export (a TPrintFromPreview purpose), then the
     // save dialog; nothing when either is cancelled.
     std::optional<TExportChoice> AskExport(int purpose, const QString& extension, const QString& filter);
+    // Opens an exported file with the desktop; says so when nothing can.
+    void OpenExported(const QString& fileName);
 
     QToolButton* AddButton(const char* name, const QString& hint, bool checkable = false);
     void CreateToolBar();

@@ -299,6 +299,21 @@ TEST(ViewerWindow, AFailedFirstOpenLeavesTheWindowEmpty)
     EXPECT_FALSE(form.acPreview->isEnabled());
 }
 
+TEST(ViewerWindow, AReportNamedOnTheCommandLineThatIsNotThereIsSaid)
+{
+    ViewerRig rig;
+    const QString missing = rig.File(QStringLiteral("gone.lm"));
+    TMainForm& form = rig.Start({missing, QStringLiteral("P")});
+    QTest::qWait(10); // a queued preview would run now
+    const QStringList errors = rig.Messages().Errors();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(
+        QStringLiteral("Cannot open the report %1.").arg(QDir::toNativeSeparators(missing))));
+    EXPECT_EQ(form.Report(), nullptr);
+    EXPECT_EQ(rig.Previews, 0);
+    EXPECT_TRUE(form.isVisible());
+}
+
 TEST(ViewerWindow, SettingsAreWrittenOnCloseAndPlacementComesBack)
 {
     ViewerRig rig;

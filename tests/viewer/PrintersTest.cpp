@@ -1,6 +1,7 @@
 // The printer list of the viewer: the saved choice, the fall-back to the
 // default printer, a start without printers, and Print on the chosen one.
 
+#include "data/report/LumariReport.h"
 #include "engine/base/FileUtils.h"
 #include "engine/pages/Printer.h"
 #include "engine/pages/PrinterSystem.h"
@@ -92,12 +93,37 @@ TEST(ViewerPrinters, APrinterThatVanishedStopsPreviewAndPrintWithItsName)
     // Another name in the list than the system knows now.
     form.ePrinter->setItemText(form.ePrinter->currentIndex(), QStringLiteral("Unplugged"));
     QTest::mouseClick(form.btnPreview, Qt::LeftButton);
+    // The list was read again: the printers there are, the default chosen.
+    EXPECT_EQ(Items(form.ePrinter), (QStringList {QStringLiteral("First"), QStringLiteral("Second")}));
+    EXPECT_EQ(form.ePrinter->currentText(), QStringLiteral("Second"));
+    form.ePrinter->setItemText(form.ePrinter->currentIndex(), QStringLiteral("Unplugged"));
     QTest::mouseClick(form.btnPrint, Qt::LeftButton);
     EXPECT_EQ(rig.Messages().Errors(),
         (QStringList {
             QStringLiteral("Can't find printer Unplugged"), QStringLiteral("Can't find printer Unplugged")}));
     EXPECT_EQ(rig.Previews, 0);
     EXPECT_TRUE(printers->Jobs().empty());
+}
+
+TEST(ViewerPrinters, PrintStartsFromTheReportsCopiesNotFromAnEarlierPreviewPrint)
+{
+    auto printers = ViewerRig::TestPrinters();
+    ViewerRig rig(printers);
+    const QString file = rig.Write(QStringLiteral("customers.lm"), viewerfiles::PromptReport());
+    TMainForm& form = rig.Start({file});
+    // The preview's Print dialog printed three collated copies.
+    rig.OnPreview = [](TvxrReport* report) {
+        report->Printer()->SetCopies(3);
+        report->Printer()->SetCollate(true);
+    };
+    QTest::mouseClick(form.btnPreview, Qt::LeftButton);
+    ASSERT_EQ(rig.Previews, 1);
+    QTest::mouseClick(form.btnPrint, Qt::LeftButton);
+    EXPECT_TRUE(rig.Messages().Messages().empty());
+    ASSERT_EQ(printers->Jobs().size(), 1u);
+    EXPECT_EQ(printers->Jobs()[0]->Sides.size(), 2u); // one copy of two pages
+    EXPECT_EQ(form.Report()->Printer()->Copies(), 1u);
+    EXPECT_FALSE(form.Report()->Printer()->Collate());
 }
 
 TEST(ViewerPrinters, WithoutPrintersTheViewerStartsAndPreviewsButDoesNotPrint)
@@ -120,7 +146,7 @@ TEST(ViewerPrinters, WithoutPrintersTheViewerStartsAndPreviewsButDoesNotPrint)
     EXPECT_TRUE(rig.Messages().Messages().empty());
 
     QTest::mouseClick(form.btnPrint, Qt::LeftButton);
-    EXPECT_EQ(rig.Messages().Errors(), QStringList {QStringLiteral("Can't find printer ")});
+    EXPECT_EQ(rig.Messages().Errors(), QStringList {QStringLiteral("No printer is installed.")});
 
     // Closing writes an empty choice; the next start is just as fine.
     rig.Close();

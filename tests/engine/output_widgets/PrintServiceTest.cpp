@@ -7,13 +7,19 @@
 #include "PdfTools.h"
 #include "PrivatePrintServer.h"
 #include "engine/output/Printing.h"
+#include "engine/output_widgets/PrinterProperties.h"
 #include "engine/output_widgets/QtPrintJob.h"
 #include "platform/core/Exceptions.h"
 #include "tests/engine/output/OutputTestSupport.h"
+#include "tests/support/ScriptedWindows.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QPrinterInfo>
+#include <QPushButton>
+#include <QTest>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -264,6 +270,8 @@ TEST_F(PrintService, APrinterThatFailsMidJobAbortsTheJobWithAClearError)
     auto system = std::make_shared<TFailingJobSystem>(*FServer);
     auto store = StoreWithPages(system, 3);
     SelectPrinterByName(*store, QStringLiteral("Office"));
+    std::vector<int> sent;
+    store->OnPageSentToPrinter = [&sent](TObject*, int page) { sent.push_back(page); };
     try {
         Print(*store);
         ADD_FAILURE() << "the job was reported as printed";
@@ -274,6 +282,92 @@ TEST_F(PrintService, APrinterThatFailsMidJobAbortsTheJobWithAClearError)
     ASSERT_TRUE(FServer->Run(QStringLiteral("cupsaccept"), {QStringLiteral("Office")}));
     EXPECT_TRUE(FServer->WaitUntilIdle());
     EXPECT_EQ(FServer->JobStates().size(), jobsBefore);   // nothing was queued
+    EXPECT_TRUE(sent.empty()) << "pages reported as sent that the server never took";
     EXPECT_FALSE(QFile::exists(Output(QStringLiteral("office.pdf"))));
     EXPECT_TRUE(SpoolFiles().isEmpty()) << SpoolFiles().join(u' ').toStdString();
+}
+
+TEST_F(PrintService, PagesCountAsSentOnceTheServerTookTheJob)
+{
+    auto store = Report(QStringLiteral("Office"), 3);
+    std::vector<int> sent;
+    int queuedWhenReported = -1;
+    const int jobsBefore = int(FServer->JobStates().size());
+    store->OnPageSentToPrinter = [&](TObject*, int page) {
+        if (sent.empty())
+            queuedWhenReported = int(FServer->JobStates().size()) - jobsBefore;
+        sent.push_back(page);
+    };
+    PrintAndWait(*store);
+    EXPECT_EQ(sent, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(queuedWhenReported, 1);
+}
+
+TEST_F(PrintService, APrinterRemovedAfterItWasChosenIsNotPrintedTo)
+{
+    ASSERT_TRUE(FServer->AddPrinter(QStringLiteral("Gone"), kPdfDriver, QStringLiteral("gone.pdf")));
+    auto store = Report(QStringLiteral("Gone"), 2);
+    ASSERT_TRUE(FServer->Run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QStringLiteral("Gone")}));
+    const int jobsBefore = int(FServer->JobStates().size());
+    try {
+        Print(*store);
+        ADD_FAILURE() << "printed to a printer that is gone";
+    } catch (const EPrinter& e) {
+        EXPECT_EQ(e.Message().toStdString(), "Can't find printer Gone");
+    }
+    EXPECT_EQ(FServer->JobStates().size(), jobsBefore);
+    EXPECT_TRUE(SpoolFiles().isEmpty());
+    // Choosing it by name says the same.
+    EXPECT_THROW(SelectPrinterByName(*store, QStringLiteral("Gone")), EPrinter);
+}
+
+TEST_F(PrintService, PropertiesStartFromTheReportsPaperAndTheChoiceReachesTheJob)
+{
+    lm::test::TScriptedModalRunner runner;
+    struct TCase
+    {
+        const char* Printer;
+        bool DuplexOffered;
+        uint16_t ChosenPaper;   // 0: keep the report's
+        bool TwoSided;
+        TPaperSize PageSize;
+        const char* Media;
+        const char* Sides;
+    };
+    const TCase cases[] = {
+        {"Duplex", true, 0, true, psA4, "A4", "two-sided-long-edge"},
+        {"Office", true, 11, false, psA5, "A5", "one-sided"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Printer);
+        auto store = Report(QString::fromLatin1(c.Printer), 2);
+        store->PageSettings()->SetPageSize(psA4);
+        runner.Expect<TPrinterPropertiesForm>([&](TPrinterPropertiesForm& form) {
+            // The report's paper, and two-sided printing where the printer has it.
+            EXPECT_EQ(form.ChosenPaper().Code, 9);
+            EXPECT_TRUE(form.cbPaper()->currentText().startsWith(QStringLiteral("A4")));
+            EXPECT_EQ(form.cbDuplex()->isEnabled(), c.DuplexOffered);
+            EXPECT_FALSE(form.cbDuplex()->isChecked());
+            if (c.ChosenPaper != 0) {
+                int index = -1;
+                for (int i = 0; i < form.cbPaper()->count() && index < 0; ++i) {
+                    form.cbPaper()->setCurrentIndex(i);
+                    if (form.ChosenPaper().Code == c.ChosenPaper)
+                        index = i;
+                }
+                ASSERT_GE(index, 0);
+            }
+            if (c.TwoSided) {
+                form.cbDuplex()->setFocus();
+                QTest::keyClick(form.cbDuplex(), Qt::Key_Space);
+            }
+            QTest::mouseClick(form.btnOk(), Qt::LeftButton);
+        });
+        ShowPrinterProperties(*store);
+        EXPECT_EQ(store->PageSettings()->PageSize(), c.PageSize);
+        EXPECT_EQ(store->Duplex(), c.TwoSided);
+        PrintAndWait(*store);
+        EXPECT_EQ(FServer->LatestJobAttribute("media").toStdString(), c.Media);
+        EXPECT_EQ(FServer->LatestJobAttribute("sides").toStdString(), c.Sides);
+    }
 }

@@ -8,6 +8,8 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
+
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -171,6 +173,31 @@ QStringList TPrivatePrintServer::JobStates() const
     }
     cupsFreeJobs(count, jobs);
     return states;
+}
+
+QString TPrivatePrintServer::LatestJobAttribute(const char* name) const
+{
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    int latest = 0;
+    for (int i = 0; i < count; ++i)
+        latest = std::max(latest, jobs[i].id);
+    cupsFreeJobs(count, jobs);
+    if (latest == 0)
+        return QString();
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    const QByteArray uri = "ipp://localhost/jobs/" + QByteArray::number(latest);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, name);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    QString value;
+    if (ipp_attribute_t* attr = response ? ippFindAttribute(response, name, IPP_TAG_ZERO) : nullptr) {
+        char text[1024];
+        ippAttributeString(attr, text, sizeof text);
+        value = QString::fromUtf8(text);
+    }
+    ippDelete(response);
+    return value;
 }
 
 } // namespace printtest

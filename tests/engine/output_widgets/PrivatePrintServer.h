@@ -39,6 +39,8 @@ public:
     // The states of every job the server has seen ("completed", "aborted"…),
     // in order.
     QStringList JobStates() const;
+    // A job attribute ("media", "sides"…) of the latest job, as text.
+    QString LatestJobAttribute(const char* name) const;
 
 private:
     QString Path(const QString& name) const { return FDir.filePath(name); }

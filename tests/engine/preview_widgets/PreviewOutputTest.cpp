@@ -15,7 +15,10 @@
 #include "tests/engine/report/ReportTestSupport.h"
 #include "tests/support/ScriptedWindows.h"
 
+#include "platform/core/Exceptions.h"
+
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -113,9 +116,10 @@ TEST_F(PreviewOutputTest, AFailedExportShowsItsErrorAndThePreviewStaysOpen)
     auto store = previewtest::TextStore(nullptr, 2);
     TOpenPreview open(*store);
     Watch(open.Preview);
+    // A page that is not there is refused before the file is asked for.
     ChooseExportPages("7");
-    dialogs.AnswerFileName(dir.filePath("pages.pdf"));
     QTest::mouseClick(open.Form->bPdf(), Qt::LeftButton);
+    EXPECT_TRUE(dialogs.Questions().empty());
     ChooseExportPages(QString());
     dialogs.AnswerFileName(dir.filePath("no/such/folder/out.pdf"));
     QTest::mouseClick(open.Form->bPdf(), Qt::LeftButton);
@@ -123,6 +127,58 @@ TEST_F(PreviewOutputTest, AFailedExportShowsItsErrorAndThePreviewStaysOpen)
     EXPECT_TRUE(open.Form->isVisible());
     EXPECT_TRUE(printed.empty());
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("pages.pdf")));
+}
+
+TEST_F(PreviewOutputTest, ARangeOfNoPagesWritesNothingAndSaysWhy)
+{
+    auto store = previewtest::TextStore(nullptr, 3);
+    TOpenPreview open(*store);
+    Watch(open.Preview);
+    for (QToolButton* button : {open.Form->bPdf(), open.Form->bJpg()}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        ChooseExportPages("2-1");
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    EXPECT_TRUE(dialogs.Questions().empty());   // no file asked for
+    const QString why = QStringLiteral("Nothing to export: the pages \"2-1\" select no page. "
+                                       "A range goes from its first page to a later one, as in 1-3.");
+    EXPECT_EQ(messages.Errors(), QStringList({why, why}));
+    EXPECT_TRUE(printed.empty());
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+    EXPECT_TRUE(open.Form->isVisible());
+
+    // Called directly, the export writes no file either.
+    EXPECT_THROW(open.Preview.ExportToPdf(dir.filePath("direct.pdf"), "3-2", 2), Exception);
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+// A desktop without a program for the exported files.
+class TNoDocumentProgram : public TScriptedDialogs
+{
+public:
+    bool OpenDocument(const QString&) override { return false; }
+};
+
+TEST_F(PreviewOutputTest, SaveDialogsProposeTheReportsNameAndAnOpenThatFailsIsSaid)
+{
+    auto store = previewtest::TextStore(nullptr, 2);
+    store->SetTitle(QStringLiteral("orders.lm"));
+    TOpenPreview open(*store);
+    TNoDocumentProgram desktop;
+    ChooseExportPages(QString(), true);
+    desktop.AnswerFileName(dir.filePath("orders.pdf"));
+    QTest::mouseClick(open.Form->bPdf(), Qt::LeftButton);
+    ChooseExportPages(QStringLiteral("1"));
+    desktop.AnswerFileName(dir.filePath("orders.jpg"));
+    QTest::mouseClick(open.Form->bJpg(), Qt::LeftButton);
+
+    ASSERT_EQ(desktop.Questions().size(), 2u);
+    EXPECT_EQ(desktop.Questions()[0].Options.FileName, QStringLiteral("orders.pdf"));
+    EXPECT_EQ(desktop.Questions()[1].Options.FileName, QStringLiteral("orders.jpg"));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("orders.pdf")));
+    EXPECT_EQ(messages.Errors(),
+              QStringList{QStringLiteral("The file %1 was written, but no program could open it.")
+                              .arg(QDir::toNativeSeparators(dir.filePath("orders.pdf")))});
 }
 
 TEST_F(PreviewOutputTest, ClickOnAPdfFieldAsksForItsTextAndTheExportCarriesIt)
@@ -208,6 +264,37 @@ TEST_F(PreviewOutputTest, PrintSendsTheChosenPagesAndCopiesToThePrinter)
 
     // The page shown keeps its background boxes after printing.
     EXPECT_TRUE(open.Form->isVisible());
+}
+
+TEST_F(PreviewOutputTest, PrinterPropertiesFromThePrintDialogSetThePaperAndDuplexOfTheJob)
+{
+    auto system = outtest::OfficePrinter();
+    auto store = previewtest::TextStore(system, 2);
+    TOpenPreview open(*store);
+    EXPECT_TRUE(open.Form->PaperText().startsWith(QStringLiteral("A4")));
+    runner.Expect<TPrintFromPreview>([this](TPrintFromPreview& d) {
+        runner.Expect<TPrinterPropertiesForm>([](TPrinterPropertiesForm& p) {
+            // From the report's paper; the test printer offers two sides.
+            EXPECT_EQ(p.cbPaper()->currentText(), QStringLiteral("A4 (210 x 297 mm)"));
+            EXPECT_TRUE(p.cbDuplex()->isEnabled());
+            p.cbPaper()->setFocus();
+            QTest::keyClick(p.cbPaper(), Qt::Key_Down);
+            p.cbDuplex()->setFocus();
+            QTest::keyClick(p.cbDuplex(), Qt::Key_Space);
+            QTest::mouseClick(p.btnOk(), Qt::LeftButton);
+        });
+        QTest::mouseClick(d.btnProperties(), Qt::LeftButton);
+        QTest::mouseClick(d.btnPrinter(), Qt::LeftButton);
+    });
+    QTest::mouseClick(open.Form->bPrint(), Qt::LeftButton);
+    EXPECT_TRUE(messages.Messages().empty());
+    ASSERT_EQ(system->Jobs().size(), 1u);
+    const TPrintJobSetup& setup = system->Jobs()[0]->Setup;
+    EXPECT_EQ(setup.PaperCode, 11);
+    EXPECT_EQ(setup.PaperName, QStringLiteral("A5"));
+    EXPECT_TRUE(setup.Duplex);
+    // The status bar tells the new paper.
+    EXPECT_EQ(open.Form->PaperText(), QStringLiteral("A5 (148x210)"));
 }
 
 TEST_F(PreviewOutputTest, TheReportsPreviewShowsItsPagesAndReportsExports)
