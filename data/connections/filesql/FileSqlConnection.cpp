@@ -108,8 +108,9 @@ QString TFileSqlConnection::GetPreviewSQL(const QString& tableName)
 
 std::shared_ptr<TFileSqlEngine> TFileSqlConnection::Engine()
 {
+    // A connection that serves report queries never writes its files.
     if (!FEngine)
-        FEngine = std::make_shared<TFileSqlEngine>(EngineTables(), EngineWritesBack());
+        FEngine = std::make_shared<TFileSqlEngine>(EngineTables(), EngineWritesBack() && !QueryOnly());
     return FEngine;
 }
 
@@ -127,7 +128,7 @@ TDataSet* TFileSqlConnection::OpenQuery(TComponent* owner, const QString& sql, c
     std::unique_ptr<TFileSqlQuery> query(Engine()->NewQuery(owner, sql));
     // The prefix check above is no guard: the engine itself refuses a
     // report query that would change a table (and so its file).
-    query->SetReadsOnly(SelectOnly());
+    query->SetReadsOnly(SelectOnly() || QueryOnly());
     AssignParams(query.get(), params);
     return query.release();
 }

@@ -1,5 +1,6 @@
 #include "data/connections/filesql/FileSqlEngine.h"
 
+#include "data/connections/QueryGuard.h"
 #include "data/connections/filesql/FileSqlQuery.h"
 #include "data/connections/sqlite/ConnectionSQLite.h"
 #include "platform/core/Exceptions.h"
@@ -16,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -343,6 +345,8 @@ bool TFileSqlEngine::LoadTablesFor(const QString& sql, bool readsOnly)
 {
     if (FDetached)
         throw EDatabaseError(QStringLiteral("The connection of this query is closed."));
+    if (readsOnly)
+        RequireSingleQuery(sql);
     std::vector<int> used;
     bool prepared = false;
     bool readOnly = false;
@@ -374,9 +378,10 @@ bool TFileSqlEngine::LoadTablesFor(const QString& sql, bool readsOnly)
     }
     if (FFollowsFiles && prepared && (!readOnly || second))
         throw EDatabaseError(QStringLiteral("A lookup can only read rows."));
+    // SQLite's own reading of the text decides here: one statement, and
+    // one that changes nothing.
     if (readsOnly && prepared && (!readOnly || second))
-        throw EDatabaseError(second ? QStringLiteral("A report query must be a single statement.")
-                                    : QStringLiteral("A report query can only read rows."));
+        throw EDatabaseError(QString::fromLatin1(second ? SeveralStatementsMessage : NotAQueryMessage));
     for (const int index : used) {
         auto& table = FState->Tables[size_t(index)];
         if (!table.Filled)
@@ -598,6 +603,10 @@ int TFileSqlEngine::Execute(const QString& sql, const TLumariParams* params)
     LoadTablesFor(sql);
     int rows = 0;
     try {
+        // An engine that does not write its files changes no rows either.
+        std::optional<TReadOnlyScope> readOnly;
+        if (!FWritesBack)
+            readOnly.emplace(*this);
         rows = FDatabase->TSqlConnection::ExecSQL(sql, params);
     } catch (...) {
         WriteBackChanges();

@@ -4,6 +4,8 @@
 #include "engine/base/FileUtils.h"
 #include "platform/core/Exceptions.h"
 
+#include <optional>
+
 // ---- TTxtTable ----------------------------------------------------------------------------------
 
 const ClassInfo& TTxtTable::StaticClassInfo()
@@ -179,6 +181,10 @@ int TConnectionTXT::ExecQuery(TDataSet* query, const TLumariParams* params)
     engine->LoadTablesFor(fileQuery->SQL());
     int rows = 0;
     try {
+        // An engine that does not write its files (report queries) changes no rows either.
+        std::optional<TFileSqlEngine::TReadOnlyScope> readOnly;
+        if (!engine->WritesBack())
+            readOnly.emplace(*engine);
         rows = fileQuery->ExecSQL();
     } catch (...) {
         engine->WriteBackChanges();

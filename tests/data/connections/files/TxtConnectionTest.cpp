@@ -353,6 +353,14 @@ TEST_F(TxtConnection, AReportQueryNeverChangesATableOrItsFile)
     Connection.SetSelectOnly(false);
     Query(Connection, QStringLiteral("UPDATE cust SET Name = 'Amy' WHERE ID = 1"));
     EXPECT_EQ(Folder.Read(QStringLiteral("cust.txt")), QByteArray("ID;Name\r\n1;Amy\r\n2;Bob\r\n"));
+    // A connection that serves report queries writes nothing, whatever runs on it.
+    Connection.SetQueryOnly(true);
+    Connection.Connect();
+    EXPECT_THROW(Query(Connection, QStringLiteral("UPDATE cust SET Name = 'Eve'")), Exception);
+    EXPECT_THROW(Connection.ExecSQL(QStringLiteral("UPDATE cust SET Name = 'Eve'"), nullptr), Exception);
+    EXPECT_EQ(Folder.Read(QStringLiteral("cust.txt")), QByteArray("ID;Name\r\n1;Amy\r\n2;Bob\r\n"));
+    EXPECT_EQ(Column(*Query(Connection, QStringLiteral("SELECT * FROM cust")), QStringLiteral("Name")),
+              (QStringList{"Amy", "Bob"}));
 }
 
 TEST_F(TxtConnection, TableFilesOutsideTheFolderOrNotRegularAreRefusedByName)
