@@ -3,8 +3,13 @@
 # start with the orders sample, type the minimum quantity into the variable
 # grid, preview, export the preview to PDF through the save dialog, close,
 # quit, read the PDF; then start again with "P" and check that closing the
-# preview ends the program.
+# preview ends the program. A third run prints on the script's own print
+# server (cupsd in the work folder, printers writing files): a customer
+# picked in "Find record" from the variable grid, a printer removed after it
+# was chosen, and a two-sided A5 job set up in the preview's printer
+# properties.
 # Usage (under xvfb-run): ViewerSmoke.sh <LumariReportsViewer> <examples folder>
+# LM_SMOKE_SHOTS=<folder> keeps screenshots of the third run.
 set -u
 PROGRAM=$1
 EXAMPLES=$2
@@ -16,7 +21,10 @@ PROGRAM_INI="${PROGRAM}.ini"
 restore_ini() {
     if [ -e "$WORK/program.ini" ]; then cp -p "$WORK/program.ini" "$PROGRAM_INI"; else rm -f "$PROGRAM_INI"; fi
 }
-trap 'kill $PID 2>/dev/null; restore_ini; rm -rf "$WORK"' EXIT
+CUPSD=
+WM=
+trap 'kill $PID 2>/dev/null; [ -n "$CUPSD" ] && kill $CUPSD 2>/dev/null; [ -n "$WM" ] && kill $WM 2>/dev/null
+      restore_ini; rm -rf "$WORK"' EXIT
 export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data LUMARI_COMMON_APPDATA=$WORK/common
 export XDG_RUNTIME_DIR=$WORK/runtime QT_QPA_PLATFORM=xcb
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
@@ -33,6 +41,13 @@ PDF=$WORK/filtered.pdf
 
 # check, wait_window, wait_gone, click, keys
 source "$(dirname "$0")/../../support/XdotoolSteps.sh"
+
+# A window manager, as on a desktop (focus and dialogs behave as there).
+if command -v openbox >/dev/null; then
+    openbox --sm-disable >/dev/null 2>&1 &
+    WM=$!
+    sleep 1
+fi
 
 type_text() {   # type_text <window> <text>
     xdotool windowfocus --sync "$1" type --delay 20 "$2"
@@ -95,7 +110,126 @@ EXIT_CODE=
 wait_exit; check $? "closing the preview ends the program"
 [ "${EXIT_CODE:-1}" = 0 ]; check $? "the second run ends with 0"
 
+# ---- third run: printing on the script's own print server ---------------------------
+# The sample asking also for a customer, picked in "Find record"; only that
+# customer's orders are printed.
+LOOKUP=$SAMPLE/customer.lm
+printf '%s\n' "    item" "      Name = 'Customer'" "      Value = '1'" "      LookupDataset = 'Customers'" \
+    "      LookupField = 'id'" "    end>" > "$WORK/customer-variable.txt"
+printf '%s\n' "    item" "      Name = 'Customers'" "      ConnectionType = 'TConnectionSQLite'" \
+    "      Connection.DatabaseName = '%ReportFolder%\\sample.db'" "      SQL.Strings = (" \
+    "        'select id, name, region, city from customers order by id')" "    end" > "$WORK/customers-query.txt"
+awk -v variable="$WORK/customer-variable.txt" -v query="$WORK/customers-query.txt" '
+    !done && $0 == "    end>" { print "    end"; while ((getline l < variable) > 0) print l; done = 1; next }
+    $0 == "  Queries = <" { print; while ((getline l < query) > 0) print l; next }
+    { sub(/>= :MinQuantity/, ">= :MinQuantity and o.customer_id = :Customer"); print }' \
+    <(tr -d '\r' < "$REPORT") > "$LOOKUP"
+
+CUPS=$WORK/cups
+mkdir -p "$CUPS"/spool "$CUPS"/cache "$CUPS"/state "$CUPS"/log "$CUPS"/run "$CUPS"/out
+chmod 755 "$WORK" "$CUPS"
+chown lp:lp "$CUPS"/spool "$CUPS"/cache "$CUPS"/out
+printf '%s\n' "ServerRoot $CUPS" "RequestRoot $CUPS/spool" "CacheDir $CUPS/cache" "StateDir $CUPS/state" \
+    "ErrorLog $CUPS/log/error_log" "AccessLog $CUPS/log/access_log" "PageLog $CUPS/log/page_log" \
+    "FileDevice Yes" "User lp" "Group lp" "SystemGroup root" > "$CUPS/cups-files.conf"
+printf '%s\n' "Listen $CUPS/run/cups.sock" "WebInterface No" "Browsing No" "DefaultAuthType None" \
+    "PreserveJobHistory Yes" "<Location />" "Order allow,deny" "Allow all" "</Location>" \
+    "<Location /admin>" "Order allow,deny" "Allow all" "</Location>" > "$CUPS/cupsd.conf"
+export CUPS_SERVER=$CUPS/run/cups.sock
+cupsd -f -c "$CUPS/cupsd.conf" -s "$CUPS/cups-files.conf" >"$WORK/cupsd.log" 2>&1 &
+CUPSD=$!
+for _ in $(seq 1 100); do lpstat -r >/dev/null 2>&1 && break; sleep 0.1; done
+lpstat -r >/dev/null 2>&1; check $? "the script's print server answers"
+for f in office.pdf gone.pdf duplex.ps; do : > "$CUPS/out/$f"; chown lp:lp "$CUPS/out/$f"; done
+PDF_PPD=/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
+lpadmin -p Office -E -v "file://$CUPS/out/office.pdf" -P "$PDF_PPD" -o PageSize=A4 2>/dev/null &&
+    lpadmin -p Gone -E -v "file://$CUPS/out/gone.pdf" -P "$PDF_PPD" -o PageSize=A4 2>/dev/null &&
+    lpadmin -p Duplex -E -v "file://$CUPS/out/duplex.ps" -m drv:///sample.drv/generic.ppd \
+        -o PageSize=A4 -o Option1=True 2>/dev/null &&
+    lpadmin -d Gone
+check $? "three printers; the one that is to go is the default"
+rm -f "$XDG_CONFIG_HOME/LumariReports/LumariReportsViewer.ini"   # no saved choice: the default
+
+shoot() {   # shoot <name>: a picture of the screen, kept when LM_SMOKE_SHOTS names a folder
+    [ -n "${LM_SMOKE_SHOTS:-}" ] && import -window root "$LM_SMOKE_SHOTS/viewer-$1.png" 2>/dev/null
+    return 0
+}
+job_attribute() {   # job_attribute <printer> <attribute>: of the printer's latest job, on the server
+    local job
+    job=$(lpstat -W completed -o "$1" 2>/dev/null | awk '{print $1}' | sed 's/.*-//' | sort -n | tail -1)
+    ipptool -tv "ipp://$(printf '%s' "$CUPS_SERVER" | sed 's|/|%2F|g')/jobs/$job" get-job-attributes.test \
+        2>/dev/null | sed -n "s/^ *$2 ([^)]*) = //p" | head -1
+}
+
+"$PROGRAM" "$LOOKUP" >"$WORK/run3.log" 2>&1 &
+PID=$!
+MAIN=$(wait_window "^Lumari Reports Viewer$")
+check $? "the viewer starts with the customer report"
+[ -n "$MAIN" ] || { cat "$WORK/run3.log"; exit 1; }
+sleep 0.5
+keys "$MAIN" Tab          # into the grid: MinQuantity's value edits
+keys "$MAIN" Down         # the customer's value
+keys "$MAIN" ctrl+f
+FIND=$(wait_window "^Find record$")
+check $? "Ctrl+F in the customer's cell opens Find record"
+sleep 0.5
+keys "$FIND" Down Down Down
+shoot find-record-fourth  # the fourth customer is current (4/16)
+keys "$FIND" Right        # the name of the same customer
+keys "$FIND" shift+f r u  # typing there filters by name
+sleep 1.5
+shoot find-record-filtered
+keys "$FIND" Return
+wait_gone "^Find record$"; check $? "Enter chooses the record"
+shoot grid-after-lookup   # the cell shows 6, Fructal's key
+
+lpadmin -x Gone           # the chosen printer goes away
+lpadmin -d Office
+keys "$MAIN" ctrl+p
+ERROR=$(wait_window "^Error$")
+check $? "printing to the printer that went shows an error"
+shoot printer-gone
+[ -n "$ERROR" ] && keys "$ERROR" Return
+wait_gone "^Error$"
+[ ! -s "$CUPS/out/gone.pdf" ] && [ -z "$(lpstat -W all -o 2>/dev/null)" ]
+check $? "nothing was printed or queued for it"
+keys "$MAIN" ctrl+p       # the list was read again: the default printer, Office
+for _ in $(seq 1 100); do [ -s "$CUPS/out/office.pdf" ] && break; sleep 0.1; done
+pdftotext "$CUPS/out/office.pdf" - 2>/dev/null | grep -q "Fructal"
+check $? "the customer chosen in Find record is the one printed"
+! pdftotext "$CUPS/out/office.pdf" - 2>/dev/null | grep -q "Adria"
+check $? "the customer before the lookup is not"
+
+keys "$MAIN" alt+f v      # File, Preview
+PREVIEW=$(wait_window "Preview")
+check $? "the preview opens"
+keys "$PREVIEW" ctrl+p
+PRINT=$(wait_window "^Print$")
+check $? "Ctrl+P in the preview asks for printer and pages"
+sleep 0.3
+keys "$PRINT" Up          # the printer list has the focus: Duplex, above Office
+click "$PRINT" 523 43     # Properties...
+PROPS=$(wait_window "^Properties - Duplex$")
+check $? "Properties... opens the chosen printer's settings"
+sleep 0.3
+shoot properties-a4       # from the report's A4, two-sided offered
+keys "$PROPS" a 5         # the paper list has the focus: A5
+keys "$PROPS" Tab space   # two-sided
+shoot properties-a5
+keys "$PROPS" Return
+wait_gone "^Properties"; check $? "OK closes the properties"
+keys "$PRINT" alt+p
+wait_gone "^Print$"
+for _ in $(seq 1 100); do [ -s "$CUPS/out/duplex.ps" ] && break; sleep 0.1; done
+[ -s "$CUPS/out/duplex.ps" ]; check $? "the duplex printer prints the job"
+[ "$(job_attribute Duplex sides)" = two-sided-long-edge ]; check $? "the server's job is two-sided"
+[ "$(job_attribute Duplex media)" = A5 ]; check $? "the server's job is on A5"
+keys "$PREVIEW" Escape
+wait_gone "Preview"
+keys "$MAIN" alt+f x
+wait_exit; check $? "Exit quits after printing"
+
 if [ "$FAILURES" -ne 0 ]; then
-    echo "$FAILURES check(s) failed"; cat "$WORK/run1.log" "$WORK/run2.log"; exit 1
+    echo "$FAILURES check(s) failed"; cat "$WORK/run1.log" "$WORK/run2.log" "$WORK/run3.log"; exit 1
 fi
 exit 0

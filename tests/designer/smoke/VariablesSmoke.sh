@@ -1,0 +1,115 @@
+#!/bin/bash
+# The designer's "Set Variables" on a real X server with a window manager,
+# driven like a user with xdotool: the orders sample asking also for a
+# customer. A text typed for the integer MinQuantity is refused on OK; the
+# corrected value runs (the queries stayed open); the customer is picked in
+# "Find record" from the variable grid; the preview, exported to PDF, shows
+# that customer's orders of the corrected minimum.
+# Usage (under xvfb-run): VariablesSmoke.sh <LumariReports> <examples folder>
+# LM_SMOKE_SHOTS=<folder> keeps the screenshots.
+set -u
+PROGRAM=$1
+EXAMPLES=$2
+WORK=$(mktemp -d /tmp/lm-variables-smoke-XXXXXX)
+PID=
+WM=
+trap 'kill $PID 2>/dev/null; [ -n "$WM" ] && kill $WM 2>/dev/null; rm -rf "$WORK"' EXIT
+export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data LUMARI_COMMON_APPDATA=$WORK/common
+export XDG_RUNTIME_DIR=$WORK/runtime QT_QPA_PLATFORM=xcb LUMARI_NEW_VERSION_URL= LUMARI_DOWNLOAD_URL=
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+FAILURES=0
+
+# check, wait_window, wait_gone, click, keys
+source "$(dirname "$0")/../../support/XdotoolSteps.sh"
+
+shoot() {   # shoot <name>: a picture of the screen, kept when LM_SMOKE_SHOTS names a folder
+    [ -n "${LM_SMOKE_SHOTS:-}" ] && import -window root "$LM_SMOKE_SHOTS/variables-$1.png" 2>/dev/null
+    return 0
+}
+
+if command -v openbox >/dev/null; then
+    openbox --sm-disable >/dev/null 2>&1 &
+    WM=$!
+    sleep 1
+fi
+
+# The sample with a second variable, Customer, looked up in the customers;
+# the orders printed are that customer's.
+SAMPLE=$WORK/orders
+mkdir -p "$SAMPLE"
+sqlite3 "$SAMPLE/sample.db" < "$EXAMPLES/data/sample.sql"
+REPORT=$SAMPLE/customer.lm
+printf '%s\n' "    item" "      Name = 'Customer'" "      Value = '1'" "      LookupDataset = 'Customers'" \
+    "      LookupField = 'id'" "    end>" > "$WORK/customer-variable.txt"
+printf '%s\n' "    item" "      Name = 'Customers'" "      ConnectionType = 'TConnectionSQLite'" \
+    "      Connection.DatabaseName = '%ReportFolder%\\sample.db'" "      SQL.Strings = (" \
+    "        'select id, name, region, city from customers order by id')" "    end" > "$WORK/customers-query.txt"
+awk -v variable="$WORK/customer-variable.txt" -v query="$WORK/customers-query.txt" '
+    !done && $0 == "    end>" { print "    end"; while ((getline l < variable) > 0) print l; done = 1; next }
+    $0 == "  Queries = <" { print; while ((getline l < query) > 0) print l; next }
+    { sub(/>= :MinQuantity/, ">= :MinQuantity and o.customer_id = :Customer"); print }' \
+    <(tr -d '\r' < "$EXAMPLES/orders/orders.lm") > "$REPORT"
+PDF=$WORK/customer.pdf
+
+"$PROGRAM" "$REPORT" >"$WORK/run.log" 2>&1 &
+PID=$!
+MAIN=$(wait_window "Lumari Reports Designer \[$REPORT\]")
+check $? "the designer starts with the customer report"
+[ -n "$MAIN" ] || { cat "$WORK/run.log"; exit 1; }
+sleep 0.5
+keys "$MAIN" alt+f p      # File, Preview: the variables first
+ASK=$(wait_window "^Set Variables$")
+check $? "Preview asks for the variables"
+[ -n "$ASK" ] || { cat "$WORK/run.log"; exit 1; }
+sleep 0.5
+xdotool windowfocus --sync "$ASK" type --delay 20 "abc"   # MinQuantity's value is being edited
+keys "$ASK" alt+o
+ERROR=$(wait_window "^Error$")
+check $? "a text for the integer is refused on OK"
+shoot refused
+[ -n "$ERROR" ] && keys "$ERROR" Return
+wait_gone "^Error$"
+xdotool search --onlyvisible --name "^Set Variables$" >/dev/null; check $? "the dialog stays open"
+click "$ASK" 200 36       # MinQuantity's value cell: it edits again
+keys "$ASK" ctrl+a
+xdotool windowfocus --sync "$ASK" type --delay 20 "38"
+keys "$ASK" Down          # the customer's value
+keys "$ASK" ctrl+f
+FIND=$(wait_window "^Find record$")
+check $? "Ctrl+F in the customer's cell opens Find record"
+sleep 0.5
+keys "$FIND" Down Down Down
+shoot find-record
+keys "$FIND" Return
+wait_gone "^Find record$"; check $? "Enter chooses the fourth customer"
+shoot chosen              # the cell shows 4
+keys "$ASK" alt+o
+PREVIEW=$(wait_window "Preview")
+check $? "the corrected value runs: the preview opens"
+! xdotool search --onlyvisible --name "^Error$" >/dev/null 2>&1; check $? "no error about the dataset"
+shoot preview
+if [ -n "$PREVIEW" ]; then
+    keys "$PREVIEW" ctrl+e    # export to PDF: the range first
+    RANGE=$(wait_window "Export to PDF")
+    check $? "the export asks for the pages"
+    keys "$RANGE" alt+p
+    SAVE=$(wait_window "Save")
+    check $? "the save dialog asks for the file"
+    xdotool windowfocus --sync "$SAVE" type --delay 20 "$PDF"
+    keys "$SAVE" Return
+    for _ in $(seq 1 50); do [ -s "$PDF" ] && break; sleep 0.1; done
+    keys "$PREVIEW" Escape
+    wait_gone "Preview"
+fi
+TEXT=$(pdftotext "$PDF" - 2>/dev/null)
+echo "$TEXT" | grep -q "Dolenjka"; check $? "the preview shows the customer chosen in Find record"
+echo "$TEXT" | grep -q "Desk lamp"; check $? "with its orders of 38 and more"
+! echo "$TEXT" | grep -q "Paper A4"; check $? "and not its order of 37"
+keys "$MAIN" alt+f x
+for _ in $(seq 1 100); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
+! kill -0 "$PID" 2>/dev/null; check $? "Exit quits"
+
+if [ "$FAILURES" -ne 0 ]; then
+    echo "$FAILURES check(s) failed"; cat "$WORK/run.log"; exit 1
+fi
+exit 0
