@@ -195,7 +195,8 @@ public:
             if (token == QXmlStreamReader::EndDocument)
                 break;
             Handle(token);
-            if (batchSize > 0 && FDataset.LineCount() >= batchSize && batch)
+            // Only between records: a record being filled stays where it is.
+            if (batchSize > 0 && FFrames.empty() && FDataset.LineCount() >= batchSize && batch)
                 batch();
         }
         if (!FSawElement)

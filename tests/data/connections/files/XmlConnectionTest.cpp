@@ -292,6 +292,7 @@ TEST_F(XmlConnection, AStreamGivesTheRecordsOfTheDocument)
         {"records named like the record inside other records are not records",
          "<o><r><n>1</n><r><n>2</n></r></r></o>", "/o", false, true, 1},
         {"an empty root", "<o/>", "/o", false, false, 0},
+        {"text right before records", "<o>a<r><n>1</n></r>b<r><n>2</n></r>c</o>", "/o", false, false, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -309,14 +310,17 @@ TEST_F(XmlConnection, AStreamGivesTheRecordsOfTheDocument)
         StreamXmlBytes(table, c.Xml, QStringLiteral("t.xml"), *streamed, 0, nullptr);
         EXPECT_EQ(fromDocument->RecordCount(), c.Records);
         EXPECT_EQ(Records(*streamed), Records(*fromDocument));
-        // In small batches too (the engine's way).
-        std::unique_ptr<TvxTxtDataset> batch = NewXmlTableDataset(table, nullptr);
-        QStringList batched;
-        StreamXmlBytes(table, c.Xml, QStringLiteral("t.xml"), *batch, 1, [&] {
-            batched << Records(*batch);
-            batch->ClearLines();
-        });
-        EXPECT_EQ(batched, Records(*fromDocument));
+        // In small batches too (the engine's way): a batch may fill up while
+        // the next record is begun.
+        for (const int size : {1, 2, 3}) {
+            std::unique_ptr<TvxTxtDataset> batch = NewXmlTableDataset(table, nullptr);
+            QStringList batched;
+            StreamXmlBytes(table, c.Xml, QStringLiteral("t.xml"), *batch, size, [&] {
+                batched << Records(*batch);
+                batch->ClearLines();
+            });
+            EXPECT_EQ(batched, Records(*fromDocument)) << size;
+        }
     }
 }
 
