@@ -292,7 +292,7 @@ void TvxrDBMemo::PrepareForPrint()
         try {
             text = FResolved->DisplayText(FDataField, QString());
             if (Encoding() == enUTF8)
-                text = QString::fromUtf8(EncodeAnsi(text));
+                text = TextDecodedFromUtf8(text);
         } catch (const EAbort&) {
             throw;
         } catch (const std::exception& e) {

@@ -4,8 +4,11 @@
 
 #include "engine/base/GeneralUtils.h"
 #include "platform/core/Exceptions.h"
+#include "platform/values/CodePage.h"
 #include "platform/values/FormatSettings.h"
 #include "platform/values/VariantOps.h"
+
+#include <QStringDecoder>
 
 QString FormatVariant(const QString& mask, const Variant& value)
 {
@@ -25,6 +28,16 @@ QString FormatVariant(const QString& mask, const Variant& value)
     if (TryStrToDateTime(text, dt))
         return FormatDateTime(mask, dt);
     return text;
+}
+
+QString TextDecodedFromUtf8(const QString& text)
+{
+    const QByteArray bytes = EncodeAnsi(text);
+    if (DecodeAnsi(bytes) != text)
+        return text;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(bytes);
+    return utf8.hasError() ? text : decoded;
 }
 
 QString ExceptionText(const std::exception& e)

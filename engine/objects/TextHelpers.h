@@ -16,6 +16,11 @@ struct TRect;
 // a number or a date-time first when a mask is given; Null counts as 0.
 QString FormatVariant(const QString& mask, const Variant& value);
 
+// A field's text with UTF-8 encoding: UTF-8 bytes that were read as text of
+// the code page are decoded again. Text that arrived decoded (not all of it
+// code-page text, or its code-page bytes no UTF-8) comes back as it is.
+QString TextDecodedFromUtf8(const QString& text);
+
 // The message of an exception, as a field or expression failure prints it.
 QString ExceptionText(const std::exception& e);
 

@@ -203,7 +203,7 @@ void TvxrDBText::PrepareForPrint()
         } else if (!FResolved->NullValue(FDataField)) {
             caption = FResolved->DisplayText(FDataField, FMask);
             if (FEncoding == enUTF8)
-                caption = QString::fromUtf8(EncodeAnsi(caption));
+                caption = TextDecodedFromUtf8(caption);
         }
         if (caption.isEmpty() && !FEmptyValue.isEmpty())
             caption = FEmptyValue;

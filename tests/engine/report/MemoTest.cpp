@@ -230,6 +230,8 @@ TEST(MemoTest, DataMemoTakesItsTextFromTheField)
     rig.AddDataset("Data", {"Notes"},
                    {{Variant(QStringLiteral("first\r\nsecond"))},
                     {Variant(DecodeAnsi("\xC4\x8D" "a\xC5\xA1"))},   // UTF-8 bytes of "čaš" read as code page text
+                    {Variant(QString::fromUtf8("Příliš žluťoučký kůň €"))},   // text that arrived decoded
+                    {Variant(QString::fromUtf8("déjà vu"))},
                     {Variant()}});
     rig.SetPage(PageText(BandText(
         "Rows", "      MMHeight = 200\n      BandType = btLoop\n      Dataset = 'Data'",
@@ -238,7 +240,9 @@ TEST(MemoTest, DataMemoTakesItsTextFromTheField)
                    {"design text"}, "TvxrDBMemo"))));
     rig.Run();
     const QStringList texts = rig.Pages()[0].TextList();
-    EXPECT_EQ(texts, (QStringList{"first", "second", QString::fromUtf8("čaš")})) << texts.join('|').toStdString();
+    EXPECT_EQ(texts, (QStringList{"first", "second", QString::fromUtf8("čaš"), QString::fromUtf8("Příliš žluťoučký kůň €"),
+                                  QString::fromUtf8("déjà vu")}))
+        << texts.join('|').toStdString();
 }
 
 TEST(MemoTest, DataMemoWithoutADatasetPrintsNothingAndFieldErrorsArePrinted)
