@@ -176,6 +176,9 @@ void TvxrDBdataset::GetRTF(TStrings* lines, const QString& fieldName)
         lines->SetText(memo->AsString());
     } else if (auto* blob = dynamic_cast<TBlobField*>(field)) {
         lines->SetText(DecodeAnsi(blob->AsBytes()));
+    } else if (dynamic_cast<TStringField*>(field)) {
+        // A text column (as SQLite's TEXT) holds the RTF as its value.
+        lines->SetText(field->AsString());
     } else {
         throw EConvertError(QStringLiteral("Cannot assign a ") + field->ClassName() + QStringLiteral(" to a ")
                             + lines->ClassName());

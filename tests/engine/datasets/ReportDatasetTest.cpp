@@ -399,6 +399,10 @@ TEST(ReportDBDataset, PicturesAndRichTextFromBlobs)
     ds.GetRTF(&lines, QStringLiteral("Note"));
     ASSERT_EQ(lines.Count(), 2);
     EXPECT_EQ(lines.Get(0), QStringLiteral("{\\rtf1 a}"));
+    // A text column gives its value; other kinds cannot hold a text.
+    ds.GetRTF(&lines, QStringLiteral("Name"));
+    EXPECT_EQ(lines.Count(), 1);
+    EXPECT_EQ(lines.Get(0), QStringLiteral("one"));
     EXPECT_THROW(ds.GetRTF(&lines, QStringLiteral("Id")), EConvertError);
 }
 
