@@ -98,7 +98,10 @@ void TvxrCustomPicture::Print(int offsetX, int offsetY)
         const auto bottomRule = [&] { r.Bottom = r.Top + int(std::lround(double(size.cy) * r.Width() / size.cx)); };
         const auto rightRule = [&] { r.Right = r.Left + int(std::lround(double(size.cx) * r.Height() / size.cy)); };
         switch (FAspectRation) {
-        case arKeep: r.Width() < r.Height() ? bottomRule() : rightRule(); break;
+        // The side the box is short of, relative to the picture, sets the scale.
+        case arKeep:
+            int64_t(r.Width()) * size.cy > int64_t(r.Height()) * size.cx ? rightRule() : bottomRule();
+            break;
         case arAdjustHeight: bottomRule(); break;
         case arAdjustWidth: rightRule(); break;
         default: break;

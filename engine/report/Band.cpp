@@ -426,6 +426,8 @@ void TvxrCustomBand::CheckStructure()
 void TvxrCustomBand::Print(int offsetX, int offsetY)
 {
     FWorkHeight = FHasChildBands ? 0 : FMMHeight;
+    FPrintOffsetX = offsetX;
+    FPrintOffsetY = offsetY;
     RunEvent(FOnBeforePrint);
     DoPrint(offsetX, offsetY);
 }
@@ -554,11 +556,11 @@ void TvxrCustomBand::DrawBandRect(int bottom, bool frame)
     TvxrPage* page = GetPage();
     TvxPrinter* printer = page->Printer();
     TCanvas* canvas = printer->Canvas();
-    const int left = printer->MMToPixH(page->LeftMargin());
-    const int top = printer->MMToPixV(page->YPos());
+    const int left = printer->MMToPixH(page->LeftMargin() + FPrintOffsetX);
+    const int top = printer->MMToPixV(page->YPos() + FPrintOffsetY);
     const int right = left + printer->MMToPixH(page->PrintableWidth());
     // Rounded as the band below rounds its top, so the two meet exactly.
-    const int bottomPix = printer->MMToPixV(bottom < 0 ? page->YPos() + FWorkHeight : bottom);
+    const int bottomPix = printer->MMToPixV(bottom < 0 ? page->YPos() + FPrintOffsetY + FWorkHeight : bottom);
     if (!frame) {
         if (FBrush->Color() == clWhite || FBrush->Style() == bsClear)
             return;

@@ -162,6 +162,10 @@ private:
     std::vector<TControl*> FChildren;
     std::vector<TvxrPrintable*> FRegistered;
     bool FInMMHeightSetter = false;
+    // Where the band prints now: inside a frame its background and rules
+    // move with its contents.
+    int FPrintOffsetX = 0;
+    int FPrintOffsetY = 0;
 
     friend class TvxrBand;
     void DrawBandRect(int bottom, bool frame);

@@ -269,6 +269,8 @@ TEST(PictureTest, StretchAndAspectRules)
     const Case cases[] = {
         {"Stretch = True\n        AspectRation = arKeep", 100, 300, TRect(0, 0, 100, 50)},     // narrow: keeps the width
         {"Stretch = True\n        AspectRation = arKeep", 300, 100, TRect(0, 0, 200, 100)},    // wide: keeps the height
+        // Wider than high, yet narrower than the picture: it fits the width.
+        {"Stretch = True\n        AspectRation = arKeep", 400, 240, TRect(0, 0, 400, 200)},
         {"Stretch = True\n        AspectRation = arAdjustHeight", 300, 100, TRect(0, 0, 300, 150)},
         {"Stretch = True\n        AspectRation = arAdjustWidth", 100, 300, TRect(0, 0, 600, 300)},
         {"Stretch = True", 100, 300, TRect(0, 0, 100, 300)},
@@ -439,6 +441,33 @@ TEST(FrameTest, BandsInAFramePrintBelowEachOtherWithoutMovingThePage)
     EXPECT_EQ(page.Find("one")->Y, 100 + 50);
     EXPECT_EQ(page.Find("two")->Y, 100 + 50 + 80);
     EXPECT_EQ(page.Find("after")->Y, 100 + 100);
+}
+
+// A band's own background and rules inside a frame go with its contents.
+TEST(FrameTest, BandFramesInAFrameMoveWithTheirContents)
+{
+    TReportRig rig;
+    const QString frameBand =
+        BandText("Inner", "        Top = 0\n        MMHeight = 80\n        Frame = [fbTop, fbBottom]\n"
+                          "        Brush.Color = clSilver",
+                 ObjectText("TvxrLabel", "One", Props({"MMLeft = 5", "MMTop = 20", "Caption = 'one'"})));
+    rig.SetPage(PageText(OnceBand("Outer", 200,
+                                  QStringLiteral("object F: TvxrFrame\n        MMLeft = 30\n        MMTop = 50\n"
+                                                 "        MMWidth = 500\n        MMHeight = 100\n")
+                                      + frameBand + QStringLiteral("end\n"),
+                                  "      Top = 0\n")));
+    const TInspectedPage page = RunOnePage(rig);
+    ASSERT_NE(page.Find("one"), nullptr);
+    EXPECT_EQ(page.Find("one")->X, 100 + 30 + 5);
+    EXPECT_EQ(page.Find("one")->Y, 100 + 50 + 20);
+    // The page fill first, then the band's background.
+    ASSERT_GE(page.Rectangles.size(), 2u);
+    EXPECT_EQ(page.Rectangles[1].Left, 100 + 30);
+    EXPECT_EQ(page.Rectangles[1].Top, 100 + 50);
+    EXPECT_EQ(page.Rectangles[1].Bottom, 100 + 50 + 80);
+    ASSERT_EQ(page.Lines.size(), 2u);
+    EXPECT_EQ(page.Lines[0].From, TPoint(100 + 30, 100 + 50));
+    EXPECT_EQ(page.Lines[1].To, TPoint(100 + 30, 100 + 50 + 80 - 1));
 }
 
 TEST(FrameTest, ObjectsInAFramePrintAtTheFramesPlaceOncePerRecord)
