@@ -164,8 +164,17 @@ void TSqlConnection::Connect()
     if (db.isOpen())
         db.close();
     ConfigureDatabase(db);
-    if (!db.open())
-        RaiseError(db.lastError().text());
+    if (!db.open()) {
+        // An ODBC driver may refuse the read-only attribute outright: it
+        // opens without it, and the session statement and the query check
+        // still hold.
+        const bool retry = QueryOnly() && DriverName() == QLatin1String("QODBC") && !db.connectOptions().isEmpty();
+        const QString error = db.lastError().text();
+        if (retry)
+            db.setConnectOptions();
+        if (!retry || !db.open())
+            RaiseError(retry && db.lastError().isValid() ? db.lastError().text() : error);
+    }
     db.driver()->setNumericalPrecisionPolicy(PrecisionPolicy());
     if (QueryOnly()) {
         try {
