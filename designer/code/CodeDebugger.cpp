@@ -8,6 +8,7 @@
 #include "designer/surface/DesignSurface.h"
 #include "designer/surface/ReportDesigner.h"
 #include "engine/base/ExceptionBoundary.h"
+#include "engine/base/MessageBox.h"
 #include "engine/datasets/DataTree.h"
 #include "engine/objects/Printable.h"
 #include "engine/report/Band.h"
@@ -32,6 +33,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolBar>
 
@@ -109,6 +111,79 @@ QString DataFieldScriptText(const QString& path)
     QString field = path.mid(dot + 1);
     field.replace(u'\'', QStringLiteral("''"));
     return path.left(dot) + QStringLiteral(".Value('") + field + QStringLiteral("')");
+}
+
+namespace code_debugger {
+
+// The line's text without comments and string literals; `comment` carries a
+// { } or (* *) comment over line ends.
+QString CodeOfLine(const QString& line, QChar& comment)
+{
+    QString code;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (comment == u'{') {
+            if (c == u'}')
+                comment = QChar();
+            continue;
+        }
+        if (comment == u'*') {
+            if (c == u'*' && i + 1 < line.size() && line[i + 1] == u')') {
+                comment = QChar();
+                ++i;
+            }
+            continue;
+        }
+        if (c == u'{') {
+            comment = u'{';
+        } else if (c == u'(' && i + 1 < line.size() && line[i + 1] == u'*') {
+            comment = u'*';
+            ++i;
+        } else if (c == u'/' && i + 1 < line.size() && line[i + 1] == u'/') {
+            break;
+        } else if (c == u'\'') {
+            const int close = int(line.indexOf(u'\'', i + 1));
+            code += QStringLiteral("''");
+            if (close < 0)
+                break;
+            i = close;
+        } else {
+            code += c;
+        }
+    }
+    return code.trimmed();
+}
+
+} // namespace code_debugger
+
+int StatementLineFrom(const QStringList& lines, int line)
+{
+    static const QRegularExpression sectionHead(QStringLiteral("^(var|const|type|label|uses|program)\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression routineHead(
+        QStringLiteral("^(procedure|function|constructor|destructor)\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression noStatement(
+        QStringLiteral("^(begin|end|try|finally|except|repeat|else|otherwise)\\s*[;.]?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression blockStart(QStringLiteral("^begin\\b"), QRegularExpression::CaseInsensitiveOption);
+    QChar comment;
+    bool declarations = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString code = code_debugger::CodeOfLine(lines[i], comment);
+        if (code.isEmpty())
+            continue;
+        if (sectionHead.match(code).hasMatch() || routineHead.match(code).hasMatch()) {
+            declarations = true;
+            continue;
+        }
+        if (blockStart.match(code).hasMatch())
+            declarations = false;
+        if (declarations || noStatement.match(code).hasMatch())
+            continue;
+        if (i + 1 >= line)
+            return i + 1;
+    }
+    return 0;
 }
 
 TCodeDebugger::TCodeDebugger(QsciScintilla* editor, QWidget* form, QBoxLayout* toolBarPlace, bool& stopRequest,
@@ -281,10 +356,24 @@ void TCodeDebugger::ToggleBreakpoint(int line)
 {
     if (line < 1 || line > FEditor->lines())
         return;
-    if (FEditor->markersAtLine(line - 1) & (1 << cmBreakpointMark))
+    if (FEditor->markersAtLine(line - 1) & (1 << cmBreakpointMark)) {
         FEditor->markerDelete(line - 1, cmBreakpointMark);
-    else
-        FEditor->markerAdd(line - 1, cmBreakpointMark);
+    } else {
+        // A breakpoint where no statement runs would never hold: it goes to
+        // the next line that has one.
+        QStringList lines;
+        for (int i = 0; i < FEditor->lines(); ++i)
+            lines << FEditor->text(i);
+        const int target = StatementLineFrom(lines, line);
+        if (target == 0) {
+            ShowMessageBox(QStringLiteral("No statement runs on this line or below it, so a breakpoint here would never hold."),
+                           QStringLiteral("Toggle Breakpoint"), mbsOk, miInformation);
+            return;
+        }
+        if (FEditor->markersAtLine(target - 1) & (1 << cmBreakpointMark))
+            return;
+        FEditor->markerAdd(target - 1, cmBreakpointMark);
+    }
     SyncBreakpoints();
     RefreshMarks();
 }

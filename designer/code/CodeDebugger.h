@@ -43,6 +43,10 @@ enum TCodeMarker : int {
     cmBreakpointMark = 6,   // where the breakpoints are (moves with the text)
 };
 
+// The first line (1-based) from `line` on that holds a statement of the
+// script, read from its text; 0 when none does.
+int StatementLineFrom(const QStringList& lines, int line);
+
 class TCodeDebugger : public QObject
 {
     Q_OBJECT
@@ -70,6 +74,9 @@ public:
     bool ScriptRunning() const;
     // 1-based lines with a breakpoint mark.
     QList<int> BreakpointLines() const;
+    // Clears the line's breakpoint, or sets one on the first line from
+    // there that holds a statement (a line of only begin, end, a routine's
+    // head or declarations is never reached); with none below, says so.
     void ToggleBreakpoint(int line);   // 1-based
     // The one Evaluate window of the process (nullptr until first used).
     static TEvaluateForm* EvaluateForm();

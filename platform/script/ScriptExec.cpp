@@ -5,6 +5,7 @@
 
 #include "platform/classes/Object.h"
 
+#include <limits>
 #include <pthread.h>
 
 using namespace lm::script;
@@ -458,7 +459,14 @@ bool TScriptExec::Run(int procIndex)
         m.Running = false;
         // A stop is for the run it was asked in.
         m.StopRequested.store(false);
-        m.Mode = TScriptDebugMode::Run;
+        // The host calls again (an event per record): a breakpoint holds on
+        // each call, and a step that left the routine for its caller ends at
+        // the next statement that runs.
+        m.LastLine = -1;
+        if (ok && (m.Mode == TScriptDebugMode::StepOver || m.Mode == TScriptDebugMode::StepInto))
+            m.StepDepth = std::numeric_limits<int>::max();
+        else
+            m.Mode = TScriptDebugMode::Run;
         m.StackLimit = 0;
         m.UpdateAttention();
     }

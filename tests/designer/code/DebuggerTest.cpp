@@ -254,6 +254,42 @@ TEST(Debugger, AReportReadFromAFileWithDebugModeOffStillHoldsAndKeepsItsValue)
     EXPECT_TRUE(ShellRig::ReadAll(path).contains("DebugMode = False"));
 }
 
+TEST(Debugger, ABreakpointWhereNoStatementRunsMovesToTheNextStatementOrIsRefused)
+{
+    const struct
+    {
+        QStringList code;
+        int clicked;
+        int set;   // 0: refused
+    } cases[] = {
+        {kScript, 2, 3},   // begin
+        {kScript, 5, 6},   // an empty line
+        {kScript, 1, 3},   // a declaration
+        {kScript, 7, 0},   // end.
+        {{"var n: Integer;", "procedure OnRecord;", "var x: Integer;", "begin", "  { a comment", "  }",
+          "  n := n + 1; // counted", "end;", "", "begin", "end."},
+         2, 7},
+        {{"procedure OnRecord;", "begin", "  if n > 0 then", "    n := 0", "  else", "    n := 1;", "end;", "begin",
+          "end."},
+         5, 6},
+    };
+    DebugRig r;
+    for (const auto& c : cases) {
+        r.rig.Form().CodeForm()->SetLines(c.code);
+        for (int line : r.debugger->BreakpointLines())
+            r.debugger->ToggleBreakpoint(line);
+        const size_t before = r.rig.Messages().Messages().size();
+        r.ClickGutter(c.clicked);
+        EXPECT_EQ(r.debugger->BreakpointLines(), c.set ? QList<int>{c.set} : QList<int>()) << c.clicked;
+        EXPECT_EQ(r.rig.Messages().Messages().size(), before + (c.set ? 0 : 1)) << c.clicked;
+    }
+    // A click on a moved breakpoint's line clears it.
+    r.rig.Form().CodeForm()->SetLines(kScript);
+    r.ClickGutter(2);
+    r.ClickGutter(3);
+    EXPECT_TRUE(r.debugger->BreakpointLines().isEmpty());
+}
+
 TEST(Debugger, BreakpointsFollowTheirLinesWhenTheCodeChanges)
 {
     DebugRig r;

@@ -107,6 +107,43 @@ TEST(ScriptDebugger, StepOverStaysInTheRoutineStepIntoEntersCalls)
     EXPECT_EQ(into.Held, (std::vector<int>{10, 5, 6, 11}));
 }
 
+// An event handler the host calls once per record, as a report calls
+// OnPrint: a breakpoint on its only statement holds on every call, and a
+// step from it ends in the next statement that runs, in the next call.
+TEST(ScriptDebugger, EventCallsHoldOnEachCallAndAStepGoesOnIntoTheNextCall)
+{
+    const auto handlerRun = [](Driver& d, int calls) {
+        d.Debugger.Script().SetText(QStringLiteral("var n: Integer;\n"   // 1
+                                                   "procedure OnRecord;\n" // 2
+                                                   "begin\n"               // 3
+                                                   "  n := n + 1;\n"       // 4
+                                                   "end;\n"                // 5
+                                                   "begin\n"               // 6
+                                                   "end."));               // 7
+        EXPECT_TRUE(d.Debugger.Compile());
+        EXPECT_TRUE(d.Debugger.Execute());
+        for (int i = 0; i < calls; ++i)
+            EXPECT_TRUE(d.Debugger.CallProc(QStringLiteral("OnRecord")));
+    };
+
+    Driver held;
+    held.Debugger.SetBreakPoint(4);
+    handlerRun(held, 3);
+    EXPECT_EQ(held.Held, (std::vector<int>{4, 4, 4}));
+    EXPECT_EQ(held.Debugger.GetVarContents(QStringLiteral("n")), QStringLiteral("3"));
+
+    // Held on the first call, Step Over; the breakpoint then goes.
+    Driver stepped;
+    stepped.Debugger.SetBreakPoint(4);
+    stepped.Actions.push_back([](TScriptDebugger& dbg) {
+        dbg.ClearBreakPoint(4);
+        dbg.StepOver();
+    });
+    handlerRun(stepped, 3);
+    EXPECT_EQ(stepped.Held, (std::vector<int>{4, 4}));
+    EXPECT_EQ(stepped.AtBreakpoint, (std::vector<bool>{true, false}));
+}
+
 TEST(ScriptDebugger, ClearedBreakpointsAreNotHit)
 {
     Driver d;
