@@ -464,7 +464,8 @@ void TvxTxtDataset::PutSlotText(char* image, const Slot& slot, QByteArrayView te
         // 8-bit: a padded text fills the slot; a shorter one ends at a zero byte.
         std::memset(target, padded ? ' ' : 0, size_t(slot.Size));
         const qsizetype n = std::min<qsizetype>(text.size(), slot.Size);
-        std::memcpy(rightAligned ? target + slot.Size - n : target, text.data(), size_t(n));
+        if (n > 0)
+            std::memcpy(rightAligned ? target + slot.Size - n : target, text.data(), size_t(n));
         return;
     }
     // UTF-8: Size characters at most; a padded text is blanked to Size
@@ -473,11 +474,13 @@ void TvxTxtDataset::PutSlotText(char* image, const Slot& slot, QByteArrayView te
     qsizetype units = 0;
     const qsizetype n = Utf8Prefix(text, slot.Size, &units);
     const qsizetype pad = padded ? slot.Size - units : 0;
+    // An empty text may have no bytes at all.
+    const char* bytes = n > 0 ? text.data() : "";
     if (rightAligned) {
         std::memset(target, ' ', size_t(pad));
-        std::memcpy(target + pad, text.data(), size_t(n));
+        std::memcpy(target + pad, bytes, size_t(n));
     } else {
-        std::memcpy(target, text.data(), size_t(n));
+        std::memcpy(target, bytes, size_t(n));
         std::memset(target + n, ' ', size_t(pad));
     }
 }
@@ -919,8 +922,16 @@ void TvxTxtDataset::SaveTable()
     QSaveFile file(FFileName);
     file.setDirectWriteFallback(false);
     bool ok = file.open(QIODevice::WriteOnly);
-    // A UTF-8 file keeps its mark.
-    if (ok && FByteOrderMark && !FIsMemory)
+    // A UTF-8 file keeps its mark; one whose text begins with the mark's
+    // character gets a mark, so that reading it again keeps that character.
+    bool mark = FByteOrderMark && !FIsMemory;
+    if (!mark && FUtf8 && !FIsMemory) {
+        const bool header = (FOptions & tfoHeader) && FHasHeader;
+        const QByteArrayView first = header ? QByteArrayView(FHeader)
+                                            : FLines.Count() > 0 ? FLines.Line(0) : QByteArrayView();
+        mark = first.startsWith("\xEF\xBB\xBF");
+    }
+    if (ok && mark)
         ok = file.write("\xEF\xBB\xBF", 3) == 3;
     if (ok && (FOptions & tfoHeader) && FHasHeader)
         ok = file.write(FHeader) == FHeader.size() && file.write("\r\n", 2) == 2;

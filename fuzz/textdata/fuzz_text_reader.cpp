@@ -4,6 +4,7 @@
 // dataset's own form read and write back to the same bytes.
 
 #include "engine/textdata/TxtDataset.h"
+#include "platform/values/CodePage.h"
 #include "platform/values/FormatSettings.h"
 
 #include <QCoreApplication>
@@ -36,9 +37,10 @@ QByteArray ReadBytes()
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void Configure(TvxTxtDataset& ds, const uint8_t* cfg)
+void Configure(TvxTxtDataset& ds, const uint8_t* cfg, int codePage = 0)
 {
     ds.SetName(QStringLiteral("Fuzz"));
+    ds.SetCodePage(codePage);
     ds.SetFileName(kPath);
     ds.SetFileType(cfg[0] & 1 ? tftFixed : tftDelimiter);
     ds.SetCsvFormat(cfg[0] & 2);
@@ -72,12 +74,18 @@ void ReadAll(TvxTxtDataset& ds)
 
 } // namespace
 
-// Writes every record again in the writer's form and saves.
-QByteArray Rewrite(const uint8_t* cfg)
+// Writes every record again in the writer's form and saves, in the
+// encoding the first reading found (a rewrite may leave a file valid
+// UTF-8 that was not, and the guess would then read it otherwise).
+QByteArray Rewrite(const uint8_t* cfg, int codePage)
 {
     TvxTxtDataset ds;
-    Configure(ds, cfg);
-    ds.Open();
+    Configure(ds, cfg, codePage);
+    try {
+        ds.Open();
+    } catch (const Exception&) {
+        return QByteArray();
+    }
     for (ds.First(); !ds.Eof(); ds.Next()) {
         ds.Edit();
         ds.Post();
@@ -91,10 +99,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 6)
         return 0;
     WriteBytes(QByteArray(reinterpret_cast<const char*>(data + 6), qsizetype(size - 6)));
+    int codePage = 0;
     {
         TvxTxtDataset ds;
         Configure(ds, data);
-        ds.Open();
+        // A quote that never closes is refused (with its line).
+        try {
+            ds.Open();
+        } catch (const ETxtException&) {
+            QFile::remove(kPath);
+            return 0;
+        }
+        codePage = ds.IsUtf8() ? 65001 : CurrentCodePage();
         ReadAll(ds);
         try {
             ds.Locate(QStringLiteral("F0"), Variant(QStringLiteral("a")), loCaseInsensitive | loPartialKey);
@@ -120,8 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // The writer's form is a fixed point: written again, it stays the same.
     // (With the double quote as delimiter, quoting cannot be told apart.)
-    const QByteArray once = Rewrite(data);
-    const QByteArray twice = Rewrite(data);
+    const QByteArray once = Rewrite(data, codePage);
+    const QByteArray twice = Rewrite(data, codePage);
     const bool quoteDelimited = (data[0] & 2) && ((data[0] >> 4) & 7) == 4;
     if (once != twice && !quoteDelimited) {
         std::fprintf(stderr, "the writer's form changed when written again\n--- once\n%s\n--- twice\n%s\n",
