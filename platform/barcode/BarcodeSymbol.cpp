@@ -103,7 +103,17 @@ TZintInput ZintInputFor(TBarcodeType type, const QString& text, bool checkSum)
     case bcCode_2_5_interleaved: in.Symbology = BARCODE_C25INTER; in.Option2 = checkSum ? 1 : 0; break;
     case bcCode_2_5_industrial: in.Symbology = BARCODE_C25IND; in.Option2 = checkSum ? 1 : 0; break;
     case bcCode_2_5_matrix: in.Symbology = BARCODE_C25STANDARD; in.Option2 = checkSum ? 1 : 0; break;
-    case bcCode39: in.Symbology = BARCODE_CODE39; in.Option2 = checkSum ? 1 : 0; break;
+    case bcCode39:
+        // Lower case belongs to the extended form, which the report asks for
+        // by its type: the plain form refuses it instead of changing it.
+        for (const QChar c : text)
+            if (!QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%").contains(c)) {
+                in.Error = QStringLiteral("Invalid character in data for Code 39 (use Code 39 Extended)");
+                break;
+            }
+        in.Symbology = BARCODE_CODE39;
+        in.Option2 = checkSum ? 1 : 0;
+        break;
     case bcCode39Extended: in.Symbology = BARCODE_EXCODE39; in.Option2 = checkSum ? 1 : 0; break;
     case bcCode128B: in.Symbology = BARCODE_CODE128B; break;
     case bcCode93:
@@ -119,7 +129,16 @@ TZintInput ZintInputFor(TBarcodeType type, const QString& text, bool checkSum)
     case bcCode93Extended: in.Symbology = BARCODE_CODE93; break;
     case bcCodeMSI: in.Symbology = BARCODE_MSI_PLESSEY; in.Option2 = checkSum ? 1 : 0; break;
     case bcCodePostNet: in.Symbology = BARCODE_POSTNET; break;
-    case bcCodeCodabar: in.Symbology = BARCODE_CODABAR; in.Option2 = checkSum ? 1 : 0; break;
+    case bcCodeCodabar: {
+        // The symbology needs start and stop characters: without them the
+        // usual A ... B pair is added. The check character shows in the text.
+        const auto isGuard = [](QChar c) { return QStringLiteral("ABCDabcd").contains(c); };
+        if (text.size() < 2 || !isGuard(text.front()) || !isGuard(text.back()))
+            in.Data = u'A' + text + u'B';
+        in.Symbology = BARCODE_CODABAR;
+        in.Option2 = checkSum ? 2 : 0;
+        break;
+    }
     case bcCodeEAN8:
         in.Symbology = text.size() == 8 ? BARCODE_EANX_CHK : BARCODE_EANX;
         in.Data = PadDigits(text, 7);

@@ -177,6 +177,7 @@ TEST(Barcode, DrawnSymbolsDecode)
         {bcCode93, QStringLiteral("CODE 93"), QStringLiteral("CODE 93")},
         {bcCode93Extended, QStringLiteral("Code93x"), QStringLiteral("Code93x")},
         {bcCodeCodabar, QStringLiteral("A40156B"), QStringLiteral("A40156B")},
+        {bcCodeCodabar, QStringLiteral("40156"), QStringLiteral("A40156B")},   // the usual guards added
         {bcCodeEAN8, QStringLiteral("9638507"), QStringLiteral("96385074")},
         {bcCodeEAN13, QStringLiteral("400638133393"), QStringLiteral("4006381333931")},
         {bcCodeEAN13, QStringLiteral("4006381333931"), QStringLiteral("4006381333931")},
@@ -236,6 +237,10 @@ TEST(Barcode, CheckSumAddsTheOptionalCheckDigit)
         EXPECT_GT(checked.Width, plain.Width) << BarcodeTypeName(t).toStdString();
     }
     EXPECT_EQ(Decode(bcCode39, QStringLiteral("AB12"), true), QStringLiteral("AB12O"));
+    // The printed text shows the check character that is encoded.
+    const QString codabar = EncodeBarcodeSymbol(bcCodeCodabar, QStringLiteral("A1234B"), true, 2).Text;
+    EXPECT_EQ(codabar.size(), 7) << codabar.toStdString();
+    EXPECT_TRUE(codabar.startsWith(QStringLiteral("A1234")) && codabar.endsWith(u'B')) << codabar.toStdString();
 }
 
 TEST(Barcode, PostNetAndAddOnsKeepZintsShape)
@@ -268,6 +273,7 @@ TEST(Barcode, DataTheTypeCannotTakeGivesTheEncodersMessage)
         {bcCodeEAN8, QStringLiteral("123456789"), QStringLiteral("EAN-8 ")},
         {bcCode_2_5_interleaved, QStringLiteral("12A"), QStringLiteral("Error ")},
         {bcCode93, QStringLiteral("lower"), QStringLiteral("Invalid character")},
+        {bcCode39, QStringLiteral("lower"), QStringLiteral("Invalid character")},
         {bcCodeUPC_E1, QStringLiteral("0123456"), QStringLiteral("UPC-E1 ")},
         {bcCode128C, QStringLiteral("123"), QStringLiteral("Code 128 subset C")},
     };
