@@ -33,6 +33,15 @@ void TPagesToPrint::GetRange(int index, int& first, int& last) const
     last = StrToInt(r.mid(comma + 1));
 }
 
+QString PageNotInDocumentMessage(int page, int pageCount)
+{
+    if (pageCount < 1)
+        return QStringLiteral("Page %1 is not in the document: it has no pages.").arg(page);
+    if (pageCount == 1)
+        return QStringLiteral("Page %1 is not in the document: it has page 1 only.").arg(page);
+    return QStringLiteral("Page %1 is not in the document: it has pages 1 to %2.").arg(page).arg(pageCount);
+}
+
 std::vector<TPageRange> CheckedPageRanges(const QString& selection, int pageCount)
 {
     const TPagesToPrint pages(selection);
@@ -41,7 +50,7 @@ std::vector<TPageRange> CheckedPageRanges(const QString& selection, int pageCoun
         TPageRange r;
         pages.GetRange(i, r.First, r.Last);
         if (!r.Empty() && (r.First < 1 || r.Last > pageCount))
-            throw EPrinter(PageIndexOutOfBoundsMessage());
+            throw EPrinter(PageNotInDocumentMessage(r.First < 1 ? r.First : r.Last, pageCount));
         ranges.push_back(r);
     }
     return ranges;
@@ -57,7 +66,7 @@ std::vector<int> PagesOfRangeKind(int rangeKind, const QString& pagesText, int c
         break;
     case 1:
         if (currentPage < 1 || currentPage > pageCount)
-            throw EPrinter(PageIndexOutOfBoundsMessage());
+            throw EPrinter(PageNotInDocumentMessage(currentPage, pageCount));
         pages.push_back(currentPage);
         break;
     default:

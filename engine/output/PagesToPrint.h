@@ -33,10 +33,14 @@ struct TPageRange
     bool Empty() const { return Last < First; }
 };
 
+// "Page <n> is not in the document: it has pages 1 to <count>." (a
+// selection that names a page the document does not have).
+QString PageNotInDocumentMessage(int page, int pageCount);
+
 // Reads every range of a selection and checks it against the page count
 // before any output starts: a piece that is not a number raises
-// EConvertError, a page of a non-empty range outside 1..pageCount raises the
-// page-index error of page preparation.
+// EConvertError, a page of a non-empty range outside 1..pageCount raises
+// EPrinter with PageNotInDocumentMessage.
 std::vector<TPageRange> CheckedPageRanges(const QString& selection, int pageCount);
 
 // The pages an export writes for a range kind: 0 all pages, 1 the current

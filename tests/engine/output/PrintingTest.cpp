@@ -75,8 +75,10 @@ TEST(PagesToPrint, SelectionsAreCheckedAgainstThePageCount)
         CheckedPageRanges(QStringLiteral("1,4"), 3);
         FAIL();
     } catch (const EPrinter& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("TvxPrinter.PreparePage (Page index out of bounds)."));
+        // Which pages there are, not the inner index.
+        EXPECT_EQ(e.Message(), QStringLiteral("Page 4 is not in the document: it has pages 1 to 3."));
     }
+    EXPECT_EQ(PageNotInDocumentMessage(0, 1), QStringLiteral("Page 0 is not in the document: it has page 1 only."));
     EXPECT_THROW(CheckedPageRanges(QStringLiteral("0-1"), 3), EPrinter);
     EXPECT_EQ(PagesOfRangeKind(2, QStringLiteral("2-3,5,4-3"), 1, 5), (std::vector<int>{2, 3, 5}));
     EXPECT_EQ(PagesOfRangeKind(0, QString(), 1, 3), (std::vector<int>{1, 2, 3}));
