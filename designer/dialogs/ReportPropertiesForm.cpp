@@ -24,6 +24,10 @@ TReportPropertiesForm::TReportPropertiesForm(const TDesignTarget& target, QWidge
     layout->addWidget(label);
     layout->addWidget(FDescription, 1);
     FDescription->setPlainText(FTarget.LumariReport()->Description());
+    // Typing starts in the description; the default button would take the
+    // first space as a click on OK.
+    FDescription->moveCursor(QTextCursor::End);
+    FDescription->setFocus();
 }
 
 void TReportPropertiesForm::btnOkClick()

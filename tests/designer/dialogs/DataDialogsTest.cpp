@@ -16,6 +16,7 @@
 #include "ui/controls/ListBox.h"
 #include "ui/controls/StringGrid.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -448,6 +449,20 @@ TEST(ReportPropertiesDialog, OkStoresTheDescriptionAndCancelDoesNot)
     EXPECT_TRUE(ShowReportProperties(f.target));
     EXPECT_EQ(f.report.Description(), QStringLiteral("Sales by region"));
     EXPECT_EQ(f.modified, 1);
+
+    // Typed at once, the words go into the description (not to OK at the
+    // first space), and Ctrl+Enter is not needed to keep them.
+    runner.Expect<TReportPropertiesForm>([](TReportPropertiesForm& d) {
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus, d.eDescription());
+        QTest::keyClicks(focus ? focus : &d, QStringLiteral(" and month"));
+        EXPECT_TRUE(d.isVisible());
+        Click(d.btnOk());
+    });
+    EXPECT_TRUE(ShowReportProperties(f.target));
+    EXPECT_TRUE(f.report.Description().contains(QStringLiteral(" and month")));
 }
 
 TEST(OrderDialog, UpAndDownMoveTheCurrentEntry)
