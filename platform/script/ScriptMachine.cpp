@@ -790,8 +790,16 @@ QString FastNative::S(Machine& m)
         const int index = int(a[1]->I(m));
         return ::Copy(s, index, int(a[2]->I(m)));
     }
-    case FastNativeId::UpperCase: return ::UpperCase(a[0]->S(m));
-    case FastNativeId::LowerCase: return ::LowerCase(a[0]->S(m));
+    case FastNativeId::UpperCase:
+    case FastNativeId::LowerCase: {
+        // The argument is most often a temporary of its own: changed in
+        // place, without the copy the library routine makes.
+        QString r = a[0]->S(m);
+        const bool up = Id == FastNativeId::UpperCase;
+        for (QChar& c : r)
+            c = up ? UpCase(c) : LowCase(c);
+        return r;
+    }
     default: InternalError("fast native string");
     }
 }
