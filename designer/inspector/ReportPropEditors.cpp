@@ -25,6 +25,8 @@
 #include "engine/widgets/ModalRunner.h"
 #include "platform/classes/Component.h"
 #include "platform/classes/Strings.h"
+#include "platform/core/Exceptions.h"
+#include "platform/values/FormatSettings.h"
 #include "ui/propeditors/PropEditorRegistry.h"
 #include "ui/propeditors/StringsEditor.h"
 
@@ -260,9 +262,10 @@ void TvxrRichStringsProperty::Edit()
         form.RichEdit()->setPlainText(lines->ToStringList().join(u'\n'));
     if (RunModal(form) != QDialog::Accepted)
         return;
-    // Plain text stays plain; formatted text goes back as RTF.
-    const QString result = IsRtfText(text) ? WriteRichText(*form.RichEdit()->document())
-                                           : form.RichEdit()->toPlainText();
+    // Plain text stays plain; formatted text (read as RTF or formatted in
+    // the editor) goes back as RTF.
+    const QString result = IsRtfText(text) || form.HasFormatting() ? WriteRichText(*form.RichEdit()->document())
+                                                                   : form.RichEdit()->toPlainText();
     SetLinesText(result);
     Modified();
 }
@@ -272,6 +275,14 @@ void TvxrRichStringsProperty::SetLinesText(const QString& text)
     for (int i = 0; i < PropCount(); ++i)
         if (auto* target = dynamic_cast<TStrings*>(GetObjValueAt(i)))
             target->SetText(text);
+}
+
+void TSizeProperty::SetValue(const QString& value)
+{
+    // An object of negative size vanishes from the surface and the page.
+    if (StrToInt64(value) < 0)
+        throw EPropertyError(QStringLiteral("%1 cannot be negative").arg(GetName()));
+    TIntegerProperty::SetValue(value);
 }
 
 void RegisterReportPropertyEditors()
@@ -299,4 +310,11 @@ void RegisterReportPropertyEditors()
     reg(TvxrGraphSerie::StaticClassInfo(), "Values", EditorClassOf<TExpressionProperty>());
     reg(TvxrGraphSerie::StaticClassInfo(), "Labels", EditorClassOf<TExpressionProperty>());
     reg(TvxrBand::StaticClassInfo(), "GroupExpr", EditorClassOf<TExpressionProperty>());
+    const TPropType integer = TPropType::Named(TTypeKind::Integer, QStringLiteral("Integer"));
+    for (const char* size : {"Width", "Height", "MMWidth", "MMHeight"}) {
+        RegisterPropertyEditor(integer, &TvxrPrintable::StaticClassInfo(), QString::fromLatin1(size),
+                               EditorClassOf<TSizeProperty>());
+        RegisterPropertyEditor(integer, &TvxrCustomBand::StaticClassInfo(), QString::fromLatin1(size),
+                               EditorClassOf<TSizeProperty>());
+    }
 }

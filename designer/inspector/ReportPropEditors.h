@@ -43,6 +43,15 @@ public:
     QString UniqueName(const QString& baseName) override;
 };
 
+// Width and height of report objects: a negative size is refused.
+class TSizeProperty : public TIntegerProperty
+{
+    LM_PROPERTY_EDITOR(TSizeProperty)
+public:
+    using TIntegerProperty::TIntegerProperty;
+    void SetValue(const QString& value) override;
+};
+
 class TReportStringProperty : public TStringProperty
 {
 public:
