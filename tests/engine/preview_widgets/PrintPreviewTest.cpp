@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -364,3 +365,31 @@ TEST(PrintPreviewTest, FreeingThePageStoreClosesTheWindow)
 }
 
 } // namespace
+
+TEST(PrintPreviewTest, TheStatusPanelsAreAsWideAsTheirTexts)
+{
+    // A printer whose A4 paper has a long name.
+    auto system = std::make_shared<TTestPrinterSystem>();
+    TTestPrinterSystem::TPrinter p;
+    p.Name = QStringLiteral("Wide");
+    p.Papers = {{9, QStringLiteral("A4 plain paper from the upper tray, 80 g/m2"), 2100, 2970}};
+    system->AddPrinter(p);
+    auto store = previewtest::TextStore(system, 2);
+    previewtest::TOpenPreview open(*store);
+    const QList<QWidget*> panels =
+        open.Form->StatusBar1()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    QWidget* paper = nullptr;
+    QWidget* page = nullptr;
+    for (QWidget* w : panels)
+        if (w->minimumWidth() > 0 && !qobject_cast<QLabel*>(w)) {
+            if (!page)
+                page = w;
+            else if (!paper)
+                paper = w;
+        }
+    ASSERT_TRUE(page && paper);
+    const QString paperText = open.Form->PaperText();
+    EXPECT_TRUE(paperText.startsWith(QStringLiteral("A4 plain paper")));
+    EXPECT_GE(paper->width(), paper->fontMetrics().horizontalAdvance(paperText) + 22);
+    EXPECT_EQ(page->width(), 130);   // "Page 1 of 2" fits the designed width
+}
