@@ -3,6 +3,7 @@
 #include "data/connections/Connection.h"
 #include "platform/classes/Strings.h"
 #include "data/connections_widgets/DropDownComboBox.h"
+#include "engine/base/ExceptionBoundary.h"
 #include "engine/widgets/DialogProvider.h"
 #include "platform/values/FormatSettings.h"
 
@@ -111,7 +112,7 @@ QLineEdit* TConnectionFrame::AddBrowseEdit(const QString& caption, const QString
     button->setFixedWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
     layout->addWidget(edit);
     layout->addWidget(button);
-    connect(button, &QPushButton::clicked, this, [browse = std::move(browse)] { browse(); });
+    connect(button, &QPushButton::clicked, this, GuardedSlot([browse = std::move(browse)] { browse(); }));
     AddRow(caption, row);
     if (QLabel* label = LabelOf(row)) {
         label->setBuddy(edit);

@@ -3,6 +3,7 @@
 #include "designer/formdesign/ComponentRepresenter.h"
 #include "designer/dialogs/OrderForm.h"
 #include "designer/formdesign/FormDesigner.h"
+#include "engine/base/ExceptionBoundary.h"
 #include "engine/widgets/ModalRunner.h"
 #include "ui/controls/ListBox.h"
 #include "platform/core/Exceptions.h"
@@ -259,8 +260,10 @@ void TvxDesigner::DeleteSelection()
     QMetaObject::invokeMethod(
         this,
         [hook] {
-            if (hook)
-                hook->DeleteSelected();
+            Guarded([&] {
+                if (hook)
+                    hook->DeleteSelected();
+            });
         },
         Qt::QueuedConnection);
 }

@@ -11,6 +11,9 @@ TScriptedDialogs::TScriptedDialogs() : FSaved(SetDialogProvider(this)) {}
 TScriptedDialogs::~TScriptedDialogs()
 {
     SetDialogProvider(FSaved);
+    // An answer nobody asked for means the question never came.
+    if (!FAnswers.empty())
+        ADD_FAILURE() << FAnswers.size() << " queued dialog answer(s) never used";
 }
 
 void TScriptedDialogs::AnswerFileName(const QString& fileName)
@@ -126,6 +129,14 @@ TScriptedModalRunner::TScriptedModalRunner() : FSaved(SetModalRunner(this)) {}
 TScriptedModalRunner::~TScriptedModalRunner()
 {
     SetModalRunner(FSaved);
+    // A handler that never ran checked nothing: its dialog never came.
+    if (!FHandlers.empty()) {
+        QStringList expected;
+        for (const TExpected& e : FHandlers)
+            expected << QString::fromLatin1(e.Class);
+        ADD_FAILURE() << FHandlers.size() << " queued modal dialog handler(s) never ran: "
+                      << expected.join(QStringLiteral(", ")).toStdString();
+    }
 }
 
 int TScriptedModalRunner::RunModal(QDialog& dialog)
@@ -153,6 +164,8 @@ TScriptedMessages::TScriptedMessages() : FSaved(SetMessagePresenter(this)) {}
 TScriptedMessages::~TScriptedMessages()
 {
     SetMessagePresenter(FSaved);
+    if (!FAnswers.empty())
+        ADD_FAILURE() << FAnswers.size() << " queued message box answer(s) never used";
 }
 
 QStringList TScriptedMessages::Errors() const

@@ -13,7 +13,8 @@
 //                         queue (else with the default button).
 //
 // A question nobody answered fails the test (and is answered as cancelled),
-// so a test never waits on a window. Time is stepped with TManualClock
+// so a test never waits on a window; so does an answer or a handler still
+// queued when the stand-in goes, as the window it was meant for never came. Time is stepped with TManualClock
 // (engine/base/Timers.h).
 //
 //     TScriptedModalRunner runner;

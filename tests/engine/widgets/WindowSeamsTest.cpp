@@ -2,6 +2,7 @@
 // provider, the key preview and guarded slots.
 
 #include "engine/base/ExceptionBoundary.h"
+#include "engine/widgets/Application.h"
 #include "engine/widgets/DialogProvider.h"
 #include "engine/widgets/KeyPreview.h"
 #include "engine/widgets/ModalRunner.h"
@@ -95,6 +96,30 @@ TEST(ModalRunnerTest, AnUnexpectedDialogFailsTheTestAndIsCancelled)
     EXPECT_EQ(result, QDialog::Rejected);
     runner.Expect<TwoLevelDialog>([](TwoLevelDialog&) {});
     EXPECT_NONFATAL_FAILURE(RunModal(dialog), "expected a dialog of class");
+}
+
+// A queued answer or handler that nothing used means the window it was meant
+// for never came: the handler's checks never ran, so the test fails.
+TEST(ScriptedStandInsTest, WhatIsLeftQueuedFailsTheTest)
+{
+    EXPECT_NONFATAL_FAILURE(
+        {
+            TScriptedModalRunner runner;
+            runner.Expect<TwoLevelDialog>([](TwoLevelDialog&) { ADD_FAILURE() << "never runs"; });
+        },
+        "handler(s) never ran");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            TScriptedDialogs dialogs;
+            dialogs.AnswerFileName(QStringLiteral("/tmp/unused.pdf"));
+        },
+        "dialog answer(s) never used");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            TScriptedMessages messages;
+            messages.Answer(mrYes);
+        },
+        "message box answer(s) never used");
 }
 
 TEST(DialogProviderTest, FilterTextsBecomeQtNameFilters)
@@ -232,6 +257,26 @@ TEST(GuardedSlotTest, AFailingSlotShowsItsErrorAndTheSilentAbortNothing)
     QTest::mouseClick(&fails, Qt::LeftButton);
     QTest::mouseClick(&aborts, Qt::LeftButton);
     EXPECT_EQ(messages.Errors(), QStringList({"Can't print"}));
+}
+
+// Widget tests run under the programs' application class, whose event
+// delivery is the last net: a handler that forgot to guard itself still ends
+// in the error box, and the event loop goes on.
+TEST(ApplicationTest, AnUnguardedHandlerEndsInTheErrorBoxAndTheLoopGoesOn)
+{
+    ASSERT_TRUE(qobject_cast<TvxApplication*>(QCoreApplication::instance()));
+    TScriptedMessages messages;
+    QPushButton unguarded("Unguarded");
+    int clicks = 0;
+    QObject::connect(&unguarded, &QPushButton::clicked, &unguarded, [&clicks] {
+        if (++clicks == 1)
+            throw Exception("Not guarded");
+    });
+    unguarded.show();
+    QTest::mouseClick(&unguarded, Qt::LeftButton);
+    QTest::mouseClick(&unguarded, Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(messages.Errors(), QStringList({"Not guarded"}));
 }
 
 } // namespace
