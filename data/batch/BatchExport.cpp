@@ -152,14 +152,17 @@ private:
 
 void TBatchRun::Log(const QString& line)
 {
-    if (gLogEnabled)
-        FLog.Write(line);
+    if (gLogEnabled && !FLog.Write(CutQuotedInput(line))) {
+        gLogEnabled = false;
+        EchoToStandardError(QStringLiteral("Cannot write the log %1: %2. Its lines go to standard error only.")
+                                .arg(QDir::toNativeSeparators(BatchLogFileName()), FLog.ErrorString()));
+    }
 }
 
 void TBatchRun::Report(const QString& line)
 {
     Log(line);
-    EchoToStandardError(line);
+    EchoToStandardError(CutQuotedInput(line));
 }
 
 void TBatchRun::InstallSignalNotices()
@@ -214,9 +217,12 @@ void TBatchRun::SecondPass(const QStringList& params, TLumariReport& report)
             if (TvxrVariable* v = report.Variables()->FindVariable(name))
                 v->SetValue(Variant(p.mid(eq + 1)));
             else
-                Report(QStringLiteral("  Variable ") + EscapeControlCharacters(name) + QStringLiteral(" doesn't exists"));
+                Report(QStringLiteral("  Variable ") + EscapeControlCharacters(name).left(MaxQuotedInput) +
+                       QStringLiteral(" doesn't exists"));
         } else {
-            Report(QStringLiteral("  Unknown parameter ") + EscapeControlCharacters(p));
+            // The name only: a mistyped switch may carry a secret as its value.
+            Report(QStringLiteral("  Unknown parameter ") +
+                   EscapeControlCharacters(eq >= 0 ? p.left(eq) : p).left(MaxQuotedInput));
         }
     }
 }

@@ -13,13 +13,19 @@ bool TBatchLog::Open(const QString& fileName)
     return FFile.open(QIODevice::WriteOnly | QIODevice::Append);
 }
 
-void TBatchLog::Write(const QString& line)
+bool TBatchLog::Write(const QString& line)
 {
     if (!FFile.isOpen())
-        return;
+        return true;
     const QByteArray bytes = EncodeAnsi(EscapeControlCharacters(line)) + QByteArrayLiteral("\r\n");
-    if (FFile.write(bytes) != bytes.size() || !FFile.flush())
+    const bool written = FFile.write(bytes) == bytes.size();
+    // The flush gives the system's reason (a full disk) when the write did not.
+    if (!FFile.flush() || !written) {
+        FError = FFile.errorString();
         FFile.close();
+        return false;
+    }
+    return true;
 }
 
 void TBatchLog::Close()
@@ -41,6 +47,35 @@ QString EscapeControlCharacters(const QString& text)
         else
             out += c;
     }
+    return out;
+}
+
+QString CutQuotedInput(const QString& line)
+{
+    QString out;
+    qsizetype at = 0;
+    while (at < line.size()) {
+        const qsizetype open = line.indexOf(u'"', at);
+        if (open < 0) {
+            out += QStringView(line).mid(at);
+            break;
+        }
+        out += QStringView(line).mid(at, open + 1 - at);
+        const qsizetype close = line.indexOf(u'"', open + 1);
+        const qsizetype end = close < 0 ? line.size() : close;
+        const QStringView quoted = QStringView(line).mid(open + 1, end - open - 1);
+        if (quoted.size() > MaxQuotedInput)
+            out += quoted.left(MaxQuotedInput) + QStringLiteral("...");
+        else
+            out += quoted;
+        if (close < 0)
+            break;
+        out += u'"';
+        at = close + 1;
+    }
+    // Input repeated without quotes is cut with the whole line.
+    if (out.size() > 4 * MaxQuotedInput)
+        out = out.left(4 * MaxQuotedInput) + QStringLiteral("...");
     return out;
 }
 

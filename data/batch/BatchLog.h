@@ -23,17 +23,27 @@ public:
     bool IsOpen() const { return FFile.isOpen(); }
     // The file's descriptor while open (for the notice of a signal), else -1.
     int Handle() const { return FFile.isOpen() ? FFile.handle() : -1; }
-    QString ErrorString() const { return FFile.errorString(); }
-    // Writes one line; a failing write closes the log.
-    void Write(const QString& line);
+    QString ErrorString() const { return FError.isEmpty() ? FFile.errorString() : FError; }
+    // Writes one line; a failing write (a full disk) closes the log and
+    // returns false, once, with the reason in ErrorString.
+    bool Write(const QString& line);
     void Close();
 
 private:
     QFile FFile;
+    QString FError;
 };
 
 // The text with its control characters written as "#<code>" ("#13").
 QString EscapeControlCharacters(const QString& text);
+
+// Longest piece of outside input an error line repeats.
+inline constexpr int MaxQuotedInput = 300;
+// The line with every quoted piece (between double quotes, or from an
+// unclosed quote to the end) longer than MaxQuotedInput cut to that length
+// and "...", and the whole line cut at four times that: an error about a
+// huge input names it without repeating it.
+QString CutQuotedInput(const QString& line);
 
 // Name of the batch log in the program's folder.
 QString BatchLogFileName();

@@ -295,6 +295,38 @@ TEST_F(BatchRig, ALogThatCannotBeWrittenIsNotASecondFailure)
     EXPECT_TRUE(r.Err.contains(QStringLiteral("lumarireports.log"))) << r.Err.toStdString();
 }
 
+// A log on a disk that is full says so once on standard error, and the run
+// still writes its PDF.
+TEST_F(BatchRig, ALogOnAFullDiskSaysSoOnce)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), LogFile()));
+    const TRun r = Run({LmArg(Report()), PdfArg(Pdf()), QStringLiteral("/var:NoSuch=1"), QStringLiteral("/log")});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_TRUE(QFile::exists(Pdf()));
+    EXPECT_EQ(r.Err.count(QStringLiteral("Cannot write the log")), 1) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("No space left on device"))) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("Variable NoSuch doesn't exists")));
+}
+
+// Error lines name outside input without repeating all of it, and a
+// mistyped switch shows its name only: its value may be a secret.
+TEST_F(BatchRig, ErrorLinesCutLongInputAndKeepSwitchValuesOut)
+{
+    const QString huge(100000, u'v');
+    const TRun r = Run({LmArg(Report()), PdfArg(Pdf()), QStringLiteral("/varPassword=hunter2"),
+                        QStringLiteral("/var:") + huge + QStringLiteral("=1"), QStringLiteral("/log")});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.left(2000).toStdString();
+    EXPECT_FALSE(r.Err.contains(QStringLiteral("hunter2")));
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("Unknown parameter /varPassword")));
+    QFile log(LogFile());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromLatin1(log.readAll());
+    EXPECT_FALSE(logged.contains(QStringLiteral("hunter2")));
+    for (const QString& text : {r.Err, logged})
+        for (const QString& line : text.split(QRegularExpression(QStringLiteral("\r?\n"))))
+            EXPECT_LT(line.size(), 1300) << line.left(80).toStdString();
+}
+
 TEST_F(BatchRig, NoDisplayIsNeededAndWithoutSwitchesNoExportRuns)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
