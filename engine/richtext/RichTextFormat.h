@@ -13,6 +13,9 @@ namespace richtext {
 // QTextImageFormat properties of a picture read from RTF.
 constexpr int kPictureData = QTextFormat::UserProperty + 1;     // QByteArray: the encoded picture
 constexpr int kPictureFormat = QTextFormat::UserProperty + 2;   // QString: "png" or "jpeg"
+// QTextCharFormat property: the underline is of words only (the blanks
+// between them, in runs of their own, are not underlined).
+constexpr int kUnderlineWords = QTextFormat::UserProperty + 3;   // bool
 
 // The RTF default: 12 points (\fs24), the first font of the table.
 constexpr double kDefaultPointSize = 12.0;

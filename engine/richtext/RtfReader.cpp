@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using namespace richtext;
@@ -26,7 +27,8 @@ struct TRtfChar
     int HalfPoints = 24;
     bool Bold = false;
     bool Italic = false;
-    bool Underline = false;
+    QTextCharFormat::UnderlineStyle Underline = QTextCharFormat::NoUnderline;
+    bool UnderlineWords = false;   // \ulw: the blanks between words are not underlined
     bool Strike = false;
     bool Hidden = false;
     int Color = 0;          // index into the colour table; 0: automatic
@@ -113,6 +115,31 @@ constexpr TSymbol kSymbols[] = {
     {"lquote", u'\x2018'},  {"rquote", u'\x2019'},  {"ldblquote", u'\x201C'}, {"rdblquote", u'\x201D'},
     {"cell", u'\t'},        {"nestcell", u'\t'},    {"zwj", u'\x200D'},      {"zwnj", u'\x200C'},
 };
+
+// The underlines Qt draws for RTF's kinds; double and thick lines draw
+// single, the nearest Qt has.
+std::optional<QTextCharFormat::UnderlineStyle> UnderlineStyleOf(const QByteArray& word)
+{
+    static const struct
+    {
+        const char* Word;
+        QTextCharFormat::UnderlineStyle Style;
+    } kinds[] = {
+        {"ul", QTextCharFormat::SingleUnderline},        {"ulw", QTextCharFormat::SingleUnderline},
+        {"uldb", QTextCharFormat::SingleUnderline},      {"ulth", QTextCharFormat::SingleUnderline},
+        {"uld", QTextCharFormat::DotLine},               {"ulthd", QTextCharFormat::DotLine},
+        {"uldash", QTextCharFormat::DashUnderline},      {"ulthdash", QTextCharFormat::DashUnderline},
+        {"ulldash", QTextCharFormat::DashUnderline},     {"ulthldash", QTextCharFormat::DashUnderline},
+        {"uldashd", QTextCharFormat::DashDotLine},       {"ulthdashd", QTextCharFormat::DashDotLine},
+        {"uldashdd", QTextCharFormat::DashDotDotLine},   {"ulthdashdd", QTextCharFormat::DashDotDotLine},
+        {"ulwave", QTextCharFormat::WaveUnderline},      {"ulhwave", QTextCharFormat::WaveUnderline},
+        {"ululdbwave", QTextCharFormat::WaveUnderline},
+    };
+    for (const auto& k : kinds)
+        if (word == k.Word)
+            return k.Style;
+    return std::nullopt;
+}
 
 class TRtfReader
 {
@@ -219,8 +246,10 @@ QTextCharFormat TRtfReader::MakeCharFormat(const TRtfChar& c) const
         f.setFontWeight(QFont::Bold);
     if (c.Italic)
         f.setFontItalic(true);
-    if (c.Underline)
-        f.setFontUnderline(true);
+    if (c.Underline != QTextCharFormat::NoUnderline)
+        f.setUnderlineStyle(c.Underline);
+    if (c.UnderlineWords)
+        f.setProperty(kUnderlineWords, true);
     if (c.Strike)
         f.setFontStrikeOut(true);
     if (c.Color > 0 && c.Color < int(FColors.size()) && FColors[size_t(c.Color)].isValid())
@@ -505,7 +534,23 @@ void TRtfReader::FlushRun()
     FlushBytes();
     if (FRun.isEmpty())
         return;
-    FCursor.insertText(FRun, CharFormat(FRunChar));
+    if (FRunChar.UnderlineWords && FRunChar.Underline != QTextCharFormat::NoUnderline) {
+        // Qt underlines whole runs: the blanks go in as a run of their own
+        // without the line.
+        TRtfChar blanks = FRunChar;
+        blanks.Underline = QTextCharFormat::NoUnderline;
+        qsizetype start = 0;
+        while (start < FRun.size()) {
+            const bool blank = FRun.at(start).isSpace();
+            qsizetype end = start;
+            while (end < FRun.size() && FRun.at(end).isSpace() == blank)
+                ++end;
+            FCursor.insertText(FRun.mid(start, end - start), CharFormat(blank ? blanks : FRunChar));
+            start = end;
+        }
+    } else {
+        FCursor.insertText(FRun, CharFormat(FRunChar));
+    }
     FRun.clear();
 }
 
@@ -537,7 +582,9 @@ void TRtfReader::ApplyParagraph(const TRtfPara& p)
         for (const TRtfTab& t : p.Tabs)
             // RTF measures tab stops from the object's left edge, Qt from
             // where the (first) line starts.
-            tabs << QTextOption::Tab(std::max(0, t.Twips - p.Left - p.First) / ScreenTwipsPerPixel(), t.Type);
+            // A decimal stop lines up the decimal points.
+            tabs << QTextOption::Tab(std::max(0, t.Twips - p.Left - p.First) / ScreenTwipsPerPixel(), t.Type,
+                                     t.Type == QTextOption::DelimiterTab ? QChar(u'.') : QChar());
         f.setTabPositions(tabs);
     }
     FCursor.setBlockFormat(f);
@@ -732,11 +779,12 @@ void TRtfReader::ControlWord(const QByteArray& word, bool hasParam, int param)
         c.Bold = value != 0;
     } else if (word == "i") {
         c.Italic = value != 0;
-    } else if (word == "ul" || word == "uld" || word == "uldb" || word == "ulw" || word == "uldash"
-               || word == "ulth" || word == "ulwave") {
-        c.Underline = value != 0;
+    } else if (const auto style = UnderlineStyleOf(word)) {
+        c.Underline = value != 0 ? *style : QTextCharFormat::NoUnderline;
+        c.UnderlineWords = value != 0 && word == "ulw";
     } else if (word == "ulnone") {
-        c.Underline = false;
+        c.Underline = QTextCharFormat::NoUnderline;
+        c.UnderlineWords = false;
     } else if (word == "strike" || word == "striked") {
         c.Strike = value != 0;
     } else if (word == "v") {

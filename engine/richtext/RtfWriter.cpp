@@ -25,12 +25,26 @@ struct TRtfRun
     int HalfPoints = 24;
     bool Bold = false;
     bool Italic = false;
-    bool Underline = false;
+    QTextCharFormat::UnderlineStyle Underline = QTextCharFormat::NoUnderline;
+    bool UnderlineWords = false;
     bool Strike = false;
     int Color = 0;
     int Background = 0;
     int VAlign = 0;
 };
+
+const char* UnderlineWord(QTextCharFormat::UnderlineStyle style)
+{
+    switch (style) {
+    case QTextCharFormat::NoUnderline: return "ulnone";
+    case QTextCharFormat::DotLine: return "uld";
+    case QTextCharFormat::DashUnderline: return "uldash";
+    case QTextCharFormat::DashDotLine: return "uldashd";
+    case QTextCharFormat::DashDotDotLine: return "uldashdd";
+    case QTextCharFormat::WaveUnderline: return "ulwave";
+    default: return "ul";
+    }
+}
 
 class TRtfWriter
 {
@@ -108,7 +122,10 @@ TRtfRun TRtfWriter::RunOf(const QTextCharFormat& f)
     r.HalfPoints = int(std::lround(points * 2));
     r.Bold = f.fontWeight() >= QFont::DemiBold;
     r.Italic = f.fontItalic();
-    r.Underline = f.fontUnderline();
+    r.Underline = f.underlineStyle();
+    if (r.Underline == QTextCharFormat::SpellCheckUnderline)
+        r.Underline = QTextCharFormat::WaveUnderline;
+    r.UnderlineWords = f.boolProperty(kUnderlineWords);
     r.Strike = f.fontStrikeOut();
     r.Color = f.hasProperty(QTextFormat::ForegroundBrush) ? ColorIndex(f.foreground()) : 0;
     r.Background = f.hasProperty(QTextFormat::BackgroundBrush) ? ColorIndex(f.background()) : 0;
@@ -191,8 +208,14 @@ void TRtfWriter::WriteRunChanges(const TRtfRun& from, const TRtfRun& to)
         to.Bold ? Word("b") : Word("b", 0);
     if (from.Italic != to.Italic)
         to.Italic ? Word("i") : Word("i", 0);
-    if (from.Underline != to.Underline)
-        to.Underline ? Word("ul") : Word("ulnone");
+    if (from.Underline != to.Underline || from.UnderlineWords != to.UnderlineWords) {
+        // Blanks inside an underline of words only carry no line of their
+        // own: stating \ulw again for the next word keeps the words' kind.
+        if (to.UnderlineWords)
+            Word(to.Underline == QTextCharFormat::NoUnderline ? "ulnone" : "ulw");
+        else
+            Word(UnderlineWord(to.Underline));
+    }
     if (from.Strike != to.Strike)
         to.Strike ? Word("strike") : Word("strike", 0);
     if (from.Color != to.Color)

@@ -480,3 +480,64 @@ TEST(RichTextLayoutTest, IndentsTabStopsAndPicturesLandWhereTheirTwipsSay)
     EXPECT_NEAR(picture.naturalTextWidth(), 254, 1);
     EXPECT_NEAR(picture.height(), 127, 2);
 }
+
+TEST(RtfReaderTest, UnderlineKinds)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(ReadRichText(Rtf(QStringLiteral("\\ul single\\ulnone  \\uld dotted\\ulnone  \\uldash dashed\\ulnone  "
+                                                 "\\ulwave wavy\\ulnone  \\ulw two words\\ulnone  plain")),
+                             doc));
+    const struct
+    {
+        const char* Text;
+        QTextCharFormat::UnderlineStyle Style;
+    } cases[] = {
+        {"single", QTextCharFormat::SingleUnderline}, {"dotted", QTextCharFormat::DotLine},
+        {"dashed", QTextCharFormat::DashUnderline},   {"wavy", QTextCharFormat::WaveUnderline},
+        {"two", QTextCharFormat::SingleUnderline},    {"words", QTextCharFormat::SingleUnderline},
+        {"plain", QTextCharFormat::NoUnderline},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatAt(doc, c.Text).underlineStyle(), c.Style) << c.Text;
+    // Words only: the blank between the words is not underlined.
+    const QTextBlock b = doc.begin();
+    const int blank = b.text().indexOf("two words") + 3;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        if (f.position() <= blank && blank < f.position() + f.length()) {
+            EXPECT_EQ(f.charFormat().underlineStyle(), QTextCharFormat::NoUnderline) << f.text().toStdString();
+        }
+    }
+
+    // Written and read again, each kind is kept.
+    QTextDocument back;
+    ASSERT_TRUE(ReadRichText(WriteRichText(doc), back));
+    EXPECT_EQ(back.toPlainText(), doc.toPlainText());
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatAt(back, c.Text).underlineStyle(), c.Style) << c.Text;
+}
+
+TEST(RichTextLayoutTest, DecimalTabsLineUpTheDecimalPoints)
+{
+    TRichTextLayout layout(254);
+    layout.Load(Rtf(QStringLiteral("\\tqdec\\tx2880 \\tab 1.5\\par \\tab 1234.25\\par")));
+    layout.SetWidth(3000);
+    const QTextBlockFormat f = layout.Document().begin().blockFormat();
+    ASSERT_EQ(f.tabPositions().size(), 1);
+    EXPECT_EQ(f.tabPositions()[0].type, QTextOption::DelimiterTab);
+    EXPECT_EQ(f.tabPositions()[0].delimiter, QChar(u'.'));
+    // The points sit at the stop (2 inches: 508 pixels).
+    const QTextBlock first = layout.Document().begin();
+    const QTextBlock second = first.next();
+    const double x1 = first.layout()->lineAt(0).cursorToX(first.text().indexOf('.'));
+    const double x2 = second.layout()->lineAt(0).cursorToX(second.text().indexOf('.'));
+    EXPECT_NEAR(x1, 508, 2);
+    EXPECT_NEAR(x2, 508, 2);
+
+    // The stop's kind survives writing.
+    QTextDocument back;
+    ASSERT_TRUE(ReadRichText(WriteRichText(layout.Document(), 254), back, 254));
+    ASSERT_EQ(back.begin().blockFormat().tabPositions().size(), 1);
+    EXPECT_EQ(back.begin().blockFormat().tabPositions()[0].type, QTextOption::DelimiterTab);
+    EXPECT_EQ(back.begin().blockFormat().tabPositions()[0].delimiter, QChar(u'.'));
+}
