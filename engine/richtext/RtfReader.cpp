@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QUrl>
 
 #include <algorithm>
@@ -54,7 +55,35 @@ struct TRtfPara
     bool LineMultiple = false;
     std::vector<TRtfTab> Tabs;
     QTextOption::TabType PendingTab = QTextOption::LeftTab;
+    bool InTable = false;   // \intbl: the paragraph is in a table cell
 };
+
+// One side of a cell's border.
+struct TRtfBorder
+{
+    bool On = false;
+    int Width = 15;   // twips
+    int Color = 0;    // index into the colour table; 0: automatic
+};
+
+struct TRtfCell
+{
+    int Right = 0;            // twips from the row's origin
+    TRtfBorder Borders[4];    // top, left, bottom, right
+};
+
+// The row being defined (\trowd ... \cellx): it is kept for the rows that
+// follow until the next \trowd.
+struct TRtfRowDef
+{
+    int Left = 0;   // \trleft
+    int Gap = 0;    // \trgaph: half the space between cells
+    std::vector<TRtfCell> Cells;
+    TRtfBorder Pending[4];   // borders of the cell whose \cellx is still to come
+    int Side = -1;           // the side \brdr... words describe
+};
+
+constexpr int kRtfMaxColumns = 63;
 
 enum class TDest { Text, Skip, FontTable, ColorTable, Picture };
 
@@ -113,7 +142,7 @@ constexpr TSymbol kSymbols[] = {
     {"tab", u'\t'},         {"line", u'\x2028'},    {"bullet", u'\x2022'},   {"emdash", u'\x2014'},
     {"endash", u'\x2013'},  {"emspace", u'\x2003'}, {"enspace", u'\x2002'},  {"qmspace", u'\x2005'},
     {"lquote", u'\x2018'},  {"rquote", u'\x2019'},  {"ldblquote", u'\x201C'}, {"rdblquote", u'\x201D'},
-    {"cell", u'\t'},        {"nestcell", u'\t'},    {"zwj", u'\x200D'},      {"zwnj", u'\x200C'},
+    {"nestcell", u'\t'},    {"zwj", u'\x200D'},      {"zwnj", u'\x200C'},
 };
 
 // The underlines Qt draws for RTF's kinds; double and thick lines draw
@@ -182,6 +211,20 @@ private:
     int FSkipFallback = 0;  // characters after \uN still to skip
     bool FBlockPending = false;   // the last thing read was a paragraph end
 
+    // The table being read: its rows are made as their content comes.
+    TRtfRowDef FRowDef;
+    QTextTable* FTable = nullptr;
+    int FRow = 0, FColumn = 0;
+    int FCursorColumn = 0;   // the cell the cursor is in (FColumn once content comes)
+    bool FRowDone = false;   // \row ended the last row; content that follows is in a new row or after the table
+
+    void Place(bool inTable);
+    void StartRow();
+    void EndCell();
+    void EndRow();
+    void LeaveTable();
+    bool TableWord(const QByteArray& word, bool hasParam, int param);
+
     TRtfGroup& Top() { return FStack.back(); }
 
     bool OpenGroup();
@@ -205,6 +248,8 @@ private:
     // Formats made so far; the font and colour tables are complete before text.
     mutable std::vector<std::pair<TRtfChar, QTextCharFormat>> FFormats;
     double Px(int twips) const { return TwipsToPixels(twips, FDpi); }
+    // Table lengths Qt scales from screen pixels to the device itself.
+    static double Sx(int twips) { return twips / ScreenTwipsPerPixel(); }
 };
 
 int TRtfReader::FontIndex(int number) const
@@ -365,6 +410,8 @@ void TRtfReader::CloseGroup()
     if (FStack.size() == 1) {
         // The last paragraph has no paragraph mark of its own.
         FlushRun();
+        if (FTable && FRowDone)
+            LeaveTable();
         if (!FBlockPending)
             ApplyParagraph(g.Para);
     }
@@ -534,6 +581,7 @@ void TRtfReader::FlushRun()
     FlushBytes();
     if (FRun.isEmpty())
         return;
+    Place(Top().Para.InTable);
     if (FRunChar.UnderlineWords && FRunChar.Underline != QTextCharFormat::NoUnderline) {
         // Qt underlines whole runs: the blanks go in as a run of their own
         // without the line.
@@ -592,6 +640,7 @@ void TRtfReader::ApplyParagraph(const TRtfPara& p)
 
 void TRtfReader::EndParagraph()
 {
+    Place(Top().Para.InTable);
     FlushRun();
     // An empty paragraph is as high as the format of its mark.
     if (FCursor.block().length() <= 1)
@@ -632,6 +681,7 @@ void TRtfReader::FinishPicture()
     f.setProperty(kPictureData, data);
     f.setProperty(kPictureFormat, pic.Format);
     FlushRun();
+    Place(Top().Para.InTable);
     FCursor.insertImage(f);
     FBlockPending = false;
 }
@@ -756,7 +806,9 @@ void TRtfReader::ControlWord(const QByteArray& word, bool hasParam, int param)
     }
 
     // ---- characters ----
-    if (word == "par" || word == "row" || word == "page" || word == "sect" || word == "nestrow") {
+    if (TableWord(word, hasParam, param))
+        return;
+    if (word == "par" || word == "page" || word == "sect" || word == "nestrow") {
         EndParagraph();
         return;
     }
@@ -832,6 +884,8 @@ void TRtfReader::ControlWord(const QByteArray& word, bool hasParam, int param)
         p.After = length;
     } else if (word == "sl") {
         p.LineSpacing = length;
+    } else if (word == "intbl") {
+        p.InTable = true;
     } else if (word == "slmult") {
         p.LineMultiple = value != 0;
     } else if (word == "tqr") {
@@ -845,6 +899,181 @@ void TRtfReader::ControlWord(const QByteArray& word, bool hasParam, int param)
             p.Tabs.push_back(TRtfTab{std::clamp(param, 0, kRtfMaxTwips), p.PendingTab});
         p.PendingTab = QTextOption::LeftTab;
     }
+}
+
+// Content goes into the table's current cell, a new row, or after the table.
+void TRtfReader::Place(bool inTable)
+{
+    if (!FTable) {
+        if (!inTable)
+            return;
+        FlushBytes();
+        QTextTableFormat format;
+        format.setBorder(0);
+        format.setBorderCollapse(true);
+        format.setCellSpacing(0);
+        format.setCellPadding(Sx(std::max(0, FRowDef.Gap)));
+        format.setMargin(0);
+        format.setAlignment(Qt::AlignLeft);
+        // The row begins at \trleft (a row that begins left of the margin,
+        // as rows whose text lines up with the margin do, begins at it).
+        format.setLeftMargin(std::max(0.0, Sx(FRowDef.Left)));
+        const int columns = std::clamp(int(FRowDef.Cells.size()), 1, kRtfMaxColumns);
+        // The text so far stays in its own paragraph before the table.
+        FTable = FCursor.insertTable(1, columns, format);
+        FRow = 0;
+        FColumn = 0;
+        FRowDone = false;
+        StartRow();
+        return;
+    }
+    if (!FRowDone) {
+        // The cell that \cell moved to gets its first content.
+        if (FColumn == FCursorColumn)
+            return;
+        if (FColumn >= FTable->columns() && FTable->columns() < kRtfMaxColumns)
+            FTable->appendColumns(FColumn + 1 - FTable->columns());
+        if (FColumn < FTable->columns()) {
+            FCursor = FTable->cellAt(FRow, FColumn).firstCursorPosition();
+        } else {
+            // More cells than a table may have: the rest share the last one.
+            FCursor = FTable->cellAt(FRow, FTable->columns() - 1).lastCursorPosition();
+            FCursor.insertText(QStringLiteral("\t"));
+        }
+        FCursorColumn = FColumn;
+        return;
+    }
+    if (!inTable) {
+        LeaveTable();
+        return;
+    }
+    FTable->appendRows(1);
+    ++FRow;
+    FColumn = 0;
+    FRowDone = false;
+    StartRow();
+}
+
+// Widths and borders of the row's cells from the row definition.
+void TRtfReader::StartRow()
+{
+    const int needed = std::min(int(FRowDef.Cells.size()), kRtfMaxColumns);
+    if (needed > FTable->columns())
+        FTable->appendColumns(needed - FTable->columns());
+    QTextTableFormat tf = FTable->format();
+    QList<QTextLength> widths = tf.columnWidthConstraints();
+    int left = FRowDef.Left;
+    for (int i = 0; i < needed; ++i) {
+        const TRtfCell& cell = FRowDef.Cells[size_t(i)];
+        // The whole cell, its padding included (as Qt counts it).
+        const double width = std::max(1.0, Sx(cell.Right - left));
+        left = cell.Right;
+        while (widths.size() <= i)
+            widths << QTextLength();
+        if (FRow == 0 || widths[i].type() != QTextLength::FixedLength || widths[i].rawValue() < width)
+            widths[i] = QTextLength(QTextLength::FixedLength, width);
+        QTextTableCell c = FTable->cellAt(FRow, i);
+        QTextTableCellFormat cf = c.format().toTableCellFormat();
+        const QTextFrameFormat::BorderStyle none = QTextFrameFormat::BorderStyle_None;
+        const QTextFrameFormat::BorderStyle solid = QTextFrameFormat::BorderStyle_Solid;
+        const TRtfBorder* b = cell.Borders;
+        const auto brush = [&](const TRtfBorder& side) {
+            return side.Color > 0 && side.Color < int(FColors.size()) && FColors[size_t(side.Color)].isValid()
+                       ? QBrush(FColors[size_t(side.Color)])
+                       : QBrush(Qt::black);
+        };
+        const auto width_ = [&](const TRtfBorder& side) { return side.On ? std::max(1.0, Sx(side.Width)) : 0.0; };
+        cf.setTopBorder(width_(b[0]));
+        cf.setTopBorderStyle(b[0].On ? solid : none);
+        cf.setTopBorderBrush(brush(b[0]));
+        cf.setLeftBorder(width_(b[1]));
+        cf.setLeftBorderStyle(b[1].On ? solid : none);
+        cf.setLeftBorderBrush(brush(b[1]));
+        cf.setBottomBorder(width_(b[2]));
+        cf.setBottomBorderStyle(b[2].On ? solid : none);
+        cf.setBottomBorderBrush(brush(b[2]));
+        cf.setRightBorder(width_(b[3]));
+        cf.setRightBorderStyle(b[3].On ? solid : none);
+        cf.setRightBorderBrush(brush(b[3]));
+        c.setFormat(cf);
+    }
+    tf.setColumnWidthConstraints(widths);
+    FTable->setFormat(tf);
+    FCursor = FTable->cellAt(FRow, 0).firstCursorPosition();
+    FColumn = FCursorColumn = 0;
+}
+
+// \cell: the paragraph ends with the cell; what follows goes in the next.
+void TRtfReader::EndCell()
+{
+    Place(true);
+    FlushRun();
+    ApplyParagraph(Top().Para);
+    ++FColumn;
+    FBlockPending = false;
+}
+
+void TRtfReader::EndRow()
+{
+    if (!FTable)
+        Place(true);   // a row of no content is a row still
+    FlushRun();
+    FRowDone = true;
+    FBlockPending = false;
+}
+
+void TRtfReader::LeaveTable()
+{
+    FCursor = FTable->lastCursorPosition();
+    FCursor.movePosition(QTextCursor::NextBlock);
+    FTable = nullptr;
+    FRowDone = false;
+}
+
+// Row and cell definitions and the ends of cells and rows.
+bool TRtfReader::TableWord(const QByteArray& word, bool hasParam, int param)
+{
+    const int length = std::clamp(param, -kRtfMaxTwips, kRtfMaxTwips);
+    TRtfRowDef& d = FRowDef;
+    if (word == "cell") {
+        EndCell();
+    } else if (word == "row") {
+        EndRow();
+    } else if (word == "trowd") {
+        d = TRtfRowDef();
+    } else if (word == "trleft") {
+        d.Left = length;
+    } else if (word == "trgaph") {
+        d.Gap = std::clamp(length, 0, 1440);
+    } else if (word == "cellx") {
+        if (d.Cells.size() < 256) {
+            TRtfCell cell;
+            // Edges go left to right; one that does not is a cell of no width.
+            cell.Right = std::max(length, d.Cells.empty() ? d.Left : d.Cells.back().Right);
+            std::copy(std::begin(d.Pending), std::end(d.Pending), cell.Borders);
+            d.Cells.push_back(cell);
+        }
+        std::fill(std::begin(d.Pending), std::end(d.Pending), TRtfBorder());
+        d.Side = -1;
+    } else if (word == "clbrdrt" || word == "clbrdrl" || word == "clbrdrb" || word == "clbrdrr") {
+        d.Side = word == "clbrdrt" ? 0 : word == "clbrdrl" ? 1 : word == "clbrdrb" ? 2 : 3;
+    } else if (word.startsWith("brdr") && d.Side >= 0) {
+        TRtfBorder& b = d.Pending[d.Side];
+        if (word == "brdrw")
+            b.Width = std::clamp(hasParam ? param : 15, 1, 1440);
+        else if (word == "brdrcf")
+            b.Color = param;
+        else if (word == "brdrnone" || word == "brdrnil" || word == "brdrtbl")
+            b.On = false;
+        else
+            b.On = true;   // \brdrs, \brdrth, \brdrdb, \brdrdot ...: drawn as a solid line
+    } else if (word == "trbrdrt" || word == "trbrdrl" || word == "trbrdrb" || word == "trbrdrr"
+               || word == "trbrdrh" || word == "trbrdrv") {
+        d.Side = -1;   // the row's own borders: the cells' say where lines go
+    } else {
+        return false;
+    }
+    return true;
 }
 
 } // namespace

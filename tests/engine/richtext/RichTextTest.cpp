@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
+#include <QAbstractTextDocumentLayout>
+#include <QTextTable>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -155,8 +157,10 @@ TEST(RtfReaderTest, CharactersAndDestinations)
         {"empty paragraphs kept", Rtf(QStringLiteral("a\\par\\par b")),
          {QStringLiteral("a"), QString(), QStringLiteral("b")}},
         {"unterminated groups close at the end", QStringLiteral("{\\rtf1{\\b bold"), {QStringLiteral("bold")}},
+        // A table's cells are paragraphs of their own (after the paragraph
+        // that a table cannot begin a document without).
         {"table cells", Rtf(QStringLiteral("\\trowd\\cellx1000\\cellx2000 a\\cell b\\cell\\row")),
-         {QStringLiteral("a\tb\t")}},
+         {QString(), QStringLiteral("a"), QStringLiteral("b"), QString()}},
         {"text after the document", QStringLiteral("{\\rtf1 in}out"), {QStringLiteral("in")}},
         {"binary data skipped", QStringLiteral("{\\rtf1 a{\\*\\blob\\bin3 }{}}b}"), {QStringLiteral("ab")}},
     };
@@ -540,4 +544,99 @@ TEST(RichTextLayoutTest, DecimalTabsLineUpTheDecimalPoints)
     ASSERT_EQ(back.begin().blockFormat().tabPositions().size(), 1);
     EXPECT_EQ(back.begin().blockFormat().tabPositions()[0].type, QTextOption::DelimiterTab);
     EXPECT_EQ(back.begin().blockFormat().tabPositions()[0].delimiter, QChar(u'.'));
+}
+
+namespace {
+
+QTextTable* FirstTable(QTextDocument& doc)
+{
+    for (QTextFrame* frame : doc.rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            return table;
+    return nullptr;
+}
+
+// Two rows of two cells, 1 and 2 inches wide; the first cell framed all
+// round, the second underlined only.
+QString TableSample(const QString& secondCell = QStringLiteral("B1"))
+{
+    const QString row = QStringLiteral(
+        "\\trowd\\trgaph108\\trleft-108"
+        "\\clbrdrt\\brdrs\\brdrw10 \\clbrdrl\\brdrs\\brdrw10 \\clbrdrb\\brdrs\\brdrw10 \\clbrdrr\\brdrs\\brdrw10 "
+        "\\cellx1332\\clbrdrb\\brdrs\\brdrw30 \\cellx4212 ");
+    return Rtf(QStringLiteral("Before\\par\r\n") + row + QStringLiteral("\\pard\\intbl A1\\cell ") + secondCell
+               + QStringLiteral("\\cell\\row\r\n") + row
+               + QStringLiteral("\\pard\\intbl\\b A2\\b0\\par second\\cell B2\\cell\\row\r\n\\pard After\\par"));
+}
+
+} // namespace
+
+TEST(RtfReaderTest, TablesAreReadAsTables)
+{
+    QTextDocument doc;
+    ASSERT_TRUE(ReadRichText(TableSample(), doc, 1440));
+    QTextTable* table = FirstTable(doc);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rows(), 2);
+    ASSERT_EQ(table->columns(), 2);
+    const auto cellText = [&](int r, int c) {
+        QTextCursor cursor = table->cellAt(r, c).firstCursorPosition();
+        cursor.setPosition(table->cellAt(r, c).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        return cursor.selectedText();
+    };
+    EXPECT_EQ(cellText(0, 0), "A1");
+    EXPECT_EQ(cellText(0, 1), "B1");
+    EXPECT_EQ(cellText(1, 0), QStringLiteral("A2\u2029second"));   // two paragraphs in one cell
+    EXPECT_EQ(cellText(1, 1), "B2");
+    EXPECT_EQ(FormatAt(doc, "A2").fontWeight(), QFont::Bold);
+    EXPECT_EQ(doc.begin().text(), "Before");
+    EXPECT_TRUE(doc.toPlainText().contains("After"));
+    EXPECT_FALSE(doc.toPlainText().contains(u'\t'));
+
+    // Column widths from the cells' right edges: 1 and 2 inches (in screen
+    // pixels, which Qt scales to the device).
+    const QList<QTextLength> widths = table->format().columnWidthConstraints();
+    const double screen = richtext::ScreenTwipsPerPixel();
+    ASSERT_EQ(widths.size(), 2);
+    EXPECT_EQ(widths[0].type(), QTextLength::FixedLength);
+    EXPECT_NEAR(widths[0].rawValue(), 1440 / screen, 0.5);
+    EXPECT_NEAR(widths[1].rawValue(), 2880 / screen, 0.5);
+
+    // Borders per side.
+    const QTextTableCellFormat framed = table->cellAt(0, 0).format().toTableCellFormat();
+    const QTextTableCellFormat underlined = table->cellAt(0, 1).format().toTableCellFormat();
+    EXPECT_EQ(framed.topBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
+    EXPECT_EQ(framed.leftBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
+    EXPECT_GT(framed.topBorder(), 0);
+    EXPECT_EQ(underlined.topBorderStyle(), QTextFrameFormat::BorderStyle_None);
+    EXPECT_EQ(underlined.bottomBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
+    EXPECT_NEAR(underlined.bottomBorder(), 30 / screen, 0.1);
+
+    // Written and read again, no text is lost.
+    QTextDocument back;
+    ASSERT_TRUE(ReadRichText(WriteRichText(doc, 1440), back, 1440));
+    for (const char* word : {"Before", "A1", "B1", "A2", "second", "B2", "After"})
+        EXPECT_TRUE(back.toPlainText().contains(word)) << word;
+}
+
+TEST(RichTextLayoutTest, TableCellsSitAtTheirEdgesAndWrap)
+{
+    QString longText;
+    for (int i = 0; i < 30; ++i)
+        longText += QStringLiteral("word ");
+    TRichTextLayout layout(254);
+    layout.Load(TableSample(longText));
+    layout.SetWidth(2000);
+    QTextTable* table = FirstTable(layout.Document());
+    ASSERT_NE(table, nullptr);
+    const QTextBlock a = table->cellAt(0, 0).firstCursorPosition().block();
+    const QTextBlock b = table->cellAt(0, 1).firstCursorPosition().block();
+    // At 254 dpi the second cell begins an inch (254 pixels) after the first.
+    const double ax = layout.Document().documentLayout()->blockBoundingRect(a).x();
+    const double bx = layout.Document().documentLayout()->blockBoundingRect(b).x();
+    EXPECT_NEAR(bx - ax, 254, 3);
+    // The long text wraps inside its 2-inch cell.
+    EXPECT_GT(b.layout()->lineCount(), 3);
+    for (int i = 0; i < b.layout()->lineCount(); ++i)
+        EXPECT_LE(b.layout()->lineAt(i).naturalTextWidth(), 508);
 }
