@@ -15,6 +15,43 @@
 
 #include <algorithm>
 
+namespace {
+
+// Marks a work line whose paragraph goes on in the next line (a line the
+// wrap broke); a justified memo leaves the other lines, each paragraph's
+// last, left-aligned. The mark stays on the line over later rounds.
+TObject& ContinuedLineMark()
+{
+    static TObject mark;
+    return mark;
+}
+
+// WrapLines per paragraph, noting which lines continue into the next one.
+void WrapMemoLines(TStrings& lines, const TTextMeasure& measure, double width)
+{
+    for (int i = 0; i < lines.Count();) {
+        const bool continued = lines.GetObject(i) == &ContinuedLineMark();
+        const QStringList paragraphs = lines.Get(i).split(QStringLiteral("\r\n"));
+        QStringList wrapped;
+        std::vector<bool> marks;
+        for (qsizetype p = 0; p < paragraphs.size(); ++p) {
+            QStringList one{paragraphs[p]};
+            WrapLines(one, measure, width);
+            for (qsizetype k = 0; k < one.size(); ++k) {
+                wrapped << one[k];
+                marks.push_back(k + 1 < one.size() || (p + 1 == paragraphs.size() && continued));
+            }
+        }
+        lines.Put(i, wrapped[0]);
+        lines.PutObject(i, marks[0] ? &ContinuedLineMark() : nullptr);
+        for (qsizetype k = 1; k < wrapped.size(); ++k)
+            lines.InsertObject(i + int(k), wrapped[k], marks[size_t(k)] ? &ContinuedLineMark() : nullptr);
+        i += int(wrapped.size());
+    }
+}
+
+} // namespace
+
 // ---- TvxrCustomMemo ------------------------------------------------------------------------
 
 const ClassInfo& TvxrCustomMemo::StaticClassInfo()
@@ -124,11 +161,13 @@ bool TvxrCustomMemo::OnlyControlOfBand() const
     return band->ControlCount() == 1;
 }
 
-void TvxrCustomMemo::DrawLine(TCanvas& canvas, const QString& text, const TRect& rect) const
+void TvxrCustomMemo::DrawLine(TCanvas& canvas, int index, const TRect& rect) const
 {
+    const QString text = FWorkLines->Get(index);
     if (text.isEmpty())
         return;
-    if (FAlignment == taJustify) {
+    // A paragraph's last line keeps its natural spacing, as word processors do.
+    if (FAlignment == taJustify && FWorkLines->GetObject(index) == &ContinuedLineMark()) {
         DrawJustifiedText(canvas, text, rect);
         return;
     }
@@ -174,7 +213,7 @@ void TvxrCustomMemo::Print(int offsetX, int offsetY)
         wrap = line.contains(u'\r') || line.contains(u'\n') || canvas->TextWidth(line) > width;
     }
     if (wrap)
-        WrapLines(*FWorkLines, [canvas](const QString& s) { return double(canvas->TextWidth(s)); }, width);
+        WrapMemoLines(*FWorkLines, [canvas](const QString& s) { return double(canvas->TextWidth(s)); }, width);
 
     TRect r;
     r.Left = printer->MMToPixH(left);
@@ -189,7 +228,7 @@ void TvxrCustomMemo::Print(int offsetX, int offsetY)
     // Lines whose bottom stays above the object's bottom; the rest is cut.
     int top = r.Top;
     for (int i = 0; i < FWorkLines->Count() && top + lineHeight < r.Bottom; ++i, top += lineHeight)
-        DrawLine(*canvas, FWorkLines->Get(i), TRect(r.Left, top, r.Right, top + lineHeight));
+        DrawLine(*canvas, i, TRect(r.Left, top, r.Right, top + lineHeight));
     DrawFrame(r);
 }
 
@@ -219,7 +258,7 @@ void TvxrCustomMemo::PrintFlowing(const TRect& objectRect, int lineHeight)
         }
         TRect clipped = line;
         clipped.Bottom = std::min(clipped.Bottom, paperBottom);
-        DrawLine(*canvas, FWorkLines->Get(0), clipped);
+        DrawLine(*canvas, 0, clipped);
         FWorkLines->Delete(0);
         used += lineHeight;
         ++printed;

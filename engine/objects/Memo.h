@@ -66,7 +66,8 @@ private:
     int LineHeightOn(TCanvas& canvas) const;
     // A text height with the extra line spacing added.
     int WithSpacing(int textHeight) const;
-    void DrawLine(TCanvas& canvas, const QString& text, const TRect& rect) const;
+    // Draws work line Index.
+    void DrawLine(TCanvas& canvas, int index, const TRect& rect) const;
     void PrintFlowing(const TRect& objectRect, int lineHeight);
     bool OnlyControlOfBand() const;
 };

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 QString MemoObject(const QString& name, const QString& props, const QStringList& lines,
@@ -122,6 +124,67 @@ TEST(MemoTest, LongWordsWrapAndAlignmentsPlaceTheLines)
             }
             EXPECT_EQ(words.join(' '), text);
         }
+    }
+}
+
+TEST(MemoTest, JustifiedLinesFillTheWidthExceptEachParagraphsLast)
+{
+    // Paragraphs of several lines each, the last word of each marked, their
+    // last lines from short to nearly full; with AutoSizeBand they run over
+    // pages, so the marks must survive a round.
+    QStringList paragraphs;
+    for (int i = 1; i <= 40; ++i)
+        paragraphs << QStringLiteral("one two three four five six seven eight nine ten eleven twelve")
+                + QStringLiteral(" ab").repeated(i % 14) + QStringLiteral(" end%1").arg(i);
+    for (bool autoSize : {false, true}) {
+        TReportRig rig;
+        rig.SetPage(PageText(BandText(
+            "Band", "      MMHeight = 200",
+            MemoObject("M",
+                       QStringLiteral("        MMLeft = 100\n        MMWidth = 500\n        MMHeight = 2000\n"
+                                      "        Alignment = taJustify\n        AutoSizeBand = %1")
+                           .arg(autoSize ? "True" : "False"),
+                       paragraphs))));
+        rig.Run();
+        const auto pages = rig.Pages();
+        if (autoSize) {
+            ASSERT_GE(pages.size(), 2u);
+        }
+        int paragraphEnds = 0;
+        int spread = 0;
+        for (const TInspectedPage& page : pages) {
+            // The texts of one printed line share their top.
+            std::map<int, std::vector<const TDrawnText*>> lines;
+            for (const TDrawnText& t : page.Texts)
+                lines[t.Y].push_back(&t);
+            for (const auto& [y, texts] : lines) {
+                int right = 0;
+                QString joined;
+                for (const TDrawnText* t : texts) {
+                    TLogFont lf;
+                    lf.FaceName = t->FontName;
+                    lf.Height = t->FontHeight;
+                    right = std::max(right, t->X + TFontMetrics::For(lf)->TextWidth(t->Text));
+                    joined += t->Text + u' ';
+                }
+                const std::string where = std::to_string(y) + " " + joined.toStdString();
+                EXPECT_EQ(texts.front()->X, 200) << where;
+                if (joined.contains(QStringLiteral("end"))) {
+                    ++paragraphEnds;
+                    EXPECT_EQ(texts.size(), 1u) << "a paragraph's last line is one left-aligned text: " << where;
+                    EXPECT_LE(right, 200 + 500) << where;
+                } else {
+                    ++spread;
+                    EXPECT_GT(texts.size(), 1u) << where;
+                    EXPECT_NEAR(right, 200 + 500, 1) << where;
+                }
+            }
+        }
+        if (autoSize) {
+            EXPECT_EQ(paragraphEnds, 40);
+        }
+        EXPECT_GT(paragraphEnds, 3);
+        EXPECT_GT(spread, paragraphEnds);
     }
 }
 
