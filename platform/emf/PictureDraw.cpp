@@ -54,7 +54,7 @@ QStringList StretchDrawPicture(TCanvas& canvas, const TRect& rect, const TPictur
     if (picture.IsEmpty())
         return {};
     if (!IsMetafile(picture)) {
-        const QImage image = picture.Image();
+        const QImage image = picture.ImageFor(rect.Width(), rect.Height());
         if (image.isNull())
             return {};
         if (picture.GraphicData().startsWith("\xFF\xD8"))

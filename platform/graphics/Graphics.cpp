@@ -5,9 +5,11 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 
 // ---- colours -----------------------------------------------------------------
@@ -471,6 +473,8 @@ void TPicture::SetGraphicData(const QString& graphicClass, const QByteArray& fil
     FLengthBefore = lengthBefore;
     FImage = QImage();
     FDecoded = false;
+    FIconImages.clear();
+    FIconsDecoded = false;
     Changed();
 }
 
@@ -510,6 +514,41 @@ QImage TPicture::Image() const
             FImage = QImage::fromData(FData);
     }
     return FImage;
+}
+
+QImage TPicture::ImageFor(int width, int height) const
+{
+    if (FGraphicClass != QLatin1String("TIcon"))
+        return Image();
+    if (!FIconsDecoded) {
+        FIconsDecoded = true;
+        QBuffer buffer;
+        buffer.setData(FData);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "ico");
+        const int count = std::max(reader.imageCount(), 1);
+        for (int i = 0; i < count; ++i) {
+            if (i > 0 && !reader.jumpToImage(i))
+                break;
+            QImage image = reader.read();
+            if (!image.isNull())
+                FIconImages.push_back(std::move(image));
+        }
+    }
+    if (FIconImages.empty())
+        return Image();
+    const auto distance = [&](const QImage& image) {
+        return std::abs(image.width() - width) + std::abs(image.height() - height);
+    };
+    const QImage* best = &FIconImages.front();
+    for (const QImage& image : FIconImages) {
+        const int d = distance(image);
+        const int bestD = distance(*best);
+        if (d < bestD || (d == bestD && image.width() * image.height() > best->width() * best->height())
+            || (d == bestD && image.size() == best->size() && image.depth() > best->depth()))
+            best = &image;
+    }
+    return *best;
 }
 
 int TPicture::Width() const

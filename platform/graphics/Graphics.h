@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 // ---- colours -----------------------------------------------------------------
 // A TColor is 0x00BBGGRR, a system colour 0x80000000 | index, or one of the
@@ -263,6 +264,10 @@ public:
     // Decoded image (null for an empty or undecodable picture, and for
     // metafiles, which the metafile layer draws).
     QImage Image() const;
+    // The image to draw width x height device pixels from: of an icon's
+    // images the one nearest that size (the largest on a tie, then the one
+    // with the most colours); Image for every other graphic.
+    QImage ImageFor(int width, int height) const;
     int Width() const;
     int Height() const;
 
@@ -277,6 +282,9 @@ private:
     QByteArray FData;
     mutable QImage FImage;
     mutable bool FDecoded = false;
+    // Every image of an icon file, decoded on first use.
+    mutable std::vector<QImage> FIconImages;
+    mutable bool FIconsDecoded = false;
     // Whether Data puts a 4-byte length before the bytes: as read, so a
     // stored picture is written back as it came.
     bool FLengthBefore = false;

@@ -49,6 +49,30 @@ QByteArray PngBytes(int width, int height, QColor color = Qt::blue)
     return bytes;
 }
 
+// An icon file holding one opaque square image of each size.
+QByteArray IconBytes(std::initializer_list<int> sizes)
+{
+    QByteArray header(6, '\0'), entries, images;
+    qToLittleEndian<quint16>(1, header.data() + 2);
+    qToLittleEndian<quint16>(quint16(sizes.size()), header.data() + 4);
+    const int dataStart = 6 + 16 * int(sizes.size());
+    for (const int size : sizes) {
+        QImage image(size, size, QImage::Format_ARGB32);
+        image.fill(QColor(size, 0, 255 - size));
+        QByteArray one;
+        QBuffer buffer(&one);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, "ICO"));
+        // A written icon of one image: its directory entry, then its data.
+        QByteArray entry = one.mid(6, 16);
+        const quint32 offset = qFromLittleEndian<quint32>(entry.constData() + 12);
+        qToLittleEndian<quint32>(quint32(dataStart + images.size()), entry.data() + 12);
+        entries += entry;
+        images += one.mid(offset);
+    }
+    return header + entries + images;
+}
+
 // Writes bytes to a file of the folder and returns its path.
 QString WriteFileIn(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
@@ -76,14 +100,14 @@ QByteArray EmfBytes()
 }
 
 // The stored form of a picture property: the class name, then (for raster
-// pictures) the length and the file bytes, as hex; written as the component
+// pictures but icons) the length and the file bytes, as hex; written as the component
 // writer wraps it under an object indented by `indent`.
 QString PictureData(const QString& graphicClass, const QByteArray& bytes, int indent = 8)
 {
     QByteArray data;
     data.append(char(graphicClass.size()));
     data.append(graphicClass.toLatin1());
-    if (graphicClass != QLatin1String("TMetafile")) {
+    if (graphicClass != QLatin1String("TMetafile") && graphicClass != QLatin1String("TIcon")) {
         char len[4];
         qToLittleEndian<quint32>(quint32(bytes.size()), len);
         data.append(len, 4);
@@ -291,6 +315,31 @@ TEST(PictureTest, StretchAndAspectRules)
         const TRect expected(200 + c.Expected.Left, 150 + c.Expected.Top, 200 + c.Expected.Right,
                              150 + c.Expected.Bottom);
         EXPECT_EQ(page.Bitmaps[0], expected) << c.Props.toStdString();
+    }
+}
+
+// An icon of several sizes draws the image nearest the size it is drawn at,
+// not its first one.
+TEST(PictureTest, AnIconDrawsItsImageNearestTheDrawnSize)
+{
+    const QByteArray icon = IconBytes({16, 48, 128});
+    const struct
+    {
+        int Box;    // the object's side, device pixels at 254 dpi
+        int Image;  // the side of the icon image drawn
+    } cases[] = {{20, 16}, {50, 48}, {70, 48}, {160, 128}, {600, 128}};
+    for (const auto& c : cases) {
+        TReportRig rig;
+        rig.SetPage(PageText(OnceBand(
+            "Band1", 700,
+            ObjectText("TvxrPicture", "P",
+                       Props({"MMLeft = 0", "MMTop = 0", QStringLiteral("MMWidth = %1").arg(c.Box),
+                              QStringLiteral("MMHeight = %1").arg(c.Box), "Stretch = True",
+                              PictureData("TIcon", icon), "PictureEmbeded = True"})))));
+        const TInspectedPage page = RunOnePage(rig);
+        ASSERT_EQ(page.BitmapSources.size(), 1u) << c.Box;
+        EXPECT_EQ(page.BitmapSources[0], (TSize{c.Image, c.Image})) << c.Box;
+        EXPECT_EQ(page.Bitmaps[0], TRect(100, 100, 100 + c.Box, 100 + c.Box)) << c.Box;
     }
 }
 

@@ -95,6 +95,7 @@ TInspectedPage InspectMetafile(const QByteArray& data)
             break;
         case EMR_STRETCHDIBITS:
             page.Bitmaps.push_back(Bounds(r.I32(24), r.I32(28), r.I32(72), r.I32(76)));
+            page.BitmapSources.push_back(TSize{r.I32(40), r.I32(44)});
             break;
         case EMR_MOVETOEX:
             position = r.Point(8);

@@ -40,6 +40,7 @@ struct TInspectedPage
     std::vector<TRect> Ellipses;
     std::vector<TRect> RoundRects;
     std::vector<TRect> Bitmaps;   // destination rectangles of bitmaps
+    std::vector<TSize> BitmapSources;   // their source sizes in the bitmap's pixels
     int FillPaths = 0;
 
     // The texts in drawing order; only those starting with prefix when one is given.
