@@ -40,8 +40,19 @@ TAxisScale ScaleAxis(const TChartAxis& axis, double dataMin, double dataMax, int
         high += pad;
     }
     double step = RoundStep(high - low, mostIntervals);
-    if (std::isfinite(axis.Increment) && axis.Increment > step)
+    if (std::isfinite(axis.Increment) && axis.Increment > 0) {
+        // The increment is the step while its labels fit; else its smallest
+        // round multiple (2, 5, 10, 20 ...) that fits.
+        const double most = std::max(1, mostIntervals);
         step = axis.Increment;
+        for (double magnitude = 1; (high - low) / step > most; magnitude *= 10) {
+            for (const double k : {2.0, 5.0, 10.0}) {
+                step = axis.Increment * k * magnitude;
+                if ((high - low) / step <= most)
+                    break;
+            }
+        }
+    }
     if ((high - low) / step > kMostTicks)
         step = (high - low) / kMostTicks;
     if (!fixed) {

@@ -18,8 +18,9 @@ struct TAxisScale
 // A value axis over data from dataMin to dataMax: the axis's own limits when
 // it is not automatic and they make a range, else the data's widened to whole
 // steps. The step is a round number (1, 2 or 5 times a power of ten) giving
-// about six intervals (fewer when at most mostIntervals fit), never below the
-// axis's Increment.
+// about six intervals (fewer when at most mostIntervals fit); an axis with an
+// Increment steps by it while at most mostIntervals fit, else by its smallest
+// multiple of 2, 5, 10, 20 ... that fits.
 TAxisScale ScaleAxis(const TChartAxis& axis, double dataMin, double dataMax, int mostIntervals = 6);
 
 // The label of a value: a date in the axis's format when dateTime is set (the

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace {
 
@@ -115,6 +116,7 @@ public:
     {
         const QRectF area(QPointF(0, 0), FSize);
         FScene.render(&painter, area, area, Qt::IgnoreAspectRatio);
+        DrawPieLabels(painter);
         DrawPointers(painter);
         DrawLegend(painter);
     }
@@ -141,6 +143,13 @@ private:
         QXYSeries* Series;
     };
     std::vector<TPointSeries> FPointSeries;
+    struct TPieLabels
+    {
+        QPieSeries* Series;
+        const TChartSeries* Model;
+        std::vector<QString> Texts;
+    };
+    std::vector<TPieLabels> FPieLabels;
     double FLastBottomLabelHalf = 0;
 
     int Px(double screenPixels) const { return std::max(1, int(std::lround(screenPixels * FScale))); }
@@ -225,7 +234,9 @@ private:
         const TChartAxis& model = ModelAxis(side);
         const bool dateTime = AnySeriesFlag(side == Qt::AlignBottom);
         const double low = data.Empty() ? 0 : data.Low, high = data.Empty() ? 0 : data.High;
-        int intervals = 6;
+        // At first as many intervals as an increment asks for; the automatic
+        // step aims at six anyway.
+        int intervals = 200;
         TAxisScale scale;
         std::vector<QString> texts;
         for (int round = 0; round < 3; ++round) {
@@ -430,6 +441,7 @@ private:
         for (int n = 0; n < count; ++n) {
             const TChartSeries& s = *FModel.Series(pies[size_t(n)]);
             auto* pie = new QPieSeries;
+            TPieLabels labels{pie, &s, {}};
             pie->setHorizontalPosition((n + 0.5) / count);
             // Room around the pie for the slice labels.
             pie->setPieSize(0.5 / std::sqrt(double(count)));
@@ -441,10 +453,8 @@ private:
                 const QColor color = PointColor(s, pies[size_t(n)], p);
                 slice->setBrush(color);
                 slice->setPen(OutlinePen(color));
-                slice->setLabelVisible(true);
-                slice->setLabelFont(QtFontOf(s.MarksFont));
-                slice->setLabelColor(FontColor(s.MarksFont));
-                slice->setLabelArmLengthFactor(0.1);
+                // The labels are drawn after the chart, kept apart from each other.
+                labels.Texts.push_back(text);
                 if (biggest < 0 || std::abs(point.Y) > std::abs(s.Points()[size_t(biggest)].Y))
                     biggest = p;
             }
@@ -454,6 +464,85 @@ private:
                 slice->setExplodeDistanceFactor(s.ExplodeBiggest / 100.0);
             }
             FChart->addSeries(pie);
+            FPieLabels.push_back(std::move(labels));
+        }
+    }
+
+    // Each slice's label beside the pie at the height of the slice's middle,
+    // on the slice's side; labels that would overlap move apart along their
+    // side, and a line leads from each to its slice.
+    void DrawPieLabels(QPainter& painter)
+    {
+        const QRectF plot = FChart->plotArea();
+        for (const TPieLabels& pl : FPieLabels) {
+            const QPieSeries* pie = pl.Series;
+            const QFont font = QtFontOf(pl.Model->MarksFont);
+            const QFontMetricsF fm(font);
+            const double h = fm.height();
+            const QPointF centre(plot.left() + plot.width() * pie->horizontalPosition(),
+                                 plot.top() + plot.height() * pie->verticalPosition());
+            const double radius = std::min(plot.width(), plot.height()) / 2 * pie->pieSize();
+            struct TPlaced
+            {
+                QPointF Edge, Elbow;
+                double Top;
+                QString Text;
+            };
+            std::vector<TPlaced> sides[2];   // left, right
+            const QList<QPieSlice*> slices = pie->slices();
+            for (int i = 0; i < int(slices.size()) && i < int(pl.Texts.size()); ++i) {
+                const QPieSlice* slice = slices[i];
+                const double a = (slice->startAngle() + slice->angleSpan() / 2) * std::numbers::pi / 180;
+                const QPointF dir(std::sin(a), -std::cos(a));
+                const QPointF c = slice->isExploded() ? centre + dir * radius * slice->explodeDistanceFactor() : centre;
+                const QPointF elbow = c + dir * radius * 1.12;
+                sides[dir.x() >= 0 ? 1 : 0].push_back(
+                    TPlaced{c + dir * radius, elbow, elbow.y() - h / 2, pl.Texts[size_t(i)]});
+            }
+            painter.setFont(font);
+            for (int side = 0; side < 2; ++side) {
+                std::vector<TPlaced>& labels = sides[side];
+                std::stable_sort(labels.begin(), labels.end(),
+                                 [](const TPlaced& a, const TPlaced& b) { return a.Top < b.Top; });
+                // Down from the top, then back up from the chart's bottom.
+                for (size_t i = 1; i < labels.size(); ++i)
+                    labels[i].Top = std::max(labels[i].Top, labels[i - 1].Top + h);
+                double limit = FSize.height();
+                for (size_t i = labels.size(); i-- > 0;) {
+                    labels[i].Top = std::min(labels[i].Top, limit - h);
+                    limit = labels[i].Top;
+                }
+                const double arm = Px(6);
+                const double around = radius * 1.12;
+                for (const TPlaced& l : labels) {
+                    const double middle = l.Top + h / 2;
+                    // A label that moved is led to along the circle its elbows
+                    // lie on, so that neither it nor its line covers the pie.
+                    QPolygonF lead({l.Edge, l.Elbow});
+                    const double dy = std::clamp((middle - centre.y()) / around, -1.0, 1.0);
+                    double to = std::acos(-dy);   // angle of the circle's point at the label's height
+                    if (side == 0)
+                        to = 2 * std::numbers::pi - to;
+                    const QPointF fromElbow = l.Elbow - centre;
+                    double from = std::atan2(fromElbow.x(), -fromElbow.y());
+                    if (from < 0)
+                        from += 2 * std::numbers::pi;
+                    const int steps = int(std::ceil(std::abs(to - from) / (std::numbers::pi / 36)));
+                    for (int k = 1; k <= steps; ++k) {
+                        const double a = from + (to - from) * k / steps;
+                        lead << centre + QPointF(std::sin(a), -std::cos(a)) * std::max(around, std::hypot(fromElbow.x(), fromElbow.y()));
+                    }
+                    const double x = side == 1 ? std::max(l.Elbow.x(), lead.back().x())
+                                               : std::min(l.Elbow.x(), lead.back().x());
+                    const double end = x + (side == 1 ? arm : -arm);
+                    lead << QPointF(x, middle) << QPointF(end, middle);
+                    painter.setPen(QPen(FontColor(pl.Model->MarksFont), Px(1)));
+                    painter.setBrush(Qt::NoBrush);
+                    painter.drawPolyline(lead);
+                    const double left = side == 1 ? end + Px(2) : end - Px(2) - fm.horizontalAdvance(l.Text);
+                    painter.drawText(QPointF(left, l.Top + fm.ascent()), l.Text);
+                }
+            }
         }
     }
 

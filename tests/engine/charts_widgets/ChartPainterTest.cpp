@@ -9,12 +9,14 @@
 
 #include "platform/emf/EmfFormat.h"
 #include "platform/emf/EmfPlayer.h"
+#include "platform/emf/FontMetrics.h"
 #include "platform/emf/Metafile.h"
 #include "platform/emf/MetafileCanvas.h"
 #include "platform/emf/PainterCanvas.h"
 
 #include <QDir>
 #include <QImage>
+#include <QRect>
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -184,6 +186,34 @@ TEST(ChartPainterTest, PieShowsSliceLabelsAndALegendOfItsPoints)
     EXPECT_NEAR(double(first) / second, 3.0, 0.5);
 }
 
+TEST(ChartPainterTest, LabelsOfManySmallPieSlicesDoNotOverlap)
+{
+    TChart chart;
+    SetFonts(chart);
+    chart.Legend.Visible = false;
+    std::vector<std::pair<QString, double>> points{{"Most", 100}};
+    for (int i = 1; i <= 12; ++i)
+        points.emplace_back(QStringLiteral("Small %1").arg(i), 1);
+    AddSeries(chart, skPie, points);
+    const TDrawnChart drawn(chart);
+    drawn.Keep("smallslices");
+    std::vector<QRect> boxes;
+    for (const auto& [label, value] : points) {
+        const TDrawnText* t = drawn.Page.Find(label);
+        ASSERT_NE(t, nullptr) << label.toStdString();
+        TLogFont lf;
+        lf.FaceName = t->FontName;
+        lf.Height = t->FontHeight;
+        const int width = TFontMetrics::For(lf)->TextWidth(t->Text);
+        boxes.emplace_back(t->X, t->Y, width, std::abs(t->FontHeight));
+        EXPECT_TRUE(QRect(0, 0, 1200, 800).contains(boxes.back())) << label.toStdString();
+    }
+    for (size_t i = 0; i < boxes.size(); ++i)
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            EXPECT_FALSE(boxes[i].intersects(boxes[j])) << points[i].first.toStdString() << " and "
+                                                        << points[j].first.toStdString();
+}
+
 TEST(ChartPainterTest, PointersDrawInEveryStyleButNothing)
 {
     int rectangle = 0;
@@ -264,6 +294,29 @@ TEST(ChartPainterTest, FixedAxisLimitsAndHiddenAxes)
     EXPECT_FALSE(texts.contains("Hidden"));
 }
 
+TEST(ChartPainterTest, AnAxisIncrementSetsTheLabelStepWhereTheLabelsFit)
+{
+    TChart chart;
+    SetFonts(chart);
+    chart.Legend.Visible = false;
+    chart.LeftAxis.Increment = 10;
+    AddSeries(chart, skBar, {{"A", 3}, {"B", 97}}, clRed);
+    const TDrawnChart drawn(chart);
+    const QStringList texts = drawn.Page.TextList();
+    for (const char* t : {"0", "10", "20", "50", "90", "100"})
+        EXPECT_TRUE(texts.contains(t)) << t << " in " << texts.join('|').toStdString();
+    // Too small a chart for every tenth: a round multiple of the increment.
+    TChart small;
+    SetFonts(small);
+    small.Legend.Visible = false;
+    small.LeftAxis.Increment = 10;
+    AddSeries(small, skBar, {{"A", 3}, {"B", 97}}, clRed);
+    const TDrawnChart tight(small, 600, 250);
+    const QStringList few = tight.Page.TextList();
+    EXPECT_TRUE(few.contains("0") && few.contains("100")) << few.join('|').toStdString();
+    EXPECT_FALSE(few.contains("10") || few.contains("30")) << few.join('|').toStdString();
+}
+
 TEST(ChartPainterTest, EmptyChartsAndTinyRectanglesDraw)
 {
     TChart chart;
@@ -291,12 +344,17 @@ TEST(ChartScaleTest, RangesAndSteps)
         double DataLow, DataHigh;
         double Low, High;
         std::vector<double> Ticks;
+        int Room = 6;   // intervals whose labels fit
     };
     const double inf = std::numeric_limits<double>::infinity();
     const TCase cases[] = {
         {"data widened to round steps", true, 0, 0, 0, 3, 97, 0, 100, {0, 20, 40, 60, 80, 100}},
         {"increment wider than the step", true, 0, 0, 25, 3, 97, 0, 100, {0, 25, 50, 75, 100}},
         {"increment narrower than the step", true, 0, 0, 1, 3, 97, 0, 100, {0, 20, 40, 60, 80, 100}},
+        {"increment with room for its labels", true, 0, 0, 10, 3, 97, 0, 100,
+         {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}, 12},
+        {"increment with room for few labels", true, 0, 0, 10, 3, 97, 0, 100, {0, 50, 100}, 4},
+        {"fixed limits with an increment", false, 0, 30, 7, 0, 1, 0, 30, {0, 7, 14, 21, 28}, 12},
         {"fixed limits below zero", false, -50, -10, 0, 3, 97, -50, -10, {-50, -40, -30, -20, -10}},
         {"fixed limits off the steps", false, -5, 13, 0, 0, 1, -5, 13, {-5, 0, 5, 10}},
         {"fixed limits making no range", false, 5, 5, 0, 0, 1, 0, 1, {0, 0.2, 0.4, 0.6, 0.8, 1}},
@@ -310,7 +368,7 @@ TEST(ChartScaleTest, RangesAndSteps)
         axis.Minimum = c.Minimum;
         axis.Maximum = c.Maximum;
         axis.Increment = c.Increment;
-        const TAxisScale s = ScaleAxis(axis, c.DataLow, c.DataHigh);
+        const TAxisScale s = ScaleAxis(axis, c.DataLow, c.DataHigh, c.Room);
         EXPECT_NEAR(s.Minimum, c.Low, 1e-9);
         EXPECT_NEAR(s.Maximum, c.High, 1e-9);
         ASSERT_EQ(s.Ticks.size(), c.Ticks.size());
