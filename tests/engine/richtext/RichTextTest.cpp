@@ -640,3 +640,37 @@ TEST(RichTextLayoutTest, TableCellsSitAtTheirEdgesAndWrap)
     for (int i = 0; i < b.layout()->lineCount(); ++i)
         EXPECT_LE(b.layout()->lineAt(i).naturalTextWidth(), 508);
 }
+
+TEST(RichTextLayoutTest, TableBordersDrawOnTheCanvas)
+{
+    TRichTextLayout layout(254);
+    layout.Load(TableSample());
+    layout.SetWidth(900);
+    QImage image(1000, 500, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        TPainterCanvas canvas(&painter, 254, 254);
+        layout.Draw(canvas, TRect(0, 0, 1000, 500), layout.Height());
+    }
+    if (qEnvironmentVariableIsSet("LM_RICHTEXT_SHOTS"))
+        image.save(qEnvironmentVariable("LM_RICHTEXT_SHOTS") + "/table.png");
+    QTextTable* table = FirstTable(layout.Document());
+    ASSERT_NE(table, nullptr);
+    const QRectF a = layout.Document().documentLayout()->blockBoundingRect(table->cellAt(0, 0).firstCursorPosition().block());
+    // Dark rows and columns: a vertical line left of the first cell over
+    // its height, and none right of the second cell (it is only underlined).
+    const auto darkColumn = [&](int x0, int x1, int y0, int y1) {
+        for (int x = std::max(0, x0); x <= std::min(image.width() - 1, x1); ++x) {
+            int dark = 0;
+            for (int y = y0; y < y1; ++y)
+                dark += qGray(image.pixel(x, y)) < 128;
+            if (dark >= (y1 - y0) * 3 / 4)
+                return true;
+        }
+        return false;
+    };
+    const int y0 = int(a.top()) + 2, y1 = int(a.bottom()) - 2;
+    EXPECT_TRUE(darkColumn(int(a.left()) - 25, int(a.left()), y0, y1));
+    EXPECT_FALSE(darkColumn(int(a.left()) + 254 * 3 - 25, int(a.left()) + 254 * 3 + 5, y0, y1));
+}
