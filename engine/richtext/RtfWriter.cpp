@@ -8,7 +8,9 @@
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextCursor>
 #include <QTextFragment>
+#include <QTextTable>
 #include <QUrl>
 
 #include <cmath>
@@ -73,6 +75,10 @@ private:
     void WriteRunChanges(const TRtfRun& from, const TRtfRun& to);
     void WriteText(QStringView text);
     void WritePicture(const QTextImageFormat& f);
+    void WriteBlock(const QTextBlock& b, bool inTable);
+    void WriteTable(QTextTable* table);
+    TRtfRun FCurrent;
+    bool FFirst = true;
     void Word(const char* word) { FOut += u'\\'; FOut += QLatin1String(word); }
     void Word(const char* word, int value)
     {
@@ -145,6 +151,17 @@ void TRtfWriter::CollectTables()
         for (auto it = b.begin(); !it.atEnd(); ++it)
             RunOf(it.fragment().charFormat());
     }
+    // Coloured cell borders.
+    for (QTextFrame* frame : FDoc.rootFrame()->childFrames())
+        if (auto* table = qobject_cast<QTextTable*>(frame))
+            for (int r = 0; r < table->rows(); ++r)
+                for (int c = 0; c < table->columns(); ++c) {
+                    const QTextTableCellFormat f = table->cellAt(r, c).format().toTableCellFormat();
+                    for (const QBrush& brush : {f.topBorderBrush(), f.leftBorderBrush(), f.bottomBorderBrush(),
+                                                f.rightBorderBrush()})
+                        if (brush.style() != Qt::NoBrush && brush.color() != Qt::black)
+                            ColorIndex(brush);
+                }
 }
 
 void TRtfWriter::WriteParagraph(const QTextBlockFormat& f)
@@ -288,6 +305,101 @@ void TRtfWriter::WritePicture(const QTextImageFormat& f)
     FOut += u'}';
 }
 
+// A paragraph without its end (\par, or \cell in a table).
+void TRtfWriter::WriteBlock(const QTextBlock& b, bool inTable)
+{
+    WriteParagraph(b.blockFormat());
+    if (inTable)
+        Word("intbl");
+    if (FFirst) {
+        // The first paragraph states its whole format.
+        TRtfRun none;
+        none.Font = -1;
+        none.HalfPoints = -1;
+        FCurrent = none;
+        FFirst = false;
+    }
+    FOut += u' ';
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat cf = fragment.charFormat();
+        const TRtfRun run = RunOf(cf);
+        WriteRunChanges(FCurrent, run);
+        FCurrent = run;
+        if (cf.isImageFormat()) {
+            for (int i = 0; i < fragment.length(); ++i)
+                WritePicture(cf.toImageFormat());
+            continue;
+        }
+        WriteText(fragment.text());
+    }
+    // An empty paragraph keeps the format of its paragraph mark.
+    if (b.length() <= 1) {
+        const TRtfRun mark = RunOf(b.charFormat());
+        WriteRunChanges(FCurrent, mark);
+        FCurrent = mark;
+    }
+}
+
+// Each row states its cells' right edges and borders, then the cells'
+// paragraphs, each cell ended by \cell and the row by \row.
+void TRtfWriter::WriteTable(QTextTable* table)
+{
+    const QTextTableFormat tf = table->format();
+    const double screen = ScreenTwipsPerPixel();
+    const QList<QTextLength> widths = tf.columnWidthConstraints();
+    const int gap = int(std::lround(tf.cellPadding() * screen));
+    const int left = int(std::lround(tf.leftMargin() * screen));
+    for (int r = 0; r < table->rows(); ++r) {
+        Word("trowd");
+        Word("trgaph", gap);
+        Word("trleft", left);
+        int right = left;
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextTableCellFormat cf = table->cellAt(r, c).format().toTableCellFormat();
+            const struct
+            {
+                const char* Word;
+                double Width;
+                QTextFrameFormat::BorderStyle Style;
+                QBrush Brush;
+            } sides[] = {
+                {"clbrdrt", cf.topBorder(), cf.topBorderStyle(), cf.topBorderBrush()},
+                {"clbrdrl", cf.leftBorder(), cf.leftBorderStyle(), cf.leftBorderBrush()},
+                {"clbrdrb", cf.bottomBorder(), cf.bottomBorderStyle(), cf.bottomBorderBrush()},
+                {"clbrdrr", cf.rightBorder(), cf.rightBorderStyle(), cf.rightBorderBrush()},
+            };
+            for (const auto& side : sides) {
+                if (side.Style == QTextFrameFormat::BorderStyle_None || side.Width <= 0)
+                    continue;
+                Word(side.Word);
+                Word("brdrs");
+                Word("brdrw", std::max(1, int(std::lround(side.Width * screen))));
+                if (side.Brush.style() != Qt::NoBrush && side.Brush.color() != Qt::black)
+                    Word("brdrcf", ColorIndex(side.Brush));
+            }
+            const double w = c < widths.size() && widths[c].type() == QTextLength::FixedLength
+                                 ? widths[c].rawValue()
+                                 : kDefaultTabTwips * 2 / screen;
+            right += std::max(1, int(std::lround(w * screen)));
+            Word("cellx", right);
+        }
+        FOut += QLatin1String("\r\n");
+        for (int c = 0; c < table->columns(); ++c) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            const QTextBlock last = cell.lastCursorPosition().block();
+            for (QTextBlock b = cell.firstCursorPosition().block(); b.isValid(); b = b.next()) {
+                WriteBlock(b, true);
+                if (b == last)
+                    break;
+                FOut += QLatin1String("\\par\r\n");
+            }
+            FOut += QLatin1String("\\cell ");
+        }
+        FOut += QLatin1String("\\row\r\n");
+    }
+}
+
 QString TRtfWriter::Write()
 {
     CollectTables();
@@ -309,38 +421,19 @@ QString TRtfWriter::Write()
         FOut += QLatin1String("}\r\n");
     }
     FOut += QLatin1String("\\viewkind4\\uc1");
-    TRtfRun current;   // what a reader assumes before the first control word
-    bool first = true;
+    FCurrent = TRtfRun();   // what a reader assumes before the first control word
+    FFirst = true;
     for (QTextBlock b = FDoc.begin(); b.isValid(); b = b.next()) {
-        WriteParagraph(b.blockFormat());
-        if (first) {
-            // The first paragraph states its whole format.
-            TRtfRun none;
-            none.Font = -1;
-            none.HalfPoints = -1;
-            current = none;
-            first = false;
+        QTextTable* table = QTextCursor(b).currentTable();
+        if (table && table->parentFrame() == FDoc.rootFrame()) {
+            WriteTable(table);
+            b = table->lastCursorPosition().block();
+            continue;
         }
-        FOut += u' ';
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QTextCharFormat cf = fragment.charFormat();
-            const TRtfRun run = RunOf(cf);
-            WriteRunChanges(current, run);
-            current = run;
-            if (cf.isImageFormat()) {
-                for (int i = 0; i < fragment.length(); ++i)
-                    WritePicture(cf.toImageFormat());
-                continue;
-            }
-            WriteText(fragment.text());
-        }
-        // An empty paragraph keeps the format of its paragraph mark.
-        if (b.length() <= 1) {
-            const TRtfRun mark = RunOf(b.charFormat());
-            WriteRunChanges(current, mark);
-            current = mark;
-        }
+        // The empty paragraph a table stands in is no paragraph of its own.
+        if (b.length() <= 1 && b.next().isValid() && QTextCursor(b.next()).currentTable())
+            continue;
+        WriteBlock(b, false);
         FOut += QLatin1String("\\par\r\n");
     }
     FOut += QLatin1String("}\r\n");

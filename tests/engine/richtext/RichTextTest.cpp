@@ -612,11 +612,21 @@ TEST(RtfReaderTest, TablesAreReadAsTables)
     EXPECT_EQ(underlined.bottomBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
     EXPECT_NEAR(underlined.bottomBorder(), 30 / screen, 0.1);
 
-    // Written and read again, no text is lost.
+    // Written and read again, the table is the same.
     QTextDocument back;
-    ASSERT_TRUE(ReadRichText(WriteRichText(doc, 1440), back, 1440));
-    for (const char* word : {"Before", "A1", "B1", "A2", "second", "B2", "After"})
-        EXPECT_TRUE(back.toPlainText().contains(word)) << word;
+    const QString written = WriteRichText(doc, 1440);
+    ASSERT_TRUE(ReadRichText(written, back, 1440));
+    EXPECT_EQ(back.toPlainText(), doc.toPlainText()) << written.toStdString();
+    QTextTable* again = FirstTable(back);
+    ASSERT_NE(again, nullptr) << written.toStdString();
+    EXPECT_EQ(again->rows(), 2);
+    EXPECT_EQ(again->columns(), 2);
+    EXPECT_EQ(again->format().columnWidthConstraints(), widths);
+    EXPECT_DOUBLE_EQ(again->format().cellPadding(), table->format().cellPadding());
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(again->cellAt(r, c).format(), table->cellAt(r, c).format()) << r << "," << c;
+    EXPECT_EQ(FormatAt(back, "A2").fontWeight(), QFont::Bold);
 }
 
 TEST(RichTextLayoutTest, TableCellsSitAtTheirEdgesAndWrap)
