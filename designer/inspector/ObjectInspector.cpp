@@ -4,7 +4,17 @@
 #include "ui/propeditors/PropList.h"
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QKeyEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+// The least width of the values' column in a narrow inspector.
+constexpr int kMinValueWidth = 60;
+} // namespace
 
 TObjectInspector::TObjectInspector(QWidget* parent) : TvxForm(parent)
 {
@@ -22,13 +32,16 @@ TObjectInspector::TObjectInspector(QWidget* parent) : TvxForm(parent)
     layout->setSpacing(1);
     FCombo = new QComboBox(this);
     FCombo->setObjectName(QStringLiteral("ComboBox1"));
+    FCombo->setAccessibleName(QStringLiteral("Components"));
     layout->addWidget(FCombo);
     FList = new TvxPropList(this);
     FList->setObjectName(QStringLiteral("PropList"));
+    FList->setAccessibleName(QStringLiteral("Properties"));
     FList->SetFilter(tkProperties);
     FList->SetComboBox(FCombo);
     FList->SetDesigner(&FDesigner);
     layout->addWidget(FList, 1);
+    FList->Tree()->header()->setMinimumSectionSize(kMinValueWidth / 2);
     DoCreate();
 }
 
@@ -44,8 +57,42 @@ void TObjectInspector::FillComponentList(const TComponent* hostForm)
     FList->ClearComponentList();
     if (!hostForm)
         return;
+    // The list is sorted by its entries' text ("Name: class"), without case.
+    std::vector<TComponent*> components;
     for (int i = 0; i < hostForm->ComponentCount(); ++i)
-        FList->AddComponentToList(hostForm->Components(i));
+        components.push_back(hostForm->Components(i));
+    const auto entry = [](const TComponent* c) { return TvxPropList::ComponentEntryText(*c); };
+    std::stable_sort(components.begin(), components.end(), [&](const TComponent* a, const TComponent* b) {
+        return QString::compare(entry(a), entry(b), Qt::CaseInsensitive) < 0;
+    });
+    for (TComponent* c : components)
+        FList->AddComponentToList(c);
+}
+
+void TObjectInspector::resizeEvent(QResizeEvent* event)
+{
+    TvxForm::resizeEvent(event);
+    // A narrow panel keeps both columns in sight: the names' column gives
+    // way before the values are pushed out and the list scrolls sideways.
+    const int room = FList->Tree()->viewport()->width();
+    if (room > 0 && FList->Middle() > room - kMinValueWidth)
+        FList->SetMiddle(std::max(room - kMinValueWidth - 20, room / 2));
+}
+
+void TObjectInspector::keyPressEvent(QKeyEvent* event)
+{
+    // Esc that no in-place edit took stops here: the inspector is a docked
+    // tool window, and the dialog's Esc would hide its content.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    TvxForm::keyPressEvent(event);
+}
+
+void TObjectInspector::reject()
+{
+    // Closing is hiding the dock, never emptying it.
 }
 
 void TObjectInspector::RefreshValues()

@@ -34,6 +34,11 @@ public:
     // Applies a pending in-place edit; false when it failed (the error is shown).
     bool CommitEdit();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+
 private:
     QComboBox* FCombo;
     TvxPropList* FList;

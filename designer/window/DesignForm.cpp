@@ -41,6 +41,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolBar>
@@ -54,6 +55,27 @@ static void InitDesignerIcons()
 namespace {
 
 const QString kPlacement = QStringLiteral("FormPlacement");
+
+// The tool panels' sizes when the ini has none, and the least that still
+// shows their content.
+constexpr int kInspectorWidth = 206, kInspectorMinWidth = 122;
+constexpr int kCodeHeight = 120, kCodeMinHeight = 60;
+
+// The screen the window is on, for the limits of stored panel sizes.
+QSize StoredSizeLimit()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() : QSize(1024, 768);
+}
+
+// A panel size from the ini: a size too small to use (an emptied panel was
+// saved) gives the default, one beyond the screen is cut to its limit.
+int UsableStoredSize(int stored, int minimum, int maximum, int fallback)
+{
+    if (stored < minimum)
+        return fallback;
+    return std::min(stored, std::max(maximum, minimum));
+}
 
 // A section file read whole before anything is assigned: its sections, and
 // its page read into a host form of its own (which raises when the page is
@@ -246,7 +268,11 @@ void TvxrDesignForm::CreateActions()
                     [this] { acDeleteExecute(); });
     acObjectInspector = make(QStringLiteral("acObjectInspector"), QStringLiteral("&Object inspector"),
                              QStringLiteral("F11"), QString(), [this] {
-                                 FInspectorDock->setVisible(!FInspectorDock->isVisible());
+                                 const bool show = !FInspectorDock->isVisible();
+                                 // Showing the dock shows its content too.
+                                 if (show && FInspectorDock->widget())
+                                     FInspectorDock->widget()->show();
+                                 FInspectorDock->setVisible(show);
                              });
     acCodeForm = make(QStringLiteral("acCodeForm"), QStringLiteral("&Code"), QStringLiteral("F12"), QString(),
                       [this] { FCodeDock->setVisible(!FCodeDock->isVisible()); });
@@ -343,7 +369,7 @@ void TvxrDesignForm::CreateDocks()
     FInspectorDock->setObjectName(QStringLiteral("pObjectInspector"));
     FInspectorDock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
     FInspector = new TObjectInspector(FInspectorDock);
-    FInspector->setMinimumWidth(122);
+    FInspector->setMinimumWidth(kInspectorMinWidth);
     FInspectorDock->setWidget(FInspector);
     TReportPropDesigner& props = FInspector->PropDesigner();
     props.Designer = FDesigner;
@@ -355,6 +381,12 @@ void TvxrDesignForm::CreateDocks()
     props.ShowCodeLine = [this](int caretLine) { ShowCodeLine(caretLine); };
     connect(FInspector->PropList(), &TvxPropList::ComponentPicked, this,
             GuardedSlot([this](TComponent* component) { FDesigner->SelectComponent(component); }));
+    // A value changed through the list or an editor shows at once, also
+    // where the object does not repaint by itself; sizes move the handles.
+    connect(FInspector->PropList(), &TvxPropList::PropertyChanged, this, GuardedSlot([this] {
+                FSurface->RepaintViews();
+                FDesigner->UpdateHandles();
+            }));
     connect(this, &TvxrDesignForm::SelectionChanged, this, GuardedSlot([this] { ShowSelectionInInspector(); }));
     connect(this, &TvxrDesignForm::ComponentListChanged, this, GuardedSlot([this] {
                 if (FInspector)
@@ -415,8 +447,12 @@ void TvxrDesignForm::FormShow()
     InstallDesignerHandlers();
     FCodeForm->BindReport(Report(), FDesigner);
     const QString ini = GetIniFileName();
-    const int inspectorWidth = IniReadInteger(ini, kPlacement, QStringLiteral("ObjectInspector"), 160);
-    const int codeHeight = IniReadInteger(ini, kPlacement, QStringLiteral("CodeWindow"), 120);
+    const QSize screen = StoredSizeLimit();
+    const int inspectorWidth =
+        UsableStoredSize(IniReadInteger(ini, kPlacement, QStringLiteral("ObjectInspector"), kInspectorWidth),
+                         kInspectorMinWidth, screen.width() / 2, kInspectorWidth);
+    const int codeHeight = UsableStoredSize(IniReadInteger(ini, kPlacement, QStringLiteral("CodeWindow"), kCodeHeight),
+                                            kCodeMinHeight, screen.height() / 2, kCodeHeight);
     FFrame->resizeDocks({FInspectorDock}, {inspectorWidth}, Qt::Horizontal);
     FFrame->resizeDocks({FCodeDock}, {codeHeight}, Qt::Vertical);
     if (TvxrReport* report = Report()) {
@@ -518,8 +554,19 @@ void TvxrDesignForm::ShowSelectionInInspector()
     FInspector->PropDesigner().Report = Report();
     std::vector<TPersistent*> objects;
     for (int i = 0; i < FDesigner->SelectionCount(); ++i)
-        objects.push_back(FDesigner->SelectionHandles(i)->ReportControl());
+        if (TControl* control = FDesigner->SelectionHandles(i)->ReportControl())
+            objects.push_back(control);
+    // Nothing selected: the page is what the author edits (paper, margins,
+    // its events), as a click on it shows.
+    if (objects.empty())
+        if (TvxrPage* page = FSurface->Page())
+            objects.push_back(page);
+    // A selection made on the surface keeps the keys there (Esc, arrows):
+    // the inspector's in-place edit must not take the focus.
+    const QPointer<QWidget> before = QApplication::focusWidget();
     FInspector->ShowObjects(objects);
+    if (before && (before == FScrollBox || FScrollBox->isAncestorOf(before)) && QApplication::focusWidget() != before)
+        before->setFocus(Qt::OtherFocusReason);
 }
 
 void TvxrDesignForm::ShowCodeLine(int line)

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QMenu>
 
+#include <algorithm>
+
 namespace {
 const QString kSection = QStringLiteral("RecentFiles");
 }
@@ -47,7 +49,10 @@ void TvxRecentFiles::LoadFromIni(const QString& iniFile)
     FreeItems();
     const QStringList keys = ReadProfileKeys(iniFile, kSection);
     FFiles.clear();
-    for (int i = 0; i < keys.size(); ++i)
+    // Only the entries the menu shows are read: each read goes through the
+    // whole file, and an ini may hold thousands of them.
+    const qsizetype count = std::min<qsizetype>(keys.size(), std::max(FMaxItems, 0));
+    for (int i = 0; i < count; ++i)
         FFiles << IniReadString(iniFile, kSection, QStringLiteral("File%1").arg(i), keys[i]);
     for (qsizetype i = FFiles.size() - 1; i >= 0; --i)
         if (!QFileInfo::exists(FFiles[i]))

@@ -310,6 +310,8 @@ class TClassProperty : public TPropertyEditor
 public:
     using TPropertyEditor::TPropertyEditor;
     TPropertyAttributes GetAttributes() const override;
+    // The value names the property's type: the same for every edited object.
+    bool AllEqual() const override { return true; }
     QString GetValue() const override;
     void GetProperties(const TGetPropProc& proc) override;
 };

@@ -8,16 +8,29 @@
 #include "engine/report/PageForm.h"
 #include "engine/report/Report.h"
 #include "engine/objects/Label.h"
+#include "engine/base/FileUtils.h"
+#include "ui/forms/BaseForm.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-ShellRig::ShellRig(const QStringList& arguments) : FFolderBefore(QDir::currentPath())
+ShellRig::ShellRig(const QStringList& arguments) : ShellRig(arguments, nullptr) {}
+
+QString ShellRig::IniFileName()
 {
+    return AppDataPath(AppFolderName()) + QFileInfo(AppExeName()).completeBaseName() + QStringLiteral(".ini");
+}
+
+ShellRig::ShellRig(const QStringList& arguments, const std::function<void()>& beforeStart)
+    : FFolderBefore(QDir::currentPath())
+{
+    if (beforeStart)
+        beforeStart();
     SetReportPreviewHandler([this](TvxrReport* report) {
         ++Previews;
         if (OnPreview)

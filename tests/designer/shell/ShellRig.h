@@ -10,6 +10,7 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 class TControl;
@@ -23,6 +24,11 @@ class ShellRig
 {
 public:
     explicit ShellRig(const QStringList& arguments = QStringList());
+    // beforeStart runs in the private settings before the window is made
+    // (to write the per-user ini, say).
+    ShellRig(const QStringList& arguments, const std::function<void()>& beforeStart);
+    // The designer's per-user ini, also before the window exists.
+    static QString IniFileName();
     ~ShellRig();
 
     TMainForm& Form() { return *FForm; }

@@ -1,0 +1,274 @@
+// The object inspector in the designer's window as an author uses it: the
+// page shows whenever nothing is selected, Esc in the inspector leaves it
+// whole, stored panel sizes are kept usable, the component list is sorted,
+// sizes cannot go negative, the surface repaints after every change, and
+// several objects show their Font, Brush and Pen.
+
+#include "tests/designer/shell/ShellRig.h"
+
+#include "designer/inspector/ObjectInspector.h"
+#include "designer/surface/DesignSurface.h"
+#include "designer/surface/ReportDesigner.h"
+#include "engine/base/FileUtils.h"
+#include "engine/objects/Label.h"
+#include "engine/report/Band.h"
+#include "engine/report/Page.h"
+#include "ui/propeditors/PropList.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace inspector_place_test {
+
+TObjectInspector* Inspector(ShellRig& rig)
+{
+    return rig.Form().ObjectInspector();
+}
+
+TPersistent* Shown(ShellRig& rig)
+{
+    return Inspector(rig)->PropList()->CurObj();
+}
+
+QString ComboText(ShellRig& rig)
+{
+    return Inspector(rig)->ComboBox1()->currentText();
+}
+
+// Clicks a row's value cell: the in-place edit opens there.
+void ClickValue(TvxPropList* list, const QString& path)
+{
+    QTreeWidgetItem* row = list->FindRow(path);
+    ASSERT_NE(row, nullptr) << path.toStdString();
+    list->Tree()->scrollToItem(row);
+    QTest::mouseClick(list->Tree()->viewport(), Qt::LeftButton, {}, list->ValueRect(row).center());
+    ASSERT_TRUE(list->InplaceEdit()->isVisible());
+}
+
+void TypeValue(TvxPropList* list, const QString& path, const QString& text)
+{
+    ClickValue(list, path);
+    list->InplaceEdit()->selectAll();
+    QTest::keyClicks(list->InplaceEdit(), text);
+    QTest::keyClick(list->InplaceEdit(), Qt::Key_Return);
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+};
+
+TEST(InspectorPlace, ThePageShowsWheneverNothingIsSelected)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    TvxrPage* page = form.Surface()->Page();
+    const QString pageEntry = QStringLiteral("vxrPage1: TvxrPage");
+    // Right after start.
+    EXPECT_EQ(Shown(rig), page);
+    EXPECT_EQ(ComboText(rig), pageEntry);
+    EXPECT_NE(Inspector(rig)->PropList()->FindRow(QStringLiteral("PageSettings")), nullptr);
+
+    TvxrBand* band = rig.PlaceBand();
+    TvxrLabel* label = rig.PlaceLabel(band, QPoint(40, 10));
+    ASSERT_EQ(Shown(rig), label);
+    // A click on an empty part of the page.
+    QTest::mouseClick(rig.View(page), Qt::LeftButton, Qt::NoModifier, QPoint(300, 600));
+    EXPECT_EQ(form.Designer()->SelectionCount(), 0);
+    EXPECT_EQ(Shown(rig), page);
+    EXPECT_EQ(ComboText(rig), pageEntry);
+
+    // Esc with the band selected.
+    form.Designer()->SelectOnly(band);
+    ASSERT_EQ(Shown(rig), band);
+    form.Surface()->setFocus();
+    QTest::keyClick(form.Surface(), Qt::Key_Escape);
+    EXPECT_EQ(Shown(rig), page);
+
+    // The page's entry of the component list.
+    form.Designer()->SelectOnly(label);
+    QComboBox* combo = Inspector(rig)->ComboBox1();
+    const int index = combo->findText(pageEntry);
+    ASSERT_GE(index, 0);
+    combo->setCurrentIndex(index);
+    Q_EMIT combo->activated(index);
+    EXPECT_EQ(Shown(rig), page);
+
+    // The page's margin is edited there.
+    TypeValue(Inspector(rig)->PropList(), QStringLiteral("PageSettings.Margins.Left"), QStringLiteral("150"));
+    EXPECT_EQ(page->LeftMargin(), 150);
+
+    // After saving and opening the file, and after New.
+    rig.SaveAs(rig.File(QStringLiteral("page.lm")));
+    form.OpenReport(rig.File(QStringLiteral("page.lm")));
+    EXPECT_EQ(Shown(rig), form.Surface()->Page());
+    EXPECT_EQ(ComboText(rig), pageEntry);
+    EXPECT_EQ(form.Surface()->Page()->LeftMargin(), 150);
+    form.acNew->trigger();
+    EXPECT_EQ(Shown(rig), form.Surface()->Page());
+    EXPECT_EQ(ComboText(rig), pageEntry);
+}
+
+TEST(InspectorPlace, EscInTheInspectorLeavesItWhole)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    TvxrLabel* label = rig.PlaceLabel(rig.PlaceBand(), QPoint(40, 10));
+    TObjectInspector* inspector = Inspector(rig);
+    const int width = form.pObjectInspector()->width();
+    ClickValue(inspector->PropList(), QStringLiteral("Caption"));
+    QLineEdit* edit = inspector->PropList()->InplaceEdit();
+    QTest::keyClicks(edit, QStringLiteral("Typed"));
+    // The first Esc takes back the typed text, the second has nothing to do.
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_NE(label->Caption(), QStringLiteral("Typed"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QTest::keyClick(inspector->PropList()->Tree(), Qt::Key_Escape);
+    EXPECT_TRUE(inspector->isVisible());
+    EXPECT_TRUE(form.pObjectInspector()->isVisible());
+    EXPECT_EQ(form.pObjectInspector()->width(), width);
+    EXPECT_EQ(Shown(rig), label);
+    EXPECT_TRUE(form.isVisible());
+}
+
+TEST(InspectorPlace, StoredPanelSizesAreKeptUsable)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    struct Case
+    {
+        int stored;
+        int least, most;
+    };
+    const Case cases[] = {
+        {60, 196, 216},                     // an emptied panel was saved: the default
+        {2147483647, 122, screen.width() / 2},   // beyond the screen: cut
+        {250, 240, 260},                    // a usable width is kept
+    };
+    for (const Case& c : cases) {
+        ShellRig rig({}, [&] {
+            IniWriteInteger(ShellRig::IniFileName(), QStringLiteral("FormPlacement"), QStringLiteral("ObjectInspector"),
+                            c.stored);
+            IniWriteInteger(ShellRig::IniFileName(), QStringLiteral("FormPlacement"), QStringLiteral("CodeWindow"),
+                            c.stored);
+        });
+        QCoreApplication::processEvents();
+        const int width = rig.Form().pObjectInspector()->width();
+        EXPECT_GE(width, c.least) << c.stored;
+        EXPECT_LE(width, c.most) << c.stored;
+        EXPECT_GE(rig.Form().ScrollBox1()->width(), 300) << c.stored;
+        EXPECT_GE(rig.Form().ScrollBox1()->height(), 200) << c.stored;
+    }
+}
+
+TEST(InspectorPlace, NewKeepsTheInspectorsWidth)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    form.Frame()->resizeDocks({form.pObjectInspector()}, {260}, Qt::Horizontal);
+    QCoreApplication::processEvents();
+    const int width = form.pObjectInspector()->width();
+    form.acNew->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.pObjectInspector()->width(), width);
+}
+
+TEST(InspectorPlace, ComponentListIsSorted)
+{
+    ShellRig rig;
+    TvxrBand* band = rig.PlaceBand();
+    TvxrLabel* label = rig.PlaceLabel(band, QPoint(40, 10));
+    label->SetName(QStringLiteral("Amount"));
+    band->SetName(QStringLiteral("zRows"));
+    rig.Form().FillComponentList();
+    QComboBox* combo = Inspector(rig)->ComboBox1();
+    QStringList entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries << combo->itemText(i);
+    EXPECT_EQ(entries, (QStringList{"Amount: TvxrLabel", "vxrPage1: TvxrPage", "zRows: TvxrBand"}));
+}
+
+TEST(InspectorPlace, NegativeSizesAreRefusedWithAMessage)
+{
+    ShellRig rig;
+    TvxrBand* band = rig.PlaceBand();
+    TvxrLabel* label = rig.PlaceLabel(band, QPoint(40, 10));
+    label->SetAutoSize(false);
+    const int width = label->Width(), height = band->MMHeight();
+    TvxPropList* list = Inspector(rig)->PropList();
+    TypeValue(list, QStringLiteral("Width"), QStringLiteral("-20"));
+    EXPECT_EQ(label->Width(), width);
+    ASSERT_EQ(rig.Messages().Errors().size(), 1);
+    EXPECT_TRUE(rig.Messages().Errors().front().contains(QStringLiteral("negative")));
+    QTest::keyClick(list->InplaceEdit(), Qt::Key_Escape);
+    TypeValue(list, QStringLiteral("MMHeight"), QStringLiteral("-1"));
+    EXPECT_EQ(rig.Messages().Errors().size(), 2);
+    QTest::keyClick(list->InplaceEdit(), Qt::Key_Escape);
+    rig.Form().Designer()->SelectOnly(band);
+    TypeValue(list, QStringLiteral("MMHeight"), QStringLiteral("-5"));
+    EXPECT_EQ(band->MMHeight(), height);
+    QTest::keyClick(list->InplaceEdit(), Qt::Key_Escape);
+    // Zero is a size.
+    TypeValue(list, QStringLiteral("MMHeight"), QStringLiteral("0"));
+    EXPECT_EQ(band->MMHeight(), 0);
+}
+
+TEST(InspectorPlace, TheSurfaceRepaintsAfterAValueIsChosen)
+{
+    ShellRig rig;
+    TvxrLabel* label = rig.PlaceLabel(rig.PlaceBand(), QPoint(40, 10));
+    QCoreApplication::processEvents();
+    PaintCounter paints(rig.View(label));
+    TvxPropList* list = Inspector(rig)->PropList();
+    ASSERT_TRUE(list->SelectRow(QStringLiteral("Alignment")));
+    list->DropDown();
+    QListWidget* values = list->ValueList();
+    ASSERT_NE(values, nullptr);
+    const QList<QListWidgetItem*> centre = values->findItems(QStringLiteral("taCenter"), Qt::MatchExactly);
+    ASSERT_EQ(centre.size(), 1);
+    values->setCurrentItem(centre.front());
+    QTest::keyClick(values, Qt::Key_Return);
+    EXPECT_EQ(label->Alignment(), taCenter);
+    QCoreApplication::processEvents();
+    EXPECT_GE(paints.Count, 1);
+}
+
+TEST(InspectorPlace, SeveralObjectsShowTheirFontBrushAndPen)
+{
+    ShellRig rig;
+    TvxrBand* band = rig.PlaceBand();
+    TvxrLabel* first = rig.PlaceLabel(band, QPoint(10, 10));
+    TvxrLabel* second = rig.PlaceLabel(band, QPoint(150, 10));
+    rig.Form().Designer()->SelectOnly(first);
+    rig.Form().Designer()->ToggleSelection(second);
+    TvxPropList* list = Inspector(rig)->PropList();
+    ASSERT_EQ(list->ObjectList().size(), 2u);
+    for (const char* name : {"Font", "Brush", "Pen"}) {
+        QTreeWidgetItem* row = list->FindRow(QString::fromLatin1(name));
+        ASSERT_NE(row, nullptr) << name;
+        EXPECT_TRUE(row->text(1).startsWith(QLatin1Char('('))) << name << ": " << row->text(1).toStdString();
+    }
+}
+
+} // namespace inspector_place_test
