@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QTextTable>
 
 #include <cmath>
 
@@ -127,6 +128,34 @@ TRichTextLayout::TFit TRichTextLayout::Fit(double height, bool atLeastOneLine) c
     QAbstractTextDocumentLayout* layout = FDocument->documentLayout();
     bool first = true;
     for (QTextBlock b = FDocument->begin(); b.isValid(); b = b.next()) {
+        QTextTable* table = QTextCursor(b).currentTable();
+        if (table && table->parentFrame() == FDocument->rootFrame()) {
+            // A table's rows go whole: the rest begins with the first row
+            // that does not fit (a row taller than the space goes alone).
+            const QTextTableFormat tf = table->format();
+            const double scale = FDpi / 96.0;   // Qt scales table lengths from the screen's
+            for (int r = 0; r < table->rows(); ++r) {
+                double textBottom = 0, below = 0;
+                for (int c = 0; c < table->columns(); ++c) {
+                    const QTextTableCell cell = table->cellAt(r, c);
+                    const QTextBlock last = cell.lastCursorPosition().block();
+                    const QTextLayout* cl = last.layout();
+                    const double top = layout->blockBoundingRect(last).top();
+                    textBottom = std::max(textBottom, cl->lineCount() > 0
+                                                          ? top + cl->lineAt(cl->lineCount() - 1).rect().bottom()
+                                                          : layout->blockBoundingRect(last).bottom());
+                    below = std::max(below, (tf.cellPadding() + cell.format().toTableCellFormat().bottomBorder()) * scale);
+                }
+                if (textBottom > height + 0.5 && !(first && atLeastOneLine)) {
+                    fit.End = table->cellAt(r, 0).firstPosition();
+                    return fit;
+                }
+                fit.Height = std::min(std::max(height, textBottom), textBottom + below);
+                first = false;
+            }
+            b = table->lastCursorPosition().block();
+            continue;
+        }
         const QTextLayout* l = b.layout();
         const double top = layout->blockBoundingRect(b).top();
         for (int i = 0; i < l->lineCount(); ++i) {
@@ -162,6 +191,28 @@ void TRichTextLayout::Draw(TCanvas& canvas, const TRect& area, double height)
 QString TRichTextLayout::TakeRest(int position)
 {
     position = std::clamp(position, 0, CharacterCount() - 1);
+    // A table goes on from a whole row: the rows before it and the text
+    // before the table are done.
+    {
+        QTextCursor at(FDocument.get());
+        at.setPosition(position);
+        QTextTable* table = at.currentTable();
+        if (table && table->parentFrame() == FDocument->rootFrame()) {
+            const int row = table->cellAt(position).row();
+            if (row > 0)
+                table->removeRows(0, row);
+            // The paragraph the table stands in stays, emptied.
+            const QTextBlock holder = FDocument->findBlock(table->firstPosition() - 1);
+            QTextCursor before(FDocument.get());
+            before.setPosition(0);
+            before.setPosition(holder.position(), QTextCursor::KeepAnchor);
+            before.removeSelectedText();
+            const QString rest = WriteRichText(*FDocument, FDpi);
+            FHasLoaded = false;
+            Load(rest);
+            return rest;
+        }
+    }
     // The paragraph that goes on keeps its format (removing the paragraphs
     // before it would give it theirs).
     const QTextBlock kept = FDocument->findBlock(position);

@@ -684,3 +684,40 @@ TEST(RichTextLayoutTest, TableBordersDrawOnTheCanvas)
     EXPECT_TRUE(darkColumn(int(a.left()) - 25, int(a.left()), y0, y1));
     EXPECT_FALSE(darkColumn(int(a.left()) + 254 * 3 - 25, int(a.left()) + 254 * 3 + 5, y0, y1));
 }
+
+TEST(RichTextLayoutTest, TableRowsFlowWholeOntoTheNextPage)
+{
+    QString body = QStringLiteral("Intro\\par\r\n");
+    for (int r = 1; r <= 6; ++r)
+        body += QStringLiteral("\\trowd\\trgaph100\\clbrdrb\\brdrs\\cellx1440\\cellx2880 "
+                               "\\pard\\intbl Row%1 left\\cell Row%1 right\\par more\\cell\\row\r\n")
+                    .arg(r);
+    body += QStringLiteral("\\pard Outro");
+    TRichTextLayout layout(254);
+    layout.Load(Rtf(body));
+    layout.SetWidth(2000);
+    QTextTable* table = FirstTable(layout.Document());
+    ASSERT_NE(table, nullptr);
+    // Half the height: the first row that does not fit wholly goes on.
+    const TRichTextLayout::TFit fit = layout.Fit(layout.Height() / 2, false);
+    ASSERT_GE(fit.End, 0);
+    const QTextTableCell cell = table->cellAt(fit.End);
+    ASSERT_TRUE(cell.isValid());
+    EXPECT_EQ(cell.column(), 0);
+    EXPECT_EQ(fit.End, cell.firstPosition());
+    const int row = cell.row();
+    EXPECT_GT(row, 0);
+    const QString rest = layout.TakeRest(fit.End);
+    QTextDocument restDoc;
+    ASSERT_TRUE(ReadRichText(rest, restDoc, 254));
+    QTextTable* restTable = FirstTable(restDoc);
+    ASSERT_NE(restTable, nullptr) << rest.toStdString();
+    EXPECT_EQ(restTable->rows(), 6 - row);
+    EXPECT_EQ(restTable->columns(), 2);
+    const QString text = restDoc.toPlainText();
+    EXPECT_FALSE(text.contains("Intro"));
+    EXPECT_FALSE(text.contains(QStringLiteral("Row%1 ").arg(row)));
+    for (int r = row + 1; r <= 6; ++r)
+        EXPECT_TRUE(text.contains(QStringLiteral("Row%1 left").arg(r)) && text.contains(QStringLiteral("Row%1 right").arg(r))) << r;
+    EXPECT_TRUE(text.contains("Outro"));
+}
