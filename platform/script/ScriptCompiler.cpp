@@ -1349,6 +1349,11 @@ void Parser::ParseRoutine(bool isFunction)
     r->Body = ParseStatementList({"END"});
     for (auto& st : static_cast<Block*>(r->Body.get())->Body)
         r->Code.push_back(st.get());
+    const Token endTok = Tok();
+    r->EndMark = std::make_unique<EmptyStmt>();
+    r->EndMark->Line = endTok.Line;
+    r->EndMark->Col = endTok.Col;
+    r->EndMark->Pos = endTok.Pos;
     ExpectKw("END");
     ExpectSym(";");
     r->FinishFrame();

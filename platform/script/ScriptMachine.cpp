@@ -527,11 +527,24 @@ void Machine::RunFinallyAfterHalt(Stmt* block)
     ErrPos = pos;
 }
 
+void Machine::AttendEnd(const Routine* r)
+{
+    if (!Debugging || !r->EndMark || InCallback)
+        return;
+    FP->Cur = r->EndMark.get();
+    HoldAt(r->EndMark.get());
+}
+
 void Machine::Attend(const Stmt* s)
 {
     LoopCheck();
     if (!Debugging || !s->Step || InCallback)
         return;
+    HoldAt(s);
+}
+
+void Machine::HoldAt(const Stmt* s)
+{
     const int line = s->Line;
     const int depth = FP->Depth;
     const bool hitBp = Breakpoints.contains(line) && line != LastLine;

@@ -151,6 +151,9 @@ struct Routine
     std::vector<int> ManagedInit;   // slots that need InitSlot (aggregates, sets)
     StmtP Body;
     std::vector<Stmt*> Code;   // the statements of Body, run directly by Invoke
+    // The routine's closing `end`: a place the debugger stops at after the
+    // last statement (or an Exit). Never run; only a debugging run sees it.
+    StmtP EndMark;
     bool Defined = false;
     // Every cell of the frame holds only a number, an object reference or
     // a var parameter's address: nothing to initialise, nothing to release,
@@ -278,6 +281,9 @@ public:
     std::atomic<bool> Attention{false};
     std::atomic<bool> StopRequested{false};
     void Attend(const Stmt* s);
+    // A debugging run reaching a routine's closing `end`.
+    void AttendEnd(const Routine* r);
+    void HoldAt(const Stmt* s);   // the debugger's part of Attend
     void LoopCheck();   // loops without statements still see stop and limits
     void UpdateAttention();
     // Runs a finally block while a halt passes through it (see the definition).
@@ -382,6 +388,8 @@ inline void Machine::Invoke(const Routine* r, Slot* base, Frame* outer)
             if (RunStmt(*this, s) != Flow::Normal)
                 break;
         }
+        if (Attention.load(std::memory_order_relaxed)) [[unlikely]]
+            AttendEnd(r);
     } catch (...) {
         CaptureAndRestore(f.Caller);
         throw;

@@ -104,12 +104,13 @@ TEST(ScriptDebugger, StepOverStaysInTheRoutineStepIntoEntersCalls)
     for (int i = 0; i < 4; ++i)
         into.Actions.push_back([](TScriptDebugger& dbg) { dbg.StepInto(); });
     ASSERT_TRUE(into.Run());
-    EXPECT_EQ(into.Held, (std::vector<int>{10, 5, 6, 11}));
+    EXPECT_EQ(into.Held, (std::vector<int>{10, 5, 6, 7, 11}));
 }
 
 // An event handler the host calls once per record, as a report calls
-// OnPrint: a breakpoint on its only statement holds on every call, and a
-// step from it ends in the next statement that runs, in the next call.
+// OnPrint: a breakpoint on its only statement holds on every call; a step
+// from it ends at the handler's `end`, and the next step leaves for the
+// host and ends in the next statement that runs, in the next call.
 TEST(ScriptDebugger, EventCallsHoldOnEachCallAndAStepGoesOnIntoTheNextCall)
 {
     const auto handlerRun = [](Driver& d, int calls) {
@@ -132,16 +133,64 @@ TEST(ScriptDebugger, EventCallsHoldOnEachCallAndAStepGoesOnIntoTheNextCall)
     EXPECT_EQ(held.Held, (std::vector<int>{4, 4, 4}));
     EXPECT_EQ(held.Debugger.GetVarContents(QStringLiteral("n")), QStringLiteral("3"));
 
-    // Held on the first call, Step Over; the breakpoint then goes.
+    // Held on the first call, Step Over twice; the breakpoint then goes.
     Driver stepped;
     stepped.Debugger.SetBreakPoint(4);
     stepped.Actions.push_back([](TScriptDebugger& dbg) {
         dbg.ClearBreakPoint(4);
         dbg.StepOver();
     });
+    stepped.Actions.push_back([](TScriptDebugger& dbg) {
+        EXPECT_EQ(dbg.CurrentLine(), 5);
+        dbg.StepOver();
+    });
     handlerRun(stepped, 3);
-    EXPECT_EQ(stepped.Held, (std::vector<int>{4, 4}));
-    EXPECT_EQ(stepped.AtBreakpoint, (std::vector<bool>{true, false}));
+    EXPECT_EQ(stepped.Held, (std::vector<int>{4, 5, 4}));
+    EXPECT_EQ(stepped.AtBreakpoint, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(stepped.Debugger.GetVarContents(QStringLiteral("n")), QStringLiteral("3"));
+}
+
+// A step from a routine's last statement, or from an Exit, ends at its
+// `end` line before going back to the caller; a step over a call does not
+// stop at the called routine's `end`.
+TEST(ScriptDebugger, AStepEndsAtTheRoutinesEndLineBeforeLeavingIt)
+{
+    const char* source = "var g: Integer;\n"              // 1
+                         "procedure Inner(X: Integer);\n" // 2
+                         "begin\n"                        // 3
+                         "  if X > 3 then\n"              // 4
+                         "    Exit;\n"                    // 5
+                         "  g := g + X;\n"                // 6
+                         "end;\n"                         // 7
+                         "begin\n"                        // 8
+                         "  Inner(1);\n"                  // 9
+                         "  Inner(5);\n"                  // 10
+                         "  g := g + 100;\n"              // 11
+                         "end.";                          // 12
+    const struct
+    {
+        int breakpoint;
+        bool into;
+        std::vector<int> held;   // a step at each stop but the last
+    } cases[] = {
+        {6, false, {6, 7, 10}},      // last statement, then back to the caller
+        {5, false, {5, 7, 11}},      // Exit goes to the end line too
+        {9, true, {9, 4, 6, 7, 10}}, // into the call and out through its end
+        {9, false, {9, 10, 11}},     // over calls: their ends are not stops
+    };
+    for (const auto& c : cases) {
+        Driver d;
+        d.Debugger.Script().SetText(QString::fromLatin1(source));
+        d.Debugger.SetBreakPoint(c.breakpoint);
+        for (size_t i = 1; i < c.held.size(); ++i)
+            d.Actions.push_back([&c](TScriptDebugger& dbg) {
+                dbg.ClearBreakPoint(c.breakpoint);
+                c.into ? dbg.StepInto() : dbg.StepOver();
+            });
+        ASSERT_TRUE(d.Run()) << d.Debugger.ExecErrorToString().toStdString();
+        EXPECT_EQ(d.Held, c.held) << c.breakpoint << (c.into ? " into" : " over");
+        EXPECT_EQ(d.Debugger.GetVarContents(QStringLiteral("g")), QStringLiteral("101")) << c.breakpoint;
+    }
 }
 
 TEST(ScriptDebugger, ClearedBreakpointsAreNotHit)
