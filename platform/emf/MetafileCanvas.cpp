@@ -18,6 +18,21 @@ bool Fits16(const TPoint* pts, int n)
             return false;
     return true;
 }
+
+// The inclusive box a blit covers on the page, whichever way its extents
+// point, clamped to what a record can hold.
+struct TBlitDestBox {
+    int L, T, R, B;
+};
+
+TBlitDestBox BlitDestBox(const TDibBlit& b)
+{
+    const int64_t x2 = int64_t(b.XDest) + b.CXDest, y2 = int64_t(b.YDest) + b.CYDest;
+    return {int(std::clamp<int64_t>(std::min<int64_t>(b.XDest, x2), INT32_MIN, INT32_MAX)),
+            int(std::clamp<int64_t>(std::min<int64_t>(b.YDest, y2), INT32_MIN, INT32_MAX)),
+            int(std::clamp<int64_t>(std::max<int64_t>(b.XDest, x2) - 1, INT32_MIN, INT32_MAX)),
+            int(std::clamp<int64_t>(std::max<int64_t>(b.YDest, y2) - 1, INT32_MIN, INT32_MAX))};
+}
 } // namespace
 
 const ClassInfo& TMetafileCanvas::StaticClassInfo()
@@ -529,11 +544,8 @@ void TMetafileCanvas::DevStretchDIBits(const TDibBlit& b)
     if (total > 0x7FFFFFF0u)
         return;
     uint8_t* p = FWriter.Begin(EMR_STRETCHDIBITS, uint32_t(total));
-    const int64_t x2 = int64_t(b.XDest) + b.CXDest, y2 = int64_t(b.YDest) + b.CYDest;
-    const int l = int(std::clamp<int64_t>(std::min<int64_t>(b.XDest, x2), INT32_MIN, INT32_MAX));
-    const int t = int(std::clamp<int64_t>(std::min<int64_t>(b.YDest, y2), INT32_MIN, INT32_MAX));
-    const int r = int(std::clamp<int64_t>(std::max<int64_t>(b.XDest, x2) - 1, INT32_MIN, INT32_MAX));
-    const int bo = int(std::clamp<int64_t>(std::max<int64_t>(b.YDest, y2) - 1, INT32_MIN, INT32_MAX));
+    const TBlitDestBox d = BlitDestBox(b);
+    const int l = d.L, t = d.T, r = d.R, bo = d.B;
     TEmfWriter::PutRect(p + 8, l, t, r, bo);
     TEmfWriter::PutI32(p + 24, b.XDest);
     TEmfWriter::PutI32(p + 28, b.YDest);
@@ -563,11 +575,8 @@ void TMetafileCanvas::WriteAlphaBlend(const TDibBlit& b, uint32_t infoBytes, uin
     if (total > 0x7FFFFFF0u)
         return;
     uint8_t* p = FWriter.Begin(EMR_ALPHABLEND, uint32_t(total));
-    const int64_t x2 = int64_t(b.XDest) + b.CXDest, y2 = int64_t(b.YDest) + b.CYDest;
-    const int l = int(std::clamp<int64_t>(std::min<int64_t>(b.XDest, x2), INT32_MIN, INT32_MAX));
-    const int t = int(std::clamp<int64_t>(std::min<int64_t>(b.YDest, y2), INT32_MIN, INT32_MAX));
-    const int r = int(std::clamp<int64_t>(std::max<int64_t>(b.XDest, x2) - 1, INT32_MIN, INT32_MAX));
-    const int bo = int(std::clamp<int64_t>(std::max<int64_t>(b.YDest, y2) - 1, INT32_MIN, INT32_MAX));
+    const TBlitDestBox d = BlitDestBox(b);
+    const int l = d.L, t = d.T, r = d.R, bo = d.B;
     TEmfWriter::PutRect(p + 8, l, t, r, bo);
     TEmfWriter::PutI32(p + 24, b.XDest);
     TEmfWriter::PutI32(p + 28, b.YDest);
