@@ -130,6 +130,25 @@ bool DecodeRle(const uint8_t* src, int size, bool four, int width, int height, s
     return true;
 }
 
+// A bottom-up uncompressed 40-byte header for the image, with its
+// resolution (96 dpi when the image has none).
+void WriteRgbDibHeader(QByteArray& info, const QImage& img, int bitCount, uint32_t imageSize)
+{
+    info.resize(40);
+    auto* hp = reinterpret_cast<uint8_t*>(info.data());
+    std::memset(hp, 0, 40);
+    qToLittleEndian<quint32>(40, hp);
+    qToLittleEndian<qint32>(img.width(), hp + 4);
+    qToLittleEndian<qint32>(img.height(), hp + 8);
+    qToLittleEndian<quint16>(1, hp + 12);
+    qToLittleEndian<quint16>(quint16(bitCount), hp + 14);
+    qToLittleEndian<quint32>(BI_RGB, hp + 16);
+    qToLittleEndian<quint32>(imageSize, hp + 20);
+    const int ppm = img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() : 3780;
+    qToLittleEndian<qint32>(ppm, hp + 24);
+    qToLittleEndian<qint32>(img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() : ppm, hp + 28);
+}
+
 } // namespace
 
 bool DibSize(const uint8_t* info, int infoSize, int& width, int& height)
@@ -158,19 +177,7 @@ void ImageToDib(const QImage& source, QByteArray& info, QByteArray& bits)
     }
     const int w = img.width(), h = img.height();
     const int stride = ((w * 24 + 31) / 32) * 4;
-    info.resize(40);
-    auto* hp = reinterpret_cast<uint8_t*>(info.data());
-    std::memset(hp, 0, 40);
-    qToLittleEndian<quint32>(40, hp);
-    qToLittleEndian<qint32>(w, hp + 4);
-    qToLittleEndian<qint32>(h, hp + 8);
-    qToLittleEndian<quint16>(1, hp + 12);
-    qToLittleEndian<quint16>(24, hp + 14);
-    qToLittleEndian<quint32>(BI_RGB, hp + 16);
-    qToLittleEndian<quint32>(uint32_t(stride * h), hp + 20);
-    const int ppm = img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() : 3780;
-    qToLittleEndian<qint32>(ppm, hp + 24);
-    qToLittleEndian<qint32>(img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() : ppm, hp + 28);
+    WriteRgbDibHeader(info, img, 24, uint32_t(stride * h));
     bits.resize(qsizetype(stride) * h);
     auto* out = reinterpret_cast<uint8_t*>(bits.data());
     for (int y = 0; y < h; ++y) {
@@ -331,19 +338,7 @@ void ImageToAlphaDib(const QImage& source, QByteArray& info, QByteArray& bits)
 {
     const QImage img = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = img.width(), h = img.height();
-    info.resize(40);
-    auto* hp = reinterpret_cast<uint8_t*>(info.data());
-    std::memset(hp, 0, 40);
-    qToLittleEndian<quint32>(40, hp);
-    qToLittleEndian<qint32>(w, hp + 4);
-    qToLittleEndian<qint32>(h, hp + 8);
-    qToLittleEndian<quint16>(1, hp + 12);
-    qToLittleEndian<quint16>(32, hp + 14);
-    qToLittleEndian<quint32>(BI_RGB, hp + 16);
-    qToLittleEndian<quint32>(uint32_t(4 * w * h), hp + 20);
-    const int ppm = img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() : 3780;
-    qToLittleEndian<qint32>(ppm, hp + 24);
-    qToLittleEndian<qint32>(img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() : ppm, hp + 28);
+    WriteRgbDibHeader(info, img, 32, uint32_t(4 * w * h));
     bits.resize(qsizetype(4) * w * h);
     auto* out = reinterpret_cast<uint8_t*>(bits.data());
     for (int y = 0; y < h; ++y) {
