@@ -3,6 +3,7 @@
 // the replay settings; without its low bit the rest follows a valid header.
 
 #include "engine/pages/EMFParser.h"
+#include "fuzz/support/MetafileInput.h"
 #include "fuzz/support/OffscreenGui.h"
 #include "platform/core/Exceptions.h"
 #include "platform/emf/EmfFormat.h"
@@ -21,16 +22,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 }
 
 namespace {
-
-QByteArray WithHeader(const uint8_t* data, size_t size, uint16_t handles)
-{
-    TEmfWriter w;
-    w.NoteHandle(handles);
-    QByteArray body = w.Finish(TSize{64, 64}, 96, 96);
-    body.chop(20);   // drop the EOF: the input brings its own records
-    body.append(reinterpret_cast<const char*>(data), qsizetype(size));
-    return body;
-}
 
 void Replay(TCanvas& target, const QByteArray& emf, uint8_t flags)
 {
@@ -53,8 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2 || size > 1 << 20)
         return 0;
     const uint8_t flags = data[0];
-    const QByteArray emf = (flags & 1) ? QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1))
-                                       : WithHeader(data + 2, size - 2, data[1]);
+    const QByteArray emf = lm::fuzz::MetafileFromInput(data, size, 64);
     QImage image(64, 64, QImage::Format_RGB32);
     image.fill(Qt::white);
     {

@@ -7,6 +7,7 @@
 // without its low bit the rest follows a valid header.
 
 #include "engine/pages/EMFParser.h"
+#include "fuzz/support/MetafileInput.h"
 #include "fuzz/support/OffscreenGui.h"
 #include "platform/core/Exceptions.h"
 #include "platform/emf/EmfFormat.h"
@@ -30,16 +31,6 @@ namespace {
 
 constexpr int kSide = 48;
 const TRect kPlace(4, 6, 40, 30);
-
-QByteArray WithHeader(const uint8_t* data, size_t size, uint16_t handles)
-{
-    TEmfWriter w;
-    w.NoteHandle(handles);
-    QByteArray body = w.Finish(TSize{kSide, kSide}, 96, 96);
-    body.chop(20);   // drop the EOF: the input brings its own records
-    body.append(reinterpret_cast<const char*>(data), qsizetype(size));
-    return body;
-}
 
 QString Matrix(const QTransform& t)
 {
@@ -156,8 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2 || size > 1 << 20)
         return 0;
     const uint8_t flags = data[0];
-    const QByteArray emf = (flags & 1) ? QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1))
-                                       : WithHeader(data + 2, size - 2, data[1]);
+    const QByteArray emf = lm::fuzz::MetafileFromInput(data, size, kSide);
 
     // The state a caller can see.
     {
