@@ -312,11 +312,15 @@ void TMainForm::FillPrinters()
 {
     // An empty list is a normal start: preview measures pages without a
     // printer, and only Print asks for one.
+    ShowPrinters(IniReadString(ViewerUserIniFileName(), kSettingsSection, kPrinterKey, QString()));
+}
+
+void TMainForm::ShowPrinters(const QString& wanted)
+{
     ePrinter->clear();
     ePrinter->addItems(vxPrinter1->GetPrinters()->ToStringList());
-    const QString saved = IniReadString(ViewerUserIniFileName(), kSettingsSection, kPrinterKey, QString());
     int index
-        = saved.isEmpty() ? -1 : ePrinter->findText(saved, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+        = wanted.isEmpty() ? -1 : ePrinter->findText(wanted, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     if (index < 0) {
         vxPrinter1->SetPrinterIndex(-1);
         index = vxPrinter1->PrinterIndex() >= 0 ? ePrinter->findText(vxPrinter1->GetPrinterName()) : -1;
@@ -472,18 +476,7 @@ void TMainForm::PrepareRun(bool printing)
 
 void TMainForm::RefreshPrinters()
 {
-    const QString chosen = ePrinter->currentText();
-    const QStringList installed = vxPrinter1->GetPrinters()->ToStringList();
-    ePrinter->clear();
-    ePrinter->addItems(installed);
-    int index = ePrinter->findText(chosen, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-    if (index < 0) {
-        vxPrinter1->SetPrinterIndex(-1);
-        index = vxPrinter1->PrinterIndex() >= 0 ? ePrinter->findText(vxPrinter1->GetPrinterName()) : -1;
-    }
-    if (index < 0 && ePrinter->count() > 0)
-        index = 0;
-    ePrinter->setCurrentIndex(index);
+    ShowPrinters(ePrinter->currentText());
 }
 
 void TMainForm::acPreviewExecute()

@@ -108,6 +108,9 @@ private:
     void FillPrinters();
     // Reads the printer list again, keeping the choice while it is there.
     void RefreshPrinters();
+    // Lists the installed printers and selects the wanted one, else the
+    // default, else the first.
+    void ShowPrinters(const QString& wanted);
     void UpdateActions();
     void RunCommandLine();
     void ClearInputForm();
