@@ -8,6 +8,7 @@
 // (default 100,000), lookup lines: the table LOOKUP reads (default 1,000);
 // 0 leaves a part out.
 
+#include "bench/filesql/OrdersXmlTable.h"
 #include "data/connections/kinds/ConnectionKinds.h"
 #include "data/connections/txt/ConnectionTXT.h"
 #include "data/connections/xml/ConnectionXML.h"
@@ -116,17 +117,7 @@ void XmlLoad(const QString& folder, int records)
     WriteFile(folder + QStringLiteral("/orders.xml"), bytes);
     TConnectionXML c;
     c.SetDatabase(folder);
-    TXmlTable* t = c.Tables()->Add();
-    t->SetFileName(QStringLiteral("orders.xml"));
-    t->SetRoot(QStringLiteral("/orders"));
-    t->SetRecordNode(QStringLiteral("/orders/order"));
-    t->SetAttributesAsFields(true);
-    t->SetThousandSeparator(u',');
-    t->SetDecimalSeparator(u'.');
-    t->Fields()->AddField(QStringLiteral("id"), tdtInteger, 10);
-    t->Fields()->AddField(QStringLiteral("customer"), tdtString, 30);
-    t->Fields()->AddField(QStringLiteral("amount"), tdtFloat, 12);
-    t->Fields()->AddField(QStringLiteral("city"), tdtString, 20);
+    AddOrdersXmlTable(c);
     auto start = Clock::now();
     const double cpu = CpuSeconds();
     std::unique_ptr<TDataSet> table(c.OpenTable(nullptr, QStringLiteral("orders")));

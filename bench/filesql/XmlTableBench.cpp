@@ -6,6 +6,7 @@
 //                                        then one element of many attributes
 //   bench_xml_table records engine|floor  one side: "<seconds> <peak KB> <rows>"
 
+#include "bench/filesql/OrdersXmlTable.h"
 #include "data/connections/kinds/ConnectionKinds.h"
 #include "data/connections/xml/ConnectionXML.h"
 #include "engine/base/MessageBox.h"
@@ -97,17 +98,7 @@ long long Engine(const QString& folder)
 {
     TConnectionXML c;
     c.SetDatabase(folder);
-    TXmlTable* t = c.Tables()->Add();
-    t->SetFileName(QStringLiteral("orders.xml"));
-    t->SetRoot(QStringLiteral("/orders"));
-    t->SetRecordNode(QStringLiteral("/orders/order"));
-    t->SetAttributesAsFields(true);
-    t->SetThousandSeparator(u',');
-    t->SetDecimalSeparator(u'.');
-    t->Fields()->AddField(QStringLiteral("id"), tdtInteger, 10);
-    t->Fields()->AddField(QStringLiteral("customer"), tdtString, 30);
-    t->Fields()->AddField(QStringLiteral("amount"), tdtFloat, 12);
-    t->Fields()->AddField(QStringLiteral("city"), tdtString, 20);
+    AddOrdersXmlTable(c);
     std::unique_ptr<TDataSet> ds(c.OpenQuery(nullptr, QStringLiteral("SELECT COUNT(*) FROM orders"), nullptr));
     ds->Open();
     return ds->Fields()[0]->AsLargeInt();
