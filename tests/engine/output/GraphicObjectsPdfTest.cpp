@@ -7,6 +7,7 @@
 #include "engine/report/Report.h"
 #include "platform/emf/Metafile.h"
 #include "platform/emf/MetafileCanvas.h"
+#include "tests/engine/output/OutputTestSupport.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -16,20 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString HexPicture(const QString& graphicClass, const QByteArray& bytes)
-{
-    QByteArray data;
-    data.append(char(graphicClass.size()));
-    data.append(graphicClass.toLatin1());
-    if (graphicClass != QLatin1String("TMetafile")) {
-        char len[4];
-        qToLittleEndian<quint32>(quint32(bytes.size()), len);
-        data.append(len, 4);
-    }
-    data.append(bytes);
-    return QStringLiteral("        Picture.Data = {") + QString::fromLatin1(data.toHex().toUpper()) + u'}';
-}
 
 QByteArray Png()
 {
@@ -44,14 +31,8 @@ QByteArray Png()
 
 QString Page(const QByteArray& emf)
 {
-    return QStringLiteral(
-               "object Form1: TForm\n"
-               "  object vxrPage1: TvxrPage\n"
-               "    PageSettings.PageSize = psA4\n"
-               "    PageSettings.Margins.Left = 100\n"
-               "    PageSettings.Margins.Top = 100\n"
-               "    PageSettings.Margins.Right = 100\n"
-               "    PageSettings.Margins.Bottom = 100\n"
+    return outtest::A4PageHead()
+        + QStringLiteral(
                "    object Band1: TvxrBand\n"
                "      MMHeight = 1200\n"
                "      object Code: TvxrBarcode\n"
@@ -73,7 +54,7 @@ QString Page(const QByteArray& emf)
                "        MMWidth = 300\n"
                "        MMHeight = 150\n"
                "        Stretch = True\n")
-        + HexPicture(QStringLiteral("TPNGObject"), Png())
+        + QStringLiteral("        ") + outtest::PictureDataProperty(QStringLiteral("TPNGObject"), Png())
         + QStringLiteral("\n        PictureEmbeded = True\n"
                          "      end\n"
                          "      object Drawing: TvxrPicture\n"
@@ -82,7 +63,7 @@ QString Page(const QByteArray& emf)
                          "        MMWidth = 800\n"
                          "        MMHeight = 400\n"
                          "        Stretch = True\n")
-        + HexPicture(QStringLiteral("TMetafile"), emf)
+        + QStringLiteral("        ") + outtest::PictureDataProperty(QStringLiteral("TMetafile"), emf)
         + QStringLiteral("\n        PictureEmbeded = True\n"
                          "      end\n"
                          "    end\n"

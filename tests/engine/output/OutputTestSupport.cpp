@@ -3,6 +3,8 @@
 #include "platform/emf/EmfFormat.h"
 #include "platform/emf/Metafile.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 
 namespace outtest {
@@ -75,6 +77,31 @@ QString TextLine(const TMetafile& metafile)
     for (const TDrawnText& t : TextsOf(metafile))
         parts << t.Text;
     return parts.join(QLatin1Char('|'));
+}
+
+QString A4PageHead()
+{
+    return QStringLiteral("object Form1: TForm\n"
+                          "  object vxrPage1: TvxrPage\n"
+                          "    PageSettings.PageSize = psA4\n"
+                          "    PageSettings.Margins.Left = 100\n"
+                          "    PageSettings.Margins.Top = 100\n"
+                          "    PageSettings.Margins.Right = 100\n"
+                          "    PageSettings.Margins.Bottom = 100\n");
+}
+
+QString PictureDataProperty(const QString& graphicClass, const QByteArray& bytes)
+{
+    QByteArray data;
+    data.append(char(graphicClass.size()));
+    data.append(graphicClass.toLatin1());
+    if (graphicClass != QLatin1String("TMetafile")) {
+        char len[4];
+        qToLittleEndian<quint32>(quint32(bytes.size()), len);
+        data.append(len, 4);
+    }
+    data.append(bytes);
+    return QStringLiteral("Picture.Data = {") + QString::fromLatin1(data.toHex().toUpper()) + u'}';
 }
 
 } // namespace outtest

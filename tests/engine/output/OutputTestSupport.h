@@ -6,6 +6,7 @@
 #include "engine/pages/Printer.h"
 #include "platform/emf/GdiTypes.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -33,5 +34,13 @@ struct TDrawnText
 std::vector<TDrawnText> TextsOf(const TMetafile& metafile);
 // The texts joined by "|" ("" for a metafile without text).
 QString TextLine(const TMetafile& metafile);
+
+// The start of a report file: the form and its A4 page with 10 mm margins,
+// up to where the page's further properties and bands follow.
+QString A4PageHead();
+
+// A picture's stored data as a property line (no indent): the graphic class
+// and, but for a metafile, the length before the bytes.
+QString PictureDataProperty(const QString& graphicClass, const QByteArray& bytes);
 
 } // namespace outtest

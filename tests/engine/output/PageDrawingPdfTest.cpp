@@ -8,6 +8,7 @@
 #include "platform/emf/EmfFormat.h"
 #include "platform/emf/Metafile.h"
 #include "platform/emf/MetafileCanvas.h"
+#include "tests/engine/output/OutputTestSupport.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -23,14 +24,7 @@ namespace {
 // A one-page report body around its bands (A4, 10 mm margins).
 QString ReportWithBands(const QString& bands)
 {
-    return QStringLiteral("object Form1: TForm\n"
-                          "  object vxrPage1: TvxrPage\n"
-                          "    PageSettings.PageSize = psA4\n"
-                          "    PageSettings.Margins.Left = 100\n"
-                          "    PageSettings.Margins.Top = 100\n"
-                          "    PageSettings.Margins.Right = 100\n"
-                          "    PageSettings.Margins.Bottom = 100\n")
-        + bands + QStringLiteral("  end\nend\n");
+    return outtest::A4PageHead() + bands + QStringLiteral("  end\nend\n");
 }
 
 QString BandText(const QString& name, int top, int mmHeight, const QString& objects, bool breakPage = false,
@@ -56,20 +50,6 @@ QString ObjectProps(const QString& cls, const QString& name, const QStringList& 
     for (const QString& p : props)
         text += QStringLiteral("        ") + p + u'\n';
     return text + QStringLiteral("      end\n");
-}
-
-QString PictureProperty(const QString& graphicClass, const QByteArray& bytes)
-{
-    QByteArray data;
-    data.append(char(graphicClass.size()));
-    data.append(graphicClass.toLatin1());
-    if (graphicClass != QLatin1String("TMetafile")) {
-        char len[4];
-        qToLittleEndian<quint32>(quint32(bytes.size()), len);
-        data.append(len, 4);
-    }
-    data.append(bytes);
-    return QStringLiteral("Picture.Data = {") + QString::fromLatin1(data.toHex().toUpper()) + u'}';
 }
 
 class PageDrawing : public ::testing::Test
@@ -182,7 +162,7 @@ TEST_F(PageDrawing, APictureLeavingAPathOpenKeepsTheRestOfThePage)
                                         {QStringLiteral("MMLeft = 0"), QStringLiteral("MMTop = 0"),
                                          QStringLiteral("MMWidth = 400"), QStringLiteral("MMHeight = 200"),
                                          QStringLiteral("Stretch = True"),
-                                         PictureProperty(QStringLiteral("TMetafile"), emf),
+                                         outtest::PictureDataProperty(QStringLiteral("TMetafile"), emf),
                                          QStringLiteral("PictureEmbeded = True")});
     const QString beside = ObjectProps(QStringLiteral("TvxrLabel"), QStringLiteral("Beside"),
                                        {QStringLiteral("MMLeft = 600"), QStringLiteral("MMTop = 0"),
@@ -306,7 +286,7 @@ QString PictureObject(const QString& name, int left, const QString& graphicClass
     return ObjectProps(QStringLiteral("TvxrPicture"), name,
                        {QStringLiteral("MMLeft = %1").arg(left), QStringLiteral("MMTop = 0"),
                         QStringLiteral("MMWidth = 400"), QStringLiteral("MMHeight = 200"),
-                        QStringLiteral("Stretch = True"), PictureProperty(graphicClass, bytes),
+                        QStringLiteral("Stretch = True"), outtest::PictureDataProperty(graphicClass, bytes),
                         QStringLiteral("PictureEmbeded = True")});
 }
 

@@ -53,14 +53,7 @@ QString PageText(int pages)
                      .arg(i)
                      .arg(i * 50)
                      .arg(i > 1 ? QStringLiteral("True") : QStringLiteral("False"));
-    return QStringLiteral("object Form1: TForm\n"
-                          "  object vxrPage1: TvxrPage\n"
-                          "    PageSettings.PageSize = psA4\n"
-                          "    PageSettings.Margins.Left = 100\n"
-                          "    PageSettings.Margins.Top = 100\n"
-                          "    PageSettings.Margins.Right = 100\n"
-                          "    PageSettings.Margins.Bottom = 100\n"
-                          "    Title = 'Field report'\n"
+    return A4PageHead() + QStringLiteral("    Title = 'Field report'\n"
                           "    Subject = 'Totals'\n"
                           "    Keywords = 'sum'\n") +
            bands + QStringLiteral("  end\nend\n");
