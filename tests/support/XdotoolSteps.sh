@@ -6,6 +6,36 @@ check() {   # check <condition result> <what>
     if [ "$1" = 0 ]; then echo "ok   $2"; else echo "FAIL $2"; FAILURES=$((FAILURES + 1)); fi
 }
 
+# A fresh home, settings and runtime folder under <folder> for the program
+# under test, on the X server, with no update check.
+smoke_home() {   # smoke_home <folder>
+    export HOME=$1/home XDG_CONFIG_HOME=$1/config XDG_DATA_HOME=$1/data LUMARI_COMMON_APPDATA=$1/common
+    export XDG_RUNTIME_DIR=$1/runtime QT_QPA_PLATFORM=xcb LUMARI_NEW_VERSION_URL= LUMARI_DOWNLOAD_URL=
+    mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+}
+
+# Starts the program in the background (its pid in PID) and waits for its
+# main window (its id in MAIN); without the window it prints the log and
+# ends the script.
+start_program() {   # start_program <log> <title> <what> <program> <argument>...
+    local log=$1 title=$2 what=$3
+    shift 3
+    "$@" >"$log" 2>&1 &
+    PID=$!
+    MAIN=$(wait_window "$title")
+    check $? "$what"
+    [ -n "$MAIN" ] || { cat "$log"; exit 1; }
+}
+
+# Waits up to ten seconds for the program started last (PID) to end.
+wait_exit() {
+    for _ in $(seq 1 100); do
+        kill -0 "$PID" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # Waits for a visible window whose name matches; prints its id.
 wait_window() {
     for _ in $(seq 1 100); do

@@ -14,25 +14,15 @@ SOURCE=$2
 WORK=$(mktemp -d /tmp/lm-code-smoke-XXXXXX)
 SHOTS=${LM_SMOKE_SHOTS:-$WORK/shots}
 mkdir -p "$SHOTS"
-export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data LUMARI_COMMON_APPDATA=$WORK/common
-export XDG_RUNTIME_DIR=$WORK/runtime LUMARI_NEW_VERSION_URL= LUMARI_DOWNLOAD_URL=
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 FAILURES=0
 PID=
 
-# check, wait_window, wait_gone, keys
+# check, wait_window, wait_gone, keys, smoke_home, start_program, wait_exit
 source "$(dirname "$0")/../../support/XdotoolSteps.sh"
+smoke_home "$WORK"
 # start_desktop, stop_desktop, atspi, atspi_click, atspi_dclick, shot
 source "$(dirname "$0")/../../support/AtspiSteps.sh"
 trap 'kill $PID 2>/dev/null; stop_desktop; rm -rf "$WORK"' EXIT
-
-wait_exit() {
-    for _ in $(seq 1 100); do
-        kill -0 "$PID" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 # The sample and its database, as scripts/run.sh makes them, with a handler
 # on the title's OnPrint. The handler's statement is line 5 of the code.
@@ -83,11 +73,7 @@ blue_pixels() {
 
 start_desktop
 
-"$PROGRAM" "$REPORT" >"$WORK/run.log" 2>&1 &
-PID=$!
-MAIN=$(wait_window "Lumari Reports Designer \[$REPORT\]")
-check $? "the designer opens the report"
-[ -n "$MAIN" ] || { cat "$WORK/run.log"; exit 1; }
+start_program "$WORK/run.log" "Lumari Reports Designer \[$REPORT\]" "the designer opens the report" "$PROGRAM" "$REPORT"
 xdotool windowmove "$MAIN" 0 0 windowsize "$MAIN" 1270 990
 xdotool windowfocus --sync "$MAIN"
 sleep 1

@@ -10,30 +10,16 @@ set -u
 PROGRAM=$1
 WORK=$(mktemp -d /tmp/lm-designer-smoke-XXXXXX)
 trap 'kill $PID 2>/dev/null; rm -rf "$WORK"' EXIT
-export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data LUMARI_COMMON_APPDATA=$WORK/common
-export XDG_RUNTIME_DIR=$WORK/runtime QT_QPA_PLATFORM=xcb LUMARI_NEW_VERSION_URL= LUMARI_DOWNLOAD_URL=
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 REPORT=$WORK/smoke.lm
 FAILURES=0
 PID=
 
-# check, wait_window, wait_gone, click, keys
+# check, wait_window, wait_gone, click, keys, smoke_home, start_program, wait_exit
 source "$(dirname "$0")/../../support/XdotoolSteps.sh"
-
-wait_exit() {
-    for _ in $(seq 1 100); do
-        kill -0 "$PID" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    return 1
-}
+smoke_home "$WORK"
 
 # ---- first run: a band and a label, saved ---------------------------------------
-"$PROGRAM" >"$WORK/run1.log" 2>&1 &
-PID=$!
-MAIN=$(wait_window "Lumari Reports Designer \[Untitled\]")
-check $? "the designer starts untitled"
-[ -n "$MAIN" ] || { cat "$WORK/run1.log"; exit 1; }
+start_program "$WORK/run1.log" "Lumari Reports Designer \[Untitled\]" "the designer starts untitled" "$PROGRAM"
 xdotool windowfocus --sync "$MAIN"
 click "$MAIN" 338 38     # palette: band
 click "$MAIN" 300 150    # on the page
@@ -58,11 +44,7 @@ keys "$MAIN" alt+f x     # File, Exit
 wait_exit; check $? "Exit quits"
 
 # ---- second run: the file from the command line, preview -------------------------
-"$PROGRAM" "$REPORT" >"$WORK/run2.log" 2>&1 &
-PID=$!
-MAIN=$(wait_window "Lumari Reports Designer \[$REPORT\]")
-check $? "started with the file, the caption names it"
-[ -n "$MAIN" ] || { cat "$WORK/run2.log"; exit 1; }
+start_program "$WORK/run2.log" "Lumari Reports Designer \[$REPORT\]" "started with the file, the caption names it" "$PROGRAM" "$REPORT"
 BEFORE=$(md5sum "$REPORT")
 keys "$MAIN" alt+f p     # File, Preview
 PREVIEW=$(wait_window "Preview")

@@ -10,23 +10,13 @@ set -u
 PROGRAM=$1
 WORK=$(mktemp -d /tmp/lm-inputform-smoke-XXXXXX)
 trap 'kill $PID 2>/dev/null; rm -rf "$WORK"' EXIT
-export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data LUMARI_COMMON_APPDATA=$WORK/common
-export XDG_RUNTIME_DIR=$WORK/runtime QT_QPA_PLATFORM=xcb LUMARI_NEW_VERSION_URL= LUMARI_DOWNLOAD_URL=
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 REPORT=$WORK/prompt.lm
 FAILURES=0
 PID=
 
-# check, wait_window, wait_gone, click, drag, keys
+# check, wait_window, wait_gone, click, drag, keys, smoke_home, start_program, wait_exit
 source "$(dirname "$0")/../../support/XdotoolSteps.sh"
-
-wait_exit() {
-    for _ in $(seq 1 100); do
-        kill -0 "$PID" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    return 1
-}
+smoke_home "$WORK"
 
 cat >"$REPORT" <<'LM'
 object Report: TLumariReport
@@ -41,11 +31,7 @@ end
 LM
 
 # ---- first run: design the input form, save it and the report ---------------------
-"$PROGRAM" "$REPORT" >"$WORK/run1.log" 2>&1 &
-PID=$!
-MAIN=$(wait_window "Lumari Reports Designer \[$REPORT\]")
-check $? "the designer starts with the report"
-[ -n "$MAIN" ] || { cat "$WORK/run1.log"; exit 1; }
+start_program "$WORK/run1.log" "Lumari Reports Designer \[$REPORT\]" "the designer starts with the report" "$PROGRAM" "$REPORT"
 keys "$MAIN" alt+e i     # Edit, Input Form
 FORM=$(wait_window "Input Form Designer")
 check $? "Input Form opens the input-form designer"
@@ -64,11 +50,7 @@ grep -q "InputForm.Strings = (" "$REPORT"; check $? "the report holds an InputFo
 grep -q "'  object lmEdit1: TlmEdit'" "$REPORT"; check $? "the block holds the placed edit"
 
 # ---- second run: the preview prompts with the designed form -------------------------
-"$PROGRAM" "$REPORT" >"$WORK/run2.log" 2>&1 &
-PID=$!
-MAIN=$(wait_window "Lumari Reports Designer \[$REPORT\]")
-check $? "started again with the file"
-[ -n "$MAIN" ] || { cat "$WORK/run2.log"; exit 1; }
+start_program "$WORK/run2.log" "Lumari Reports Designer \[$REPORT\]" "started again with the file" "$PROGRAM" "$REPORT"
 keys "$MAIN" alt+f p     # File, Preview
 PROMPT=$(wait_window "Set Variables")
 check $? "the preview asks for the variables"

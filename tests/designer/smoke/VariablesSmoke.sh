@@ -14,13 +14,13 @@ WORK=$(mktemp -d /tmp/lm-variables-smoke-XXXXXX)
 PID=
 WM=
 trap 'kill $PID 2>/dev/null; [ -n "$WM" ] && kill $WM 2>/dev/null; rm -rf "$WORK"' EXIT
-export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data LUMARI_COMMON_APPDATA=$WORK/common
-export XDG_RUNTIME_DIR=$WORK/runtime QT_QPA_PLATFORM=xcb LUMARI_NEW_VERSION_URL= LUMARI_DOWNLOAD_URL=
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 FAILURES=0
 
-# check, wait_window, wait_gone, click, keys
+# check, wait_window, wait_gone, click, keys, smoke_home, start_program, wait_exit
 source "$(dirname "$0")/../../support/XdotoolSteps.sh"
+# customer_report
+source "$(dirname "$0")/../../support/SampleReports.sh"
+smoke_home "$WORK"
 
 shoot() {   # shoot <name>: a picture of the screen, kept when LM_SMOKE_SHOTS names a folder
     [ -n "${LM_SMOKE_SHOTS:-}" ] && import -window root "$LM_SMOKE_SHOTS/variables-$1.png" 2>/dev/null
@@ -39,23 +39,10 @@ SAMPLE=$WORK/orders
 mkdir -p "$SAMPLE"
 sqlite3 "$SAMPLE/sample.db" < "$EXAMPLES/data/sample.sql"
 REPORT=$SAMPLE/customer.lm
-printf '%s\n' "    item" "      Name = 'Customer'" "      Value = '1'" "      LookupDataset = 'Customers'" \
-    "      LookupField = 'id'" "    end>" > "$WORK/customer-variable.txt"
-printf '%s\n' "    item" "      Name = 'Customers'" "      ConnectionType = 'TConnectionSQLite'" \
-    "      Connection.DatabaseName = '%ReportFolder%\\sample.db'" "      SQL.Strings = (" \
-    "        'select id, name, region, city from customers order by id')" "    end" > "$WORK/customers-query.txt"
-awk -v variable="$WORK/customer-variable.txt" -v query="$WORK/customers-query.txt" '
-    !done && $0 == "    end>" { print "    end"; while ((getline l < variable) > 0) print l; done = 1; next }
-    $0 == "  Queries = <" { print; while ((getline l < query) > 0) print l; next }
-    { sub(/>= :MinQuantity/, ">= :MinQuantity and o.customer_id = :Customer"); print }' \
-    <(tr -d '\r' < "$EXAMPLES/orders/orders.lm") > "$REPORT"
+customer_report "$EXAMPLES/orders/orders.lm" "$REPORT" "$WORK"
 PDF=$WORK/customer.pdf
 
-"$PROGRAM" "$REPORT" >"$WORK/run.log" 2>&1 &
-PID=$!
-MAIN=$(wait_window "Lumari Reports Designer \[$REPORT\]")
-check $? "the designer starts with the customer report"
-[ -n "$MAIN" ] || { cat "$WORK/run.log"; exit 1; }
+start_program "$WORK/run.log" "Lumari Reports Designer \[$REPORT\]" "the designer starts with the customer report" "$PROGRAM" "$REPORT"
 sleep 0.5
 keys "$MAIN" alt+f p      # File, Preview: the variables first
 ASK=$(wait_window "^Set Variables$")
@@ -106,8 +93,7 @@ echo "$TEXT" | grep -q "Dolenjka"; check $? "the preview shows the customer chos
 echo "$TEXT" | grep -q "Desk lamp"; check $? "with its orders of 38 and more"
 ! echo "$TEXT" | grep -q "Paper A4"; check $? "and not its order of 37"
 keys "$MAIN" alt+f x
-for _ in $(seq 1 100); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
-! kill -0 "$PID" 2>/dev/null; check $? "Exit quits"
+wait_exit; check $? "Exit quits"
 
 if [ "$FAILURES" -ne 0 ]; then
     echo "$FAILURES check(s) failed"; cat "$WORK/run.log"; exit 1

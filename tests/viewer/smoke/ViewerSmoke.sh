@@ -41,6 +41,8 @@ PDF=$WORK/filtered.pdf
 
 # check, wait_window, wait_gone, click, keys
 source "$(dirname "$0")/../../support/XdotoolSteps.sh"
+# customer_report
+source "$(dirname "$0")/../../support/SampleReports.sh"
 
 # A window manager, as on a desktop (focus and dialogs behave as there).
 if command -v openbox >/dev/null; then
@@ -114,16 +116,7 @@ wait_exit; check $? "closing the preview ends the program"
 # The sample asking also for a customer, picked in "Find record"; only that
 # customer's orders are printed.
 LOOKUP=$SAMPLE/customer.lm
-printf '%s\n' "    item" "      Name = 'Customer'" "      Value = '1'" "      LookupDataset = 'Customers'" \
-    "      LookupField = 'id'" "    end>" > "$WORK/customer-variable.txt"
-printf '%s\n' "    item" "      Name = 'Customers'" "      ConnectionType = 'TConnectionSQLite'" \
-    "      Connection.DatabaseName = '%ReportFolder%\\sample.db'" "      SQL.Strings = (" \
-    "        'select id, name, region, city from customers order by id')" "    end" > "$WORK/customers-query.txt"
-awk -v variable="$WORK/customer-variable.txt" -v query="$WORK/customers-query.txt" '
-    !done && $0 == "    end>" { print "    end"; while ((getline l < variable) > 0) print l; done = 1; next }
-    $0 == "  Queries = <" { print; while ((getline l < query) > 0) print l; next }
-    { sub(/>= :MinQuantity/, ">= :MinQuantity and o.customer_id = :Customer"); print }' \
-    <(tr -d '\r' < "$REPORT") > "$LOOKUP"
+customer_report "$REPORT" "$LOOKUP" "$WORK"
 
 CUPS=$WORK/cups
 mkdir -p "$CUPS"/spool "$CUPS"/cache "$CUPS"/state "$CUPS"/log "$CUPS"/run "$CUPS"/out
