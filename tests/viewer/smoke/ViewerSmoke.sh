@@ -39,7 +39,7 @@ sqlite3 "$SAMPLE/sample.db" < "$EXAMPLES/data/sample.sql"
 REPORT=$SAMPLE/orders.lm
 PDF=$WORK/filtered.pdf
 
-# check, wait_window, wait_gone, click, keys
+# check, wait_window, wait_gone, click, keys, start_program
 source "$(dirname "$0")/../../support/XdotoolSteps.sh"
 # customer_report
 source "$(dirname "$0")/../../support/SampleReports.sh"
@@ -67,11 +67,7 @@ wait_exit() {   # waits for the program to end; its exit code in EXIT_CODE
 }
 
 # ---- first run: a value in the grid, preview, PDF export ----------------------------
-"$PROGRAM" "$REPORT" >"$WORK/run1.log" 2>&1 &
-PID=$!
-MAIN=$(wait_window "^Lumari Reports Viewer$")
-check $? "the viewer starts with the sample report"
-[ -n "$MAIN" ] || { cat "$WORK/run1.log"; exit 1; }
+start_program "$WORK/run1.log" "^Lumari Reports Viewer$" "the viewer starts with the sample report" "$PROGRAM" "$REPORT"
 sleep 0.5
 keys "$MAIN" Tab          # from the printer list into the grid: its value cell edits
 type_text "$MAIN" "37"
@@ -154,11 +150,7 @@ job_attribute() {   # job_attribute <printer> <attribute>: of the printer's late
         2>/dev/null | sed -n "s/^ *$2 ([^)]*) = //p" | head -1
 }
 
-"$PROGRAM" "$LOOKUP" >"$WORK/run3.log" 2>&1 &
-PID=$!
-MAIN=$(wait_window "^Lumari Reports Viewer$")
-check $? "the viewer starts with the customer report"
-[ -n "$MAIN" ] || { cat "$WORK/run3.log"; exit 1; }
+start_program "$WORK/run3.log" "^Lumari Reports Viewer$" "the viewer starts with the customer report" "$PROGRAM" "$LOOKUP"
 sleep 0.5
 keys "$MAIN" Tab          # into the grid: MinQuantity's value edits
 keys "$MAIN" Down         # the customer's value
