@@ -33,6 +33,15 @@ TBlitDestBox BlitDestBox(const TDibBlit& b)
             int(std::clamp<int64_t>(std::max<int64_t>(b.XDest, x2) - 1, INT32_MIN, INT32_MAX)),
             int(std::clamp<int64_t>(std::max<int64_t>(b.YDest, y2) - 1, INT32_MIN, INT32_MAX))};
 }
+// The header and the bits after a blit record's fixed part, the bits at the
+// header's padded end.
+void PutDibPayload(uint8_t* p, size_t fixedSize, uint32_t infoBytes, const TDibBlit& b)
+{
+    if (b.InfoSize > 0)
+        std::memcpy(p + fixedSize, b.Info, size_t(b.InfoSize));
+    if (b.BitsSize > 0)
+        std::memcpy(p + fixedSize + infoBytes, b.Bits, size_t(b.BitsSize));
+}
 } // namespace
 
 const ClassInfo& TMetafileCanvas::StaticClassInfo()
@@ -561,10 +570,7 @@ void TMetafileCanvas::DevStretchDIBits(const TDibBlit& b)
     TEmfWriter::Put32(p + 68, b.Rop);
     TEmfWriter::PutI32(p + 72, b.CXDest);
     TEmfWriter::PutI32(p + 76, b.CYDest);
-    if (b.InfoSize > 0)
-        std::memcpy(p + kEmrStretchDibitsFixedSize, b.Info, size_t(b.InfoSize));
-    if (b.BitsSize > 0)
-        std::memcpy(p + kEmrStretchDibitsFixedSize + infoBytes, b.Bits, size_t(b.BitsSize));
+    PutDibPayload(p, kEmrStretchDibitsFixedSize, infoBytes, b);
     if (r >= l && bo >= t)
         DrawBounds(l, t, r, bo, false);
 }
@@ -596,10 +602,7 @@ void TMetafileCanvas::WriteAlphaBlend(const TDibBlit& b, uint32_t infoBytes, uin
     TEmfWriter::Put32(p + 96, uint32_t(b.BitsSize));
     TEmfWriter::PutI32(p + 100, b.CXSrc);
     TEmfWriter::PutI32(p + 104, b.CYSrc);
-    if (b.InfoSize > 0)
-        std::memcpy(p + kEmrStretchBltFixedSize, b.Info, size_t(b.InfoSize));
-    if (b.BitsSize > 0)
-        std::memcpy(p + kEmrStretchBltFixedSize + infoBytes, b.Bits, size_t(b.BitsSize));
+    PutDibPayload(p, kEmrStretchBltFixedSize, infoBytes, b);
     if (r >= l && bo >= t)
         DrawBounds(l, t, r, bo, false);
 }
