@@ -126,8 +126,8 @@ TDataSet* TFileSqlConnection::OpenQuery(TComponent* owner, const QString& sql, c
 {
     CheckSelectOnly(sql);
     std::unique_ptr<TFileSqlQuery> query(Engine()->NewQuery(owner, sql));
-    // The prefix check above is no guard: the engine itself refuses a
-    // report query that would change a table (and so its file).
+    // The engine itself refuses a report query that would change a table
+    // (and so its file), and runs it while its database refuses changes.
     query->SetReadsOnly(SelectOnly() || QueryOnly());
     AssignParams(query.get(), params);
     return query.release();
