@@ -150,7 +150,16 @@ struct FastOperand
             Idx = g->Idx;
         }
     }
+    // Binds an operand that is written or addressed: a constant is never a cell.
+    void BindCell(Expr* e, Cat cat)
+    {
+        Bind(e, cat);
+        if (K == Const)
+            K = Other;
+    }
     Slot* Cell(Machine& m) const { return K == Local ? &m.FP->Slots[Idx] : &m.Globals[size_t(Idx)]; }
+    // The cell of an operand bound with BindCell.
+    Slot* Addr(Machine& m) const { return K != Other ? Cell(m) : E->Addr(m); }
     int64_t I(Machine& m) const
     {
         switch (K) {
@@ -198,9 +207,7 @@ struct ArrayElem final : InnerCellExpr<ArrayElem>
     ArrayElem(ExprP a, ExprP i, int64_t lo) : Arr(std::move(a)), Index(std::move(i)), Lo(lo)
     {
         ArrAddressable = Arr->IsAddressable();
-        ArrCell.Bind(Arr.get(), Arr->T ? Arr->T->Category() : Cat::None);
-        if (ArrCell.K == FastOperand::Const)
-            ArrCell.K = FastOperand::Other;
+        ArrCell.BindCell(Arr.get(), Arr->T ? Arr->T->Category() : Cat::None);
         IndexOp.Bind(Index.get(), Cat::Ord);
     }
     static Slot* Cell(ArrayBox* box, int64_t k)
@@ -831,16 +838,13 @@ struct AssignOrd final : Stmt
     FastOperand Cell, Value;
     void Bind()
     {
-        Cell.Bind(Target.get(), Cat::Ord);
-        if (Cell.K == FastOperand::Const)
-            Cell.K = FastOperand::Other;
+        Cell.BindCell(Target.get(), Cat::Ord);
         Value.Bind(Val.get(), Cat::Ord);
     }
     Flow Exec(Machine& m) override
     {
         const int64_t v = Value.I(m);
-        Slot* c = Cell.K != FastOperand::Other ? Cell.Cell(m) : Target->Addr(m);
-        c->N.i = Int32 ? int64_t(int32_t(uint32_t(v))) : VT->Wrap(v);
+        Cell.Addr(m)->N.i = Int32 ? int64_t(int32_t(uint32_t(v))) : VT->Wrap(v);
         return Flow::Normal;
     }
 };
@@ -850,16 +854,13 @@ struct AssignFlt final : Stmt
     FastOperand Cell, Value;
     void Bind()
     {
-        Cell.Bind(Target.get(), Cat::Flt);
-        if (Cell.K == FastOperand::Const)
-            Cell.K = FastOperand::Other;
+        Cell.BindCell(Target.get(), Cat::Flt);
         Value.Bind(Val.get(), Cat::Flt);
     }
     Flow Exec(Machine& m) override
     {
         const double v = Value.F(m);
-        Slot* c = Cell.K != FastOperand::Other ? Cell.Cell(m) : Target->Addr(m);
-        c->N.d = v;
+        Cell.Addr(m)->N.d = v;
         return Flow::Normal;
     }
 };
