@@ -23,15 +23,22 @@ QPoint HandleCentre(TvxrHandles* h, int index)
     return h->Handle(index)->geometry().center();
 }
 
+// A label of fixed size at (40, 30, 100, 20) in the band.
+TvxrLabel* AddFixedLabel(SurfaceRig& rig, TvxrBand* band)
+{
+    TvxrLabel* label = rig.AddLabel(band, QPoint(40, 30));
+    label->SetAutoSize(false);
+    label->SetBounds(40, 30, 100, 20);
+    return label;
+}
+
 } // namespace
 
 TEST(GrabHandles, EightSquaresAroundTheSelection)
 {
     SurfaceRig rig;
     TvxrBand* band = rig.AddBand();
-    TvxrLabel* label = rig.AddLabel(band, QPoint(40, 30));
-    label->SetAutoSize(false);
-    label->SetBounds(40, 30, 100, 20);
+    TvxrLabel* label = AddFixedLabel(rig, band);
     ASSERT_EQ(rig.Designer().SelectionCount(), 1);
     TvxrHandles* h = rig.Designer().SelectionHandles(0);
     QWidget* view = rig.View(label);
@@ -83,9 +90,7 @@ TEST(GrabHandles, DraggingAHandleResizes)
     SurfaceRig rig;
     TvxrBand* band = rig.AddBand();
     band->SetMMHeight(500);
-    TvxrLabel* label = rig.AddLabel(band, QPoint(40, 30));
-    label->SetAutoSize(false);
-    label->SetBounds(40, 30, 100, 20);
+    TvxrLabel* label = AddFixedLabel(rig, band);
     rig.Designer().SetModified(false);
     int resized = 0;
     rig.Designer().OnResized = [&](TvxrHandles*) { ++resized; };
@@ -135,9 +140,7 @@ TEST(GrabHandles, EveryHandleResizesWithTheMouseThroughTheWindow)
         SurfaceRig rig;
         TvxrBand* band = rig.AddBand();
         band->SetMMHeight(500);
-        TvxrLabel* label = rig.AddLabel(band, QPoint(40, 30));
-        label->SetAutoSize(false);
-        label->SetBounds(40, 30, 100, 20);
+        TvxrLabel* label = AddFixedLabel(rig, band);
         TvxrHandles* h = rig.Designer().SelectionHandles(0);
         QWindow* window = rig.Window().windowHandle();
         const QPoint from = h->Handle(c.handle)->geometry().topLeft() + QPoint(3, 3);
@@ -158,9 +161,7 @@ TEST(GrabHandles, EveryHandleResizesWithTheMouseThroughTheWindow)
     SurfaceRig rig;
     TvxrBand* band = rig.AddBand();
     band->SetMMHeight(500);
-    TvxrLabel* label = rig.AddLabel(band, QPoint(40, 30));
-    label->SetAutoSize(false);
-    label->SetBounds(40, 30, 100, 20);
+    TvxrLabel* label = AddFixedLabel(rig, band);
     rig.Designer().SetSnapToGrid(true);
     TvxrHandles* h = rig.Designer().SelectionHandles(0);
     QWindow* window = rig.Window().windowHandle();
