@@ -248,7 +248,8 @@ private:
     // Formats made so far; the font and colour tables are complete before text.
     mutable std::vector<std::pair<TRtfChar, QTextCharFormat>> FFormats;
     double Px(int twips) const { return TwipsToPixels(twips, FDpi); }
-    // Table lengths Qt scales from screen pixels to the device itself.
+    // Lengths Qt scales from screen pixels to the device itself (tables,
+    // vertical spacing, line heights, tab stops).
     static double Sx(int twips) { return twips / ScreenTwipsPerPixel(); }
 };
 
@@ -614,24 +615,23 @@ void TRtfReader::ApplyParagraph(const TRtfPara& p)
         f.setTextIndent(Px(p.First));
     // Qt scales vertical spacing and line heights from screen pixels to the
     // device itself, as it does tab stops.
-    const double screenTwips = ScreenTwipsPerPixel();
     if (p.Before)
-        f.setTopMargin(p.Before / screenTwips);
+        f.setTopMargin(Sx(p.Before));
     if (p.After)
-        f.setBottomMargin(p.After / screenTwips);
+        f.setBottomMargin(Sx(p.After));
     if (p.LineSpacing > 0 && p.LineMultiple)
         f.setLineHeight(p.LineSpacing * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
     else if (p.LineSpacing > 0)
-        f.setLineHeight(p.LineSpacing / screenTwips, QTextBlockFormat::MinimumHeight);
+        f.setLineHeight(Sx(p.LineSpacing), QTextBlockFormat::MinimumHeight);
     else if (p.LineSpacing < 0)
-        f.setLineHeight(-double(p.LineSpacing) / screenTwips, QTextBlockFormat::FixedHeight);
+        f.setLineHeight(Sx(-p.LineSpacing), QTextBlockFormat::FixedHeight);
     if (!p.Tabs.empty()) {
         QList<QTextOption::Tab> tabs;
         for (const TRtfTab& t : p.Tabs)
             // RTF measures tab stops from the object's left edge, Qt from
             // where the (first) line starts.
             // A decimal stop lines up the decimal points.
-            tabs << QTextOption::Tab(std::max(0, t.Twips - p.Left - p.First) / ScreenTwipsPerPixel(), t.Type,
+            tabs << QTextOption::Tab(Sx(std::max(0, t.Twips - p.Left - p.First)), t.Type,
                                      t.Type == QTextOption::DelimiterTab ? QChar(u'.') : QChar());
         f.setTabPositions(tabs);
     }
