@@ -18,11 +18,6 @@
 
 namespace {
 
-QPoint HandleCentre(TvxrHandles* h, int index)
-{
-    return h->Handle(index)->geometry().center();
-}
-
 // A label of fixed size at (40, 30, 100, 20) in the band.
 TvxrLabel* AddFixedLabel(SurfaceRig& rig, TvxrBand* band)
 {
