@@ -500,6 +500,8 @@ private:
                     TPlaced{c + dir * radius, elbow, elbow.y() - h / 2, pl.Texts[size_t(i)]});
             }
             painter.setFont(font);
+            painter.setPen(QPen(FontColor(pl.Model->MarksFont), Px(1)));
+            painter.setBrush(Qt::NoBrush);
             for (int side = 0; side < 2; ++side) {
                 std::vector<TPlaced>& labels = sides[side];
                 std::stable_sort(labels.begin(), labels.end(),
@@ -527,17 +529,16 @@ private:
                     double from = std::atan2(fromElbow.x(), -fromElbow.y());
                     if (from < 0)
                         from += 2 * std::numbers::pi;
+                    const double reach = std::max(around, std::hypot(fromElbow.x(), fromElbow.y()));
                     const int steps = int(std::ceil(std::abs(to - from) / (std::numbers::pi / 36)));
                     for (int k = 1; k <= steps; ++k) {
                         const double a = from + (to - from) * k / steps;
-                        lead << centre + QPointF(std::sin(a), -std::cos(a)) * std::max(around, std::hypot(fromElbow.x(), fromElbow.y()));
+                        lead << centre + QPointF(std::sin(a), -std::cos(a)) * reach;
                     }
                     const double x = side == 1 ? std::max(l.Elbow.x(), lead.back().x())
                                                : std::min(l.Elbow.x(), lead.back().x());
                     const double end = x + (side == 1 ? arm : -arm);
                     lead << QPointF(x, middle) << QPointF(end, middle);
-                    painter.setPen(QPen(FontColor(pl.Model->MarksFont), Px(1)));
-                    painter.setBrush(Qt::NoBrush);
                     painter.drawPolyline(lead);
                     const double left = side == 1 ? end + Px(2) : end - Px(2) - fm.horizontalAdvance(l.Text);
                     painter.drawText(QPointF(left, l.Top + fm.ascent()), l.Text);
