@@ -86,6 +86,8 @@ private:
         FOut += QString::number(value);
     }
     int Twips(double pixels) const { return PixelsToTwips(pixels, FDpi); }
+    // Lengths Qt scales from screen pixels to the device itself.
+    static int ScreenTwips(double pixels) { return int(std::lround(pixels * ScreenTwipsPerPixel())); }
 };
 
 QString TRtfWriter::FamilyOf(const QTextCharFormat& f) const
@@ -183,10 +185,9 @@ void TRtfWriter::WriteParagraph(const QTextBlockFormat& f)
         if (const int t = Twips(l.Value))
             Word(l.Word, t);
     // Vertical spacing is in screen pixels, which Qt scales to the device.
-    const auto screenTwips = [](double pixels) { return int(std::lround(pixels * ScreenTwipsPerPixel())); };
-    if (const int t = screenTwips(f.topMargin()))
+    if (const int t = ScreenTwips(f.topMargin()))
         Word("sb", t);
-    if (const int t = screenTwips(f.bottomMargin()))
+    if (const int t = ScreenTwips(f.bottomMargin()))
         Word("sa", t);
     switch (f.lineHeightType()) {
     case QTextBlockFormat::ProportionalHeight:
@@ -194,11 +195,11 @@ void TRtfWriter::WriteParagraph(const QTextBlockFormat& f)
         Word("slmult", 1);
         break;
     case QTextBlockFormat::MinimumHeight:
-        Word("sl", screenTwips(f.lineHeight()));
+        Word("sl", ScreenTwips(f.lineHeight()));
         Word("slmult", 0);
         break;
     case QTextBlockFormat::FixedHeight:
-        Word("sl", -screenTwips(f.lineHeight()));
+        Word("sl", -ScreenTwips(f.lineHeight()));
         Word("slmult", 0);
         break;
     default: break;
@@ -346,10 +347,9 @@ void TRtfWriter::WriteBlock(const QTextBlock& b, bool inTable)
 void TRtfWriter::WriteTable(QTextTable* table)
 {
     const QTextTableFormat tf = table->format();
-    const double screen = ScreenTwipsPerPixel();
     const QList<QTextLength> widths = tf.columnWidthConstraints();
-    const int gap = int(std::lround(tf.cellPadding() * screen));
-    const int left = int(std::lround(tf.leftMargin() * screen));
+    const int gap = ScreenTwips(tf.cellPadding());
+    const int left = ScreenTwips(tf.leftMargin());
     for (int r = 0; r < table->rows(); ++r) {
         Word("trowd");
         Word("trgaph", gap);
@@ -374,14 +374,14 @@ void TRtfWriter::WriteTable(QTextTable* table)
                     continue;
                 Word(side.Word);
                 Word("brdrs");
-                Word("brdrw", std::max(1, int(std::lround(side.Width * screen))));
+                Word("brdrw", std::max(1, ScreenTwips(side.Width)));
                 if (side.Brush.style() != Qt::NoBrush && side.Brush.color() != Qt::black)
                     Word("brdrcf", ColorIndex(side.Brush));
             }
             const double w = c < widths.size() && widths[c].type() == QTextLength::FixedLength
                                  ? widths[c].rawValue()
-                                 : kDefaultTabTwips * 2 / screen;
-            right += std::max(1, int(std::lround(w * screen)));
+                                 : kDefaultTabTwips * 2 / ScreenTwipsPerPixel();
+            right += std::max(1, ScreenTwips(w));
             Word("cellx", right);
         }
         FOut += QLatin1String("\r\n");
