@@ -25,9 +25,9 @@ CUPSD=
 WM=
 trap 'kill $PID 2>/dev/null; [ -n "$CUPSD" ] && kill $CUPSD 2>/dev/null; [ -n "$WM" ] && kill $WM 2>/dev/null
       restore_ini; rm -rf "$WORK"' EXIT
-export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data LUMARI_COMMON_APPDATA=$WORK/common
-export XDG_RUNTIME_DIR=$WORK/runtime QT_QPA_PLATFORM=xcb
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# check, wait_window, wait_gone, click, keys, smoke_home, start_program
+source "$(dirname "$0")/../../support/XdotoolSteps.sh"
+smoke_home "$WORK"
 FAILURES=0
 PID=
 
@@ -39,8 +39,6 @@ sqlite3 "$SAMPLE/sample.db" < "$EXAMPLES/data/sample.sql"
 REPORT=$SAMPLE/orders.lm
 PDF=$WORK/filtered.pdf
 
-# check, wait_window, wait_gone, click, keys, start_program
-source "$(dirname "$0")/../../support/XdotoolSteps.sh"
 # customer_report
 source "$(dirname "$0")/../../support/SampleReports.sh"
 
