@@ -26,12 +26,30 @@ TObject& ContinuedLineMark()
     return mark;
 }
 
+// The paragraphs of a work line: every hard line break ends one, a lone
+// LF or CR (text from a script or a field) as well as CR LF.
+QStringList MemoParagraphs(const QString& line)
+{
+    QStringList paragraphs;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] != u'\r' && line[i] != u'\n')
+            continue;
+        paragraphs << line.mid(start, i - start);
+        if (line[i] == u'\r' && i + 1 < line.size() && line[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    paragraphs << line.mid(start);
+    return paragraphs;
+}
+
 // WrapLines per paragraph, noting which lines continue into the next one.
 void WrapMemoLines(TStrings& lines, const TTextMeasure& measure, double width)
 {
     for (int i = 0; i < lines.Count();) {
         const bool continued = lines.GetObject(i) == &ContinuedLineMark();
-        const QStringList paragraphs = lines.Get(i).split(QStringLiteral("\r\n"));
+        const QStringList paragraphs = MemoParagraphs(lines.Get(i));
         QStringList wrapped;
         std::vector<bool> marks;
         for (qsizetype p = 0; p < paragraphs.size(); ++p) {

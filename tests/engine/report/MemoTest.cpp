@@ -188,6 +188,36 @@ TEST(MemoTest, JustifiedLinesFillTheWidthExceptEachParagraphsLast)
     }
 }
 
+TEST(MemoTest, JustifiedLinesEndAParagraphAtEveryKindOfLineBreak)
+{
+    // A hard line break inside one line of the memo (from a report file or
+    // a script): CR LF, a lone LF or a lone CR. The line before it ends its
+    // paragraph, so it keeps its natural width instead of being spread.
+    const struct
+    {
+        const char* name;
+        const char* lineBreak;   // as the report text writes it
+    } cases[] = {{"CR LF", "#13#10"}, {"LF", "#10"}, {"CR", "#13"}};
+    for (const auto& c : cases) {
+        TReportRig rig;
+        rig.SetPage(PageText(BandText(
+            "Band", "      MMHeight = 200",
+            ObjectText("TvxrMemo", "M",
+                       QStringLiteral("        MMLeft = 100\n        MMWidth = 1500\n        MMHeight = 1000\n"
+                                      "        Alignment = taJustify\n"
+                                      "        Lines.Strings = (\n          'short line'%1'next')")
+                           .arg(QLatin1String(c.lineBreak))))));
+        rig.Run();
+        const TInspectedPage page = rig.Pages()[0];
+        QStringList texts;
+        for (const TDrawnText& t : page.Texts) {
+            texts << t.Text;
+            EXPECT_EQ(t.X, 200) << c.name << ": " << t.Text.toStdString();
+        }
+        EXPECT_EQ(texts, QStringList({QStringLiteral("short line"), QStringLiteral("next")})) << c.name;
+    }
+}
+
 TEST(MemoTest, AutoSizeBandFlowsOverPagesBelowTheRepeatedHeader)
 {
     const int c = DefaultLineHeight();
