@@ -114,7 +114,6 @@ void PaintBand(TControl& control, TCanvas& canvas)
     const int w = band.Width();
     // A band of no height shows as a strip over its nested bands.
     const int h = DesignHeight(band);
-    const bool strip = DesignTitleBottom(band) != band.Height();
     TFont font;
     font.Assign(band.Font());
     font.SetSize(8);
@@ -150,11 +149,14 @@ void PaintBand(TControl& control, TCanvas& canvas)
     canvas.Pen()->SetWidth(1);
 
     canvas.Font()->SetColor(kDesignColor);
-    const int y = DesignTitleBottom(band) - canvas.TextHeight(QStringLiteral("Wj")) - 2;
+    const int textHeight = canvas.TextHeight(QStringLiteral("Wj"));
+    const int y = DesignTitleBottom(band) - textHeight - 2;
     canvas.TextOut(5, y, band.Name());
     const QString level = QStringLiteral("Level ") + QString::number(band.Level());
-    // On a strip the level keeps clear of the collapse button.
-    canvas.TextOut(w - canvas.TextWidth(level) - (strip ? 25 : 5), y, level);
+    // On a low band or a strip the text's line meets the collapse button's
+    // rows: the level then stands left of the button instead of under it.
+    const bool besideButton = y <= 20 && y + textHeight > 6;
+    canvas.TextOut(w - canvas.TextWidth(level) - (besideButton ? 25 : 5), y, level);
 
     DrawFrameLines(canvas, TRect(0, 0, w, h), band.Frame(), *band.Pen());
 }

@@ -26,7 +26,8 @@ namespace {
 
 QImage Look(TControl& control, QColor background = Qt::white)
 {
-    QImage image(control.Width(), control.Height(), QImage::Format_RGB32);
+    // A band of no height draws its strip.
+    QImage image(control.Width(), DesignHeight(control), QImage::Format_RGB32);
     image.fill(background);
     QPainter painter(&image);
     PaintDesignLook(control, painter);
@@ -154,6 +155,34 @@ TEST(DesignLooks, BandShowsNameLevelAndCollapseButton)
     EXPECT_EQ(At(image, w - 13, 10), kGray);
     outer->SetCollapsed(false);
     EXPECT_EQ(outer->Height(), MMToScreenPix(300));
+}
+
+// On a low band (and on the strip of a band of no height) the caption line
+// meets the collapse button's rows: the level text stays left of the button,
+// whole, and nothing but the button is drawn inside it.
+TEST(DesignLooks, LevelOfALowBandKeepsClearOfTheCollapseButton)
+{
+    for (int mmHeight : {0, 40, 50, 60, 80, 100}) {
+        DesignRig rig;
+        TvxrBand* band = rig.AddBand(QStringLiteral("Low"), mmHeight);
+        if (mmHeight == 0)
+            rig.AddBand(QStringLiteral("Nested"), 100, band);
+        const QImage image = Look(*band);
+        const int w = band->Width();
+        const int h = DesignHeight(*band);
+        const int titleBottom = DesignTitleBottom(*band);
+        SCOPED_TRACE(testing::Message() << "height " << h << ", caption line ends at " << titleBottom);
+        // Inside the button's outline (w - 20 .. w - 6, 6 .. 20) only its minus stroke.
+        for (int y = 7; y <= std::min(19, titleBottom - 2); ++y) {
+            if (y >= 11 && y <= 15)
+                continue;
+            EXPECT_FALSE(AreaHasInk(image, QRect(w - 19, y, 13, 1))) << "row " << y;
+        }
+        // Right of the button as well.
+        EXPECT_FALSE(AreaHasInk(image, QRect(w - 5, 1, 4, std::min(h, titleBottom) - 3)));
+        // The level text stands just left of the button.
+        EXPECT_TRUE(AreaHasInk(image, QRect(w - 60, titleBottom - 15, 36, 12)));
+    }
 }
 
 TEST(DesignLooks, BandColumnsAreSilverBeyondTheFirst)
