@@ -13,10 +13,16 @@ TQtPrinterSystem::~TQtPrinterSystem() = default;
 void TQtPrinterSystem::ReadPrinters() const
 {
     FInfos = QPrinterInfo::availablePrinters();
-    FSelected = -1;
+}
+
+int TQtPrinterSystem::SelectedIndex() const
+{
+    if (FSelectedName.isEmpty())
+        return -1;
     for (int i = 0; i < FInfos.size(); ++i)
         if (FInfos[i].printerName() == FSelectedName)
-            FSelected = i;
+            return i;
+    return -1;
 }
 
 QPrinterInfo TQtPrinterSystem::SelectedInfo() const
@@ -48,19 +54,19 @@ void TQtPrinterSystem::SelectPrinter(int index)
         index = DefaultPrinter();
     if (index < 0 || index >= FInfos.size())
         return;
-    FSelected = index;
     FSelectedName = FInfos[index].printerName();
     ResetDeviceMode();
 }
 
 void TQtPrinterSystem::ResetDeviceMode()
 {
-    if (FSelected < 0 || FSelected >= FInfos.size()) {
+    const int selected = SelectedIndex();
+    if (selected < 0) {
         FPrinter.reset();
         return;
     }
     // A fresh printer object carries the driver's default settings.
-    FPrinter = std::make_unique<QPrinter>(FInfos[FSelected], QPrinter::HighResolution);
+    FPrinter = std::make_unique<QPrinter>(FInfos[selected], QPrinter::HighResolution);
 }
 
 int TQtPrinterSystem::DpiX() const
@@ -76,9 +82,10 @@ int TQtPrinterSystem::DpiY() const
 std::vector<TPrinterPaper> TQtPrinterSystem::Papers() const
 {
     std::vector<TPrinterPaper> papers;
-    if (FSelected < 0 || FSelected >= FInfos.size())
+    const int selected = SelectedIndex();
+    if (selected < 0)
         return papers;
-    for (const QPageSize& size : FInfos[FSelected].supportedPageSizes()) {
+    for (const QPageSize& size : FInfos[selected].supportedPageSizes()) {
         TPrinterPaper p;
         const int code = size.windowsId();
         p.Code = uint16_t(code > 0 && code < 0x10000 ? code : 256);
@@ -120,10 +127,12 @@ QString TQtPrinterSystem::DeviceName() const
 
 QString TQtPrinterSystem::DriverName() const
 {
-    return FSelected >= 0 && FSelected < FInfos.size() ? FInfos[FSelected].makeAndModel() : QString();
+    const int selected = SelectedIndex();
+    return selected >= 0 ? FInfos[selected].makeAndModel() : QString();
 }
 
 QString TQtPrinterSystem::PortName() const
 {
-    return FSelected >= 0 && FSelected < FInfos.size() ? FInfos[FSelected].location() : QString();
+    const int selected = SelectedIndex();
+    return selected >= 0 ? FInfos[selected].location() : QString();
 }

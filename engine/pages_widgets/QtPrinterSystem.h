@@ -26,7 +26,7 @@ public:
 
     QStringList Printers() const override;
     int DefaultPrinter() const override;
-    int PrinterIndex() const override { return FSelected; }
+    int PrinterIndex() const override { return SelectedIndex(); }
     void SelectPrinter(int index) override;
     void ResetDeviceMode() override;
     int DpiX() const override;
@@ -45,9 +45,12 @@ public:
 
 private:
     mutable QList<QPrinterInfo> FInfos;
-    mutable int FSelected = -1;
+    // The selection is the printer's name; its place in the list is found
+    // from it, so the two never disagree after the list is read again.
     QString FSelectedName;
     std::unique_ptr<QPrinter> FPrinter;
 
     void ReadPrinters() const;
+    // The selected printer's place in the list read last; -1 when it is not there.
+    int SelectedIndex() const;
 };

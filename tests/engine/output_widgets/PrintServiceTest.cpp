@@ -143,6 +143,23 @@ TEST_F(PrintService, PrintersTheirPapersAndUnprintableMarginsComeFromTheServer)
     EXPECT_TRUE(duplex.supportedDuplexModes().contains(QPrinter::DuplexLongSide));
 }
 
+TEST_F(PrintService, TheSelectionFollowsItsPrinterWhenTheListChanges)
+{
+    FSystem->SelectPrinter(int(FSystem->Printers().indexOf(QStringLiteral("Office"))));
+    ASSERT_EQ(FSystem->PrinterIndex(), 1);
+    // A printer added ahead of the chosen one moves it down the list.
+    ASSERT_TRUE(FServer->AddPrinter(QStringLiteral("Annex"), kPdfDriver, QStringLiteral("annex.pdf")));
+    const QStringList printers = FSystem->Printers();
+    ASSERT_EQ(printers, (QStringList{QStringLiteral("Annex"), QStringLiteral("Duplex"), QStringLiteral("Office")}));
+    EXPECT_EQ(FSystem->PrinterIndex(), 2);
+    EXPECT_EQ(FSystem->DeviceName(), QStringLiteral("Office"));
+    EXPECT_FALSE(FSystem->Papers().empty());
+    // Taking it away moves the chosen printer back up.
+    ASSERT_TRUE(FServer->Run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QStringLiteral("Annex")}));
+    EXPECT_EQ(FSystem->Printers().size(), 2);
+    EXPECT_EQ(FSystem->PrinterIndex(), 1);
+}
+
 TEST_F(PrintService, CopiesCollationAndPageRangesReachTheOutput)
 {
     struct TCase
