@@ -35,11 +35,40 @@ const ClassInfo& TvxPage::StaticClassInfo()
 
 TvxPage::TvxPage(TvxPages* owner) : FOwner(owner), FMetafile(std::make_unique<TMetafile>()) {}
 
-TvxPage::~TvxPage()
+TvxPage::~TvxPage() = default;
+
+TvxPage::TExtras::~TExtras()
 {
     // Special objects go last first.
-    while (!FSpecial.empty())
-        FSpecial.pop_back();
+    while (!Special.empty())
+        Special.pop_back();
+}
+
+TvxPage::TExtras& TvxPage::Extras()
+{
+    if (!FExtras)
+        FExtras = std::make_unique<TExtras>();
+    return *FExtras;
+}
+
+void TvxPage::DropImage()
+{
+    if (FMetafile) {
+        FImageWidth = FMetafile->Width();
+        FImageHeight = FMetafile->Height();
+        FMetafile.reset();
+    }
+    FInMemory = false;
+}
+
+TMetafile& TvxPage::ImageObject()
+{
+    if (!FMetafile) {
+        FMetafile = std::make_unique<TMetafile>();
+        FMetafile->SetWidth(FImageWidth);
+        FMetafile->SetHeight(FImageHeight);
+    }
+    return *FMetafile;
 }
 
 TMetafile* TvxPage::GetMetafile()
@@ -48,37 +77,49 @@ TMetafile* TvxPage::GetMetafile()
         FOwner->SwapIn(this);
     else if (FPacked && !FInMemory)
         FOwner->Unpack(this);
-    return FMetafile.get();
+    return &ImageObject();
 }
 
 qint64 TvxPage::MemorySize() const
 {
-    return FMetafile->Data().size() + FPackedImage.size();
+    return (FMetafile ? FMetafile->Data().size() : 0) + (FExtras ? FExtras->PackedImage.size() : 0);
+}
+
+const QString& TvxPage::Background() const
+{
+    static const QString none;
+    return FExtras ? FExtras->Background : none;
+}
+
+void TvxPage::SetBackground(const QString& v)
+{
+    if (FExtras || !v.isEmpty())
+        Extras().Background = v;
 }
 
 int TvxPage::Width() const
 {
     const TvxPageSettings* s = FOwner->Printer()->PageSettings();
-    return FOrientation == s->Orientation() ? s->GetWidth() : s->GetHeight();
+    return Orientation() == s->Orientation() ? s->GetWidth() : s->GetHeight();
 }
 
 int TvxPage::Height() const
 {
     const TvxPageSettings* s = FOwner->Printer()->PageSettings();
-    return FOrientation == s->Orientation() ? s->GetHeight() : s->GetWidth();
+    return Orientation() == s->Orientation() ? s->GetHeight() : s->GetWidth();
 }
 
 TSpecialPageObject* TvxPage::SpecialObject(int index) const
 {
-    if (index < 0 || index >= int(FSpecial.size()))
+    if (index < 0 || index >= SpecialObjectCount())
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
-    return FSpecial[size_t(index)].get();
+    return FExtras->Special[size_t(index)].get();
 }
 
 void TvxPage::AddSpecialObject(TSpecialPageObject* object)
 {
     if (object)
-        FSpecial.emplace_back(object);
+        Extras().Special.emplace_back(object);
 }
 
 // ---- TPagePacker ------------------------------------------------------------------------------
@@ -243,14 +284,13 @@ void TvxPages::Pack(TvxPage* page)
     if (!page->FSwapped) {
         if (!FPacker)
             FPacker = std::make_unique<TPagePacker>();
-        QByteArray packed = FPacker->Pack(page->FMetafile->Data());
+        QByteArray packed = FPacker->Pack(page->ImageObject().Data());
         if (packed.isEmpty())
             return;   // stays as it is, in the window no more
-        page->FPackedImage = std::move(packed);
+        page->Extras().PackedImage = std::move(packed);
         page->FPacked = true;
     }
-    page->FMetafile->Clear();
-    page->FInMemory = false;
+    page->DropImage();
 }
 
 void TvxPages::Unpack(TvxPage* page)
@@ -259,10 +299,10 @@ void TvxPages::Unpack(TvxPage* page)
         return;
     if (!FPacker)
         FPacker = std::make_unique<TPagePacker>();
-    QByteArray image = FPacker->Unpack(page->FPackedImage);
-    page->FMetafile->SetRecorded(std::move(image));
+    QByteArray image = FPacker->Unpack(page->Extras().PackedImage);
+    page->ImageObject().SetRecorded(std::move(image));
     // The image as it is now is the page's one: packed again when it leaves.
-    page->FPackedImage = QByteArray();
+    page->FExtras->PackedImage = QByteArray();
     page->FPacked = false;
     page->FInMemory = true;
     EnterWindow(page, page);
@@ -284,13 +324,15 @@ void TvxPages::SwapOut(TvxPage* page)
         // Each page is written once; later it only leaves memory again.
         if (!FSwap)
             OpenSwapFile();
-        const QByteArray& data = page->FMetafile->Data();
+        const QByteArray& data = page->ImageObject().Data();
+        if (quint64(data.size()) > 0xFFFFFFFFu)
+            throw EInOutError(QStringLiteral("A page is too large for the page swap file."));
         page->FSwapOffset = FSwap->Append(data);
-        page->FSwapSize = data.size();
+        page->FSwapSize = quint32(data.size());
         page->FSwapped = true;
     }
-    page->FMetafile->Clear();
-    page->FInMemory = false;
+    // The metafile object goes too: a swapped page keeps where its image is.
+    page->DropImage();
 }
 
 void TvxPages::SwapIn(TvxPage* page)
@@ -299,11 +341,12 @@ void TvxPages::SwapIn(TvxPage* page)
         return;
     if (!FSwap)
         throw EInOutError(QStringLiteral("The page swap file is not open."));
-    const int w = page->FMetafile->Width(), h = page->FMetafile->Height();
+    TMetafile& image = page->ImageObject();
+    const int w = image.Width(), h = image.Height();
     if (page->FSwapSize > 0)
-        page->FMetafile->LoadFromBytes(FSwap->Read(page->FSwapOffset, page->FSwapSize));
-    page->FMetafile->SetWidth(w);
-    page->FMetafile->SetHeight(h);
+        image.LoadFromBytes(FSwap->Read(page->FSwapOffset, page->FSwapSize));
+    image.SetWidth(w);
+    image.SetHeight(h);
     page->FInMemory = true;
     EnterWindow(page, page);
 }

@@ -71,7 +71,8 @@ public:
     TvxPages* Owner() const { return FOwner; }
     // The page's image, read back from the swap file when needed.
     TMetafile* GetMetafile();
-    // The metafile object itself, as it is (empty while swapped out).
+    // The metafile object itself, as it is; nullptr while the image is out of
+    // memory (swapped out or packed), so a stored page costs little then.
     TMetafile* Metafile() const { return FMetafile.get(); }
     bool InMemory() const { return FInMemory; }
     bool Swapped() const { return FSwapped; }
@@ -82,16 +83,16 @@ public:
     qint64 SwapOffset() const { return FSwapOffset; }
     qint64 SwapSize() const { return FSwapSize; }
     bool CanvasOpen() const { return FCanvasOpen; }
-    TPaperOrientation Orientation() const { return FOrientation; }
-    void SetOrientation(TPaperOrientation v) { FOrientation = v; }
-    const QString& Background() const { return FBackground; }
-    void SetBackground(const QString& v) { FBackground = v; }
+    TPaperOrientation Orientation() const { return TPaperOrientation(FOrientation); }
+    void SetOrientation(TPaperOrientation v) { FOrientation = quint8(v); }
+    const QString& Background() const;
+    void SetBackground(const QString& v);
     // Width and height in 0.1 mm from the current page settings for the
     // page's own orientation.
     int Width() const;
     int Height() const;
 
-    int SpecialObjectCount() const { return int(FSpecial.size()); }
+    int SpecialObjectCount() const { return FExtras ? int(FExtras->Special.size()) : 0; }
     TSpecialPageObject* SpecialObject(int index) const;
     // Appends an object; the page owns it from now on.
     void AddSpecialObject(TSpecialPageObject* object);
@@ -99,18 +100,34 @@ public:
 private:
     friend class TvxPages;
     friend class TvxPrinter;
+    // What few pages have, kept apart so that a long document's pages stay
+    // small.
+    struct TExtras
+    {
+        QString Background;
+        QByteArray PackedImage;
+        std::vector<std::unique_ptr<TSpecialPageObject>> Special;
+        ~TExtras();
+    };
     TvxPages* FOwner;
     std::unique_ptr<TMetafile> FMetafile;
+    std::unique_ptr<TExtras> FExtras;
+    qint64 FSwapOffset = 0;
+    quint32 FSwapSize = 0;
+    // The image's size in pixels while its metafile object is dropped.
+    int FImageWidth = 0;
+    int FImageHeight = 0;
     bool FInMemory = true;
     bool FSwapped = false;
     bool FCanvasOpen = false;
     bool FPacked = false;
-    QByteArray FPackedImage;
-    qint64 FSwapOffset = 0;
-    qint64 FSwapSize = 0;
-    TPaperOrientation FOrientation = poPortrait;
-    QString FBackground;
-    std::vector<std::unique_ptr<TSpecialPageObject>> FSpecial;
+    quint8 FOrientation = poPortrait;
+
+    TExtras& Extras();
+    // Drops the image and its metafile object, keeping the image's size.
+    void DropImage();
+    // The metafile object, made again (with the image's size) when dropped.
+    TMetafile& ImageObject();
 };
 
 // The page list with the swap window and the swap file.

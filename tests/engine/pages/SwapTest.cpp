@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 namespace {
 
 void Draw(TvxPrinter& p, int n)
@@ -220,7 +222,8 @@ TEST(PagePacking, OnlyTheRecentPagesKeepTheirFullImage)
     int whole = 0;
     for (int i = 0; i < count; ++i) {
         full += recorded[size_t(i)].size();
-        whole += !p.Pages(i)->Metafile()->Empty();
+        const TMetafile* image = p.Pages(i)->Metafile();
+        whole += image && !image->Empty();
         if (p.Pages(i)->Packed())
             EXPECT_LT(p.Pages(i)->MemorySize() * 3, recorded[size_t(i)].size()) << i;
     }
@@ -239,4 +242,39 @@ TEST(PagePacking, OnlyTheRecentPagesKeepTheirFullImage)
     p.SetSwapPages(0);
     for (int i = 0; i < count; ++i)
         ASSERT_EQ(p.Pages(i)->GetMetafile()->Data(), recorded[size_t(i)]) << i;
+}
+
+// A long document keeps little per page once the page has left the window:
+// where its image is, not an empty metafile object, so a batch run of
+// 100,000 pages stays small.
+TEST(SwapFile, PagesOutOfTheWindowKeepNoMetafileObject)
+{
+    const int window = 8, count = 3000;
+    TvxPrinter p(nullptr);
+    p.SetSwapPages(window);
+    p.BeginDoc();
+    Draw(p, 1);
+    p.NewPage();
+    const size_t before = mallinfo2().uordblks;
+    for (int n = 2; n <= count; ++n) {
+        Draw(p, 2);
+        p.NewPage();
+    }
+    const size_t after = mallinfo2().uordblks;
+    p.EndDoc();
+
+    int withObject = 0;
+    for (int i = 0; i < p.PageCount(); ++i)
+        withObject += p.Pages(i)->Metafile() != nullptr;
+    EXPECT_LE(withObject, window + 1);
+    // The page object, its slot in the list, the allocator's overhead.
+    EXPECT_LT(double(after - before) / (count - 1), 128.0);
+
+    // The pages still read back whole, with their size.
+    for (int i : {0, 1, 1500, count - 1}) {
+        TMetafile* image = p.Pages(i)->GetMetafile();
+        EXPECT_FALSE(image->Empty()) << i;
+        EXPECT_EQ(image->Width(), p.MMToPixH(2100)) << i;
+        EXPECT_EQ(image->Height(), p.MMToPixV(2970)) << i;
+    }
 }
