@@ -29,6 +29,8 @@
 #include "platform/streaming/ComponentText.h"
 #include "platform/streaming/ComponentTextParser.h"
 
+#include "designer/window/ScintillaHeaders.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -60,6 +62,8 @@ const QString kPlacement = QStringLiteral("FormPlacement");
 // shows their content.
 constexpr int kInspectorWidth = 206, kInspectorMinWidth = 122;
 constexpr int kCodeHeight = 120, kCodeMinHeight = 60;
+// Lines of code the panel shows by default where the window has room.
+constexpr int kCodeScreenfulLines = 15;
 
 // The screen the window is on, for the limits of stored panel sizes.
 QSize StoredSizeLimit()
@@ -401,6 +405,45 @@ void TvxrDesignForm::CreateDocks()
     FCodeDock->setWidget(FCodeForm);
     FFrame->addDockWidget(Qt::BottomDockWidgetArea, FCodeDock);
     FFrame->resizeDocks({FCodeDock}, {78}, Qt::Vertical);
+    FFrame->installEventFilter(this);
+}
+
+int TvxrDesignForm::DefaultCodeHeight() const
+{
+    const QsciScintilla* editor = FCodeForm->eCode();
+    const int lineHeight = std::max(1, editor->textHeight(0));
+    // Besides its text the panel shows its title, the tool bar and frames;
+    // before the panel is laid out a fair guess stands in.
+    int overhead = FCodeDock->height() - editor->viewport()->height();
+    if (!editor->isVisible() || editor->viewport()->height() <= 0 || overhead <= 0 || overhead > 200)
+        overhead = 60;
+    const int screenful = overhead + kCodeScreenfulLines * lineHeight;
+    const int frame = FFrame->height();
+    // A third of the window or a screenful of code, but never more than half.
+    return std::max(kCodeHeight, std::min(frame / 2, std::max(frame / 3, screenful)));
+}
+
+void TvxrDesignForm::FollowWindowWithCode()
+{
+    if (FCodeHeightFollows && !FCodeDock->isFloating())
+        FFrame->resizeDocks({FCodeDock}, {DefaultCodeHeight()}, Qt::Vertical);
+}
+
+bool TvxrDesignForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FFrame) {
+        if (event->type() == QEvent::Resize) {
+            FollowWindowWithCode();
+        } else if (event->type() == QEvent::MouseButtonPress && FCodeHeightFollows) {
+            // A press on the divider above the code panel: the author sets
+            // its height from now on.
+            const int y = static_cast<QMouseEvent*>(event)->position().toPoint().y();
+            if (!FCodeDock->isFloating() && FFrame->centralWidget() &&
+                y >= FFrame->centralWidget()->geometry().bottom() && y <= FCodeDock->geometry().top())
+                FCodeHeightFollows = false;
+        }
+    }
+    return TvxForm::eventFilter(watched, event);
 }
 
 TObjectInspector* TvxrDesignForm::ObjectInspector() const
@@ -451,10 +494,14 @@ void TvxrDesignForm::FormShow()
     const int inspectorWidth =
         UsableStoredSize(IniReadInteger(ini, kPlacement, QStringLiteral("ObjectInspector"), kInspectorWidth),
                          kInspectorMinWidth, screen.width() / 2, kInspectorWidth);
-    const int codeHeight = UsableStoredSize(IniReadInteger(ini, kPlacement, QStringLiteral("CodeWindow"), kCodeHeight),
-                                            kCodeMinHeight, screen.height() / 2, kCodeHeight);
+    const int storedCode = IniReadInteger(ini, kPlacement, QStringLiteral("CodeWindow"), 0);
+    FCodeHeightFollows = storedCode < kCodeMinHeight;
     FFrame->resizeDocks({FInspectorDock}, {inspectorWidth}, Qt::Horizontal);
-    FFrame->resizeDocks({FCodeDock}, {codeHeight}, Qt::Vertical);
+    if (FCodeHeightFollows)
+        FollowWindowWithCode();
+    else
+        FFrame->resizeDocks({FCodeDock}, {std::min(storedCode, std::max(screen.height() / 2, kCodeMinHeight))},
+                            Qt::Vertical);
     if (TvxrReport* report = Report()) {
         *FPageSnapshot = report->Page()->ToStringList();
         *FCodeSnapshot = report->Code()->ToStringList();
@@ -528,7 +575,9 @@ void TvxrDesignForm::FormClose()
     if (UseRecentFiles() && FRecentFiles)
         FRecentFiles->SaveToIni(GetIniFileName());
     const QString ini = GetIniFileName();
-    IniWriteInteger(ini, kPlacement, QStringLiteral("CodeWindow"), FCodeDock->height());
+    // The default share is not stored: it follows the window next time too.
+    if (!FCodeHeightFollows)
+        IniWriteInteger(ini, kPlacement, QStringLiteral("CodeWindow"), FCodeDock->height());
     IniWriteInteger(ini, kPlacement, QStringLiteral("ObjectInspector"), FInspectorDock->width());
 }
 

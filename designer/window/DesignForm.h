@@ -163,6 +163,7 @@ protected:
     virtual void FormClose();
     void done(int result) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Runs f as one action: the silent abort ends it quietly, other
     // failures reach the error box.
@@ -195,6 +196,9 @@ private:
     bool FCloseAfterRun = false;
     bool FShownOnce = false;
     bool FClosing = false;
+    // No code panel height of the author's yet: the panel takes its default
+    // share of the window and follows the window's size.
+    bool FCodeHeightFollows = false;
     TControl* FFirstPasted = nullptr;
     std::unique_ptr<QStringList> FPageSnapshot;
     std::unique_ptr<QStringList> FCodeSnapshot;
@@ -203,6 +207,8 @@ private:
     void CreateMenus();
     void CreatePalette();
     void CreateDocks();
+    int DefaultCodeHeight() const;
+    void FollowWindowWithCode();
     void InstallDesignerHandlers();
     void MoveSelection(int dx, int dy, bool resize);
     void SelectAfterEscape();
