@@ -1078,26 +1078,33 @@ void Parser::ParseTypedConstInto(const Type* t, Slot& cell)
     NestGuard guard(*this);
     const int pos = Pos();
     if (t->Kind == TypeKind::StaticArray) {
-        auto& items = cell.H.as<ArrayBox>()->Items;
+        ArrayBox* box = cell.H.as<ArrayBox>();
+        const size_t count = box->Size();
         if (t->Base->Kind == TypeKind::Char && Tok().K == Tk::Str) {
             const QString text = ConstValue(Coerce(ParseExpr(), C.TString, pos), pos).toString();
-            if (text.size() != qsizetype(items.size()))
+            if (text.size() != qsizetype(count))
                 Fail(QStringLiteral("Number of elements (%1) differs from declaration (%2)")
                          .arg(text.size())
-                         .arg(items.size()),
+                         .arg(count),
                      pos);
-            for (size_t k = 0; k < items.size(); ++k)
-                items[k].N.i = text[qsizetype(k)].unicode();
+            for (size_t k = 0; k < count; ++k)
+                box->NumAt(k).i = text[qsizetype(k)].unicode();
             return;
         }
         ExpectSym("(");
-        for (size_t k = 0; k < items.size(); ++k) {
+        for (size_t k = 0; k < count; ++k) {
             if (k > 0 && !AcceptSym(","))
-                Fail(QStringLiteral("Number of elements (%1) differs from declaration (%2)").arg(k).arg(items.size()));
-            ParseTypedConstInto(t->Base, items[k]);
+                Fail(QStringLiteral("Number of elements (%1) differs from declaration (%2)").arg(k).arg(count));
+            if (box->Packed) {
+                Slot number;
+                ParseTypedConstInto(t->Base, number);
+                box->Nums[k] = number.N;
+            } else {
+                ParseTypedConstInto(t->Base, box->Items[k]);
+            }
         }
         if (IsSym(","))
-            Fail(QStringLiteral("Number of elements differs from declaration (%1)").arg(items.size()));
+            Fail(QStringLiteral("Number of elements differs from declaration (%1)").arg(count));
         ExpectSym(")");
         return;
     }
@@ -3050,16 +3057,16 @@ int64_t Builtin::I(Machine& m)
     case BuiltinId::LengthStr: return Args[0]->S(m).size();
     case BuiltinId::LengthArr: {
         Ref r = Args[0]->R(m);
-        return r ? int64_t(r.as<ArrayBox>()->Items.size()) : 0;
+        return r ? int64_t(r.as<ArrayBox>()->Size()) : 0;
     }
     case BuiltinId::HighArr: {
         Ref r = Args[0]->R(m);
-        return (r ? int64_t(r.as<ArrayBox>()->Items.size()) : 0) - 1;
+        return (r ? int64_t(r.as<ArrayBox>()->Size()) : 0) - 1;
     }
     case BuiltinId::Assigned:
         if (Args[0]->T->IsArray()) {
             Ref r = Args[0]->R(m);
-            return r && !r.as<ArrayBox>()->Items.empty();
+            return r && r.as<ArrayBox>()->Size() > 0;
         }
         return Args[0]->O(m) != nullptr;
     case BuiltinId::Ord: {

@@ -95,8 +95,14 @@ std::vector<Variant> TScriptCall::ArgArray(int index) const
     std::vector<Variant> out;
     if (!t->IsArray() || !s.H)
         return out;
-    for (const Slot& e : s.H.as<ArrayBox>()->Items)
+    const ArrayBox* box = s.H.as<ArrayBox>();
+    for (size_t k = 0; k < box->Size(); ++k) {
+        Slot number;   // a packed element's cell
+        if (box->Packed)
+            number.N = box->Nums[k];
+        const Slot& e = box->Packed ? number : box->Items[k];
         out.push_back(t->Base->Category() == Cat::Obj ? Variant() : TypedToVariant(t->Base, e));
+    }
     return out;
 }
 

@@ -19,13 +19,28 @@ thread_local int64_t g_liveCells = 0;
 constexpr int64_t CellBudget = 4 << 20;
 constexpr qsizetype MaxStringLength = 64 << 20;
 
+// Cells dropped from the end of a vector may be taken again without
+// construction, so they go back to zero bytes.
+template <typename V>
+void ResizeZeroed(V& cells, size_t n)
+{
+    const size_t old = cells.size();
+    cells.resize(n);
+    if (n < old)
+        std::memset(static_cast<void*>(cells.data() + n), 0, (old - n) * sizeof(cells[0]));
+}
+
 struct CountedArray : ArrayBox
 {
-    explicit CountedArray(size_t n)
+    explicit CountedArray(size_t n, bool packed = false)
     {
         if (g_liveCells + int64_t(n) > CellBudget)
             throw EOutOfMemory(QStringLiteral("Out of memory"));
-        Items.resize(n);
+        Packed = packed;
+        if (packed)
+            Nums.resize(n);
+        else
+            Items.resize(n);
         g_liveCells += int64_t(n);
         FCount = n;
     }
@@ -34,11 +49,10 @@ struct CountedArray : ArrayBox
     {
         if (n > FCount && g_liveCells + int64_t(n - FCount) > CellBudget)
             throw EOutOfMemory(QStringLiteral("Out of memory"));
-        const size_t old = Items.size();
-        Items.resize(n);
-        // Cells dropped from the end may be taken again without construction.
-        if (n < old)
-            std::memset(static_cast<void*>(Items.data() + n), 0, (old - n) * sizeof(Slot));
+        if (Packed)
+            ResizeZeroed(Nums, n);
+        else
+            ResizeZeroed(Items, n);
         g_liveCells += int64_t(n) - int64_t(FCount);
         FCount = n;
     }
@@ -46,9 +60,9 @@ struct CountedArray : ArrayBox
 };
 } // namespace
 
-ArrayBox* NewArray(size_t n)
+ArrayBox* NewArray(size_t n, const Type* elem)
 {
-    return new CountedArray(n);
+    return new CountedArray(n, PacksElements(elem));
 }
 void ResizeArray(ArrayBox* box, size_t n)
 {
@@ -139,9 +153,9 @@ void InitSlot(const Type* t, Slot& s)
     s.Clear();
     if (t->Kind == TypeKind::StaticArray) {
         const int64_t n = CheckedLength(t->Length());
-        ArrayBox* box = NewArray(size_t(n));
+        ArrayBox* box = NewArray(size_t(n), t->Base);
         s.H = Ref(box);
-        for (auto& item : box->Items)
+        for (auto& item : box->Items)   // none when packed: numbers start at zero
             InitSlot(t->Base, item);
     } else if (t->Kind == TypeKind::Record) {
         ArrayBox* box = NewArray(t->Fields.size());
@@ -158,6 +172,13 @@ namespace {
 template <typename TypeOf>
 Ref CopyCells(const ArrayBox* src, TypeOf typeOf)
 {
+    if (src->Packed) {
+        auto* box = new CountedArray(src->Nums.size(), true);
+        Ref out(box);
+        if (!src->Nums.empty())
+            std::memcpy(static_cast<void*>(box->Nums.data()), src->Nums.data(), src->Nums.size() * sizeof(Num));
+        return out;
+    }
     ArrayBox* box = NewArray(src->Items.size());
     Ref out(box);
     for (size_t i = 0; i < src->Items.size(); ++i) {
@@ -275,14 +296,17 @@ QString SlotToDebugText(const Type* t, const Slot& s)
     case TypeKind::DynArray:
     case TypeKind::OpenArray: {
         QStringList items;
-        if (s.H)
-            for (const Slot& e : s.H.as<ArrayBox>()->Items) {
-                items << SlotToDebugText(t->Base, e);
-                if (items.size() > 100) {
-                    items << QStringLiteral("...");
-                    break;
-                }
+        const ArrayBox* box = s.H.as<ArrayBox>();
+        for (size_t k = 0; box && k < box->Size(); ++k) {
+            Slot number;   // a packed element's cell
+            if (box->Packed)
+                number.N = box->Nums[k];
+            items << SlotToDebugText(t->Base, box->Packed ? number : box->Items[k]);
+            if (items.size() > 100) {
+                items << QStringLiteral("...");
+                break;
             }
+        }
         return QLatin1Char('(') + items.join(QLatin1String(", ")) + QLatin1Char(')');
     }
     case TypeKind::Record: {
@@ -1006,7 +1030,7 @@ std::pair<VarRecType, Variant> VarRecField::Item(Machine& m)
     const Slot& cell = *ArrayElem::Cell(r.as<ArrayBox>(), Index->I(m));
     const Variant v = SlotToVariant(cell);
     const auto* tagged = dynamic_cast<const VarRecArray*>(r.get());
-    const size_t k = size_t(&cell - r.as<ArrayBox>()->Items.data());
+    const size_t k = size_t(&cell - r.as<ArrayBox>()->Items.data());   // Cell unpacked the box
     return {tagged && k < tagged->Types.size() ? tagged->Types[k] : VarRecTypeOf(v), v};
 }
 
@@ -1314,13 +1338,13 @@ Flow Assign::Exec(Machine& m)
     switch (t->Category()) {
     case Cat::Ord: {
         const int64_t v = t->Wrap(Val->I(m));
-        Target->Addr(m)->N.i = v;
+        Target->NumAddr(m)->i = v;
         break;
     }
     case Cat::Flt: {
         Slot tmp;
         StoreFrom(m, t, Val.get(), tmp);
-        Target->Addr(m)->N.d = tmp.N.d;
+        Target->NumAddr(m)->d = tmp.N.d;
         break;
     }
     case Cat::Str: {
@@ -1509,7 +1533,7 @@ Flow SetLengthStmt::Exec(Machine& m)
     if (!c->H) {
         if (n == 0)
             return Flow::Normal;
-        ArrayBox* box = NewArray(size_t(n));
+        ArrayBox* box = NewArray(size_t(n), et);
         c->H = Ref(box);
         if (build)
             for (auto& s : box->Items)
@@ -1519,7 +1543,7 @@ Flow SetLengthStmt::Exec(Machine& m)
     if (c->H.get()->refs > 1)   // copy on resize, as the platform does
         c->H = CopyArray(c->H.as<ArrayBox>(), et);
     ArrayBox* box = c->H.as<ArrayBox>();
-    const size_t old = box->Items.size();
+    const size_t old = box->Size();
     ResizeArray(box, size_t(n));
     if (build)
         for (size_t i = old; i < size_t(n); ++i)

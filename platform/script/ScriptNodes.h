@@ -15,7 +15,8 @@ namespace lm::script {
 int64_t CheckedLength(int64_t n);   // array lengths within the cell budget
 QString CharToString(int64_t code);
 void CheckStringLength(qsizetype n);
-ArrayBox* NewArray(size_t n);   // counted against the cell budget
+// Counted against the cell budget; packed when elem is a number type.
+ArrayBox* NewArray(size_t n, const Type* elem = nullptr);
 void ResizeArray(ArrayBox* box, size_t n);
 Ref CopyArray(const ArrayBox* src, const Type* elem);   // a dynamic array copied on resize
 Variant TypedToVariant(const Type* t, const Slot& s);
@@ -158,8 +159,9 @@ struct FastOperand
             K = Other;
     }
     Slot* Cell(Machine& m) const { return K == Local ? &m.FP->Slots[Idx] : &m.Globals[size_t(Idx)]; }
-    // The cell of an operand bound with BindCell.
+    // The cell of an operand bound with BindCell, and the number in it.
     Slot* Addr(Machine& m) const { return K != Other ? Cell(m) : E->Addr(m); }
+    Num* NumAddr(Machine& m) const { return K != Other ? &Cell(m)->N : E->NumAddr(m); }
     int64_t I(Machine& m) const
     {
         switch (K) {
@@ -195,7 +197,9 @@ struct InnerCellExpr : CellExpr
     Ref R(Machine& m) override { return Take(m, [](Slot& s) { return s.H; }); }
 };
 
-// Element of an array; Lo is the index of the first element.
+// Element of an array; Lo is the index of the first element. Numbers are
+// read and written in place in either form of the array; only Addr, which
+// hands out the element's Slot, unpacks a packed one.
 struct ArrayElem final : InnerCellExpr<ArrayElem>
 {
     ExprP Arr, Index;
@@ -210,31 +214,61 @@ struct ArrayElem final : InnerCellExpr<ArrayElem>
         ArrCell.BindCell(Arr.get(), Arr->T ? Arr->T->Category() : Cat::None);
         IndexOp.Bind(Index.get(), Cat::Ord);
     }
+    static void CheckIndex(const ArrayBox* box, int64_t k)
+    {
+        if (!box || k < 0 || k >= int64_t(box->Size())) [[unlikely]]
+            RangeError();
+    }
     static Slot* Cell(ArrayBox* box, int64_t k)
     {
-        if (!box || k < 0 || k >= int64_t(box->Items.size())) [[unlikely]]
-            RangeError();
-        return &box->Items[size_t(k)];
+        CheckIndex(box, k);
+        return &box->Cells()[size_t(k)];
+    }
+    ArrayBox* Box(Machine& m)
+    {
+        if (ArrCell.K != FastOperand::Other)
+            return ArrCell.Cell(m)->H.as<ArrayBox>();
+        if (ArrAddressable)
+            return Arr->Addr(m)->H.as<ArrayBox>();
+        InternalError("element of a temporary array");
     }
     Slot* Addr(Machine& m) override
     {
         const int64_t k = IndexOp.I(m) - Lo;
-        if (ArrCell.K != FastOperand::Other)
-            return Cell(ArrCell.Cell(m)->H.as<ArrayBox>(), k);
-        if (ArrAddressable)
-            return Cell(Arr->Addr(m)->H.as<ArrayBox>(), k);
-        InternalError("element of a temporary array");
+        return Cell(Box(m), k);
+    }
+    Num* NumAddr(Machine& m) override
+    {
+        const int64_t k = IndexOp.I(m) - Lo;
+        ArrayBox* box = Box(m);
+        CheckIndex(box, k);
+        return &box->NumAt(size_t(k));
     }
     bool IsAddressable() const override { return ArrAddressable; }
+    template <typename Fn>
+    static auto ReadAt(ArrayBox* box, int64_t k, Fn f)
+    {
+        CheckIndex(box, k);
+        if (box->Packed) {
+            Slot number;
+            number.N = box->Nums[size_t(k)];
+            return f(number);
+        }
+        return f(box->Items[size_t(k)]);
+    }
     // Reads from temporaries keep the box alive while reading.
     template <typename Fn>
     auto Read(Machine& m, Fn f)
     {
-        if (ArrAddressable)
-            return f(*Addr(m));
+        if (ArrAddressable) {
+            const int64_t k = IndexOp.I(m) - Lo;
+            return ReadAt(Box(m), k, f);
+        }
         Ref r = Arr->R(m);
-        return f(*Cell(r.as<ArrayBox>(), IndexOp.I(m) - Lo));
+        return ReadAt(r.as<ArrayBox>(), IndexOp.I(m) - Lo, f);
     }
+    int64_t I(Machine& m) override { return ArrAddressable ? NumAddr(m)->i : Take(m, [](Slot& s) { return s.N.i; }); }
+    double F(Machine& m) override { return ArrAddressable ? NumAddr(m)->d : Take(m, [](Slot& s) { return s.N.d; }); }
 };
 
 inline ArrayBox* RecordOf(const Ref& r)
@@ -844,7 +878,7 @@ struct AssignOrd final : Stmt
     Flow Exec(Machine& m) override
     {
         const int64_t v = Value.I(m);
-        Cell.Addr(m)->N.i = Int32 ? int64_t(int32_t(uint32_t(v))) : VT->Wrap(v);
+        Cell.NumAddr(m)->i = Int32 ? int64_t(int32_t(uint32_t(v))) : VT->Wrap(v);
         return Flow::Normal;
     }
 };
@@ -860,7 +894,7 @@ struct AssignFlt final : Stmt
     Flow Exec(Machine& m) override
     {
         const double v = Value.F(m);
-        Cell.Addr(m)->N.d = v;
+        Cell.NumAddr(m)->d = v;
         return Flow::Normal;
     }
 };
@@ -1049,8 +1083,8 @@ struct IncStmt final : Stmt
     Flow Exec(Machine& m) override
     {
         const int64_t d = Delta ? Delta->I(m) : 1;
-        Slot* c = Target->Addr(m);
-        c->N.i = Target->T->Wrap(int64_t(Dec ? uint64_t(c->N.i) - uint64_t(d) : uint64_t(c->N.i) + uint64_t(d)));
+        Num* c = Target->NumAddr(m);
+        c->i = Target->T->Wrap(int64_t(Dec ? uint64_t(c->i) - uint64_t(d) : uint64_t(c->i) + uint64_t(d)));
         return Flow::Normal;
     }
 };

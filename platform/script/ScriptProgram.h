@@ -120,6 +120,9 @@ struct Expr
     virtual Ref R(Machine& m);
     // The cell of an addressable expression (variables, elements, fields).
     virtual Slot* Addr(Machine& m) { return nullptr; }
+    // The number in an addressable cell of a number type, for reading or
+    // writing it; an element of a packed array has no Slot of its own.
+    virtual Num* NumAddr(Machine& m) { return &Addr(m)->N; }
     virtual bool IsAddressable() const { return false; }
     virtual bool IsConst() const { return false; }
 };

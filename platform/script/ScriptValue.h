@@ -72,14 +72,18 @@ private:
 // One storage cell: a variable, a parameter, an array element, a record field.
 // Which member is live follows the static type; a Variant uses VT with the
 // payload in N (numbers) or S (text).
+struct Slot;
+union Num
+{
+    int64_t i;
+    double d;
+    TObject* o;
+    Slot* ref;   // var parameters: the caller's cell
+};
+
 struct Slot
 {
-    union {
-        int64_t i;
-        double d;
-        TObject* o;
-        Slot* ref;   // var parameters: the caller's cell
-    } N{0};
+    Num N{0};
     QString S;
     Ref H;       // arrays, records, sets
     uint16_t VT = 0;
@@ -122,9 +126,37 @@ struct ZeroedCellAllocator
     bool operator==(const ZeroedCellAllocator&) const { return true; }
 };
 
+// The cells of an array or the fields of a record. An array of numbers
+// (ordinals, floats) starts packed: one Num per element in Nums, which is
+// all such a cell holds, so a loop over it touches a sixth of the memory.
+// Code that needs an element's Slot (a var parameter) unpacks the array
+// into Items for good; readers and number stores work on either form.
 struct ArrayBox : HeapObj
 {
-    std::vector<Slot, ZeroedCellAllocator<Slot>> Items;
+    std::vector<Slot, ZeroedCellAllocator<Slot>> Items;   // unless Packed
+    std::vector<Num, ZeroedCellAllocator<Num>> Nums;      // when Packed
+    bool Packed = false;
+
+    size_t Size() const { return Packed ? Nums.size() : Items.size(); }
+    // The number in element k (k in range).
+    Num& NumAt(size_t k) { return Packed ? Nums[k] : Items[k].N; }
+    const Num& NumAt(size_t k) const { return Packed ? Nums[k] : Items[k].N; }
+    // Slot cells from now on.
+    void Unpack()
+    {
+        if (!Packed)
+            return;
+        Items.resize(Nums.size());
+        for (size_t k = 0; k < Nums.size(); ++k)
+            Items[k].N = Nums[k];
+        Nums = {};
+        Packed = false;
+    }
+    Slot* Cells()
+    {
+        Unpack();
+        return Items.data();
+    }
 };
 
 struct SetBox : HeapObj
@@ -205,6 +237,12 @@ struct Type
         }
     }
 };
+
+// Whether arrays of this element type are made packed (numbers).
+inline bool PacksElements(const Type* elem)
+{
+    return elem && (elem->Category() == Cat::Ord || elem->Category() == Cat::Flt);
+}
 
 // A fresh value of a type in a cell (empty string, zeroed aggregates).
 void InitSlot(const Type* t, Slot& s);

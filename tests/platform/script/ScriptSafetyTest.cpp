@@ -97,6 +97,12 @@ TEST(ScriptSafety, RunTimeErrorsReportTheirPlace)
     const Case cases[] = {
         {"var a: array[1..3] of Integer; i: Integer;\nbegin\n  i := 4;\n  a[i] := 1;\nend.", "ERangeError", 4},
         {"var s: String;\nbegin\n  s := 'ab';\n  WriteLn(s[3]);\nend.", "ERangeError", 4},
+        // Arrays of numbers, read, written, stepped and passed by reference.
+        {"var a: array of Boolean; i: Integer;\nbegin\n  SetLength(a, 3); i := 3;\n  if a[i] then i := 0;\nend.", "ERangeError", 4},
+        {"var a: array of Double; i: Integer;\nbegin\n  SetLength(a, 3); i := -1;\n  a[i] := 1.5;\nend.", "ERangeError", 4},
+        {"var a: array of Byte; i: Integer;\nbegin\n  SetLength(a, 3); i := 3;\n  Inc(a[i]);\nend.", "ERangeError", 4},
+        {"procedure P(var X: Integer); begin X := 1; end;\nvar a: array of Integer;\nbegin\n  SetLength(a, 2); P(a[0]);\n  P(a[2]);\nend.", "ERangeError", 5},
+        {"var a: array of Integer; i: Integer;\nbegin\n  i := 0;\n  i := a[i];\nend.", "ERangeError", 4},
         {"var x: Double;\nbegin\n  x := 0;\n  x := 1 / x;\nend.", "EZeroDivide", 4},
         {"var o: TStringList;\nbegin\n  o.Add('x');\nend.", "EInvalidPointer", 3},
         {"var v: Variant; s: String;\nbegin\n  v := Null;\n  s := v;\nend.", "EVariantTypeCastError", 4},
