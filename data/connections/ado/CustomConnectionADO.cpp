@@ -47,11 +47,7 @@ void TCustomConnectionADO::ConfigureDatabase(QSqlDatabase& db)
 
 void TCustomConnectionADO::MakeSessionReadOnly(QSqlDatabase& db)
 {
-    // Drivers may ignore the read-only connect option; the database behind
-    // them is told as well where it is known.
-    const QString statement = OdbcReadOnlyStatement(OdbcDbmsName(db));
-    if (!statement.isEmpty())
-        RunSessionStatement(db, statement);
+    MakeOdbcSessionReadOnly(db);
 }
 
 void TCustomConnectionADO::SetOdbcSource(QSqlDatabase& db, const QString& odbc)

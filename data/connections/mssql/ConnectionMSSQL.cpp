@@ -60,11 +60,7 @@ void TConnectionMSSQL::ConfigureDatabase(QSqlDatabase& db)
 
 void TConnectionMSSQL::MakeSessionReadOnly(QSqlDatabase& db)
 {
-    // Drivers may ignore the read-only connect option; the database behind
-    // them is told as well where it is known.
-    const QString statement = OdbcReadOnlyStatement(OdbcDbmsName(db));
-    if (!statement.isEmpty())
-        RunSessionStatement(db, statement);
+    MakeOdbcSessionReadOnly(db);
 }
 
 void TConnectionMSSQL::GetFieldNames(const QString& tableName, TStrings& list)

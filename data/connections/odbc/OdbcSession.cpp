@@ -1,6 +1,9 @@
 #include "data/connections/odbc/OdbcSession.h"
 
+#include "platform/core/Exceptions.h"
+
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <QVariant>
@@ -49,6 +52,16 @@ QString OdbcReadOnlyStatement(const QString& dbmsName)
     if (dbmsName.contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
         return QStringLiteral("PRAGMA query_only = ON");
     return {};
+}
+
+void MakeOdbcSessionReadOnly(QSqlDatabase& db)
+{
+    const QString statement = OdbcReadOnlyStatement(OdbcDbmsName(db));
+    if (statement.isEmpty())
+        return;
+    QSqlQuery query(db);
+    if (!query.exec(statement))
+        throw EDatabaseError(query.lastError().text());
 }
 
 QString OdbcColumnTypeName(const QSqlQuery& query, int column)

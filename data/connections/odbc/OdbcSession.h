@@ -14,6 +14,10 @@ QString OdbcDbmsName(const QSqlDatabase& db);
 // The statement that makes a session of that system read-only; empty when
 // none is known.
 QString OdbcReadOnlyStatement(const QString& dbmsName);
+// After the open of a read-only ODBC connection: drivers may ignore the
+// read-only connect option, so the database behind them is told as well
+// where its statement is known. Raises EDatabaseError when it refuses.
+void MakeOdbcSessionReadOnly(QSqlDatabase& db);
 
 class QSqlQuery;
 // The database's own name of a result column's type (SQL_DESC_TYPE_NAME:

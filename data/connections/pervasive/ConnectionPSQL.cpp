@@ -133,11 +133,7 @@ void TConnectionPSQL::ConfigureDatabase(QSqlDatabase& db)
 
 void TConnectionPSQL::MakeSessionReadOnly(QSqlDatabase& db)
 {
-    // Drivers may ignore the read-only connect option; the database behind
-    // them is told as well where it is known.
-    const QString statement = OdbcReadOnlyStatement(OdbcDbmsName(db));
-    if (!statement.isEmpty())
-        RunSessionStatement(db, statement);
+    MakeOdbcSessionReadOnly(db);
 }
 
 void TConnectionPSQL::Connect()
