@@ -1,17 +1,15 @@
 #include "engine/textdata/TxtLines.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/ini/BoundedFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -63,26 +61,23 @@ namespace {
 // An open descriptor of a regular file of at most MaxSize bytes.
 int OpenDataFile(const QString& path, qint64 maxSize, qint64& size)
 {
-    const QByteArray native = QFile::encodeName(path);
-    // Not blocking: opening a pipe would otherwise wait for a writer.
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        throw ETxtLinesError(QStringLiteral("Can't read file \"%1\": %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    const TBoundedFileOpen file = OpenBoundedFile(path, maxSize);
+    switch (file.Refusal) {
+    case TBoundedFileRefusal::None:
+        break;
+    case TBoundedFileRefusal::CannotOpen:
+        throw ETxtLinesError(
+            QStringLiteral("Can't read file \"%1\": %2").arg(path, QString::fromLocal8Bit(strerror(file.Error))));
+    case TBoundedFileRefusal::NotRegularFile:
         throw ETxtLinesError(QStringLiteral("File \"%1\" is not a regular file.").arg(path));
-    }
-    if (st.st_size > maxSize) {
-        ::close(fd);
+    case TBoundedFileRefusal::TooLarge:
         throw ETxtLinesError(QStringLiteral("File \"%1\" is too large (%2 bytes; at most %3 are read).")
                                  .arg(path)
-                                 .arg(qint64(st.st_size))
+                                 .arg(file.Size)
                                  .arg(maxSize));
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    size = st.st_size;
-    return fd;
+    size = file.Size;
+    return file.Descriptor;
 }
 
 } // namespace

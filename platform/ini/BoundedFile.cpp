@@ -21,29 +21,58 @@ std::optional<QByteArray> RefuseBoundedFile(QString* why, const QString& fileNam
 
 } // namespace
 
-std::optional<QByteArray> ReadBoundedFile(const QString& fileName, qint64 maxBytes, QString* why)
+TBoundedFileOpen OpenBoundedFile(const QString& fileName, qint64 maxBytes)
 {
+    TBoundedFileOpen result;
     // Non-blocking open: a pipe would otherwise wait here for a writer.
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return RefuseBoundedFile(why, fileName,
-                                 QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (fd < 0) {
+        result.Refusal = TBoundedFileRefusal::CannotOpen;
+        result.Error = errno;
+        return result;
+    }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return RefuseBoundedFile(why, fileName, QStringLiteral("is not a regular file."));
+        result.Refusal = TBoundedFileRefusal::NotRegularFile;
+        return result;
     }
+    result.Size = st.st_size;
+    if (st.st_size > maxBytes) {
+        ::close(fd);
+        result.Refusal = TBoundedFileRefusal::TooLarge;
+        return result;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    result.Descriptor = fd;
+    return result;
+}
+
+std::optional<QByteArray> ReadBoundedFile(const QString& fileName, qint64 maxBytes, QString* why)
+{
     const auto tooLarge = [&] {
         return RefuseBoundedFile(why, fileName,
                                  QStringLiteral("is larger than %1 bytes.").arg(maxBytes));
     };
-    if (st.st_size > maxBytes) {
-        ::close(fd);
+    const auto cannotRead = [&](int code) {
+        return RefuseBoundedFile(why, fileName,
+                                 QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(code))));
+    };
+    const TBoundedFileOpen file = OpenBoundedFile(fileName, maxBytes);
+    switch (file.Refusal) {
+    case TBoundedFileRefusal::None:
+        break;
+    case TBoundedFileRefusal::CannotOpen:
+        return cannotRead(file.Error);
+    case TBoundedFileRefusal::NotRegularFile:
+        return RefuseBoundedFile(why, fileName, QStringLiteral("is not a regular file."));
+    case TBoundedFileRefusal::TooLarge:
         return tooLarge();
     }
+    const int fd = file.Descriptor;
     // Read up to one byte past the bound: a file that grows meanwhile is
     // refused as well.
-    QByteArray bytes(static_cast<qsizetype>(st.st_size) + 1, Qt::Uninitialized);
+    QByteArray bytes(static_cast<qsizetype>(file.Size) + 1, Qt::Uninitialized);
     qsizetype got = 0;
     for (;;) {
         if (got == bytes.size()) {
@@ -57,8 +86,7 @@ std::optional<QByteArray> ReadBoundedFile(const QString& fileName, qint64 maxByt
         if (n < 0) {
             const int code = errno;
             ::close(fd);
-            return RefuseBoundedFile(
-                why, fileName, QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(code))));
+            return cannotRead(code);
         }
         if (n == 0)
             break;

@@ -13,3 +13,16 @@
 // The file's bytes, or nothing with the reason in why (the file's name and
 // what was wrong with it, ready for an error line).
 std::optional<QByteArray> ReadBoundedFile(const QString& fileName, qint64 maxBytes, QString* why = nullptr);
+
+// The same open for a caller that reads the file itself and words its own
+// errors: the descriptor of the regular file (the caller closes it; reads
+// block as usual) and its size, or -1 with the reason.
+enum class TBoundedFileRefusal { None, CannotOpen, NotRegularFile, TooLarge };
+struct TBoundedFileOpen
+{
+    int Descriptor = -1;
+    qint64 Size = 0;
+    TBoundedFileRefusal Refusal = TBoundedFileRefusal::None;
+    int Error = 0;   // errno of a failed open
+};
+TBoundedFileOpen OpenBoundedFile(const QString& fileName, qint64 maxBytes);

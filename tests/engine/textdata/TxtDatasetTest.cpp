@@ -2,6 +2,7 @@
 // lines, values by type, editing, saving, searching and sorting.
 
 #include "engine/textdata/TxtDataset.h"
+#include "engine/textdata/TxtLines.h"
 #include "platform/values/CodePage.h"
 #include "platform/values/FormatSettings.h"
 
@@ -12,7 +13,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 
 namespace {
@@ -615,11 +618,20 @@ TEST_F(TxtFixture, OnlyRegularFilesOfBoundedSizeAreRead)
 {
     const QString fifo = Path("pipe.txt");
     ASSERT_EQ(::system(("mkfifo '" + fifo + "'").toLocal8Bit().constData()), 0);
-    QFile huge(Path("huge.txt"));
+    const QString hugePath = Path("huge.txt");
+    QFile huge(hugePath);
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
     ASSERT_TRUE(huge.resize(TvxTxtDataset::MaxFileSize + 1));   // sparse: nothing is written
     huge.close();
-    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), Path("huge.txt")}) {
+    const std::pair<QString, QString> cases[] = {
+        {fifo, QStringLiteral("File \"%1\" is not a regular file.").arg(fifo)},
+        {QStringLiteral("/dev/zero"), QStringLiteral("File \"/dev/zero\" is not a regular file.")},
+        {hugePath, QStringLiteral("File \"%1\" is too large (%2 bytes; at most %3 are read).")
+                       .arg(hugePath)
+                       .arg(TvxTxtDataset::MaxFileSize + 1)
+                       .arg(TvxTxtDataset::MaxFileSize)},
+    };
+    for (const auto& [path, message] : cases) {
         SCOPED_TRACE(path.toStdString());
         TvxTxtDataset d;
         d.SetFileName(path);
@@ -629,8 +641,17 @@ TEST_F(TxtFixture, OnlyRegularFilesOfBoundedSizeAreRead)
             d.Open();
             ADD_FAILURE() << "read";
         } catch (const ETxtException& e) {
-            EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(message)) << e.Message().toStdString();
         }
         EXPECT_FALSE(d.Active());
+    }
+    // A file that cannot be opened names itself and the system's reason.
+    const QString missing = Path("missing.txt");
+    try {
+        ReadDataFile(missing, TvxTxtDataset::MaxFileSize);
+        ADD_FAILURE() << "read";
+    } catch (const ETxtLinesError& e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("Can't read file \"%1\": %2").arg(missing, QString::fromLocal8Bit(strerror(ENOENT))));
     }
 }
