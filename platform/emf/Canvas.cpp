@@ -358,9 +358,18 @@ void TCanvas::BeginEmbeddedDrawing(const QTransform& outer, double referenceDpiX
     UpdateTransform();
 }
 
+namespace {
+// A world transform the mapping can take: affine with finite values.
+bool UsableWorld(const QTransform& t)
+{
+    return t.isAffine() && std::isfinite(t.m11()) && std::isfinite(t.m12()) && std::isfinite(t.m21())
+        && std::isfinite(t.m22()) && std::isfinite(t.dx()) && std::isfinite(t.dy());
+}
+} // namespace
+
 void TCanvas::SetWorldTransform(const QTransform& t)
 {
-    if (!t.isAffine() || !t.isInvertible())
+    if (!UsableWorld(t) || !t.isInvertible())
         return;
     FState.World = t;
     UpdateTransform();
@@ -368,20 +377,19 @@ void TCanvas::SetWorldTransform(const QTransform& t)
 
 void TCanvas::ModifyWorldTransform(const QTransform& t, int mode)
 {
+    QTransform world;
     switch (mode) {
-    case MWT_IDENTITY: FState.World = QTransform(); break;
-    case MWT_LEFTMULTIPLY:
-        if (!t.isAffine())
-            return;
-        FState.World = t * FState.World;
-        break;
-    case MWT_RIGHTMULTIPLY:
-        if (!t.isAffine())
-            return;
-        FState.World = FState.World * t;
-        break;
+    case MWT_IDENTITY: break;
+    case MWT_LEFTMULTIPLY: world = t * FState.World; break;
+    case MWT_RIGHTMULTIPLY: world = FState.World * t; break;
+    case MWT_SET:
+        SetWorldTransform(t);
+        return;
     default: return;
     }
+    if (mode != MWT_IDENTITY && (!UsableWorld(t) || !UsableWorld(world)))
+        return;
+    FState.World = world;
     UpdateTransform();
 }
 

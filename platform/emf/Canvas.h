@@ -42,6 +42,7 @@ enum TFillStyle { fsSurface, fsBorder };
 constexpr int MWT_IDENTITY = 1;
 constexpr int MWT_LEFTMULTIPLY = 2;
 constexpr int MWT_RIGHTMULTIPLY = 3;
+constexpr int MWT_SET = 4;
 
 // Persistent objects made current by Realize.
 enum : unsigned {

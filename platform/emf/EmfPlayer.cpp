@@ -18,21 +18,24 @@ void TEmfPlayer::Play(const QByteArray& data)
     FHandles.assign(reader.Handles(), TSlot());
     FTextColor = 0;
     FBkColor = 0xFFFFFF;
-    FBaseWorld = FTarget->WorldTransform();
-    FWorld = QTransform();
-    FSavedDepth = 0;
+    FSavedStates.clear();
     FPicture = AppliesDcRecords();
     FRop2 = 13;
     FPen = TLogPen{PS_SOLID, 1, 0};
     FBrush = TLogBrush{BS_SOLID, 0xFFFFFF, 0};
     FDrawingRecords = 0;
     FEmfPlusRecords = 0;
+    FSkippedRecords = 0;
     FProblems.clear();
     const int baseLevel = AppliesDcRecords() ? FTarget->SaveDC() : 0;
     try {
         TEmfRecord r;
-        while (reader.Next(r))
-            Dispatch(r);
+        while (reader.Next(r)) {
+            if (FPicture)
+                DispatchSkippingDamage(r);
+            else
+                Dispatch(r);
+        }
     } catch (...) {
         if (baseLevel)
             FTarget->RestoreDC(baseLevel);
@@ -46,15 +49,66 @@ void TEmfPlayer::Play(const QByteArray& data)
         FProblems << QStringLiteral("The picture is drawn in EMF+ records only, which are not drawn");
 }
 
-void TEmfPlayer::ApplyWorld()
+namespace {
+// Damaged records reported one by one; beyond these only their number.
+constexpr int kReportedDamagedRecords = 10;
+// A picture's handle table grows up to the largest count a header can announce.
+constexpr uint32_t kMaxPictureHandles = 0xFFFF;
+} // namespace
+
+void TEmfPlayer::DispatchSkippingDamage(const TEmfRecord& r)
 {
-    FTarget->SetWorldTransform(FWorld * FBaseWorld);
+    TCanvas& c = *FTarget;
+    const int levels = c.SavedLevels();
+    const bool inPath = c.InPath();
+    const size_t savedStates = FSavedStates.size();
+    try {
+        Dispatch(r);
+    } catch (const EInvalidGraphic& e) {
+        // Whatever the record began (a saved state, a path of its own) ends
+        // with it, so the records after it draw as they would without it.
+        if (c.SavedLevels() > levels)
+            c.RestoreDC(levels + 1);
+        if (c.InPath() && !inPath)
+            c.AbortPath();
+        FSavedStates.resize(std::min(FSavedStates.size(), savedStates));
+        ++FSkippedRecords;
+        if (FSkippedRecords <= kReportedDamagedRecords)
+            FProblems << ExceptionMessage(e) + QStringLiteral("; the record was skipped");
+        else if (FSkippedRecords == kReportedDamagedRecords + 1)
+            FProblems << QStringLiteral("More damaged records were skipped");
+    }
 }
 
 void TEmfPlayer::PutSlot(uint32_t index, TSlot object)
 {
+    // A picture whose header announces too few handles still keeps its objects.
+    if (FPicture && index >= FHandles.size() && index < kMaxPictureHandles)
+        FHandles.resize(size_t(index) + 1);
     if (index < FHandles.size())
         FHandles[index] = std::move(object);
+}
+
+void TEmfPlayer::SaveState()
+{
+    FTarget->SaveDC();
+    FSavedStates.push_back(TPlayerState{FTextColor, FBkColor, FRop2, FPen, FBrush});
+}
+
+void TEmfPlayer::RestoreState(int relative)
+{
+    // Only going back to a state this picture saved (as a negative count).
+    const int depth = int(FSavedStates.size());
+    if (relative >= 0 || relative < -depth)
+        return;
+    FTarget->RestoreDC(relative);
+    const TPlayerState s = FSavedStates[size_t(depth + relative)];
+    FSavedStates.resize(size_t(depth + relative));
+    FTextColor = s.TextColor;
+    FBkColor = s.BkColor;
+    FRop2 = s.Rop2;
+    FPen = s.Pen;
+    FBrush = s.Brush;
 }
 
 void TEmfPlayer::SelectObject(uint32_t index)
@@ -204,8 +258,35 @@ void TEmfPlayer::BitBlt(const TEmfRecord& r, bool stretch)
         }
         return;
     }
-    // Only operations without a source paint: the source would be empty.
     const bool usesSource = (((rop >> 2) ^ rop) & 0x00330000u) != 0;
+    if (usesSource && FPicture && cbBmi > 0) {
+        // Pictures carry the source bitmap; its rectangle is the
+        // destination's size through the source's own transform.
+        const double sx = r.Float(52), sy = r.Float(64), sdx = r.Float(68), sdy = r.Float(72);
+        const bool scaled = std::isfinite(sx) && std::isfinite(sy) && std::isfinite(sdx) && std::isfinite(sdy)
+            && sx > 0 && sy > 0;
+        const auto source = [&](int v, double scale, double shift) {
+            return scaled ? RoundCoord(std::clamp(v * scale + shift, double(INT32_MIN), double(INT32_MAX))) : v;
+        };
+        TDibBlit b;
+        b.XDest = dest.x();
+        b.YDest = dest.y();
+        b.CXDest = w;
+        b.CYDest = h;
+        b.XSrc = source(r.I32(44), sx, sdx);
+        b.YSrc = source(r.I32(48), sy, sdy);
+        b.CXSrc = source(cxDest, sx, 0);
+        b.CYSrc = source(cyDest, sy, 0);
+        b.Info = r.Block(offBmi, cbBmi, 1);
+        b.InfoSize = int(cbBmi);
+        b.Bits = r.Block(offBits, cbBits, 1);
+        b.BitsSize = int(cbBits);
+        b.Usage = r.U32(80);
+        b.Rop = rop;
+        c.StretchDIBits(b);
+        return;
+    }
+    // Only operations without a source paint: the source would be empty.
     if (usesSource)
         return;
     c.Realize(csBrushValid | csFontValid);
@@ -300,38 +381,31 @@ void TEmfPlayer::Dispatch(const TEmfRecord& r)
     case EMR_SETTEXTCOLOR:
         FTextColor = r.U32(8) & 0xFFFFFF;
         c.SetTextColor(FTextColor);
+        // The canvas gives text the font's colour whenever it makes the font
+        // current again (after any change of the mapping), so the font
+        // carries the text colour too.
+        if (FPicture)
+            c.Font()->SetColor(TColor(FTextColor));
         break;
     case EMR_SAVEDC:
-        if (AppliesDcRecords()) {
-            c.SaveDC();
-            ++FSavedDepth;
-        }
+        if (AppliesDcRecords())
+            SaveState();
         break;
     case EMR_RESTOREDC:
-        if (AppliesDcRecords()) {
-            const int rel = r.I32(8);
-            if (rel < 0 && -rel <= FSavedDepth) {
-                c.RestoreDC(rel);
-                FSavedDepth += rel;
-            }
-        }
+        if (AppliesDcRecords())
+            RestoreState(r.I32(8));
         break;
+    // The canvas keeps the world transform with its saved states and puts
+    // it before the window and viewport mapping, as the platform does.
     case EMR_SETWORLDTRANSFORM:
-        if (AppliesDcRecords()) {
-            FWorld = QTransform(r.Float(8), r.Float(12), r.Float(16), r.Float(20), r.Float(24), r.Float(28));
-            ApplyWorld();
-        }
+        if (AppliesDcRecords())
+            c.SetWorldTransform(QTransform(r.Float(8), r.Float(12), r.Float(16), r.Float(20), r.Float(24),
+                                           r.Float(28)));
         break;
     case EMR_MODIFYWORLDTRANSFORM:
         if (AppliesDcRecords()) {
             const QTransform x(r.Float(8), r.Float(12), r.Float(16), r.Float(20), r.Float(24), r.Float(28));
-            switch (r.I32(32)) {
-            case MWT_IDENTITY: FWorld = QTransform(); break;
-            case MWT_LEFTMULTIPLY: FWorld = x * FWorld; break;
-            case MWT_RIGHTMULTIPLY: FWorld = FWorld * x; break;
-            default: break;
-            }
-            ApplyWorld();
+            c.ModifyWorldTransform(x, r.I32(32));
         }
         break;
     case EMR_MOVETOEX: c.MoveTo(MapX(r.I32(8)), MapY(r.I32(12))); break;

@@ -10,7 +10,11 @@
 // text and unsupported-record hooks) to place pages on other devices.
 //
 // Malformed records (sizes, counts or offsets outside the data) raise
-// EInvalidGraphic; data that ends without an EOF record ends the play.
+// EInvalidGraphic; data that ends without an EOF record ends the play. A
+// picture is more forgiving, as other readers are: a record whose fields
+// cannot be read is skipped and reported while the records can still be
+// found by their sizes, and objects are kept beyond the handle count the
+// header announces.
 
 #include "platform/classes/Object.h"
 #include "platform/emf/Canvas.h"
@@ -61,22 +65,32 @@ protected:
 private:
     using TSlot = std::variant<std::monostate, TLogPen, TLogBrush, TLogFont>;
 
+    // What the player keeps of the device-context state beside the canvas;
+    // SAVEDC and RESTOREDC save and give it back with the canvas's state.
+    struct TPlayerState
+    {
+        COLORREF TextColor = 0;
+        COLORREF BkColor = 0xFFFFFF;
+        int Rop2 = 13;   // R2_COPYPEN
+        TLogPen Pen;
+        TLogBrush Brush;
+    };
+
     TCanvas* FTarget;
     std::vector<TSlot> FHandles;
     COLORREF FTextColor = 0;
     COLORREF FBkColor = 0xFFFFFF;
-    QTransform FBaseWorld;
-    QTransform FWorld;
-    int FSavedDepth = 0;
+    std::vector<TPlayerState> FSavedStates;
     std::vector<TPoint> FPoints;
     // Playing a picture (not a page): the records other programs write are
-    // drawn too.
+    // drawn too, and a record that cannot be read is skipped.
     bool FPicture = false;
     int FRop2 = 13;   // R2_COPYPEN
     TLogPen FPen;
     TLogBrush FBrush;
     int FDrawingRecords = 0;
     int FEmfPlusRecords = 0;
+    int FSkippedRecords = 0;
     QStringList FProblems;
 
     void Dispatch(const TEmfRecord& r);
@@ -87,7 +101,11 @@ private:
     void BitBlt(const TEmfRecord& r, bool stretch);
     void StretchDibits(const TEmfRecord& r);
     void AlphaBlend(const TEmfRecord& r);
-    void ApplyWorld();
+    void SaveState();
+    void RestoreState(int relative);
+    // Plays one record of a picture; a record that cannot be read is
+    // skipped, undoing what it began on the canvas.
+    void DispatchSkippingDamage(const TEmfRecord& r);
     // The colour of a stock brush (WHITE_BRUSH to BLACK_BRUSH).
     static COLORREF StockBrushColor(int stock);
 
