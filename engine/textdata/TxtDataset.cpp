@@ -319,7 +319,7 @@ void TvxTxtDataset::ChooseEncoding(const QByteArray* fileBytes)
     // The delimiter is one byte of the line: a UTF-8 reading needs it in ASCII.
     if (FFileType == tftDelimiter && FDelimiter.unicode() > 127)
         return;
-    FUtf8 = FByteOrderMark || IsNonAsciiUtf8(*fileBytes);
+    FUtf8 = ReadsAsUtf8(FByteOrderMark, *fileBytes);
 }
 
 QString TvxTxtDataset::DecodeBytes(QByteArrayView bytes) const
@@ -349,9 +349,8 @@ void TvxTxtDataset::InternalOpen()
         } catch (const ETxtLinesError& e) {
             throw ETxtException(QStringLiteral("TvxTxtDataset.InternalOpen: ") + e.Message());
         }
-        FByteOrderMark = bytes.startsWith("\xEF\xBB\xBF") && (FCodePage == 0 || FCodePage == 65001);
-        if (FByteOrderMark)
-            bytes.remove(0, 3);
+        // A named 8-bit code page reads the mark's bytes as text.
+        FByteOrderMark = (FCodePage == 0 || FCodePage == 65001) && TakeUtf8Mark(bytes);
         ChooseEncoding(&bytes);
         try {
             if (FFileType == tftDelimiter && FCsvFormat)

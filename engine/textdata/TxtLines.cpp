@@ -200,6 +200,19 @@ bool IsNonAsciiUtf8(QByteArrayView bytes)
     return nonAscii;
 }
 
+bool TakeUtf8Mark(QByteArray& bytes)
+{
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return false;
+    bytes.remove(0, 3);
+    return true;
+}
+
+bool ReadsAsUtf8(bool byteOrderMark, QByteArrayView bytes)
+{
+    return byteOrderMark || IsNonAsciiUtf8(bytes);
+}
+
 void TTxtLines::Load(QByteArray bytes)
 {
     Split(std::move(bytes), false, 0);

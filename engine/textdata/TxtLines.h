@@ -35,6 +35,13 @@ qsizetype Utf8Prefix(QByteArrayView bytes, qsizetype units, qsizetype* used = nu
 qsizetype Utf8Units(QByteArrayView bytes);
 // True for valid UTF-8 that holds at least one byte above 127.
 bool IsNonAsciiUtf8(QByteArrayView bytes);
+// Takes a leading UTF-8 byte-order mark off a text file's bytes (it is no
+// text of the first line); true when there was one.
+bool TakeUtf8Mark(QByteArray& bytes);
+// Whether a text file whose code page is not named reads as UTF-8: it began
+// with the byte-order mark, or its bytes are valid UTF-8 beyond ASCII. The
+// text table and the import wizard's preview read a file alike through it.
+bool ReadsAsUtf8(bool byteOrderMark, QByteArrayView bytes);
 
 #include "platform/core/Exceptions.h"
 

@@ -54,12 +54,9 @@ void TTxtWizardModel::LoadFromFile(const QString& fileName)
     } catch (const ETxtLinesError& e) {
         throw Exception(e.Message());
     }
-    // Read as the table will read it: a UTF-8 file (with its mark, or
-    // valid UTF-8 beyond ASCII) as UTF-8, any other in the code page.
-    const bool mark = bytes.startsWith("\xEF\xBB\xBF");
-    if (mark)
-        bytes.remove(0, 3);
-    const bool utf8 = mark || IsNonAsciiUtf8(bytes);
+    // Read as the table will read it: UTF-8 or the code page.
+    const bool mark = TakeUtf8Mark(bytes);
+    const bool utf8 = ReadsAsUtf8(mark, bytes);
     TTxtLines lines;
     lines.Load(std::move(bytes));
     QStringList texts;
