@@ -52,21 +52,33 @@ void TvxrCustomRich::BindScriptVariable(TScriptEngine* script)
     BindAsScriptVariable(script);
 }
 
+TStrings* TvxrCustomRich::WorkLines() const
+{
+    if (FRestInLayout && FLayout)
+        FWorkLines->SetText(FLayout->Rest());
+    return FWorkLines.get();
+}
+
 void TvxrCustomRich::PrepareForPrint()
 {
     FWorkLines->Assign(FLines.get());
     FContinuing = false;
+    FRestInLayout = false;
 }
 
 bool TvxrCustomRich::HasMoreToPrint()
 {
-    return FAutoSizeBand && FWorkLines->Count() > 0;
+    return FAutoSizeBand && (FRestInLayout || FWorkLines->Count() > 0);
 }
 
 TRichTextLayout& TvxrCustomRich::LayoutFor(int dpi)
 {
-    if (!FLayout || FLayout->Dpi() != dpi)
+    if (!FLayout || FLayout->Dpi() != dpi) {
+        if (FRestInLayout && FLayout)
+            FWorkLines->SetText(FLayout->Rest());
+        FRestInLayout = false;
         FLayout = std::make_unique<TRichTextLayout>(dpi);
+    }
     return *FLayout;
 }
 
@@ -82,7 +94,8 @@ void TvxrCustomRich::Print(int offsetX, int offsetY)
 
     // The page store's resolution; its pixels are square in every device here.
     TRichTextLayout& layout = LayoutFor(printer->ReferenceDpiY());
-    layout.Load(FWorkLines->Text());
+    if (!FRestInLayout)
+        layout.Load(FWorkLines->Text());
     layout.SetWidth(r.Width());
     // A round on a fresh page prints at least one line, clipped at the page
     // bottom, so that every page makes progress.
@@ -91,12 +104,14 @@ void TvxrCustomRich::Print(int offsetX, int offsetY)
     layout.Draw(*printer->Canvas(), r, fit.Height);
 
     if (FAutoSizeBand && fit.End >= 0 && fit.End < layout.CharacterCount() - 1) {
-        FWorkLines->SetText(layout.TakeRest(fit.End));
+        layout.DropBefore(fit.End);
+        FRestInLayout = true;
         FContinuing = true;
         DrawFrame(r);
         return;
     }
     FContinuing = false;
+    FRestInLayout = false;
     FWorkLines->Clear();
     if (!FAutoSizeBand) {
         r.Bottom = r.Top + printer->MMToPixV(MMHeight());

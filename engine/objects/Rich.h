@@ -25,7 +25,7 @@ public:
     // The RTF, and what is still to print of it in this record.
     TStrings* Lines() const { return FLines.get(); }
     void SetLines(TStrings* value);
-    TStrings* WorkLines() const { return FWorkLines.get(); }
+    TStrings* WorkLines() const;
 
     void DeclareScriptVariable(TScriptEngine* script) override;
     void BindScriptVariable(TScriptEngine* script) override;
@@ -41,6 +41,10 @@ private:
     std::unique_ptr<TRichTextLayout> FLayout;
     // The last round stopped at the page bottom: this round runs on a fresh page.
     bool FContinuing = false;
+    // The rest to print is the one the layout keeps (written out to the
+    // work lines only when they are asked for: a long text would be written
+    // again for every page).
+    bool FRestInLayout = false;
 
     TRichTextLayout& LayoutFor(int dpi);
 };

@@ -10,9 +10,12 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTextTable>
+#include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 // Lays documents out for the page store's resolution without drawing.
@@ -53,21 +56,38 @@ TRichTextLayout::TRichTextLayout(int dpi) : FDpi(dpi > 0 ? dpi : 96), FDevice(st
 
 TRichTextLayout::~TRichTextLayout() = default;
 
-void TRichTextLayout::Reset()
+namespace {
+
+// Texts longer than this (characters) are laid out a page at a time: a
+// layout of the whole rest for every page costs the square of the length,
+// and more for one long word, whose every line Qt measures to its end.
+constexpr int kRichWholeLayoutLimit = 32 * 1024;
+constexpr int kRichFirstWindow = 16 * 1024;
+constexpr int kRichMinWindow = 2048;
+
+} // namespace
+
+std::unique_ptr<QTextDocument> TRichTextLayout::NewDocument() const
 {
-    FDocument = std::make_unique<QTextDocument>();
-    FDocument->setUndoRedoEnabled(false);
-    FDocument->setDocumentMargin(0);
+    auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setDocumentMargin(0);
     // Widths as the canvas measures them: design metrics, no hinting.
-    FDocument->setUseDesignMetrics(true);
+    document->setUseDesignMetrics(true);
     QFont font(QStringLiteral("Arial"));
     font.setPointSizeF(richtext::kDefaultPointSize);
     font.setHintingPreference(QFont::PreferNoHinting);
-    FDocument->setDefaultFont(font);
-    QTextOption option = FDocument->defaultTextOption();
+    document->setDefaultFont(font);
+    QTextOption option = document->defaultTextOption();
     option.setTabStopDistance(richtext::kDefaultTabTwips / richtext::ScreenTwipsPerPixel());
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    FDocument->setDefaultTextOption(option);
+    document->setDefaultTextOption(option);
+    return document;
+}
+
+void TRichTextLayout::Reset()
+{
+    FDocument = NewDocument();
     AttachLayout();
 }
 
@@ -86,11 +106,24 @@ void TRichTextLayout::Load(const QString& text)
 {
     if (FHasLoaded && text == FLoaded)
         return;
+    FSource.reset();
+    FWindowEnd = -1;
+    FLoaded = text;
+    FHasLoaded = true;
+    if (text.size() > kRichWholeLayoutLimit) {
+        // Read without a layout; the pages lay out its front.
+        std::unique_ptr<QTextDocument> source = NewDocument();
+        ReadRichText(text, *source, FDpi);
+        if (source->characterCount() > kRichWholeLayoutLimit) {
+            FSource = std::move(source);
+            FWindowGuess = kRichFirstWindow;
+            Reset();
+            return;
+        }
+    }
     // A fresh document: the resources of pictures read before go with the old one.
     Reset();
     ReadRichText(text, *FDocument, FDpi);
-    FLoaded = text;
-    FHasLoaded = true;
 }
 
 void TRichTextLayout::SetWidth(int pixels)
@@ -109,15 +142,82 @@ double TRichTextLayout::Height() const
 
 bool TRichTextLayout::IsEmpty() const
 {
-    return FDocument->isEmpty();
+    return FSource ? FSource->isEmpty() : FDocument->isEmpty();
 }
 
 int TRichTextLayout::CharacterCount() const
 {
-    return FDocument->characterCount();
+    return FSource ? FSource->characterCount() : FDocument->characterCount();
 }
 
-TRichTextLayout::TFit TRichTextLayout::Fit(double height, bool atLeastOneLine) const
+void TRichTextLayout::LayOutWindow(int characters)
+{
+    const int end = FSource->characterCount() - 1;
+    int cut = std::clamp(characters, 1, end);
+    if (cut < end) {
+        // A table goes into the window whole.
+        for (QTextFrame* f = FSource->frameAt(cut); f && f != FSource->rootFrame(); f = f->parentFrame())
+            if (qobject_cast<QTextTable*>(f))
+                cut = std::max(cut, f->lastPosition() + 1);
+        cut = std::min(cut, end);
+    }
+    Reset();
+    // The pictures first: the layout measures them as the text goes in.
+    for (QTextBlock b = FSource->begin(); b.isValid() && b.position() < cut; b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QUrl name(format.toImageFormat().name());
+            const QVariant image = FSource->resource(QTextDocument::ImageResource, name);
+            if (image.isValid())
+                FDocument->addResource(QTextDocument::ImageResource, name, image);
+        }
+    // Cursors outside an edit block measure their line in the block's
+    // layout: for one long paragraph that is all of it.
+    QTextCursor from(FSource.get());
+    from.beginEditBlock();
+    from.setPosition(0);
+    from.setPosition(cut, QTextCursor::KeepAnchor);
+    const QTextDocumentFragment front = from.selection();
+    from.endEditBlock();
+    QTextCursor into(FDocument.get());
+    into.beginEditBlock();
+    into.insertFragment(front);
+    into.endEditBlock();
+    FWindowEnd = cut;
+}
+
+int TRichTextLayout::LastLineStart() const
+{
+    const QTextBlock last = FDocument->lastBlock();
+    const QTextLayout* l = last.layout();
+    return last.position() + (l && l->lineCount() > 0 ? l->lineAt(l->lineCount() - 1).textStart() : 0);
+}
+
+TRichTextLayout::TFit TRichTextLayout::Fit(double height, bool atLeastOneLine)
+{
+    if (!FSource)
+        return FitLaidOut(height, atLeastOneLine);
+    const int end = FSource->characterCount() - 1;
+    int want = FWindowEnd >= 0 ? FWindowEnd : FWindowGuess;
+    for (;;) {
+        if (want != FWindowEnd)
+            LayOutWindow(want);
+        const TFit fit = FitLaidOut(height, atLeastOneLine);
+        if (FWindowEnd >= end)
+            return fit;
+        // Lines before the window's last one break as in the whole text; a
+        // fit that reaches the last line wants a larger window.
+        if (fit.End >= 0 && fit.End <= LastLineStart()) {
+            FWindowGuess = std::max(kRichMinWindow, fit.End + fit.End / 2 + 1024);
+            return fit;
+        }
+        want = FWindowEnd * 2;
+    }
+}
+
+TRichTextLayout::TFit TRichTextLayout::FitLaidOut(double height, bool atLeastOneLine) const
 {
     TFit fit;
     const double total = Height();
@@ -190,44 +290,74 @@ void TRichTextLayout::Draw(TCanvas& canvas, const TRect& area, double height)
 
 QString TRichTextLayout::TakeRest(int position)
 {
-    position = std::clamp(position, 0, CharacterCount() - 1);
+    DropBefore(position);
+    if (!FSource)
+        return FLoaded;
+    const QString rest = Rest();
+    // Loading the rest again keeps what is loaded.
+    FLoaded = rest;
+    FHasLoaded = true;
+    return rest;
+}
+
+QString TRichTextLayout::Rest() const
+{
+    return WriteRichText(FSource ? *FSource : *FDocument, FDpi);
+}
+
+void TRichTextLayout::DropBefore(int position)
+{
+    if (!FSource) {
+        CutFront(*FDocument, position);
+        // The rest is read again: a layout whose front was cut away keeps
+        // the old positions of its first lines.
+        const QString rest = WriteRichText(*FDocument, FDpi);
+        FHasLoaded = false;
+        Load(rest);
+        return;
+    }
+    // The long text is not laid out: cut it where it is, and lay out the
+    // next page's window afresh.
+    QTextCursor edit(FSource.get());
+    edit.beginEditBlock();
+    CutFront(*FSource, position);
+    edit.endEditBlock();
+    FHasLoaded = false;
+    FWindowEnd = -1;
+    Reset();
+}
+
+void TRichTextLayout::CutFront(QTextDocument& document, int position)
+{
+    position = std::clamp(position, 0, document.characterCount() - 1);
     // A table goes on from a whole row: the rows before it and the text
     // before the table are done.
     {
-        QTextCursor at(FDocument.get());
+        QTextCursor at(&document);
         at.setPosition(position);
         QTextTable* table = at.currentTable();
-        if (table && table->parentFrame() == FDocument->rootFrame()) {
+        if (table && table->parentFrame() == document.rootFrame()) {
             const int row = table->cellAt(position).row();
             if (row > 0)
                 table->removeRows(0, row);
             // The paragraph the table stands in stays, emptied.
-            const QTextBlock holder = FDocument->findBlock(table->firstPosition() - 1);
-            QTextCursor before(FDocument.get());
+            const QTextBlock holder = document.findBlock(table->firstPosition() - 1);
+            QTextCursor before(&document);
             before.setPosition(0);
             before.setPosition(holder.position(), QTextCursor::KeepAnchor);
             before.removeSelectedText();
-            const QString rest = WriteRichText(*FDocument, FDpi);
-            FHasLoaded = false;
-            Load(rest);
-            return rest;
+            return;
         }
     }
     // The paragraph that goes on keeps its format (removing the paragraphs
     // before it would give it theirs).
-    const QTextBlock kept = FDocument->findBlock(position);
+    const QTextBlock kept = document.findBlock(position);
     const QTextBlockFormat blockFormat = kept.blockFormat();
     const QTextCharFormat markFormat = kept.charFormat();
-    QTextCursor cursor(FDocument.get());
+    QTextCursor cursor(&document);
     cursor.setPosition(0);
     cursor.setPosition(position, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     cursor.setBlockFormat(blockFormat);
     cursor.setBlockCharFormat(markFormat);
-    // The rest is read again: a layout whose front was cut away keeps the old
-    // positions of its first lines.
-    const QString rest = WriteRichText(*FDocument, FDpi);
-    FHasLoaded = false;
-    Load(rest);
-    return rest;
 }

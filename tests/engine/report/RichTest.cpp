@@ -160,6 +160,30 @@ TEST(RichTest, ALineTallerThanThePageStillPrintsOnePerPage)
     }
 }
 
+TEST(RichTest, OneVeryLongWordFlowsOverPagesWithEveryCharacterOnce)
+{
+    // 60,000 letters without a blank: laid out a page at a time, each page
+    // goes on where the last one stopped.
+    QString word;
+    for (int i = 0; word.size() < 60000; ++i)
+        word += QChar(u'a' + i % 26);
+    TReportRig rig;
+    rig.SetPage(PageText(BandText(
+        "Body", "      MMHeight = 100",
+        RichObject("R", "        MMWidth = 1500\n        AutoSizeBand = True", RtfText(word)))));
+    rig.Run();
+    const auto pages = rig.Pages();
+    ASSERT_GT(pages.size(), 5u);
+    QString printed;
+    for (const TInspectedPage& page : pages)
+        for (const TDrawnText& text : page.Texts)
+            printed += text.Text;
+    EXPECT_EQ(printed.size(), word.size());
+    EXPECT_TRUE(printed == word);
+    auto* rich = ObjectCast<TvxrRich>(rig.Report()->PageForm()->FindComponent("R"));
+    EXPECT_EQ(rich->WorkLines()->Count(), 0);
+}
+
 TEST(RichTest, DataRichTakesRtfPlainAndBrokenTextsFromTheField)
 {
     QString deep = QStringLiteral("{\\rtf1 ");

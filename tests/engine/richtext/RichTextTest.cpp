@@ -721,3 +721,101 @@ TEST(RichTextLayoutTest, TableRowsFlowWholeOntoTheNextPage)
         EXPECT_TRUE(text.contains(QStringLiteral("Row%1 left").arg(r)) && text.contains(QStringLiteral("Row%1 right").arg(r))) << r;
     EXPECT_TRUE(text.contains("Outro"));
 }
+
+namespace {
+
+// Where the first page of rtf ends when the whole text is laid out like
+// `like` (the first line fits always): the page split before long texts
+// were laid out a page at a time.
+int WholeLayoutPageEnd(const QString& rtf, const QTextDocument& like, double height)
+{
+    QTextDocument doc;
+    doc.setUndoRedoEnabled(false);
+    doc.setDocumentMargin(0);
+    doc.setUseDesignMetrics(true);
+    doc.setDefaultFont(like.defaultFont());
+    doc.setDefaultTextOption(like.defaultTextOption());
+    doc.documentLayout()->setPaintDevice(like.documentLayout()->paintDevice());
+    doc.setTextWidth(like.textWidth());
+    ReadRichText(rtf, doc, 254);
+    bool first = true;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const double top = doc.documentLayout()->blockBoundingRect(b).top();
+        for (int i = 0; i < b.layout()->lineCount(); ++i) {
+            const QTextLine line = b.layout()->lineAt(i);
+            if (top + line.rect().bottom() > height + 0.5 && !first)
+                return b.position() + line.textStart();
+            first = false;
+        }
+    }
+    return -1;
+}
+
+QString RawCharacters(const QTextDocument& doc, int from, int to)
+{
+    QString text;
+    for (int i = from; i < to; ++i)
+        text += doc.characterAt(i);
+    return text;
+}
+
+} // namespace
+
+TEST(RichTextLayoutTest, LongTextsAreLaidOutAPageAtATimeWithTheSamePages)
+{
+    // One word of 100,000 letters (every line of it used to be measured to
+    // the word's end, for every page again) and 45,000 characters of
+    // formatted paragraphs.
+    QString word;
+    while (word.size() < 100000)
+        word += QStringLiteral("abcdefghijklmnopqrstuvwxyz");
+    QString paragraphs;
+    for (int p = 0; paragraphs.size() < 45000; ++p) {
+        paragraphs += QStringLiteral("\\pard\\sa120 ");
+        for (int w = 0; w < 60; ++w)
+            paragraphs += w % 7 == 3 ? QStringLiteral("\\b word%1\\b0  ").arg(p * 60 + w)
+                                     : QStringLiteral("word%1 ").arg(p * 60 + w);
+        paragraphs += QStringLiteral("\\par\r\n");
+    }
+    const struct
+    {
+        const char* Name;
+        QString Text;
+        bool CompareWithWholeLayout;
+    } cases[] = {{"one word", word, false}, {"paragraphs", Rtf(paragraphs), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTextDocument whole;
+        ReadRichText(c.Text, whole, 254);
+        const QString expected = RawCharacters(whole, 0, whole.characterCount() - 1);
+
+        TRichTextLayout layout(254);
+        layout.Load(c.Text);
+        layout.SetWidth(1500);
+        const double height = 2500;
+        EXPECT_TRUE(layout.IsWindowed());
+        EXPECT_EQ(layout.CharacterCount(), whole.characterCount());
+        QString printed;
+        int pages = 0;
+        for (;; ++pages) {
+            ASSERT_LT(pages, 1000) << "no progress";
+            const QString rest = c.CompareWithWholeLayout ? layout.Rest() : QString();
+            const TRichTextLayout::TFit fit = layout.Fit(height, true);
+            // Only about a page is laid out.
+            EXPECT_LT(layout.Document().characterCount(), 40000) << "page " << pages;
+            if (c.CompareWithWholeLayout)
+                EXPECT_EQ(fit.End, WholeLayoutPageEnd(rest, layout.Document(), height)) << "page " << pages;
+            if (fit.End < 0 || fit.End >= layout.CharacterCount() - 1) {
+                printed += RawCharacters(layout.Document(), 0, layout.Document().characterCount() - 1);
+                break;
+            }
+            ASSERT_GT(fit.End, 0);
+            printed += RawCharacters(layout.Document(), 0, fit.End);
+            layout.DropBefore(fit.End);
+        }
+        EXPECT_GT(pages, 5);
+        // Every character once, in order.
+        EXPECT_EQ(printed.size(), expected.size());
+        EXPECT_TRUE(printed == expected);
+    }
+}
