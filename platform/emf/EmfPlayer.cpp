@@ -519,6 +519,45 @@ void TEmfPlayer::Dispatch(const TEmfRecord& r)
 
 // ---- playing a picture ---------------------------------------------------------------------------
 
+std::optional<TPictureFrame> MetafilePictureFrame(const TEmfReader& header)
+{
+    TPictureFrame f;
+    const TSize px = header.DevicePixels();
+    const TSize um = header.DeviceMicrometers();
+    const TSize mm = header.DeviceMillimeters();
+    if (um.cx > 0 && um.cy > 0) {
+        f.PixelsPerHmmX = px.cx * 10.0 / um.cx;
+        f.PixelsPerHmmY = px.cy * 10.0 / um.cy;
+    } else if (mm.cx > 0 && mm.cy > 0) {
+        f.PixelsPerHmmX = px.cx / (mm.cx * 100.0);
+        f.PixelsPerHmmY = px.cy / (mm.cy * 100.0);
+    }
+    if (!(f.PixelsPerHmmX > 0) || !(f.PixelsPerHmmY > 0) || !std::isfinite(f.PixelsPerHmmX)
+        || !std::isfinite(f.PixelsPerHmmY))
+        f.PixelsPerHmmX = f.PixelsPerHmmY = 0;
+    // Both rectangles include their right and bottom edges.
+    const TRect frame = header.Frame();
+    if (f.PixelsPerHmmX > 0) {
+        f.Left = frame.Left * f.PixelsPerHmmX;
+        f.Top = frame.Top * f.PixelsPerHmmY;
+        f.Width = (double(frame.Right) - frame.Left + 1) * f.PixelsPerHmmX;
+        f.Height = (double(frame.Bottom) - frame.Top + 1) * f.PixelsPerHmmY;
+    }
+    // A frame smaller than a pixel of its device is damaged (or missing):
+    // the bounds of what was drawn place the picture instead, as other
+    // readers do.
+    if (!(f.Width >= 1) || !(f.Height >= 1)) {
+        const TRect b = header.Bounds();
+        f.Left = b.Left;
+        f.Top = b.Top;
+        f.Width = double(b.Right) - b.Left + 1;
+        f.Height = double(b.Bottom) - b.Top + 1;
+    }
+    if (!(f.Width > 0) || !(f.Height > 0) || !std::isfinite(f.Width) || !std::isfinite(f.Height))
+        return std::nullopt;
+    return f;
+}
+
 QStringList PlayMetafile(TCanvas& canvas, const QByteArray& data, const TRect& dest)
 {
     if (data.isEmpty() || dest.Width() == 0 || dest.Height() == 0)
@@ -527,37 +566,11 @@ QStringList PlayMetafile(TCanvas& canvas, const QByteArray& data, const TRect& d
     int level = 0;
     try {
         const TEmfReader header(data);
-        // The reference device's pixels per 0.01 mm.
-        const TSize px = header.DevicePixels();
-        const TSize um = header.DeviceMicrometers();
-        const TSize mm = header.DeviceMillimeters();
-        double pxPerHmmX = 0, pxPerHmmY = 0;
-        if (um.cx > 0 && um.cy > 0) {
-            pxPerHmmX = px.cx * 10.0 / um.cx;
-            pxPerHmmY = px.cy * 10.0 / um.cy;
-        } else if (mm.cx > 0 && mm.cy > 0) {
-            pxPerHmmX = px.cx / (mm.cx * 100.0);
-            pxPerHmmY = px.cy / (mm.cy * 100.0);
-        }
-        // The picture frame in the reference device's pixels (the bounds of
-        // what was drawn when the header gives no usable frame).
-        const TRect frame = header.Frame();
-        double sl, st, sw, sh;
-        // (The frame is inclusive.)
-        if (pxPerHmmX > 0 && pxPerHmmY > 0 && frame.Right >= frame.Left && frame.Bottom >= frame.Top) {
-            sl = frame.Left * pxPerHmmX;
-            st = frame.Top * pxPerHmmY;
-            sw = (double(frame.Right) - frame.Left + 1) * pxPerHmmX;
-            sh = (double(frame.Bottom) - frame.Top + 1) * pxPerHmmY;
-        } else {
-            const TRect b = header.Bounds();
-            sl = b.Left;
-            st = b.Top;
-            sw = double(b.Right) - b.Left + 1;
-            sh = double(b.Bottom) - b.Top + 1;
-        }
-        if (!(sw > 0) || !(sh > 0) || !std::isfinite(sw) || !std::isfinite(sh))
+        const std::optional<TPictureFrame> frame = MetafilePictureFrame(header);
+        if (!frame)
             return {};
+        const double sl = frame->Left, st = frame->Top, sw = frame->Width, sh = frame->Height;
+        const double pxPerHmmX = frame->PixelsPerHmmX, pxPerHmmY = frame->PixelsPerHmmY;
         // The placement acts on the device pixels the file's own mapping
         // gives, so its origins and flipped extents are placed as well.
         const QTransform place = QTransform::fromTranslate(-sl, -st)

@@ -23,6 +23,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -123,6 +124,17 @@ private:
     void ClipRegion(const TEmfRecord& r);
     void NoteDrawing(uint32_t type);
 };
+
+// Where a metafile's picture lies in its reference device's pixels: its
+// frame, or the bounds of what was drawn when the header's frame is missing
+// or smaller than a pixel; and the device's pixels per 0.01 mm (0 when the
+// header does not tell). Nothing when neither gives an area.
+struct TPictureFrame
+{
+    double Left = 0, Top = 0, Width = 0, Height = 0;
+    double PixelsPerHmmX = 0, PixelsPerHmmY = 0;
+};
+std::optional<TPictureFrame> MetafilePictureFrame(const TEmfReader& header);
 
 // Plays a metafile into a rectangle of a canvas: its picture frame is
 // stretched over the rectangle. Never raises: a malformed record ends the

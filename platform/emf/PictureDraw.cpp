@@ -7,6 +7,7 @@
 #include "platform/emf/WmfConverter.h"
 #include "platform/graphics/Graphics.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -40,10 +41,16 @@ TSize PictureSize(const TPicture& picture)
         return TSize{picture.Width(), picture.Height()};
     const QByteArray emf = EnhancedMetafileBytes(picture);
     try {
-        // The frame is in 0.01 mm, right and bottom included.
-        const TRect frame = TEmfReader(emf).Frame();
-        const auto px = [](int from, int to) { return int(std::lround((double(to) - from + 1) * 96 / 2540.0)); };
-        return TSize{px(frame.Left, frame.Right), px(frame.Top, frame.Bottom)};
+        const std::optional<TPictureFrame> frame = MetafilePictureFrame(TEmfReader(emf));
+        if (!frame)
+            return TSize{};
+        // Reference pixels to 0.01 mm to pixels at 96 dpi; a device of unknown
+        // size counts as 96 dpi.
+        const auto px = [](double length, double pixelsPerHmm) {
+            const double v = pixelsPerHmm > 0 ? length / pixelsPerHmm * 96 / 2540.0 : length;
+            return int(std::lround(std::clamp(v, 0.0, double(INT32_MAX))));
+        };
+        return TSize{px(frame->Width, frame->PixelsPerHmmX), px(frame->Height, frame->PixelsPerHmmY)};
     } catch (const std::exception&) {
         return TSize{};
     }

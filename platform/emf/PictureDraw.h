@@ -11,7 +11,8 @@ class TCanvas;
 class TPicture;
 
 // The picture's size in pixels: a raster picture's own, a metafile's frame
-// at 96 dpi; (0, 0) for an empty or unreadable picture.
+// (its bounds when the frame is damaged) at 96 dpi; (0, 0) for an empty or
+// unreadable picture.
 TSize PictureSize(const TPicture& picture);
 
 // Draws the picture stretched into rect. Returns what went wrong while

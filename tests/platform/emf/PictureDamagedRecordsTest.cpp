@@ -5,6 +5,8 @@
 #include "platform/emf/EmfFormat.h"
 #include "platform/emf/EmfPlayer.h"
 #include "platform/emf/PainterCanvas.h"
+#include "platform/emf/PictureDraw.h"
+#include "platform/graphics/Graphics.h"
 #include "tests/platform/emf/DrawingScene.h"
 #include "tests/platform/emf/MetafileWriters.h"
 
@@ -222,6 +224,35 @@ TEST(PictureDamagedRecords, BrokenFramingEndsThePictureCleanly)
         EXPECT_TRUE(Similar(image.pixel(410, 210), qRgb(0, 255, 0))) << Rgb(image.pixel(410, 210));
         ASSERT_EQ(problems.size(), 1) << problems.join('\n').toStdString();
         EXPECT_TRUE(problems[0].contains("EMR_SETBKMODE")) << problems[0].toStdString();
+    }
+}
+
+// A header whose picture frame is damaged (empty, or turned inside out):
+// the bounds of what was drawn size and place the picture.
+TEST(PictureDamagedRecords, ADamagedFrameGivesWayToTheBounds)
+{
+    for (const U_RECTL frame : {U_RECTL {0, 0, 0, 0}, U_RECTL {9999, 4999, 0, 0}}) {
+        SCOPED_TRACE(frame.left == 0 ? "an empty frame" : "a frame inside out");
+        TUemfWriter w;
+        w.Select(U_NULL_PEN);
+        w.Select(w.Brush(colorref3_set(160, 160, 160)));
+        w.Add(U_EMRRECTANGLE_set(U_RECTL {0, 0, 500, 250}));
+        w.Select(w.Brush(colorref3_set(255, 0, 0)));
+        w.Add(U_EMRRECTANGLE_set(U_RECTL {0, 0, 250, 125}));
+        QByteArray emf = w.Finish();
+        std::memcpy(emf.data() + 24, &frame, sizeof frame);
+
+        // The bounds are 500 x 250 pixels of a device of 5 pixels per mm:
+        // 100 x 50 mm, at 96 dpi.
+        TPicture picture;
+        picture.LoadFromBytes(emf);
+        EXPECT_EQ(PictureSize(picture), (TSize {378, 189}));
+        QStringList problems;
+        const QImage image = PlayedDamaged(emf, &problems);
+        EXPECT_TRUE(Similar(image.pixel(100, 50), qRgb(255, 0, 0))) << Rgb(image.pixel(100, 50));
+        EXPECT_TRUE(Similar(image.pixel(300, 50), qRgb(160, 160, 160))) << Rgb(image.pixel(300, 50));
+        EXPECT_TRUE(Similar(image.pixel(100, 200), qRgb(160, 160, 160))) << Rgb(image.pixel(100, 200));
+        EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
     }
 }
 
