@@ -143,8 +143,14 @@ TLogFont TCanvas::DeviceFont() const
             const int h = RoundCoord(f.Height * FYScale);
             f.Height = h != 0 ? h : (f.Height < 0 ? -1 : 1);
         }
-        if (f.Width != 0)
+        if (f.Width != 0) {
             f.Width = std::max(1, RoundCoord(std::abs(f.Width) * FXScale));
+        } else if (f.Height != 0 && std::abs(FXScale - FYScale) > 0.005 * FYScale) {
+            // Stretched unevenly, a font of natural width is stretched too, so
+            // that glyphs keep to their scaled advances.
+            const int natural = TFontMetrics::For(LogFontFromFont(*FFont))->Metric().tmAveCharWidth;
+            f.Width = std::max(1, RoundCoord(natural * FXScale));
+        }
         if (FAngle != 0) {
             f.Escapement = ((f.Escapement + FAngle) % 3600 + 3600) % 3600;
             f.Orientation = ((f.Orientation + FAngle) % 3600 + 3600) % 3600;

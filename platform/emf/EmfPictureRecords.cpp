@@ -172,7 +172,22 @@ void TEmfPlayer::ApplyBrush(const TLogBrush& brush)
 {
     FBrush = brush;
     AssignLogBrush(*FTarget->Brush(), ShownWithRop2(FRop2, brush, BS_NULL));
-    FTarget->Realize(csBrushValid);
+    RealizeKeepingBackground(csBrushValid);
+}
+
+void TEmfPlayer::RealizeKeepingBackground(unsigned what)
+{
+    // A canvas gives text the background of a solid brush; a picture's texts
+    // take the background mode and colour its own records set.
+    if (!FPicture) {
+        FTarget->Realize(what);
+        return;
+    }
+    const int mode = FTarget->BkMode();
+    const COLORREF color = FTarget->BkColor();
+    FTarget->Realize(what);
+    FTarget->SetBkMode(mode);
+    FTarget->SetBkColor(color);
 }
 
 bool TEmfPlayer::DispatchPictureRecord(const TEmfRecord& r)

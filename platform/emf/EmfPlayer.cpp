@@ -179,6 +179,7 @@ void TEmfPlayer::Poly(const TEmfRecord& r, bool small)
 
 void TEmfPlayer::DrawText(const TPoint& ref, uint32_t options, const TRect* rect, QString& text, std::vector<int>& dx)
 {
+    RealizeKeepingBackground(csFontValid | csBrushValid);
     FTarget->ExtTextOut(ref.x(), ref.y(), options, rect, text, dx.empty() ? nullptr : dx.data());
 }
 

@@ -115,6 +115,8 @@ private:
     bool DispatchPictureRecord(const TEmfRecord& r);
     void ApplyPen(const TLogPen& pen);
     void ApplyBrush(const TLogBrush& brush);
+    // Realizes canvas objects without the background a solid brush implies.
+    void RealizeKeepingBackground(unsigned what);
     void PolyPoly(const TEmfRecord& r, bool small, bool polygon);
     void PatternBrush(const TEmfRecord& r, bool mono);
     TLogPen ExtendedPen(const TEmfRecord& r);

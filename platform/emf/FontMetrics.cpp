@@ -125,6 +125,11 @@ void TFontFace::Load(const QString& family, int weight, bool italic)
     FWeight = weight;
     FItalic = italic;
     FFamily = family;
+    {
+        const QString key = family.trimmed().toLower();
+        FSymbolFace = key == QLatin1String("symbol") || key.startsWith(QLatin1String("wingdings"))
+            || key == QLatin1String("webdings");
+    }
     if (!QGuiApplication::instance())
         return;   // no font database: keep the built-in proportions
     QFont f(SubstituteFamily(family));
@@ -224,6 +229,12 @@ void TFontFace::FillPage(int page) const
             g.Index = glyphs[i];
             g.Advance = float(adv[i].x());
             const char32_t cp = char32_t(page * 256 + i);
+            if (g.Index == 0 && FSymbolFace && page == 0xF0 && i >= 0x20) {
+                // Symbol fonts are also addressed at U+F020..U+F0FF; faces
+                // that stand in for them hold the glyphs at the single-byte codes.
+                g = GlyphFor(char32_t(i));
+                continue;
+            }
             if (g.Index == 0 && !IsControl(cp)) {
                 // Another face draws it; measure it there.
                 const QFontMetricsF fm(FallbackFont(FUnitsPerEm));

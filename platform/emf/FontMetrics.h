@@ -78,6 +78,7 @@ private:
     int FStrikeoutPos = 500;
     int FStrikeoutSize = 100;
     bool FFixedPitch = false;
+    bool FSymbolFace = false;   // stands in for a symbol font (Symbol, Wingdings)
 
     using Page = std::array<Glyph, 256>;
     mutable std::array<std::unique_ptr<Page>, 256> FPages;

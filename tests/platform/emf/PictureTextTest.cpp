@@ -1,0 +1,174 @@
+// Text in metafile pictures other programs write: backgrounds follow the
+// background mode and colour records (not the brush a chart filled its bars
+// with), a clipped title keeps its last glyph when the picture is stretched,
+// and characters a symbol font is addressed by in the private-use area draw.
+
+#include "platform/emf/EmfPlayer.h"
+#include "platform/emf/FontMetrics.h"
+#include "platform/emf/PainterCanvas.h"
+#include "tests/platform/emf/DrawingScene.h"
+#include "tests/platform/emf/MetafileWriters.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace lm::test;
+
+namespace pictext {
+
+const U_COLORREF kBlack = colorref3_set(0, 0, 0);
+
+// Plays a picture (frame 500 x 250 reference pixels) into an image.
+QImage Play(const QByteArray& emf, int width = 500, int height = 250)
+{
+    QImage image = WhiteImage(width, height);
+    QPainter painter(&image);
+    TPainterCanvas canvas(&painter, 96, 96);
+    PlayMetafile(canvas, emf, TRect(0, 0, width, height));
+    return image;
+}
+
+void SelectFont(TUemfWriter& w, const char* face, int height, uint8_t charset = U_ANSI_CHARSET)
+{
+    uint16_t name[U_LF_FACESIZE] = {};
+    for (int i = 0; face[i] && i < U_LF_FACESIZE - 1; ++i)
+        name[i] = uint16_t(face[i]);
+    U_LOGFONT lf = logfont_set(-height, 0, 0, 0, U_FW_NORMAL, 0, 0, 0, charset, U_OUT_DEFAULT_PRECIS,
+                               U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, name);
+    uint32_t handle = 0;
+    w.Add(extcreatefontindirectw_set(&handle, w.Handles(), reinterpret_cast<const char*>(&lf), nullptr));
+    w.Select(handle);
+}
+
+// The advances a writer records for a text in a font.
+std::vector<uint32_t> Advances(const QString& face, int height, const std::u16string& text)
+{
+    TLogFont lf;
+    lf.Height = -height;
+    lf.FaceName = face;
+    std::vector<int> adv(text.size());
+    TFontMetrics::For(lf)->Advances(QStringView(text.data(), qsizetype(text.size())), adv.data());
+    return std::vector<uint32_t>(adv.begin(), adv.end());
+}
+
+// A text record (top-left reference point) in Arial 30 unless advances
+// are given.
+void Text(TUemfWriter& w, int x, int y, const std::u16string& text, uint32_t options = U_ETO_NONE,
+          U_RECTL rect = U_RECTL{0, 0, -1, -1}, std::vector<uint32_t> dx = {})
+{
+    std::vector<uint16_t> chars(text.begin(), text.end());
+    if (dx.empty())
+        dx = Advances(QStringLiteral("Arial"), 30, text);
+    char* t = emrtext_set(point32_set(x, y), uint32_t(text.size()), 2, chars.data(), options, rect, dx.data());
+    w.Add(U_EMREXTTEXTOUTW_set(U_RECTL{0, 0, -1, -1}, U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(t)));
+    free(t);
+}
+
+int DarkPixels(const QImage& image, const QRect& area)
+{
+    int dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    return dark;
+}
+
+// The rightmost column with ink in an area, or -1.
+int RightmostInk(const QImage& image, const QRect& area)
+{
+    for (int x = area.right(); x >= area.left(); --x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if (qGray(image.pixel(x, y)) < 160)
+                return x;
+    return -1;
+}
+
+} // namespace pictext
+
+using namespace pictext;
+
+// A chart fills its bars with a black brush and writes its labels in
+// transparent mode: the labels are glyphs, not black boxes. An opaque label
+// takes the background colour record's colour, and an opaque rectangle is
+// filled with it in either mode.
+TEST(PictureText, BackgroundsFollowTheModeAndColourRecords)
+{
+    TUemfWriter w;
+    w.Add(U_EMRSETTEXTALIGN_set(U_TA_TOP | U_TA_LEFT));
+    w.Add(U_EMRSETTEXTCOLOR_set(kBlack));
+    w.Add(U_EMRSETBKMODE_set(U_TRANSPARENT));
+    SelectFont(w, "Arial", 30);
+    w.Select(w.Brush(kBlack));
+    w.Add(U_EMRRECTANGLE_set(U_RECTL{400, 200, 480, 240}));   // a bar
+    Text(w, 20, 20, u"Axis label");
+    w.Add(U_EMRSETBKMODE_set(U_OPAQUE));
+    w.Add(U_EMRSETBKCOLOR_set(colorref3_set(255, 255, 0)));
+    Text(w, 20, 80, u"Opaque");
+    w.Add(U_EMRSETBKMODE_set(U_TRANSPARENT));
+    w.Add(U_EMRSETBKCOLOR_set(colorref3_set(0, 255, 255)));
+    Text(w, 20, 150, u"Boxed", U_ETO_OPAQUE, U_RECTL{15, 145, 300, 190});
+    const QImage image = Play(w.Finish());
+
+    const QRect label(20, 20, 120, 30);
+    EXPECT_LT(DarkPixels(image, label), label.width() * label.height() / 3) << "the label is a black box";
+    EXPECT_GT(DarkPixels(image, label), 50) << "the label has no glyphs";
+    EXPECT_EQ(image.pixel(22, 82), qRgb(255, 255, 0)) << "opaque text background";
+    EXPECT_EQ(image.pixel(290, 180), qRgb(0, 255, 255)) << "opaque rectangle";
+    EXPECT_EQ(image.pixel(440, 220), qRgb(0, 0, 0)) << "the bar";
+}
+
+// A title clipped to the width its advances give keeps its last glyph when
+// the picture is drawn wider or narrower than its frame (the platform
+// stretches the glyphs with the picture).
+TEST(PictureText, AClippedTitleKeepsItsLastGlyphInAStretchedPicture)
+{
+    const std::u16string title = u"1-r Pearson";
+    // The writer's advances: the font's own at 40 pixels.
+    const std::vector<uint32_t> dx = Advances(QStringLiteral("Arial"), 40, title);
+    int width = 0;
+    for (uint32_t d : dx)
+        width += int(d);
+    for (const QSize size : {QSize(250, 250), QSize(500, 125), QSize(500, 250), QSize(1000, 250)}) {
+        TUemfWriter w;
+        w.Add(U_EMRSETTEXTALIGN_set(U_TA_TOP | U_TA_LEFT));
+        w.Add(U_EMRSETBKMODE_set(U_TRANSPARENT));
+        SelectFont(w, "Arial", 40);
+        Text(w, 50, 50, title, U_ETO_CLIPPED, U_RECTL{50, 50, 50 + width, 100}, dx);
+        const QByteArray emf = w.Finish();
+        const QImage clipped = Play(emf, size.width(), size.height());
+        // The same title without its clipping rectangle.
+        TUemfWriter u;
+        u.Add(U_EMRSETTEXTALIGN_set(U_TA_TOP | U_TA_LEFT));
+        u.Add(U_EMRSETBKMODE_set(U_TRANSPARENT));
+        SelectFont(u, "Arial", 40);
+        Text(u, 50, 50, title, U_ETO_NONE, U_RECTL{0, 0, -1, -1}, dx);
+        const QImage free = Play(u.Finish(), size.width(), size.height());
+        const QRect all(0, 0, size.width(), size.height());
+        const double sx = size.width() / 500.0;
+        EXPECT_LE(RightmostInk(free, all), int((50 + width) * sx) + 1)
+            << size.width() << "x" << size.height() << ": the glyphs run past their advances";
+        EXPECT_EQ(DarkPixels(clipped, all), DarkPixels(free, all))
+            << size.width() << "x" << size.height() << ": the clipping rectangle cuts the title";
+    }
+}
+
+// Symbol fonts are addressed by private-use characters (U+F020 to U+F0FF)
+// as well as by their single-byte codes: both draw the same glyph.
+TEST(PictureText, PrivateUseCharactersOfASymbolFontDraw)
+{
+    const auto draw = [](const std::u16string& text) {
+        TUemfWriter w;
+        w.Add(U_EMRSETTEXTALIGN_set(U_TA_TOP | U_TA_LEFT));
+        w.Add(U_EMRSETBKMODE_set(U_TRANSPARENT));
+        SelectFont(w, "Symbol", 60, U_SYMBOL_CHARSET);
+        Text(w, 50, 50, text, U_ETO_NONE, U_RECTL{0, 0, -1, -1}, Advances(QStringLiteral("Symbol"), 60, u"c"));
+        return Play(w.Finish());
+    };
+    const QImage chi = draw(u"c"), privateChi = draw(u"\xF063");
+    const QRect cell(40, 40, 100, 100);
+    EXPECT_GT(DarkPixels(chi, cell), 50);
+    EXPECT_EQ(DarkPixels(privateChi, cell), DarkPixels(chi, cell));
+    EXPECT_EQ(chi.copy(cell), privateChi.copy(cell));
+}
