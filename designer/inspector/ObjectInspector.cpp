@@ -14,6 +14,10 @@
 namespace {
 // The least width of the values' column in a narrow inspector.
 constexpr int kMinValueWidth = 60;
+// The names' column takes this share of the list until the author drags
+// the header's divider, and no less than the width of a usual name.
+constexpr double kNamesShare = 0.45;
+constexpr int kMinNamesWidth = 90;
 } // namespace
 
 TObjectInspector::TObjectInspector(QWidget* parent) : TvxForm(parent)
@@ -41,8 +45,55 @@ TObjectInspector::TObjectInspector(QWidget* parent) : TvxForm(parent)
     FList->SetComboBox(FCombo);
     FList->SetDesigner(&FDesigner);
     layout->addWidget(FList, 1);
-    FList->Tree()->header()->setMinimumSectionSize(kMinValueWidth / 2);
+    QHeaderView* header = FList->Tree()->header();
+    header->setMinimumSectionSize(kMinValueWidth / 2);
+    // The stretched values' column never shrinks below the size it had when
+    // the stretch was set: make that its least width, or a narrow list
+    // scrolls sideways.
+    header->setStretchLastSection(false);
+    header->resizeSection(1, kMinValueWidth);
+    header->setStretchLastSection(true);
+    FNamesShare = kNamesShare;
+    FList->Tree()->viewport()->installEventFilter(this);
+    connect(FList->Tree()->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (section != 0 || FFittingNames)
+            return;
+        // The author dragged the divider: that share of the list stays.
+        const int room = FList->Tree()->viewport()->width();
+        if (room <= 0)
+            return;
+        FNamesDragged = true;
+        FNamesShare = double(size) / room;
+        if (size > room - kMinValueWidth)
+            FitNames();
+    });
     DoCreate();
+}
+
+void TObjectInspector::FitNames()
+{
+    // The columns always fit the list, so it never scrolls sideways (a
+    // sideways scroll moves the expand marks and values out of reach).
+    const int room = FList->Tree()->viewport()->width();
+    if (room <= 0)
+        return;
+    const int most = room - kMinValueWidth;
+    int width = int(room * FNamesShare + 0.5);
+    if (!FNamesDragged)
+        width = std::max(width, kMinNamesWidth);
+    width = std::max(std::min(width, most), FList->Tree()->header()->minimumSectionSize());
+    if (width == FList->Middle())
+        return;
+    FFittingNames = true;
+    FList->SetMiddle(width);
+    FFittingNames = false;
+}
+
+bool TObjectInspector::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == FList->Tree()->viewport())
+        FitNames();
+    return TvxForm::eventFilter(watched, event);
 }
 
 void TObjectInspector::ShowObjects(const std::vector<TPersistent*>& objects)
@@ -67,16 +118,6 @@ void TObjectInspector::FillComponentList(const TComponent* hostForm)
     });
     for (TComponent* c : components)
         FList->AddComponentToList(c);
-}
-
-void TObjectInspector::resizeEvent(QResizeEvent* event)
-{
-    TvxForm::resizeEvent(event);
-    // A narrow panel keeps both columns in sight: the names' column gives
-    // way before the values are pushed out and the list scrolls sideways.
-    const int room = FList->Tree()->viewport()->width();
-    if (room > 0 && FList->Middle() > room - kMinValueWidth)
-        FList->SetMiddle(std::max(room - kMinValueWidth - 20, room / 2));
 }
 
 void TObjectInspector::keyPressEvent(QKeyEvent* event)

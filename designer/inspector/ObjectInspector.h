@@ -35,7 +35,7 @@ public:
     bool CommitEdit();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
 
@@ -43,4 +43,11 @@ private:
     QComboBox* FCombo;
     TvxPropList* FList;
     TReportPropDesigner FDesigner;
+    // The names' column as a share of the list's width; dragged by the author
+    // or the default one.
+    double FNamesShare = 0;
+    bool FNamesDragged = false;
+    bool FFittingNames = false;
+
+    void FitNames();
 };

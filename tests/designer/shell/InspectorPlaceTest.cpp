@@ -24,6 +24,8 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QHeaderView>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -180,6 +182,82 @@ TEST(InspectorPlace, StoredPanelSizesAreKeptUsable)
         EXPECT_GE(rig.Form().ScrollBox1()->width(), 300) << c.stored;
         EXPECT_GE(rig.Form().ScrollBox1()->height(), 200) << c.stored;
     }
+}
+
+// The names' column at start, as the panel is resized, after the author
+// drags the header's divider, and while rows are expanded and clicked: names
+// readable, values in sight, nothing to scroll sideways.
+TEST(InspectorPlace, NamesColumnTakesItsShareAndKeepsTheAuthorsDrag)
+{
+    ShellRig rig;
+    QCoreApplication::processEvents();
+    TMainForm& form = rig.Form();
+    TvxPropList* list = Inspector(rig)->PropList();
+    QTreeWidget* tree = list->Tree();
+    const auto room = [tree] { return tree->viewport()->width(); };
+    const auto resizePanel = [&](int width) {
+        form.Frame()->resizeDocks({form.pObjectInspector()}, {width}, Qt::Horizontal);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
+    const auto noSidewaysScroll = [tree] {
+        EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0);
+        EXPECT_EQ(tree->horizontalScrollBar()->value(), 0);
+    };
+
+    // The default narrow panel.
+    const int nameWidth = tree->fontMetrics().horizontalAdvance(QStringLiteral("Background")) + tree->indentation();
+    EXPECT_GE(list->Middle(), nameWidth);
+    EXPECT_GE(list->Middle(), room() * 40 / 100);
+    EXPECT_LE(list->Middle(), room() - 60);
+    noSidewaysScroll();
+
+    // A wider panel widens the names along.
+    resizePanel(420);
+    EXPECT_NEAR(list->Middle(), room() * 45 / 100, 3);
+    noSidewaysScroll();
+
+    // The author drags the divider 50 pixels to the left: that share stays.
+    QHeaderView* header = tree->header();
+    const int divider = header->sectionViewportPosition(1);
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(divider - 1, y));
+    QTest::mouseMove(header->viewport(), QPoint(divider - 26, y));
+    QTest::mouseMove(header->viewport(), QPoint(divider - 51, y));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(divider - 51, y));
+    const int dragged = list->Middle();
+    ASSERT_NEAR(dragged, divider - 50, 3);
+    const double share = double(dragged) / room();
+    resizePanel(300);
+    EXPECT_NEAR(list->Middle(), share * room(), 3);
+    noSidewaysScroll();
+    resizePanel(420);
+    EXPECT_NEAR(list->Middle(), dragged, 3);
+
+    // A divider dragged past the values stops where the values stay in sight.
+    const int wide = header->sectionViewportPosition(1);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(wide - 1, y));
+    QTest::mouseMove(header->viewport(), QPoint(room() - 5, y));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(room() - 5, y));
+    QCoreApplication::processEvents();
+    EXPECT_LE(list->Middle(), room() - 60);
+    noSidewaysScroll();
+
+    // Back in the narrow panel: a row expanded by its mark and a nested
+    // value clicked leave the list where it is.
+    resizePanel(206);
+    noSidewaysScroll();
+    QTreeWidgetItem* font = list->FindRow(QStringLiteral("Font"));
+    ASSERT_NE(font, nullptr);
+    tree->scrollToItem(font);
+    const QRect row = tree->visualItemRect(font);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + tree->indentation() / 2, row.center().y()));
+    ASSERT_TRUE(font->isExpanded());
+    noSidewaysScroll();
+    ClickValue(list, QStringLiteral("Font.Name"));
+    noSidewaysScroll();
+    QTest::keyClick(list->InplaceEdit(), Qt::Key_Escape);
 }
 
 TEST(InspectorPlace, NewKeepsTheInspectorsWidth)
