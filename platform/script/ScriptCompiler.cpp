@@ -1580,6 +1580,45 @@ StmtP FuseIf(std::unique_ptr<IfStmt> s)
         return f;
     return s;
 }
+
+// "while A <comparison> B" on ordinals becomes one node.
+template <Op K>
+StmtP FuseWhileCompare(WhileStmt& s)
+{
+    auto f = std::make_unique<WhileCmp<K>>();
+    if (auto* c = dynamic_cast<IntBin<K>*>(s.Cond.get())) {
+        f->OA = c->OA;
+        f->OB = c->OB;
+        f->A = std::move(c->A);
+        f->B = std::move(c->B);
+    } else if (auto* c = dynamic_cast<IntBinC<K>*>(s.Cond.get())) {
+        f->OA = c->OA;
+        f->OB.K = FastOperand::Const;
+        f->OB.C = c->C;
+        f->A = std::move(c->A);
+    } else if (auto* c = dynamic_cast<IntBinLC<K>*>(s.Cond.get())) {
+        f->OA.K = FastOperand::Local;
+        f->OA.Idx = c->Idx;
+        f->OB.K = FastOperand::Const;
+        f->OB.C = c->C;
+    } else {
+        return nullptr;
+    }
+    f->Body = std::move(s.Body.S);
+    return f;
+}
+
+StmtP FuseWhile(std::unique_ptr<WhileStmt> s)
+{
+    auto fuse = [&s]<Op... Ks>(OpList<Ks...>) {
+        StmtP f;
+        (void)((f = FuseWhileCompare<Ks>(*s)) || ...);
+        return f;
+    };
+    if (StmtP f = fuse(Comparisons{}))
+        return f;
+    return s;
+}
 } // namespace
 
 StmtP Parser::ParseIf()
@@ -1606,7 +1645,7 @@ StmtP Parser::ParseWhile()
     s->Cond = ToBool(ParseExpr(), pos);
     ExpectKw("DO");
     s->Body = ParseLoopBody(t);
-    return At(std::move(s), t);
+    return At(FuseWhile(std::move(s)), t);
 }
 
 StmtP Parser::ParseRepeat()

@@ -162,7 +162,7 @@ struct FastOperand
     // The cell of an operand bound with BindCell, and the number in it.
     Slot* Addr(Machine& m) const { return K != Other ? Cell(m) : E->Addr(m); }
     Num* NumAddr(Machine& m) const { return K != Other ? &Cell(m)->N : E->NumAddr(m); }
-    int64_t I(Machine& m) const
+    [[gnu::always_inline]] int64_t I(Machine& m) const
     {
         switch (K) {
         case Local: return m.FP->Slots[Idx].N.i;
@@ -171,7 +171,7 @@ struct FastOperand
         default: return E->I(m);
         }
     }
-    double F(Machine& m) const
+    [[gnu::always_inline]] double F(Machine& m) const
     {
         switch (K) {
         case Local: return m.FP->Slots[Idx].N.d;
@@ -237,13 +237,20 @@ struct ArrayElem final : InnerCellExpr<ArrayElem>
         const int64_t k = IndexOp.I(m) - Lo;
         return Cell(Box(m), k);
     }
-    Num* NumAddr(Machine& m) override
+    // The packed form first: the case of loops over arrays of numbers.
+    [[gnu::always_inline]] Num* ElemNum(Machine& m)
     {
         const int64_t k = IndexOp.I(m) - Lo;
         ArrayBox* box = Box(m);
+        if (box && box->Packed) [[likely]] {
+            if (uint64_t(k) >= box->Nums.size()) [[unlikely]]
+                RangeError();
+            return &box->Nums[size_t(k)];
+        }
         CheckIndex(box, k);
-        return &box->NumAt(size_t(k));
+        return &box->Items[size_t(k)].N;
     }
+    Num* NumAddr(Machine& m) override { return ElemNum(m); }
     bool IsAddressable() const override { return ArrAddressable; }
     template <typename Fn>
     static auto ReadAt(ArrayBox* box, int64_t k, Fn f)
@@ -267,8 +274,8 @@ struct ArrayElem final : InnerCellExpr<ArrayElem>
         Ref r = Arr->R(m);
         return ReadAt(r.as<ArrayBox>(), IndexOp.I(m) - Lo, f);
     }
-    int64_t I(Machine& m) override { return ArrAddressable ? NumAddr(m)->i : Take(m, [](Slot& s) { return s.N.i; }); }
-    double F(Machine& m) override { return ArrAddressable ? NumAddr(m)->d : Take(m, [](Slot& s) { return s.N.d; }); }
+    int64_t I(Machine& m) override { return ArrAddressable ? ElemNum(m)->i : Take(m, [](Slot& s) { return s.N.i; }); }
+    double F(Machine& m) override { return ArrAddressable ? ElemNum(m)->d : Take(m, [](Slot& s) { return s.N.d; }); }
 };
 
 inline ArrayBox* RecordOf(const Ref& r)
@@ -870,15 +877,23 @@ struct AssignOrd final : Stmt
     ExprP Target, Val;
     const Type* VT;
     FastOperand Cell, Value;
+    ArrayElem* Elem = nullptr;   // an array element target, called directly
+    // A sum as the value (j := j + i, i := i + 1), computed in place.
+    IntBin<Op::Add>* Sum = nullptr;
+    IntBinC<Op::Add>* SumC = nullptr;
     void Bind()
     {
         Cell.BindCell(Target.get(), Cat::Ord);
         Value.Bind(Val.get(), Cat::Ord);
+        Elem = dynamic_cast<ArrayElem*>(Target.get());
+        Sum = dynamic_cast<IntBin<Op::Add>*>(Val.get());
+        SumC = dynamic_cast<IntBinC<Op::Add>*>(Val.get());
     }
     Flow Exec(Machine& m) override
     {
-        const int64_t v = Value.I(m);
-        Cell.NumAddr(m)->i = Int32 ? int64_t(int32_t(uint32_t(v))) : VT->Wrap(v);
+        const int64_t v = Sum ? Sum->I(m) : SumC ? SumC->I(m) : Value.I(m);
+        Num* c = Elem ? Elem->ElemNum(m) : Cell.NumAddr(m);
+        c->i = Int32 ? int64_t(int32_t(uint32_t(v))) : VT->Wrap(v);
         return Flow::Normal;
     }
 };
@@ -886,15 +901,18 @@ struct AssignFlt final : Stmt
 {
     ExprP Target, Val;
     FastOperand Cell, Value;
+    ArrayElem* Elem = nullptr;
     void Bind()
     {
         Cell.BindCell(Target.get(), Cat::Flt);
         Value.Bind(Val.get(), Cat::Flt);
+        Elem = dynamic_cast<ArrayElem*>(Target.get());
     }
     Flow Exec(Machine& m) override
     {
         const double v = Value.F(m);
-        Cell.NumAddr(m)->d = v;
+        Num* c = Elem ? Elem->ElemNum(m) : Cell.NumAddr(m);
+        c->d = v;
         return Flow::Normal;
     }
 };
@@ -954,20 +972,59 @@ struct IfLocalCmp final : Stmt
 };
 // One turn of a loop body. Stops and step limits are seen first, so even
 // a loop with an empty body ends on them.
-inline Flow LoopTurn(Machine& m, Stmt* body)
+// A body that is a begin-end block runs its statements in place (a
+// block is no line of its own), one call less per turn.
+inline Flow LoopTurn(Machine& m, Stmt* body, Block* block)
 {
     if (m.Attention.load(std::memory_order_relaxed)) [[unlikely]]
         m.LoopCheck();
-    return RunStmt(m, body);
+    return block ? block->Exec(m) : RunStmt(m, body);
 }
+// The body of a loop and, when it is one, the same as a block.
+struct LoopBody
+{
+    StmtP S;
+    Block* B = nullptr;
+    LoopBody& operator=(StmtP body)
+    {
+        S = std::move(body);
+        B = dynamic_cast<Block*>(S.get());
+        return *this;
+    }
+    Stmt* get() const { return S.get(); }
+    explicit operator bool() const { return S != nullptr; }
+    Flow Turn(Machine& m) const { return LoopTurn(m, S.get(), B); }
+};
 struct WhileStmt final : Stmt
 {
     ExprP Cond;
-    StmtP Body;
+    LoopBody Body;
     Flow Exec(Machine& m) override
     {
         while (Cond->I(m)) {
-            const Flow f = LoopTurn(m, Body.get());
+            const Flow f = Body.Turn(m);
+            if (f == Flow::Break)
+                break;
+            if (f == Flow::Exit)
+                return f;
+        }
+        return Flow::Normal;
+    }
+};
+// "while A <comparison> B do" on ordinals: the test inline.
+template <Op K>
+struct WhileCmp final : Stmt
+{
+    ExprP A, B;
+    FastOperand OA, OB;
+    LoopBody Body;
+    Flow Exec(Machine& m) override
+    {
+        for (;;) {
+            const int64_t a = OA.I(m);
+            if (!Compare<K>(a, OB.I(m)))
+                break;
+            const Flow f = Body.Turn(m);
             if (f == Flow::Break)
                 break;
             if (f == Flow::Exit)
@@ -999,7 +1056,7 @@ struct ForStmt final : Stmt
     ExprP Var;   // addressable ordinal
     ExprP From, To;
     bool Down = false;
-    StmtP Body;
+    LoopBody Body;
     Flow Exec(Machine& m) override
     {
         const int64_t from = From->I(m), to = To->I(m);
@@ -1008,7 +1065,7 @@ struct ForStmt final : Stmt
             return Flow::Normal;
         for (int64_t i = from;; Down ? --i : ++i) {
             v->N.i = i;
-            const Flow f = LoopTurn(m, Body.get());
+            const Flow f = Body.Turn(m);
             if (f == Flow::Break)
                 break;
             if (f == Flow::Exit)
