@@ -6,6 +6,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -452,11 +453,74 @@ void TMetafileCanvas::DevFloodFill(const TPoint& pt, COLORREF color, int type)
     DrawBounds(a.Left, a.Top, a.Right - 1, a.Bottom - 1, false);
 }
 
-void TMetafileCanvas::DevExtTextOut(const TPoint& ref, uint32_t options, const TRect* rect, QStringView text,
-                                    const int* dx)
+bool TMetafileCanvas::TrimLongRun(TPoint& ref, QStringView& text, const int*& dx) const
+{
+    // Level runs only, placed by their reference point: a turned run, one
+    // moving the current position or one with vertical advances is kept whole.
+    const int n = int(text.size());
+    if (n <= kLongTextRun || FEscapement != 0 || (FTextAlign & TA_UPDATECP))
+        return false;
+    const TRect area = DeviceArea();
+    if (area.Width() <= 0)
+        return false;
+    int64_t width = 0;
+    for (int i = 0; i < n; ++i)
+        width += dx[i];
+    const uint32_t h = FTextAlign & TA_HORZMASK;
+    const int64_t start = ref.x() + (h == TA_RIGHT ? -width : h == TA_CENTER ? -(width / 2) : 0);
+    // A page width on either side: text a replay hook lengthens or shortens
+    // ("[PageCount]") moves by far less than that.
+    const int64_t em = FFontMetrics ? std::max(1, FFontMetrics->Ascent() + FFontMetrics->Descent()) : 1;
+    const int64_t low = int64_t(area.Left) - area.Width() - 4 * em;
+    const int64_t high = int64_t(area.Right) + area.Width() + 4 * em;
+    int first = -1, last = -1;
+    int64_t x = start, firstX = start;
+    for (int i = 0; i < n; ++i) {
+        if (x >= low && x <= high) {
+            if (first < 0) {
+                first = i;
+                firstX = x;
+            }
+            last = i;
+        }
+        x += dx[i];
+    }
+    if (first < 0) {
+        // Nothing near the page: one character keeps the record's place.
+        first = last = 0;
+        firstX = start;
+    }
+    if (first > 0 && QChar::isLowSurrogate(text[first].unicode())) {
+        --first;
+        firstX -= dx[first];
+    }
+    if (last + 1 < n && QChar::isLowSurrogate(text[last + 1].unicode()))
+        ++last;
+    if (first == 0 && last == n - 1)
+        return false;
+    int64_t kept = 0;
+    for (int i = first; i <= last; ++i)
+        kept += dx[i];
+    const int64_t refX = h == TA_RIGHT ? firstX + kept : h == TA_CENTER ? firstX + kept / 2 : firstX;
+    ref = TPoint(int(std::clamp<int64_t>(refX, INT_MIN / 2, INT_MAX / 2)), ref.y());
+    text = text.mid(first, last - first + 1);
+    dx += first;
+    return true;
+}
+
+void TMetafileCanvas::DevExtTextOut(const TPoint& refIn, uint32_t options, const TRect* rect, QStringView textIn,
+                                    const int* dxIn)
 {
     if (FFinished)
         return;
+    TPoint ref = refIn;
+    QStringView text = textIn;
+    const int* dx = dxIn;
+    // A run far longer than the page (a caption of megabytes) is recorded
+    // with the characters that can reach the page only: the rest would cost
+    // six bytes a character in every copy of the page and show nowhere.
+    if (!(options & ETO_PDY))
+        TrimLongRun(ref, text, dx);
     const int n = int(text.size());
     const bool pdy = (options & ETO_PDY) != 0;
     const int dxCount = pdy ? 2 * n : n;

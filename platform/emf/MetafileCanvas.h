@@ -68,6 +68,12 @@ protected:
 
 private:
     void WriteAlphaBlend(const TDibBlit& b, uint32_t infoBytes, uint32_t bitsBytes);
+    // Runs of more characters than this are recorded with the part near the
+    // page only (TrimLongRun); shorter ones, all real text, are kept whole.
+    static constexpr int kLongTextRun = 4096;
+    // Narrows a long level run to the characters within a page width of the
+    // page, moving the reference point to match. False when it keeps all.
+    bool TrimLongRun(TPoint& ref, QStringView& text, const int*& dx) const;
     enum TObjKind { okPen, okBrush, okFont };
     struct TObj
     {

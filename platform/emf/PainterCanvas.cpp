@@ -573,6 +573,34 @@ const QRawFont& TPainterCanvas::RawFont(const TFontFace& face, double pixelSize)
     return it->second.Font;
 }
 
+TPainterCanvas::TVisibleBand TPainterCanvas::VisibleBand(double stretch, double em) const
+{
+    TVisibleBand band;
+    const QPaintDevice* device = FPainter->device();
+    if (!device || device->width() <= 0 || device->height() <= 0)
+        return band;
+    // The glyph positions' frame: the painter's transform, with the
+    // stretch that is applied when the glyphs are drawn.
+    QTransform toDevice = FPainter->combinedTransform();
+    if (stretch != 1.0)
+        toDevice = QTransform::fromScale(stretch, 1) * toDevice;
+    bool invertible = false;
+    const QTransform toGlyphs = toDevice.inverted(&invertible);
+    if (!invertible)
+        return band;
+    QRectF shown(0, 0, device->width(), device->height());
+    if (FPainter->hasClipping())
+        shown &= FPainter->combinedTransform().mapRect(FPainter->clipBoundingRect());
+    band.Limited = true;
+    if (shown.isEmpty())
+        return band;   // nothing shows
+    // A glyph reaches beyond its origin by its bearings and size: a margin of
+    // a few ems keeps every glyph that can touch the area.
+    const double margin = 4 * std::max(1.0, em) + 4;
+    band.Area = toGlyphs.mapRect(shown).adjusted(-margin, -margin, margin, margin);
+    return band;
+}
+
 void TPainterCanvas::DevExtTextOut(const TPoint& ref, uint32_t options, const TRect* rect, QStringView text,
                                    const int* dx)
 {
@@ -634,6 +662,10 @@ void TPainterCanvas::DevExtTextOut(const TPoint& ref, uint32_t options, const TR
         QString Text;
     };
     std::vector<Fallback> fallbacks;
+    // Only glyphs near the part of the device that shows are drawn: a very
+    // long line (a caption of megabytes) would otherwise reach the output
+    // whole, most of it far off the page.
+    const TVisibleBand band = VisibleBand(stretch, em);
     double x = x0, y = baseline;
     for (int i = 0; i < n; ++i) {
         const char16_t c = text[i].unicode();
@@ -658,11 +690,14 @@ void TPainterCanvas::DevExtTextOut(const TPoint& ref, uint32_t options, const TR
             if (fallback)
                 fallbackText = QString(QChar(c));
         }
-        if (glyph != 0) {
+        const QPointF pos = QPointF(x / stretch, y) + at;
+        if (!band.Contains(pos)) {
+            // off the device: nothing to draw
+        } else if (glyph != 0) {
             FGlyphs.append(glyph);
-            FPositions.append(QPointF(x / stretch, y) + at);
+            FPositions.append(pos);
         } else if (fallback) {
-            fallbacks.push_back({x / stretch + at.x(), y + at.y(), fallbackText});
+            fallbacks.push_back({pos.x(), pos.y(), fallbackText});
         }
         for (int k = 0; k < units; ++k) {
             x += dx[pdy ? 2 * (i + k) : i + k];

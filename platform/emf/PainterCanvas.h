@@ -66,6 +66,15 @@ protected:
 private:
     // Text is drawn with the painter's pen; it changes only with the colour.
     void SetTextPen(const QColor& color);
+    // The area, in the frame text positions are given in, where a glyph can
+    // show (the device and the clip, widened by a few ems).
+    struct TVisibleBand
+    {
+        bool Limited = false;
+        QRectF Area;
+        bool Contains(const QPointF& p) const { return !Limited || Area.contains(p); }
+    };
+    TVisibleBand VisibleBand(double stretch, double em) const;
 
     QPainter* FPainter;
     QTransform FBase;
