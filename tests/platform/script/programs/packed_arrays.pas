@@ -4,6 +4,8 @@ type
   TColour = (Red, Green, Blue);
   TRow = array[1..3] of Integer;
   TGrid = array[1..2] of TRow;
+  TIntArray = array of Integer;
+  TPair = record A: array[1..2] of Integer; B: Double; end;
   TPoint3 = record
     Name: String;
     Coords: array[0..2] of Double;
@@ -21,6 +23,9 @@ var
   p, q: TPoint3;
   i, total: Integer;
   s: String;
+  rows: array of array of Integer;
+  pairs: array of TPair;
+  made: TIntArray;
 
 procedure Swap(var A, B: Integer);
 var t: Integer;
@@ -47,6 +52,20 @@ procedure SetAndRead(var X: Integer; const A: array of Integer);
 begin
   X := 77;
   WriteLn(IntToStr(A[1]));
+end;
+
+procedure Work(var A: array of Integer);
+begin
+  Inc(A[0]);
+  Bump(A[1], 1);
+  A[2] := A[0] + A[1];
+end;
+
+function Make(N: Integer): TIntArray;
+var k: Integer;
+begin
+  SetLength(Result, N);
+  for k := 0 to N - 1 do Result[k] := k * k;
 end;
 
 function Sum(const A: array of Integer): Integer;
@@ -141,4 +160,26 @@ begin
   s := '';
   for i := 0 to 3 do s := s + Word4[i];
   WriteLn(IntToStr(total) + ' ' + s);
+
+  // Elements of arrays inside arrays and records, of an open array
+  // parameter and of a function's result.
+  WriteLn(IntToStr(Make(5)[3]));
+  SetLength(rows, 2);
+  SetLength(rows[1], 3);
+  rows[1][2] := 5;
+  Bump(rows[1][2], 1);
+  Bump(rows[1, 0], 1);
+  WriteLn(IntToStr(rows[1][2]) + ' ' + IntToStr(rows[1][0]) + ' ' + IntToStr(Length(rows[0])));
+  SetLength(pairs, 2);
+  pairs[1].A[2] := 4;
+  Bump(pairs[1].A[2], 1);
+  pairs[0].B := 1.25;
+  Halve(pairs[0].B);
+  WriteLn(IntToStr(pairs[1].A[2]) + ' ' + FloatToStr(pairs[0].B));
+  made := Make(4);
+  Work(made);
+  WriteLn(Join(made));
+  SetLength(made, 6);
+  for i := 0 to High(made) do Bump(made[i], 1);
+  WriteLn(Join(made));
 end.
