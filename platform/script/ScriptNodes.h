@@ -971,9 +971,9 @@ struct IfLocalCmp final : Stmt
     }
 };
 // One turn of a loop body. Stops and step limits are seen first, so even
-// a loop with an empty body ends on them.
-// A body that is a begin-end block runs its statements in place (a
-// block is no line of its own), one call less per turn.
+// a loop with an empty body ends on them. A body that is a begin-end
+// block runs its statements in place (a block is no line of its own):
+// one call less per turn.
 inline Flow LoopTurn(Machine& m, Stmt* body, Block* block)
 {
     if (m.Attention.load(std::memory_order_relaxed)) [[unlikely]]

@@ -69,10 +69,8 @@ private:
     }
 };
 
-// One storage cell: a variable, a parameter, an array element, a record field.
-// Which member is live follows the static type; a Variant uses VT with the
-// payload in N (numbers) or S (text).
 struct Slot;
+// The number part of a cell; a packed array holds only these.
 union Num
 {
     int64_t i;
@@ -81,6 +79,9 @@ union Num
     Slot* ref;   // var parameters: the caller's cell
 };
 
+// One storage cell: a variable, a parameter, an array element, a record field.
+// Which member is live follows the static type; a Variant uses VT with the
+// payload in N (numbers) or S (text).
 struct Slot
 {
     Num N{0};
