@@ -20,6 +20,8 @@ constexpr int R2_BLACK = 1;
 constexpr int R2_COPYPEN = 13;
 constexpr int R2_WHITE = 16;
 constexpr uint32_t PS_USERSTYLE = 7;
+constexpr uint32_t PS_TYPE_MASK = 0x000F0000;
+constexpr uint32_t PS_COSMETIC = 0x00000000;
 constexpr uint32_t EMF_PLUS_SIGNATURE = 0x2B464D45;   // "EMF+"
 constexpr uint32_t GRADIENT_FILL_RECT_H = 0;
 constexpr uint32_t GRADIENT_FILL_RECT_V = 1;
@@ -290,6 +292,9 @@ TLogPen TEmfPlayer::ExtendedPen(const TEmfRecord& r)
     pen.Color = r.U32(40) & 0xFFFFFF;
     if (r.U32(36) == BS_NULL)
         pen.Style = PS_NULL;
+    // A cosmetic pen is one pixel wide whatever the transform: width 0.
+    if ((style & PS_TYPE_MASK) == PS_COSMETIC)
+        pen.Width = 0;
     if (pen.Style == PS_USERSTYLE) {
         // The nearest stock pattern: dots for short dashes, dash-dot and
         // dash-dot-dot by the number of gaps.

@@ -436,4 +436,34 @@ TEST(PictureWorldTransform, SixteenthPairsKeepEveryPartAtItsSize)
         ASSERT_TRUE(Close(image.pixel(x, 30), kPaper)) << x << ",30";
 }
 
+// Under an eightfold transform a cosmetic pen stays one pixel wide, while a
+// geometric pen of width 1 grows with the drawing.
+TEST(PictureWorldTransform, ACosmeticPenKeepsOnePixel)
+{
+    TUemfWriter w;
+    w.Add(U_EMRSETWORLDTRANSFORM_set(Scaling(8)));
+    const auto line = [&](uint32_t type, int y) {
+        uint32_t handle = 0;
+        PU_EXTLOGPEN elp
+            = extlogpen_set(type | U_PS_SOLID, 1, U_BS_SOLID, colorref3_set(0, 0, 0), 0, 0, nullptr);
+        w.Add(extcreatepen_set(&handle, w.Handles(), nullptr, 0, nullptr, elp));
+        free(elp);
+        w.Select(handle);
+        w.Add(U_EMRMOVETOEX_set(point32_set(2, y)));
+        w.Add(U_EMRLINETO_set(point32_set(30, y)));
+    };
+    line(U_PS_COSMETIC, 5);
+    line(U_PS_GEOMETRIC, 15);
+    const QImage image = Played(w.Finish());
+    const auto inkedRows = [&](int from, int to) {
+        int n = 0;
+        for (int y = from; y < to; ++y)
+            n += Dark(image.pixel(100, y));
+        return n;
+    };
+    EXPECT_GE(inkedRows(30, 50), 1);
+    EXPECT_LE(inkedRows(30, 50), 2);
+    EXPECT_GE(inkedRows(110, 130), 7);
+}
+
 } // namespace worldpic
