@@ -583,8 +583,48 @@ void TCanvas::ApplyClip(const TClipOp& op)
         DevSelectClipPath(op.Mode);
         break;
     }
+    case TClipOp::Region: DevSelectClipRegion(op.Rectangles, op.Mode); break;
     }
 }
+
+void TCanvas::DevSelectClipRegion(const QRegion& region, int mode)
+{
+    DevPath(poBegin);
+    for (const QRect& r : region) {
+        const TPoint corners[4] = {TPoint(r.left(), r.top()), TPoint(r.left() + r.width(), r.top()),
+                                   TPoint(r.left() + r.width(), r.top() + r.height()),
+                                   TPoint(r.left(), r.top() + r.height())};
+        DevPoly(pkPolygon, corners, 4);
+    }
+    DevPath(poEnd);
+    DevSelectClipPath(mode);
+}
+
+namespace {
+
+// The union of many rectangles, merged pairwise: each union then joins
+// regions of like size, n log n in all instead of the square of n.
+QRegion ClipRegionUnion(std::vector<QRegion> parts)
+{
+    if (parts.empty())
+        return QRegion();
+    while (parts.size() > 1) {
+        size_t out = 0;
+        for (size_t i = 0; i < parts.size(); i += 2)
+            parts[out++] = i + 1 < parts.size() ? parts[i].united(parts[i + 1]) : std::move(parts[i]);
+        parts.resize(out);
+    }
+    return std::move(parts.front());
+}
+
+QRect ClipRegionRect(double l, double t, double r, double b)
+{
+    const TPoint a = RoundPoint(QPointF(gdigeom::ClampCoord(std::min(l, r)), gdigeom::ClampCoord(std::min(t, b))));
+    const TPoint z = RoundPoint(QPointF(gdigeom::ClampCoord(std::max(l, r)), gdigeom::ClampCoord(std::max(t, b))));
+    return QRect(a.x(), a.y(), z.x() - a.x(), z.y() - a.y());
+}
+
+} // namespace
 
 void TCanvas::ReapplyClip()
 {
@@ -597,7 +637,7 @@ void TCanvas::EmitPathClip(const QPainterPath& devicePath, int mode)
 {
     if (FInPath)
         return;
-    TClipOp op{TClipOp::Path, TRect(), mode, devicePath};
+    TClipOp op{TClipOp::Path, TRect(), mode, devicePath, QRegion()};
     if (mode == RGN_COPY)
         FState.Clip.clear();
     FState.Clip.push_back(op);
@@ -617,7 +657,7 @@ void TCanvas::ExcludeClipRect(const TRect& r)
 void TCanvas::ClipToRect(const TRect& r, enum TClipOp::Kind kind, int mode)
 {
     if (FAxisAligned) {
-        TClipOp op{kind, MapBox(r.Normalized()), mode, QPainterPath()};
+        TClipOp op{kind, MapBox(r.Normalized()), mode, QPainterPath(), QRegion()};
         FState.Clip.push_back(op);
         ApplyClip(op);
         return;
@@ -640,18 +680,41 @@ void TCanvas::SelectClipRegion(const std::vector<TRect>& deviceRects, int mode)
 {
     if (FInPath || mode < RGN_AND || mode > RGN_COPY)
         return;
-    QPainterPath region;
-    region.setFillRule(Qt::WindingFill);
+    std::vector<QRegion> parts;
+    parts.reserve(deviceRects.size());
     for (const TRect& r : deviceRects)
-        region.addRect(RectF(r.Normalized()));
-    region = FState.Outer.map(region.simplified());
+        if (r.Left != r.Right && r.Top != r.Bottom)
+            parts.emplace_back(ClipRegionRect(r.Left, r.Top, r.Right, r.Bottom));
+    QRegion region = ClipRegionUnion(std::move(parts));
+    const QTransform& outer = FState.Outer;
+    TClipOp op{TClipOp::Region, TRect(), mode, QPainterPath(), QRegion()};
+    if (outer.isIdentity()) {
+        op.Rectangles = region;
+    } else if (outer.type() <= QTransform::TxScale) {
+        // Scaled and moved: each rectangle's edges mapped as the outline's corners would be.
+        std::vector<QRegion> mapped;
+        mapped.reserve(size_t(region.rectCount()));
+        for (const QRect& q : region) {
+            const QPointF a = outer.map(QPointF(q.left(), q.top()));
+            const QPointF z = outer.map(QPointF(q.left() + q.width(), q.top() + q.height()));
+            const QRect m = ClipRegionRect(a.x(), a.y(), z.x(), z.y());
+            if (!m.isEmpty())
+                mapped.emplace_back(m);
+        }
+        op.Rectangles = ClipRegionUnion(std::move(mapped));
+    } else {
+        // Turned: the outline of its rectangles, which do not overlap.
+        op.Kind = TClipOp::Path;
+        QPainterPath path;
+        path.addRegion(region);
+        op.Geometry = outer.map(path);
+    }
     if (mode == RGN_COPY) {
         // The region within the meta region.
         FState.Clip.resize(std::min(FState.MetaClip, FState.Clip.size()));
         ReapplyClip();
-        mode = RGN_AND;
+        op.Mode = RGN_AND;
     }
-    TClipOp op{TClipOp::Path, TRect(), mode, region};
     FState.Clip.push_back(op);
     ApplyClip(op);
 }
@@ -667,6 +730,8 @@ void TCanvas::OffsetClipRgn(int dx, int dy)
         TClipOp& op = FState.Clip[i];
         if (op.Kind == TClipOp::Path)
             op.Geometry.translate(shift);
+        else if (op.Kind == TClipOp::Region)
+            op.Rectangles.translate(shift.x(), shift.y());
         else
             op.Rect = TRect(SatAdd(op.Rect.Left, shift.x()), SatAdd(op.Rect.Top, shift.y()),
                             SatAdd(op.Rect.Right, shift.x()), SatAdd(op.Rect.Bottom, shift.y()));
@@ -680,7 +745,7 @@ void TCanvas::SelectClipPath(int mode)
         EndPath();
     if (!FPathClosed || mode < RGN_AND || mode > RGN_COPY)
         return;
-    TClipOp op{TClipOp::Path, TRect(), mode, FPathGeometry};
+    TClipOp op{TClipOp::Path, TRect(), mode, FPathGeometry, QRegion()};
     if (mode == RGN_COPY && FState.MetaClip > 0) {
         // Within an embedded drawing the path replaces the clipping inside
         // the meta region only.
@@ -703,25 +768,47 @@ TRect TCanvas::ClipRect() const
 {
     QRectF box;
     const TRect area = DeviceArea();
-    bool any = false;
-    QPainterPath clip;
-    clip.addRect(RectF(area));
-    for (const TClipOp& op : FState.Clip) {
-        QPainterPath p;
-        if (op.Kind == TClipOp::Path)
-            p = op.Geometry;
-        else
-            p.addRect(RectF(op.Rect));
-        switch (op.Kind == TClipOp::Exclude ? RGN_DIFF : op.Mode) {
-        case RGN_AND: clip = clip.intersected(p); break;
-        case RGN_OR: clip = clip.united(p); break;
-        case RGN_XOR: clip = clip.united(p).subtracted(clip.intersected(p)); break;
-        case RGN_DIFF: clip = clip.subtracted(p); break;
-        case RGN_COPY: clip = p; break;
+    const bool anyPath = std::any_of(FState.Clip.begin(), FState.Clip.end(),
+                                     [](const TClipOp& op) { return op.Kind == TClipOp::Path; });
+    if (FState.Clip.empty()) {
+        box = RectF(area);
+    } else if (!anyPath) {
+        // Rectangles only: combined as regions, a list of rectangles.
+        QRegion clip(ClipRegionRect(area.Left, area.Top, area.Right, area.Bottom));
+        for (const TClipOp& op : FState.Clip) {
+            const QRegion p = op.Kind == TClipOp::Region
+                                  ? op.Rectangles
+                                  : QRegion(ClipRegionRect(op.Rect.Left, op.Rect.Top, op.Rect.Right, op.Rect.Bottom));
+            switch (op.Kind == TClipOp::Exclude ? RGN_DIFF : op.Mode) {
+            case RGN_AND: clip &= p; break;
+            case RGN_OR: clip |= p; break;
+            case RGN_XOR: clip ^= p; break;
+            case RGN_DIFF: clip -= p; break;
+            case RGN_COPY: clip = p; break;
+            }
         }
-        any = true;
+        box = QRectF(clip.boundingRect());
+    } else {
+        QPainterPath clip;
+        clip.addRect(RectF(area));
+        for (const TClipOp& op : FState.Clip) {
+            QPainterPath p;
+            if (op.Kind == TClipOp::Path)
+                p = op.Geometry;
+            else if (op.Kind == TClipOp::Region)
+                p.addRegion(op.Rectangles);
+            else
+                p.addRect(RectF(op.Rect));
+            switch (op.Kind == TClipOp::Exclude ? RGN_DIFF : op.Mode) {
+            case RGN_AND: clip = clip.intersected(p); break;
+            case RGN_OR: clip = clip.united(p); break;
+            case RGN_XOR: clip = clip.united(p).subtracted(clip.intersected(p)); break;
+            case RGN_DIFF: clip = clip.subtracted(p); break;
+            case RGN_COPY: clip = p; break;
+            }
+        }
+        box = clip.boundingRect();
     }
-    box = any ? clip.boundingRect() : RectF(area);
     const QRectF logical = FIdentity ? box : FXform.inverted().mapRect(box);
     // The whole pixels that cover the box.
     return TRect(int(std::floor(logical.left())), int(std::floor(logical.top())), int(std::ceil(logical.right())),

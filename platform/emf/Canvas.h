@@ -27,6 +27,7 @@
 
 #include <QImage>
 #include <QPainterPath>
+#include <QRegion>
 #include <QTransform>
 
 #include <memory>
@@ -268,6 +269,9 @@ protected:
     virtual void DevExcludeClipRect(const TRect& r) = 0;
     virtual void DevResetClip() = 0;
     virtual void DevSelectClipPath(int mode) = 0;
+    // A region of rectangles combined with the clipping by mode; by default
+    // as a clip path of its rectangles (they do not overlap).
+    virtual void DevSelectClipRegion(const QRegion& region, int mode);
     enum TPathOp { poBegin, poEnd, poAbort, poFill, poStroke, poStrokeAndFill };
     virtual void DevPath(TPathOp op) = 0;
 
@@ -283,13 +287,17 @@ protected:
 private:
     struct TClipOp
     {
-        enum Kind { Intersect, Exclude, Path } Kind;
+        enum Kind { Intersect, Exclude, Path, Region } Kind;
         TRect Rect;
         int Mode = RGN_AND;
         QPainterPath Geometry;   // device coordinates, for re-selection after a restore
+        // A region stays a list of rectangles: as a path, every union and
+        // intersection with it costs the square of its size.
+        QRegion Rectangles;
         bool operator==(const TClipOp& o) const
         {
-            return Kind == o.Kind && Rect == o.Rect && Mode == o.Mode && Geometry == o.Geometry;
+            return Kind == o.Kind && Rect == o.Rect && Mode == o.Mode && Geometry == o.Geometry
+                   && Rectangles == o.Rectangles;
         }
     };
     struct TDcState

@@ -149,6 +149,8 @@ QPainterPath TPainterCanvas::CurrentClipPath() const
         p.addRect(QRectF(a.Left, a.Top, a.Width(), a.Height()));
     } else if (FClipIsRect) {
         p.addRect(QRectF(FClipRect));
+    } else if (FClipIsRegion) {
+        p.addRegion(FClipRegion);
     } else {
         p = FClipPath;
     }
@@ -159,6 +161,8 @@ void TPainterCanvas::SetClipPath(const QPainterPath& p)
 {
     FClipOn = true;
     FClipIsRect = false;
+    FClipIsRegion = false;
+    FClipRegion = QRegion();
     FClipPath = p;
     FClipDirty = true;
 }
@@ -177,6 +181,16 @@ void TPainterCanvas::PrepareClip()
     }
     if (FClipIsRect && !FHasBaseClip) {
         FPainter->setClipRect(FClipRect, Qt::ReplaceClip);
+        return;
+    }
+    if (FClipIsRegion) {
+        // The painter takes the rectangles as they are.
+        if (FHasBaseClip) {
+            FPainter->setClipPath(FBaseClip, Qt::ReplaceClip);
+            FPainter->setClipRegion(FClipRegion, Qt::IntersectClip);
+        } else {
+            FPainter->setClipRegion(FClipRegion, Qt::ReplaceClip);
+        }
         return;
     }
     QPainterPath p = CurrentClipPath();
@@ -202,6 +216,8 @@ void TPainterCanvas::DevIntersectClipRect(const TRect& r)
         FClipRect = q;
     } else if (FClipIsRect) {
         FClipRect = FClipRect.intersected(q);
+    } else if (FClipIsRegion) {
+        FClipRegion &= q;
     } else {
         QPainterPath p;
         p.addRect(QRectF(q));
@@ -212,6 +228,11 @@ void TPainterCanvas::DevIntersectClipRect(const TRect& r)
 
 void TPainterCanvas::DevExcludeClipRect(const TRect& r)
 {
+    if (FClipIsRegion) {
+        FClipRegion -= ClipRectOf(r);
+        FClipDirty = true;
+        return;
+    }
     QPainterPath p;
     p.addRect(QRectF(ClipRectOf(r)));
     SetClipPath(CurrentClipPath().subtracted(p));
@@ -221,14 +242,80 @@ void TPainterCanvas::DevResetClip()
 {
     FClipOn = false;
     FClipIsRect = false;
+    FClipIsRegion = false;
+    FClipRegion = QRegion();
     FClipPath = QPainterPath();
     FClipDirty = true;
 }
+
+namespace {
+
+// A path of many upright rectangles on whole pixels (a region recorded as
+// a clip path) as the region it fills under the rule; false for any other
+// path. The rectangles merge pairwise, n log n in all.
+bool ClipPathRectangles(const QPainterPath& path, Qt::FillRule rule, QRegion& region)
+{
+    constexpr int kMinRectangles = 16;   // small paths go the plain way
+    if (path.elementCount() < 5 * kMinRectangles)
+        return false;
+    std::vector<QRegion> parts;
+    int orientation = 0;
+    for (QPolygonF poly : path.toSubpathPolygons()) {
+        if (poly.size() == 5 && poly.first() == poly.last())
+            poly.removeLast();
+        if (poly.size() != 4)
+            return false;
+        for (const QPointF& p : poly)
+            if (p.x() != std::round(p.x()) || p.y() != std::round(p.y()) || std::abs(p.x()) > 8388608.0
+                || std::abs(p.y()) > 8388608.0)
+                return false;
+        const bool across = poly[0].y() == poly[1].y() && poly[1].x() == poly[2].x() && poly[2].y() == poly[3].y()
+                            && poly[3].x() == poly[0].x();
+        const bool down = poly[0].x() == poly[1].x() && poly[1].y() == poly[2].y() && poly[2].x() == poly[3].x()
+                          && poly[3].y() == poly[0].y();
+        if (!across && !down)
+            return false;
+        const QRectF box = poly.boundingRect();
+        if (box.isEmpty())
+            continue;
+        // Under the winding rule rectangles turning both ways cancel where they overlap.
+        const double turn = (poly[1].x() - poly[0].x()) * (poly[2].y() - poly[1].y())
+                            - (poly[1].y() - poly[0].y()) * (poly[2].x() - poly[1].x());
+        const int sign = turn > 0 ? 1 : -1;
+        if (rule == Qt::WindingFill && orientation != 0 && sign != orientation)
+            return false;
+        orientation = sign;
+        parts.emplace_back(box.toRect());
+    }
+    if (parts.empty()) {
+        region = QRegion();
+        return true;
+    }
+    while (parts.size() > 1) {
+        size_t out = 0;
+        for (size_t i = 0; i < parts.size(); i += 2)
+            parts[out++] = i + 1 >= parts.size()         ? std::move(parts[i])
+                           : rule == Qt::WindingFill ? parts[i].united(parts[i + 1])
+                                                     : parts[i].xored(parts[i + 1]);
+        parts.resize(out);
+    }
+    region = std::move(parts.front());
+    return true;
+}
+
+} // namespace
 
 void TPainterCanvas::DevSelectClipPath(int mode)
 {
     if (!FPathReady)
         return;
+    QRegion rectangles;
+    if (ClipPathRectangles(FPath, FillRule(), rectangles)) {
+        FPathReady = false;
+        FPath = QPainterPath();
+        DevSelectClipRegion(rectangles, mode);
+        return;
+    }
     QPainterPath path = FPath;
     path.setFillRule(FillRule());
     // A path with its own fill rule, made plain so that boolean operations
@@ -245,6 +332,44 @@ void TPainterCanvas::DevSelectClipPath(int mode)
     }
     FPathReady = false;
     FPath = QPainterPath();
+}
+
+void TPainterCanvas::DevSelectClipRegion(const QRegion& region, int mode)
+{
+    if (mode < RGN_AND || mode > RGN_COPY)
+        return;
+    if (FClipOn && !FClipIsRect && !FClipIsRegion) {
+        // A clip path takes the region as the outline of its rectangles.
+        QPainterPath path;
+        path.addRegion(region);
+        const QPainterPath cur = FClipPath;
+        switch (mode) {
+        case RGN_AND: SetClipPath(cur.intersected(path)); break;
+        case RGN_OR: SetClipPath(cur.united(path)); break;
+        case RGN_XOR: SetClipPath(cur.united(path).subtracted(cur.intersected(path))); break;
+        case RGN_DIFF: SetClipPath(cur.subtracted(path)); break;
+        case RGN_COPY: SetClipPath(path); break;
+        default: break;
+        }
+        return;
+    }
+    // Rectangles with rectangles: the region operations, in time linear in
+    // their sizes.
+    const QRegion cur = !FClipOn ? QRegion(ClipRectOf(DeviceArea())) : FClipIsRect ? QRegion(FClipRect) : FClipRegion;
+    QRegion next;
+    switch (mode) {
+    case RGN_AND: next = cur & region; break;
+    case RGN_OR: next = FClipOn ? cur | region : cur; break;
+    case RGN_XOR: next = cur ^ region; break;
+    case RGN_DIFF: next = cur - region; break;
+    default: next = region; break;
+    }
+    FClipOn = true;
+    FClipIsRect = false;
+    FClipIsRegion = true;
+    FClipRegion = next;
+    FClipPath = QPainterPath();
+    FClipDirty = true;
 }
 
 // ---- painting helpers ---------------------------------------------------------------------------

@@ -60,6 +60,7 @@ protected:
     void DevExcludeClipRect(const TRect& r) override;
     void DevResetClip() override;
     void DevSelectClipPath(int mode) override;
+    void DevSelectClipRegion(const QRegion& region, int mode) override;
     void DevPath(TPathOp op) override;
     TRect DeviceArea() const override;
 
@@ -103,10 +104,12 @@ private:
     int FStretchMode = BLACKONWHITE;
     QPointF FCp;   // device pixels
 
-    // Clipping: off, a rectangle, or a path.
+    // Clipping: off, a rectangle, a region (rectangles only) or a path.
     bool FClipOn = false;
     bool FClipIsRect = false;
     QRect FClipRect;
+    bool FClipIsRegion = false;
+    QRegion FClipRegion;
     QPainterPath FClipPath;
     bool FClipDirty = true;
 
