@@ -1480,21 +1480,39 @@ int TCanvas::DrawText(const QString& source, TRect& rect, uint32_t format)
         }
     }
 
-    // Lines: paragraphs, then word breaks.
-    std::vector<QString> lines;
+    // Lines: paragraphs, then word breaks. A line is a part of the text (or
+    // of the ellipsis text), not a copy: a text of megabytes makes as many
+    // lines as it has, and each copy would be kept until the end.
+    std::vector<QStringView> lines;
+    QString ellipsis;
     const int maxWidth = rect.Width();
-    auto width = [&](const QString& s) { return MeasureTabbed(s, tabWidth); };
-    QStringList paragraphs;
-    if (format & DT_SINGLELINE)
-        paragraphs << text;
-    else
-        paragraphs = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-    for (const QString& para : paragraphs) {
+    auto width = [&](QStringView s) { return MeasureTabbed(s, tabWidth); };
+    std::vector<QStringView> paragraphs;
+    if (format & DT_SINGLELINE) {
+        paragraphs.push_back(text);
+    } else {
+        // Split at CR LF, CR or LF.
+        const QStringView all(text);
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const QChar c = all[i];
+            if (c != u'\r' && c != u'\n')
+                continue;
+            paragraphs.push_back(all.mid(start, i - start));
+            if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+        paragraphs.push_back(all.mid(start));
+    }
+    for (const QStringView para : paragraphs) {
         if (!(format & DT_WORDBREAK) || (format & DT_SINGLELINE) || width(para) <= maxWidth) {
             lines.push_back(para);
             continue;
         }
-        QString current;
+        // The current line is para[curStart, i): always the text just before
+        // the next word.
+        qsizetype curStart = 0;
         qsizetype i = 0;
         const qsizetype n = para.size();
         while (i < n) {
@@ -1504,46 +1522,43 @@ int TCanvas::DrawText(const QString& source, TRect& rect, uint32_t format)
                 ++j;
             while (j < n && para[j] != u' ')
                 ++j;
-            const QString word = para.mid(i, j - i);
-            const QString candidate = current + word;
-            if (current.isEmpty() || width(candidate) <= maxWidth) {
-                current = candidate;
-            } else {
-                lines.push_back(current);
-                QString trimmed = word;
-                while (trimmed.startsWith(u' '))
-                    trimmed.remove(0, 1);
-                current = trimmed;
+            const bool currentEmpty = i == curStart;
+            if (!currentEmpty && width(para.mid(curStart, j - curStart)) > maxWidth) {
+                lines.push_back(para.mid(curStart, i - curStart));
+                curStart = i;
+                while (curStart < j && para[curStart] == u' ')
+                    ++curStart;
             }
             // A word wider than the line is cut only in edit-control mode.
-            if ((format & DT_EDITCONTROL) && width(current) > maxWidth && current.size() > 1) {
-                while (current.size() > 1 && width(current) > maxWidth) {
-                    qsizetype k = current.size() - 1;
-                    while (k > 1 && width(current.left(k)) > maxWidth)
+            if ((format & DT_EDITCONTROL) && j - curStart > 1 && width(para.mid(curStart, j - curStart)) > maxWidth) {
+                while (j - curStart > 1 && width(para.mid(curStart, j - curStart)) > maxWidth) {
+                    qsizetype k = j - curStart - 1;
+                    while (k > 1 && width(para.mid(curStart, k)) > maxWidth)
                         --k;
-                    lines.push_back(current.left(k));
-                    current = current.mid(k);
+                    lines.push_back(para.mid(curStart, k));
+                    curStart += k;
                 }
             }
             i = j;
         }
-        lines.push_back(current);
+        lines.push_back(para.mid(curStart, n - curStart));
     }
     if (lines.empty())
         lines.emplace_back();
 
     if ((format & DT_END_ELLIPSIS) && (format & DT_SINGLELINE) && width(lines[0]) > maxWidth) {
-        QString s = lines[0];
+        QString s = lines[0].toString();
         const QString dots = QStringLiteral("...");
-        while (!s.isEmpty() && width(s + dots) > maxWidth)
+        while (!s.isEmpty() && width(QString(s + dots)) > maxWidth)
             s.chop(1);
-        lines[0] = s + dots;
+        ellipsis = s + dots;
+        lines[0] = ellipsis;
     }
 
     int maxLine = 0;
     std::vector<int> widths;
     widths.reserve(lines.size());
-    for (const QString& l : lines) {
+    for (const QStringView l : lines) {
         widths.push_back(width(l));
         maxLine = std::max(maxLine, widths.back());
     }
@@ -1563,12 +1578,17 @@ int TCanvas::DrawText(const QString& source, TRect& rect, uint32_t format)
     const bool clipped = !(format & DT_NOCLIP);
     int y = top;
     for (size_t k = 0; k < lines.size(); ++k) {
+        // A line wholly above or below the rectangle it is clipped to shows
+        // nothing: not drawn (nor recorded).
+        const bool hidden =
+            clipped && rect.Bottom > rect.Top && (y >= rect.Bottom || y + lineHeight <= rect.Top);
         int x = rect.Left;
         if (format & DT_CENTER)
             x = rect.Left + (rect.Width() - widths[k]) / 2;
         else if (format & DT_RIGHT)
             x = rect.Right - widths[k];
-        DrawTextLine(lines[k], x, y, widths[k], rect, clipped, format, tabWidth);
+        if (!hidden)
+            DrawTextLine(lines[k], x, y, widths[k], rect, clipped, format, tabWidth);
         y += lineHeight;
     }
     if ((format & DT_SINGLELINE) && (format & (DT_VCENTER | DT_BOTTOM)))
