@@ -6,12 +6,14 @@
 #include "engine/datasets/Variables.h"
 #include "engine/widgets/ModalRunner.h"
 #include "platform/dataset/DataSet.h"
+#include "platform/dataset/DataSetModel.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/values/FormatSettings.h"
 #include "ui/grid/DBGrid.h"
 #include "ui/inputform/InputControls.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -81,6 +83,10 @@ TLookupForm::TLookupForm(QWidget* parent)
             reject();
         }
     };
+    // The last column takes the room the others leave in a wide dialog.
+    FGrid->horizontalHeader()->setStretchLastSection(true);
+    // Each run of the query (the grid fills its first rows before this).
+    connect(FGrid->Model(), &QAbstractItemModel::modelReset, this, [this] { FitColumns(); });
     FGrid->OnSortColumn = [this](TvxDBGrid*, int) { RefreshQuery(); };
     FGrid->OnQuickFilter = [this](TvxDBGrid*) {
         RefreshQuery();
@@ -194,4 +200,26 @@ void TLookupForm::RefreshQuery()
         filters.push_back(std::move(filter));
     }
     FConnection->ReopenQuery(FDataSet.get(), FSQL, &params, &filters);
+}
+
+void TLookupForm::FitColumns()
+{
+    // Each column as wide as its title and the records shown, but no one
+    // text so wide that it pushes the other columns out of sight.
+    QHeaderView* header = FGrid->horizontalHeader();
+    if (header->count() == 0)
+        return;
+    FGrid->resizeColumnsToContents();
+    const int most = std::max(100, FGrid->viewport()->width() * 2 / 3);
+    for (int c = 0; c < header->count(); ++c)
+        if (FGrid->columnWidth(c) > most)
+            FGrid->setColumnWidth(c, most);
+    // The last one takes the rest at once (the stretch acts on resizes).
+    int last = -1;
+    for (int v = header->count() - 1; v >= 0 && last < 0; --v)
+        if (!header->isSectionHidden(header->logicalIndex(v)))
+            last = header->logicalIndex(v);
+    const int rest = FGrid->viewport()->width() - header->length();
+    if (last >= 0 && rest > 0)
+        FGrid->setColumnWidth(last, FGrid->columnWidth(last) + rest);
 }

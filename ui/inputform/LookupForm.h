@@ -62,4 +62,5 @@ private:
     bool FShown = false;
 
     void CommitFormValues();
+    void FitColumns();
 };

@@ -12,6 +12,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace lm::test;
@@ -187,6 +188,46 @@ TEST_F(LookupFormTest, QuickFilterConditionsGoIntoTheQuery)
 
         QTest::keyClick(lookup.Grid(), Qt::Key_Escape);
         EXPECT_FALSE(lookup.isVisible());
+    });
+    EXPECT_EQ(form->Execute(), mrCancel);
+}
+
+// The columns take their texts' widths and the last one the rest of the
+// dialog, also after the dialog is widened and after a quick filter.
+TEST_F(LookupFormTest, ColumnsFitTheirTextsAndFillTheDialog)
+{
+    auto form = NewForm(QStringLiteral("select id, name, city from customers order by id"));
+    Runner.Expect<TLookupForm>([&](TLookupForm& lookup) {
+        Activate(lookup);
+        TvxDBGrid* grid = lookup.Grid();
+        QHeaderView* header = grid->horizontalHeader();
+        const auto check = [&](const char* when) {
+            SCOPED_TRACE(when);
+            QCoreApplication::processEvents();
+            const QFontMetrics fm(grid->font());
+            int total = 0;
+            for (int c = 0; c < grid->Model()->columnCount(); ++c) {
+                const QString title = grid->Model()->headerData(c, Qt::Horizontal).toString();
+                int widest = header->fontMetrics().horizontalAdvance(title);
+                for (int r = 0; r < grid->Model()->rowCount(); ++r)
+                    widest = std::max(widest, fm.horizontalAdvance(grid->Model()->index(r, c).data().toString()));
+                EXPECT_GE(grid->columnWidth(c), widest) << c;
+                total += grid->columnWidth(c);
+            }
+            // The key column stays narrow; together they fill the grid.
+            EXPECT_LT(grid->columnWidth(0), grid->viewport()->width() / 4);
+            EXPECT_NEAR(total, grid->viewport()->width(), 1);
+            EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+        };
+        check("opened");
+        lookup.resize(1000, 400);
+        check("widened");
+        grid->setCurrentIndex(grid->Model()->index(0, Column(lookup, QStringLiteral("name"))));
+        QTest::keyClick(grid, Qt::Key_A);
+        Clock.Advance(500);
+        ASSERT_EQ(Recording->Runs.size(), 1u);
+        check("filtered");
+        QTest::keyClick(grid, Qt::Key_Escape);
     });
     EXPECT_EQ(form->Execute(), mrCancel);
 }
