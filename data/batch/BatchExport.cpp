@@ -269,9 +269,12 @@ bool TBatchRun::Run()
             return false;
         }
 
-        TStringList lines;
-        lines.LoadFromFile(reportFile);
-        LoadComponentFromStrings(report.get(), lines);
+        {
+            // The file's lines go once read: the report holds what it needs.
+            TStringList lines;
+            lines.LoadFromFile(reportFile);
+            LoadComponentFromStrings(report.get(), lines);
+        }
         SecondPass(params, *report);
 
         QDir::setCurrent(QFileInfo(reportFile).absolutePath());

@@ -239,7 +239,11 @@ private:
                 break;
             }
         }
-        t.text = s;
+        // A long text grew by doubling: it is kept (a caption of megabytes)
+        // at its own size.
+        if (s.capacity() - s.size() > 4096)
+            s.squeeze();
+        t.text = std::move(s);
         return t;
     }
 
