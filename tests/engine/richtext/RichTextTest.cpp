@@ -772,6 +772,9 @@ TEST(RichTextLayoutTest, LongTextsAreLaidOutAPageAtATimeWithTheSamePages)
     QString paragraphs;
     for (int p = 0; paragraphs.size() < 45000; ++p) {
         paragraphs += QStringLiteral("\\pard\\sa120 ");
+        if (p % 10 == 0)
+            paragraphs += QStringLiteral("{\\pict\\pngblip\\picw4\\pich3\\picwgoal600\\pichgoal450 ")
+                          + PngHex(4, 3, Qt::green) + QStringLiteral("} ");
         for (int w = 0; w < 60; ++w)
             paragraphs += w % 7 == 3 ? QStringLiteral("\\b word%1\\b0  ").arg(p * 60 + w)
                                      : QStringLiteral("word%1 ").arg(p * 60 + w);
@@ -805,6 +808,14 @@ TEST(RichTextLayoutTest, LongTextsAreLaidOutAPageAtATimeWithTheSamePages)
             EXPECT_LT(layout.Document().characterCount(), 40000) << "page " << pages;
             if (c.CompareWithWholeLayout)
                 EXPECT_EQ(fit.End, WholeLayoutPageEnd(rest, layout.Document(), height)) << "page " << pages;
+            // The pictures of the part laid out come with it.
+            for (QTextBlock b = layout.Document().begin(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().charFormat().isImageFormat())
+                        EXPECT_TRUE(layout.Document()
+                                        .resource(QTextDocument::ImageResource,
+                                                  QUrl(it.fragment().charFormat().toImageFormat().name()))
+                                        .isValid());
             if (fit.End < 0 || fit.End >= layout.CharacterCount() - 1) {
                 printed += RawCharacters(layout.Document(), 0, layout.Document().characterCount() - 1);
                 break;
