@@ -134,9 +134,10 @@ struct ZeroedCellAllocator
 // into Items for good; readers and number stores work on either form.
 struct ArrayBox : HeapObj
 {
-    std::vector<Slot, ZeroedCellAllocator<Slot>> Items;   // unless Packed
-    std::vector<Num, ZeroedCellAllocator<Num>> Nums;      // when Packed
+    // The flag and the numbers first: on the line the count is on.
     bool Packed = false;
+    std::vector<Num, ZeroedCellAllocator<Num>> Nums;      // when Packed
+    std::vector<Slot, ZeroedCellAllocator<Slot>> Items;   // unless Packed
 
     size_t Size() const { return Packed ? Nums.size() : Items.size(); }
     // The number in element k (k in range).
