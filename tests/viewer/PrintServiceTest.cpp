@@ -81,4 +81,29 @@ TEST(ViewerPrintService, APrinterThatWentAndAServiceThatStoppedEndThePrintWithTh
     qputenv("TMPDIR", oldTemp);
 }
 
+// A print service that runs but has no printer: Print says so instead of
+// naming a printer with an empty name, and nothing reaches the queue.
+TEST(ViewerPrintService, ARunningServiceWithNoPrintersSaysNoPrinterIsInstalled)
+{
+    printtest::TPrivatePrintServer server;
+    ASSERT_TRUE(server.Start()) << server.Error().toStdString();
+    QTemporaryDir spool;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(spool.path()));
+
+    ViewerRig rig(std::make_shared<TQtPrintJobSystem>());
+    const QString file = rig.Write(QStringLiteral("customers.lm"), viewerfiles::PromptReport());
+    TMainForm& form = rig.Start({file});
+    EXPECT_TRUE(PrinterNames(form.ePrinter).isEmpty());
+    QTest::mouseClick(form.btnPrint, Qt::LeftButton);
+    EXPECT_EQ(rig.Messages().Errors(), QStringList {QStringLiteral("No printer is installed.")});
+    // Preview needs no printer.
+    QTest::mouseClick(form.btnPreview, Qt::LeftButton);
+    EXPECT_EQ(rig.Previews, 1);
+    EXPECT_EQ(rig.Messages().Errors().size(), 1);
+    EXPECT_TRUE(server.JobStates().isEmpty());
+    EXPECT_TRUE(QDir(spool.path()).entryList({QStringLiteral("lumari-print-*")}, QDir::Files).isEmpty());
+    qputenv("TMPDIR", oldTemp);
+}
+
 } // namespace
