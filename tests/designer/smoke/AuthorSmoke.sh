@@ -64,6 +64,8 @@ click_value() {
 
 # ---- the page in the inspector -----------------------------------------------------------
 [ "$(shown)" = "vxrPage1: TvxrPage" ]; check $? "after opening, the inspector shows the page"
+read -r _ _ NAMEW _ < <(atspi --print extents "table cell" Background --showing)
+[ "${NAMEW:-0}" -ge 75 ]; check $? "the inspector's names are readable at start (${NAMEW:-no} pixels wide)"
 atspi_click filler Title
 [ "$(shown)" = "Title: TvxrLabel" ]; check $? "a click on a label shows the label"
 read -r FX FY FW FH < <(atspi --print extents filler PageFooter)

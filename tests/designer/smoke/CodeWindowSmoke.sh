@@ -81,6 +81,8 @@ sleep 1
 # ---- the code is readable ---------------------------------------------------------------------
 read -r EX EY EW EH < <(atspi --print extents "*" "Code editor")
 [ -n "${EH:-}" ]; check $? "the code editor is found (${EX:-?} ${EY:-?} ${EW:-?} x ${EH:-?})"
+# With no stored layout the panel shows about fifteen lines of 17 pixels.
+[ "${EH:-0}" -ge 240 ]; check $? "the code panel shows a screenful of code (${EH:-?} pixels high)"
 shot "$SHOTS/code-1-opened.png"
 INK=$(ink_height "$SHOTS/code-1-opened.png" "$EX" "$EY" "$((EW - 20))" "$((EH - 20))")
 [ "$INK" -ge 10 ] && [ "$INK" -le 24 ]
