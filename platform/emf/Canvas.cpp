@@ -507,14 +507,16 @@ void TCanvas::RestoreState(const TSaved& s)
     FState.MetaClip = o.MetaClip;
     if (mapping)
         UpdateTransform();
-    // Re-selecting a clip path goes through the device's path, so the path
-    // comes back after the clipping.
+    // Re-selecting a clip path (or a region, on devices that take it as
+    // one) goes through the device's path, so the path comes back after the
+    // clipping.
     bool deviceLostPath = false;
     if (!(o.Clip == FState.Clip)) {
         FState.Clip = o.Clip;
         ReapplyClip();
-        deviceLostPath = std::any_of(o.Clip.begin(), o.Clip.end(),
-                                     [](const TClipOp& op) { return op.Kind == TClipOp::Path; });
+        deviceLostPath = std::any_of(o.Clip.begin(), o.Clip.end(), [](const TClipOp& op) {
+            return op.Kind == TClipOp::Path || op.Kind == TClipOp::Region;
+        });
     }
     RestorePath(s, deviceLostPath);
     FPenPos = s.PenPos;

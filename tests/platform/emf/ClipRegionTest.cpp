@@ -217,3 +217,40 @@ TEST(ClipRegion, ThePainterGetsARegionAsItsRectangles)
     canvas.RestoreDC(level);
     EXPECT_FALSE(canvas.HasClip());
 }
+
+TEST(ClipRegion, RestoringARegionKeepsThePathBeingBuilt)
+{
+    // The recorder writes a region as a clip path: re-selecting it when a
+    // state is restored must not take the place of the path under way.
+    std::vector<TRect> rects;
+    for (int i = 0; i < 40; ++i)
+        rects.emplace_back(i * 3, 0, i * 3 + 2, kClipSide);
+    TMetafile page;
+    page.SetWidth(kClipSide);
+    page.SetHeight(kClipSide);
+    {
+        TMetafileCanvas recorder(&page, 96, 96);
+        recorder.SelectClipRegion(rects, RGN_COPY);
+        recorder.BeginPath();
+        const TPoint square[4] = {TPoint(0, 0), TPoint(kClipSide, 0), TPoint(kClipSide, kClipSide),
+                                  TPoint(0, kClipSide)};
+        recorder.Polygon(square, 4);
+        recorder.SaveDC();
+        recorder.ExtSelectClipRgn(RGN_COPY);
+        recorder.RestoreDC(-1);
+        recorder.EndPath();
+        recorder.Brush()->SetColor(clBlack);
+        recorder.Pen()->SetStyle(psClear);
+        recorder.FillPath();
+    }
+    QImage image = White();
+    {
+        QPainter painter(&image);
+        TPainterCanvas canvas(&painter, 96, 96);
+        TEmfPlayer player(&canvas);
+        player.Play(page.Data());
+    }
+    QString first;
+    EXPECT_EQ(WrongPixels(image, [&](int x, int y) { return InUnion(rects, x, y); }, &first), 0)
+        << "first at " << first.toStdString();
+}
