@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
 QStringList MakeFiles(const QTemporaryDir& dir, int count)
@@ -90,4 +93,42 @@ TEST(RecentFiles, IniSectionAndVanishedFiles)
     again.SaveToIni(ini);
     EXPECT_EQ(IniReadString(ini, QStringLiteral("RecentFiles"), QStringLiteral("File2"), QStringLiteral("gone")),
               QStringLiteral("gone"));
+}
+
+// An ini left with thousands of entries (by another program, or by hand) is
+// read only as far as the menu shows: start-up does not read the file once
+// per entry.
+TEST(RecentFiles, ThousandsOfEntriesReadOnlyTheShownOnes)
+{
+    QTemporaryDir dir;
+    const QStringList p = MakeFiles(dir, 4);
+    const QString ini = dir.filePath(QStringLiteral("settings.ini"));
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray text = "[Settings]\r\nGridX=8\r\n[RecentFiles]\r\n";
+        for (int i = 0; i < 5000; ++i)
+            text += "File" + QByteArray::number(i) + '=' + QFile::encodeName(p[i % 4]) + "\r\n";
+        f.write(text);
+    }
+    // Every read of the ini opens it: the opens are counted.
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Closes watched too: alike events in a row would be merged into one.
+    ASSERT_GE(inotify_add_watch(watch, QFile::encodeName(ini).constData(), IN_OPEN | IN_CLOSE), 0);
+
+    TvxRecentFiles list;
+    list.LoadFromIni(ini);
+    EXPECT_EQ(list.Files(), QStringList({p[0], p[1], p[2], p[3]}));
+
+    int opens = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    ssize_t got = 0;
+    while ((got = ::read(watch, buffer, sizeof buffer)) > 0)
+        for (char* at = buffer; at < buffer + got; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+            opens += (reinterpret_cast<inotify_event*>(at)->mask & IN_OPEN) != 0;
+    ::close(watch);
+    // The key list once, then the four entries shown.
+    EXPECT_GE(opens, 1);
+    EXPECT_LE(opens, list.MaxItems() + 2);
 }
