@@ -1296,6 +1296,7 @@ void TCanvas::ExtTextOut(int x, int y, uint32_t options, const TRect* rect, QStr
     const bool pdy = (options & ETO_PDY) != 0;
     const int count = pdy ? 2 * n : n;
     FDxBuf.resize(size_t(count));
+    FDxExact.clear();
     if (!dx) {
         if (pdy) {
             std::vector<int> tmp(static_cast<size_t>(n));
@@ -1306,6 +1307,20 @@ void TCanvas::ExtTextOut(int x, int y, uint32_t options, const TRect* rect, QStr
             }
         } else {
             FSelMetrics->Advances(text, FDxBuf.data(), (options & ETO_GLYPH_INDEX) != 0);
+            // Scaled, the font's own advances place the glyphs where the
+            // unscaled text would have them.
+            if (!FIdentity && !(options & ETO_GLYPH_INDEX)) {
+                FDxExact.assign(size_t(n), 0.0);
+                for (int i = 0; i < n; ++i) {
+                    const char16_t c = text[i].unicode();
+                    if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+                        FDxExact[size_t(i)] = FSelMetrics->CharAdvance(QChar::surrogateToUcs4(c, text[i + 1].unicode()));
+                        ++i;
+                    } else {
+                        FDxExact[size_t(i)] = FSelMetrics->CharAdvance(c);
+                    }
+                }
+            }
         }
     } else if (FIdentity) {
         std::copy(dx, dx + count, FDxBuf.begin());
@@ -1313,6 +1328,11 @@ void TCanvas::ExtTextOut(int x, int y, uint32_t options, const TRect* rect, QStr
         // Advances follow the text direction; the running positions are rounded.
         double pos = 0, posY = 0;
         int prev = 0, prevY = 0;
+        if (!pdy) {
+            FDxExact.resize(size_t(n));
+            for (int i = 0; i < n; ++i)
+                FDxExact[size_t(i)] = dx[i] * FXScale;
+        }
         for (int i = 0; i < n; ++i) {
             pos += dx[pdy ? 2 * i : i] * FXScale;
             const int next = RoundCoord(pos);
@@ -1330,6 +1350,12 @@ void TCanvas::ExtTextOut(int x, int y, uint32_t options, const TRect* rect, QStr
     if (updateCp)
         EnsureDeviceCp();
     const TPoint ref = Map(x, y);
+    if (!FDxExact.empty()) {
+        FTextOriginExact = FXform.map(QPointF(x, y));
+        const int logical = FFont->Height(), device = FSelFont ? FSelFont->Height : 0;
+        FTextEmScale = logical != 0 && device != 0 ? std::abs(logical * FYScale / device) : 1.0;
+        FTextRectExact = hasRect ? FXform.mapRect(RectF(*rect)) : QRectF();
+    }
     if (!hasRect || FAxisAligned) {
         TRect devRect;
         if (hasRect)

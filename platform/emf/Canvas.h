@@ -263,6 +263,15 @@ protected:
     // Text at a device reference point; dx always holds the advances.
     virtual void DevExtTextOut(const TPoint& p, uint32_t options, const TRect* rect, QStringView text,
                                const int* dx) = 0;
+    // While DevExtTextOut runs under a scaling transform: the reference point
+    // and advances before rounding to device pixels, for devices that place
+    // glyphs between pixels (empty advances otherwise).
+    QPointF ExactTextOrigin() const { return FTextOriginExact; }
+    const std::vector<double>& ExactTextAdvances() const { return FDxExact; }
+    // The unrounded em over the em of the device font (its height is whole pixels).
+    double ExactTextEmScale() const { return FTextEmScale; }
+    // The text's rectangle before rounding (with exact advances only).
+    QRectF ExactTextRect() const { return FTextRectExact; }
     virtual void DevStretchDIBits(const TDibBlit& blit) = 0;
     virtual void DevPatBlt(const TRect& rect, uint32_t rop) = 0;
     virtual void DevIntersectClipRect(const TRect& r) = 0;
@@ -368,6 +377,10 @@ private:
     QPainterPath FPathGeometry;
 
     std::vector<int> FDxBuf;
+    std::vector<double> FDxExact;
+    QPointF FTextOriginExact;
+    double FTextEmScale = 1;
+    QRectF FTextRectExact;
     std::vector<TPoint> FPtBuf;
 
     void ObjectChanged(unsigned which);

@@ -740,14 +740,22 @@ void TPainterCanvas::DevExtTextOut(const TPoint& ref, uint32_t options, const TR
     const bool glyphIndices = (options & ETO_GLYPH_INDEX) != 0;
     PrepareClip();
 
-    const QPointF origin = (FAlign & TA_UPDATECP) ? FCp : QPointF(gdigeom::ClampCoord(ref.x()), gdigeom::ClampCoord(ref.y()));
+    // Scaled text keeps its unrounded positions and size, so that it stays
+    // within the bounds it was laid out in at every scale.
+    const std::vector<double>& exact = ExactTextAdvances();
+    const bool between = int(exact.size()) == n && !pdy && !(FAlign & TA_UPDATECP);
+    const double emScale = between ? std::clamp(ExactTextEmScale(), 0.25, 4.0) : 1.0;
+    const auto advance = [&](int i) { return between ? exact[size_t(i)] : double(dx[pdy ? 2 * i : i]); };
+    const QPointF origin = (FAlign & TA_UPDATECP) ? FCp
+        : between ? QPointF(gdigeom::ClampCoord(ExactTextOrigin().x()), gdigeom::ClampCoord(ExactTextOrigin().y()))
+                  : QPointF(gdigeom::ClampCoord(ref.x()), gdigeom::ClampCoord(ref.y()));
     double width = 0;
     for (int i = 0; i < n; ++i)
-        width += dx[pdy ? 2 * i : i];
+        width += advance(i);
     width = gdigeom::ClampCoord(width);
     const uint32_t h = FAlign & TA_HORZMASK, v = FAlign & TA_VERTMASK;
-    const double x0 = h == TA_RIGHT ? -width : h == TA_CENTER ? -std::trunc(width / 2) : 0;
-    const double ascent = m.Ascent(), descent = m.Descent();
+    const double x0 = h == TA_RIGHT ? -width : h == TA_CENTER ? -(between ? width / 2 : std::trunc(width / 2)) : 0;
+    const double ascent = m.Ascent() * emScale, descent = m.Descent() * emScale;
     const double baseline = v == TA_BASELINE ? 0 : v == TA_BOTTOM ? -descent : ascent;
     const double angle = FLogFont.Escapement / 10.0;
 
@@ -758,7 +766,11 @@ void TPainterCanvas::DevExtTextOut(const TPoint& ref, uint32_t options, const TR
     }
     if (clipped) {
         FPainter->save();
-        FPainter->setClipRect(ClipRectOf(*rect), FPainter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        // Glyphs between pixels keep the pixels their box touches.
+        const QRect clip = between && !ExactTextRect().isEmpty()
+            ? ExactTextRect().normalized().toAlignedRect()
+            : ClipRectOf(*rect);
+        FPainter->setClipRect(clip, FPainter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     }
     // Glyphs at the given advances; a stretched font is drawn scaled.
     // Sizes beyond any page (from damaged data) are held to ones Qt's glyph
@@ -778,7 +790,7 @@ void TPainterCanvas::DevExtTextOut(const TPoint& ref, uint32_t options, const TR
     if (FBkMode == OPAQUE && width > 0)
         FPainter->fillRect(QRectF(x0, baseline - ascent, width, ascent + descent).translated(at), Qc(FBkColor));
 
-    const double em = std::clamp(m.EmPixels(), 0.0, 8192.0);
+    const double em = std::clamp(m.EmPixels() * emScale, 0.0, 8192.0);
     FGlyphs.clear();
     FPositions.clear();
     struct Fallback
@@ -825,7 +837,7 @@ void TPainterCanvas::DevExtTextOut(const TPoint& ref, uint32_t options, const TR
             fallbacks.push_back({pos.x(), pos.y(), fallbackText});
         }
         for (int k = 0; k < units; ++k) {
-            x += dx[pdy ? 2 * (i + k) : i + k];
+            x += advance(i + k);
             if (pdy)
                 y -= dx[2 * (i + k) + 1];
         }
