@@ -4,6 +4,9 @@
 // both and their ratio.
 //
 // usage: bench_batch [rows...]        (default: 10000 100000 1000000)
+//        bench_batch caption [megabytes] (default: 10): a report of one label
+//        whose caption is that long (one word, words with blanks; on one line
+//        and word-wrapped)
 // The work folder is $LM_BENCH_DIR or a folder under the system's temp folder.
 
 #include <QCoreApplication>
@@ -88,6 +91,86 @@ void Print(const char* name, const TMeasure& m)
                 m.Ok ? "" : "  (failed)");
 }
 
+// A report of one label on a header band with the given caption.
+bool WriteCaptionReport(const QString& file, const QByteArray& caption, bool wrap)
+{
+    QByteArray text;
+    const auto line = [&](const QByteArray& l) { text += l + "\r\n"; };
+    line("object Report: TLumariReport");
+    line("  Variables = <>");
+    line("  Page.Strings = (");
+    line("    'object Form1: TForm'");
+    line("    '  object vxrPage1: TvxrPage'");
+    line("    '    PageSettings.PageSize = psA4'");
+    line("    '    object PageHeader: TvxrBand'");
+    line("    '      Top = 0'");
+    line("    '      MMHeight = 2500'");
+    line("    '      BandType = btHeader'");
+    line("    '      object Big: TvxrLabel'");
+    line("    '        MMLeft = 100'");
+    line("    '        MMTop = 22'");
+    line("    '        MMWidth = 1900'");
+    line("    '        MMHeight = 2400'");
+    line(wrap ? "    '        AutoSize = False'" : "    '        AutoSize = True'");
+    line(wrap ? "    '        WordWrap = True'" : "    '        WordWrap = False'");
+    line("    '        Caption = ''" + caption + "'''");
+    line("    '        Font.Name = ''Liberation Sans'''");
+    line("    '        Font.Size = 10'");
+    line("    '      end'");
+    line("    '    end'");
+    line("    '  end'");
+    line("    'end')");
+    line("  Code.Strings = (");
+    line("    'begin'");
+    line("    'end.')");
+    line("  DebugMode = False");
+    line("  Queries = <>");
+    line("  MemTables = <>");
+    line("end");
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
+
+int RunCaptionBench(const QString& root, double megabytes)
+{
+    const qsizetype size = qsizetype(megabytes * 1024 * 1024);
+    QDir().mkpath(root);
+    const QString pdf = root + QStringLiteral("/caption.pdf");
+    const QString report = root + QStringLiteral("/caption.lm");
+    const auto run = [&](const QByteArray& caption, bool wrap) {
+        if (!WriteCaptionReport(report, caption, wrap))
+            return TMeasure{};
+        TMeasure m = RunMeasured(QStringLiteral(LM_DESIGNER_EXE),
+                                 {QStringLiteral("/lm=") + report, QStringLiteral("/pdf=") + pdf});
+        m.Pages = PdfPages(pdf);
+        return m;
+    };
+    const QByteArray word(size, 'x');
+    QByteArray words;
+    words.reserve(size + 32);
+    while (words.size() < size)
+        words += "lorem ipsum dolor sit amet ";
+    words.truncate(size);
+    std::printf("A label caption of %.1f MB in the batch export: peak memory, and what it adds to a short "
+                "caption's run as a multiple of the caption\n", megabytes);
+    const TMeasure base = run("Short caption", false);
+    Print("short", base);
+    struct TCase
+    {
+        const char* Name;
+        const QByteArray* Caption;
+        bool Wrap;
+    };
+    // "wrap": word-wrapped in the label's box instead of one auto-sized line.
+    for (const TCase& c : {TCase{"word", &word, false}, TCase{"words", &words, false},
+                           TCase{"word wrap", &word, true}, TCase{"wordswrap", &words, true}}) {
+        const TMeasure m = run(*c.Caption, c.Wrap);
+        std::printf("  %-9s %7.2f s  %7.1f MB  %5.1f x the caption\n", c.Name, m.Seconds, m.PeakKb / 1024.0,
+                    (m.PeakKb - base.PeakKb) * 1024.0 / double(size));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -97,14 +180,17 @@ int main(int argc, char** argv)
     QTemporaryDir runtime;   // both programs get the private runtime folder Qt wants
     if (runtime.isValid())
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QString root = qEnvironmentVariable("LM_BENCH_DIR");
+    if (root.isEmpty())
+        root = QDir::temp().filePath(QStringLiteral("lm-bench-batch"));
+    if (argc > 1 && qstrcmp(argv[1], "caption") == 0)
+        return RunCaptionBench(root + QStringLiteral("/caption"),
+                               argc > 2 ? QString::fromLocal8Bit(argv[2]).toDouble() : 10.0);
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes.push_back(QString::fromLocal8Bit(argv[i]).toInt());
     if (sizes.empty())
         sizes = {10000, 100000, 1000000};
-    QString root = qEnvironmentVariable("LM_BENCH_DIR");
-    if (root.isEmpty())
-        root = QDir::temp().filePath(QStringLiteral("lm-bench-batch"));
 
     std::printf("Batch export of the sales report against the output floor\n");
     for (int rows : sizes) {
