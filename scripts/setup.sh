@@ -17,6 +17,8 @@ PACKAGES=(
   freetds-dev unixodbc-dev unixodbc libsqliteodbc odbc-postgresql tdsodbc odbc-mdbtools mdbtools
   # fonts
   fonts-liberation fonts-liberation2 fonts-dejavu-core
+  # a stand-in for the Symbol font of pictures other programs write
+  fonts-urw-base35
   # tools used by tests and benchmarks
   sqlite3 lua5.4 poppler-utils qpdf xvfb xauth xdotool fpc emf2svg zbar-tools unrtf
   # smoke tests under a real X server: a window manager and widgets found by name (AT-SPI)
