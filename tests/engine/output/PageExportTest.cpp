@@ -93,6 +93,25 @@ TEST(PdfExport, RangeKindsWriteTheirPagesAndNothingMore)
     EXPECT_FALSE(QFile::exists(bad));
 }
 
+// Exporting a long swapped document reads each page back in turn: once
+// written, a page leaves memory again and keeps no image object, so what
+// the store holds stays bounded whatever the page count.
+TEST(PdfExport, WrittenPagesLeaveMemoryAgain)
+{
+    QTemporaryDir dir;
+    const int count = 120, window = 4;
+    auto store = StoreWithPages(OfficePrinter(), count);
+    store->SetSwapPages(window);
+    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+    ExportToPdf(*store, pdf, QString(), 0, 1);
+    EXPECT_EQ(pdftools::PdfInfoValue(pdf, QStringLiteral("Pages")), QString::number(count));
+    EXPECT_EQ(PageText(pdf, 77), QStringLiteral("Page 77"));
+    int withImage = 0;
+    for (int i = 0; i < store->PageCount(); ++i)
+        withImage += store->Pages(i)->Metafile() != nullptr;
+    EXPECT_LE(withImage, window + 1);
+}
+
 TEST(PdfExport, PagesKeepTheirOwnSizeAndOrientation)
 {
     EXPECT_EQ(PdfPageSize(psCustom, 1000, 1500), QSizeF(283, 425));
