@@ -118,7 +118,8 @@ int RunOne(int pages, int swap, int replay, int dpi)
 
     qint64 bytes = 0;
     const int toReplay = replay < 0 ? pages : std::min(replay, pages);
-    QImage img(printer.Pages(0)->Metafile()->Width(), printer.Pages(0)->Metafile()->Height(), QImage::Format_RGB32);
+    const TMetafile* first = printer.Pages(0)->GetMetafile();
+    QImage img(first->Width(), first->Height(), QImage::Format_RGB32);
     t.restart();
     for (int i = 0; i < toReplay; ++i) {
         TMetafile* mf = printer.Pages(i)->GetMetafile();
