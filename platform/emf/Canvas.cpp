@@ -135,21 +135,37 @@ TLogPen TCanvas::DevicePen() const
     return p;
 }
 
+void TCanvas::TextScales(int escapement, double& along, double& across) const
+{
+    along = FXScale;
+    across = FYScale;
+    if (FIdentity || escapement % 3600 == 0)
+        return;
+    const double a = qDegreesToRadians(escapement / 10.0);
+    const auto length = [this](double x, double y) {
+        return std::hypot(FXform.m11() * x + FXform.m21() * y, FXform.m12() * x + FXform.m22() * y);
+    };
+    along = length(std::cos(a), -std::sin(a));
+    across = length(std::sin(a), std::cos(a));
+}
+
 TLogFont TCanvas::DeviceFont() const
 {
     TLogFont f = LogFontFromFont(*FFont);
     if (!FIdentity) {
+        double along, across;
+        TextScales(f.Escapement, along, across);
         if (f.Height != 0) {
-            const int h = RoundCoord(f.Height * FYScale);
+            const int h = RoundCoord(f.Height * across);
             f.Height = h != 0 ? h : (f.Height < 0 ? -1 : 1);
         }
         if (f.Width != 0) {
-            f.Width = std::max(1, RoundCoord(std::abs(f.Width) * FXScale));
-        } else if (f.Height != 0 && std::abs(FXScale - FYScale) > 0.005 * FYScale) {
+            f.Width = std::max(1, RoundCoord(std::abs(f.Width) * along));
+        } else if (f.Height != 0 && std::abs(along - across) > 0.005 * across) {
             // Stretched unevenly, a font of natural width is stretched too, so
             // that glyphs keep to their scaled advances.
             const int natural = TFontMetrics::For(LogFontFromFont(*FFont))->Metric().tmAveCharWidth;
-            f.Width = std::max(1, RoundCoord(natural * FXScale));
+            f.Width = std::max(1, RoundCoord(natural * along));
         }
         if (FAngle != 0) {
             f.Escapement = ((f.Escapement + FAngle) % 3600 + 3600) % 3600;
@@ -1328,13 +1344,15 @@ void TCanvas::ExtTextOut(int x, int y, uint32_t options, const TRect* rect, QStr
         // Advances follow the text direction; the running positions are rounded.
         double pos = 0, posY = 0;
         int prev = 0, prevY = 0;
+        double along, across;
+        TextScales(LogFontFromFont(*FFont).Escapement, along, across);
         if (!pdy) {
             FDxExact.resize(size_t(n));
             for (int i = 0; i < n; ++i)
-                FDxExact[size_t(i)] = dx[i] * FXScale;
+                FDxExact[size_t(i)] = dx[i] * along;
         }
         for (int i = 0; i < n; ++i) {
-            pos += dx[pdy ? 2 * i : i] * FXScale;
+            pos += dx[pdy ? 2 * i : i] * along;
             const int next = RoundCoord(pos);
             FDxBuf[size_t(pdy ? 2 * i : i)] = TRect::Saturate(int64_t(next) - prev);
             prev = next;
@@ -1353,7 +1371,9 @@ void TCanvas::ExtTextOut(int x, int y, uint32_t options, const TRect* rect, QStr
     if (!FDxExact.empty()) {
         FTextOriginExact = FXform.map(QPointF(x, y));
         const int logical = FFont->Height(), device = FSelFont ? FSelFont->Height : 0;
-        FTextEmScale = logical != 0 && device != 0 ? std::abs(logical * FYScale / device) : 1.0;
+        double along, across;
+        TextScales(LogFontFromFont(*FFont).Escapement, along, across);
+        FTextEmScale = logical != 0 && device != 0 ? std::abs(logical * across / device) : 1.0;
         FTextRectExact = hasRect ? FXform.mapRect(RectF(*rect)) : QRectF();
     }
     if (!hasRect || FAxisAligned) {

@@ -386,6 +386,9 @@ private:
     void ObjectChanged(unsigned which);
     void UpdateTransform();
     TPoint Map(int x, int y) const;
+    // How much the transform scales lengths along and across a text whose
+    // font is turned by the escapement (tenths of a degree).
+    void TextScales(int escapement, double& along, double& across) const;
     TPoint Map(const TPoint& p) const { return Map(p.x(), p.y()); }
     TRect MapBox(const TRect& r) const;   // only for axis-aligned mappings
     std::vector<TPoint>& MapPoints(const TPoint* pts, int n);

@@ -172,3 +172,36 @@ TEST(PictureText, PrivateUseCharactersOfASymbolFontDraw)
     EXPECT_EQ(DarkPixels(privateChi, cell), DarkPixels(chi, cell));
     EXPECT_EQ(chi.copy(cell), privateChi.copy(cell));
 }
+
+// An axis title turned by 90 degrees, clipped to the upright box its
+// advances give, keeps its last glyph (at the top) in a stretched picture.
+TEST(PictureText, ATurnedClippedTitleKeepsItsLastGlyph)
+{
+    const std::u16string title = u"1-r Pearson";
+    const std::vector<uint32_t> dx = Advances(QStringLiteral("Arial"), 30, title);
+    int length = 0;
+    for (uint32_t d : dx)
+        length += int(d);
+    const auto picture = [&](bool clipped) {
+        TUemfWriter w;
+        w.Add(U_EMRSETTEXTALIGN_set(U_TA_BASELINE | U_TA_LEFT));
+        w.Add(U_EMRSETBKMODE_set(U_TRANSPARENT));
+        uint16_t name[U_LF_FACESIZE] = {'A', 'r', 'i', 'a', 'l', 0};
+        U_LOGFONT lf = logfont_set(-30, 0, 900, 900, U_FW_NORMAL, 0, 0, 0, U_ANSI_CHARSET, U_OUT_DEFAULT_PRECIS,
+                                   U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, name);
+        uint32_t handle = 0;
+        w.Add(extcreatefontindirectw_set(&handle, w.Handles(), reinterpret_cast<const char*>(&lf), nullptr));
+        w.Select(handle);
+        // Baseline at x = 60, running up from y = 230.
+        Text(w, 60, 230, title, clipped ? U_ETO_CLIPPED : U_ETO_NONE,
+             clipped ? U_RECTL{30, 230 - length, 70, 230} : U_RECTL{0, 0, -1, -1}, dx);
+        return w.Finish();
+    };
+    const QByteArray clipped = picture(true), free = picture(false);
+    for (const QSize size : {QSize(500, 250), QSize(400, 250), QSize(500, 200)}) {
+        const QImage a = Play(clipped, size.width(), size.height()), b = Play(free, size.width(), size.height());
+        const QRect all(0, 0, size.width(), size.height());
+        EXPECT_EQ(DarkPixels(a, all), DarkPixels(b, all))
+            << size.width() << "x" << size.height() << ": the clipping rectangle cuts the title";
+    }
+}
