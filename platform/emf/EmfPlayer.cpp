@@ -28,6 +28,18 @@ void TEmfPlayer::Play(const QByteArray& data)
     FSkippedRecords = 0;
     FProblems.clear();
     const int baseLevel = AppliesDcRecords() ? FTarget->SaveDC() : 0;
+    if (FPicture) {
+        // A picture starts from the platform's defaults, not from what the
+        // canvas drew last: black pen, white brush, black text opaque on
+        // white from its top-left corner.
+        ApplyPen(FPen);
+        ApplyBrush(FBrush);
+        FTarget->Font()->SetColor(clBlack);
+        FTarget->SetTextColor(0);
+        FTarget->SetBkColor(0xFFFFFF);
+        FTarget->SetBkMode(OPAQUE);
+        FTarget->SetTextAlign(TA_TOP | TA_LEFT);
+    }
     try {
         TEmfRecord r;
         while (reader.Next(r)) {

@@ -205,3 +205,35 @@ TEST(PictureText, ATurnedClippedTitleKeepsItsLastGlyph)
             << size.width() << "x" << size.height() << ": the clipping rectangle cuts the title";
     }
 }
+
+// A picture starts from the platform's default state, whatever the canvas
+// drawing it last used: a text without background records is drawn black
+// on white, opaque, from its top-left corner.
+TEST(PictureText, APictureStartsFromTheDefaultTextState)
+{
+    TUemfWriter w;
+    SelectFont(w, "Arial", 30);
+    Text(w, 20, 20, u"Default", U_ETO_OPAQUE, U_RECTL{10, 10, 200, 60});
+    const QByteArray emf = w.Finish();
+
+    QImage image = WhiteImage(500, 250);
+    {
+        QPainter painter(&image);
+        TPainterCanvas canvas(&painter, 96, 96);
+        // What a report object left set: a black brush, red text, centred.
+        canvas.Brush()->SetColor(clBlack);
+        canvas.Brush()->SetStyle(bsSolid);
+        canvas.Font()->SetColor(clRed);
+        canvas.Realize(csBrushValid | csFontValid);
+        canvas.SetTextAlign(TA_CENTER | TA_BOTTOM);
+        PlayMetafile(canvas, emf, TRect(0, 0, 500, 250));
+    }
+    EXPECT_EQ(image.pixel(12, 12), qRgb(255, 255, 255)) << "the opaque rectangle takes the default white";
+    const QRect cell(20, 20, 110, 35);
+    EXPECT_GT(DarkPixels(image, cell), 50) << "the text is not drawn from its top-left corner";
+    int red = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            red += qRed(image.pixel(x, y)) > 200 && qGreen(image.pixel(x, y)) < 80;
+    EXPECT_EQ(red, 0) << "the text takes the canvas's colour";
+}
