@@ -302,10 +302,18 @@ void TEmfPlayer::BitBlt(const TEmfRecord& r, bool stretch)
     // Only operations without a source paint: the source would be empty.
     if (usesSource)
         return;
+    const COLORREF bk = c.BkColor(), text = c.TextColor();
+    const int bkMode = c.BkMode();
     c.Realize(csBrushValid | csFontValid);
     c.SetBkColor(ColorToRGB(c.Brush()->Color()));
     c.SetTextColor(ColorToRGB(c.Font()->Color()));
     c.PatBlt(TRect(dest.x(), dest.y(), SatAdd(dest.x(), w), SatAdd(dest.y(), h)), rop);
+    if (FPicture) {
+        // A picture's later texts keep the colours its own records set.
+        c.SetBkMode(bkMode);
+        c.SetBkColor(bk);
+        c.SetTextColor(text);
+    }
 }
 
 void TEmfPlayer::StretchDibits(const TEmfRecord& r)

@@ -119,6 +119,23 @@ TEST(PictureText, BackgroundsFollowTheModeAndColourRecords)
     EXPECT_EQ(image.pixel(440, 220), qRgb(0, 0, 0)) << "the bar";
 }
 
+// A plot area filled by a pattern blit with a black brush leaves the
+// background colour as it was: the opaque label after it stays white.
+TEST(PictureText, APatternFillLeavesTheTextBackground)
+{
+    TUemfWriter w;
+    SelectFont(w, "Arial", 30);
+    w.Select(w.Brush(kBlack));
+    w.Add(U_EMRBITBLT_set(U_RECTL{0, 0, -1, -1}, point32_set(300, 100), point32_set(150, 100), point32_set(0, 0),
+                          xform_set(1, 0, 0, 1, 0, 0), colorref3_set(255, 255, 255), U_DIB_RGB_COLORS, U_PATCOPY,
+                          nullptr, 0, nullptr));
+    Text(w, 20, 20, u"Axis title");
+    const QImage image = Play(w.Finish());
+    EXPECT_EQ(image.pixel(350, 150), qRgb(0, 0, 0)) << "the plot area";
+    const QRect label(20, 20, 120, 30);
+    EXPECT_LT(DarkPixels(image, label), label.width() * label.height() / 3) << "the label is a black box";
+}
+
 // A title clipped to the width its advances give keeps its last glyph when
 // the picture is drawn wider or narrower than its frame (the platform
 // stretches the glyphs with the picture).
