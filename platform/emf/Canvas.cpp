@@ -480,6 +480,7 @@ int TCanvas::SaveDC()
     s.InPath = FInPath;
     s.PathClosed = FPathClosed;
     s.PathGeometry = FPathGeometry;
+    s.PathFigureOpen = FPathFigureOpen;
     s.FigureStart = FFigureStart;
     FSaved.push_back(std::move(s));
     return int(FSaved.size());
@@ -548,7 +549,8 @@ void TCanvas::RestoreState(const TSaved& s)
 
 void TCanvas::RestorePath(const TSaved& s, bool deviceLostPath)
 {
-    const bool same = s.InPath == FInPath && s.PathClosed == FPathClosed && s.PathGeometry == FPathGeometry;
+    const bool same = s.InPath == FInPath && s.PathClosed == FPathClosed && s.PathGeometry == FPathGeometry
+        && s.PathFigureOpen == FPathFigureOpen;
     if (same && !(deviceLostPath && (FInPath || FPathClosed)))
         return;
     // A path left open would swallow everything drawn after the restore.
@@ -558,24 +560,67 @@ void TCanvas::RestorePath(const TSaved& s, bool deviceLostPath)
     if (!s.InPath && !s.PathClosed)
         return;
     DevPath(poBegin);
-    for (const QPolygonF& poly : s.PathGeometry.toSubpathPolygons()) {
-        std::vector<TPoint> pts;
-        pts.reserve(size_t(poly.size()));
-        for (const QPointF& p : poly)
-            pts.push_back(RoundPoint(p));
-        const bool closed = poly.size() > 2 && poly.isClosed();
-        if (closed)
-            pts.pop_back();
-        if (pts.size() < 2)
-            continue;
-        DevPoly(closed ? pkPolygon : pkPolyline, pts.data(), int(pts.size()));
-    }
+    SendPathFigures(s.PathGeometry);
+    // Figures sent from a point of their own moved the device's position.
+    FDevCpKnown = false;
     FPathGeometry = s.PathGeometry;
+    FPathFigureOpen = s.PathFigureOpen;
     if (s.InPath) {
         FInPath = true;
     } else {
         DevPath(poEnd);
         FPathClosed = true;
+    }
+}
+
+void TCanvas::SendPathFigures(const QPainterPath& devicePath)
+{
+    const int n = devicePath.elementCount();
+    const auto point = [&](int i) {
+        const QPainterPath::Element& e = devicePath.elementAt(i);
+        return RoundPoint(QPointF(e.x, e.y));
+    };
+    std::vector<TPoint> pts;
+    int i = 0;
+    while (i < n) {
+        // One figure: its first point and what follows up to the next figure.
+        int end = i + 1;
+        bool linesOnly = true;
+        while (end < n && !devicePath.elementAt(end).isMoveTo()) {
+            linesOnly = linesOnly && devicePath.elementAt(end).isLineTo();
+            ++end;
+        }
+        const int first = i;
+        i = end;
+        if (end - first < 2)
+            continue;   // a point alone draws nothing
+        if (linesOnly && end - first > 3 && point(end - 1) == point(first)) {
+            // Closed and straight: one polygon, its closing edge included.
+            pts.clear();
+            for (int k = first; k < end - 1; ++k)
+                pts.push_back(point(k));
+            DevPoly(pkPolygon, pts.data(), int(pts.size()));
+            continue;
+        }
+        DevMoveTo(point(first));
+        for (int k = first + 1; k < end;) {
+            pts.clear();
+            if (devicePath.elementAt(k).isLineTo()) {
+                for (; k < end && devicePath.elementAt(k).isLineTo(); ++k)
+                    pts.push_back(point(k));
+                DevPoly(pkPolylineTo, pts.data(), int(pts.size()));
+            } else {
+                // Curves: a control point, a second one and an end point each.
+                for (; k + 2 < end && devicePath.elementAt(k).isCurveTo(); k += 3) {
+                    pts.push_back(point(k));
+                    pts.push_back(point(k + 1));
+                    pts.push_back(point(k + 2));
+                }
+                if (pts.empty())
+                    break;   // not a whole curve: nothing more of this figure can be read
+                DevPoly(pkPolyBezierTo, pts.data(), int(pts.size()));
+            }
+        }
     }
 }
 
@@ -835,16 +880,31 @@ TRect TCanvas::ClipRect() const
 
 // ---- paths --------------------------------------------------------------------------
 
-void TCanvas::AddPathGeometry(const QPainterPath& devicePath)
+void TCanvas::AddPathFigure(const QPainterPath& devicePath, bool closed)
 {
-    if (FInPath)
+    if (!FInPath)
+        return;
+    FPathGeometry.addPath(devicePath);
+    FPathFigureOpen = !closed;
+}
+
+void TCanvas::ContinuePathFigure(const QPainterPath& devicePath)
+{
+    if (!FInPath || devicePath.isEmpty())
+        return;
+    const QPainterPath::Element& from = devicePath.elementAt(0);
+    if (FPathFigureOpen && !FPathGeometry.isEmpty() && FPathGeometry.currentPosition() == QPointF(from.x, from.y))
+        FPathGeometry.connectPath(devicePath);
+    else
         FPathGeometry.addPath(devicePath);
+    FPathFigureOpen = true;
 }
 
 void TCanvas::DropPath()
 {
     FPathClosed = false;
     FPathGeometry = QPainterPath();
+    FPathFigureOpen = false;
 }
 
 void TCanvas::BeginPath()
@@ -899,12 +959,20 @@ void TCanvas::MoveTo(int x, int y)
 {
     FPenPos = TPoint(x, y);
     FFigureStart = FPenPos;
+    // Lines from here begin a figure of their own, even from the last one's end.
+    FPathFigureOpen = false;
 }
 
 void TCanvas::CloseFigure()
 {
-    if (FInPath && FPenPos != FFigureStart)
+    if (!FInPath)
+        return;
+    if (FPenPos != FFigureStart)
         LineTo(FFigureStart.x(), FFigureStart.y());
+    if (FPathFigureOpen) {
+        FPathGeometry.closeSubpath();
+        FPathFigureOpen = false;
+    }
 }
 
 void TCanvas::LineTo(int x, int y)
@@ -916,7 +984,7 @@ void TCanvas::LineTo(int x, int y)
         QPainterPath p;
         p.moveTo(gdigeom::Pt(FDevCp, false));
         p.lineTo(gdigeom::Pt(d, false));
-        AddPathGeometry(p);
+        ContinuePathFigure(p);
     }
     DevLineTo(d);
     AfterCpChange(TPoint(x, y), d);
@@ -940,7 +1008,7 @@ void TCanvas::ShapeAsPolygon(const QPainterPath& logicalPath, bool fill)
         if (FInPath) {
             QPainterPath g;
             g.addPolygon(QPolygonF(poly));
-            AddPathGeometry(g);
+            AddPathFigure(g, fill);
         }
         DevPoly(fill ? pkPolygon : pkPolyline, pts.data(), int(pts.size()));
     }
@@ -959,7 +1027,7 @@ void TCanvas::DrawBoxShape(const TRect& box, QPainterPath (*shapePath)(const QRe
     if (FAxisAligned) {
         const TRect d = MapBox(r);
         if (FInPath)
-            AddPathGeometry(shapePath(gdigeom::Box(d, false)));
+            AddPathFigure(shapePath(gdigeom::Box(d, false)), true);
         (this->*deviceDraw)(d);
         return;
     }
@@ -1018,7 +1086,7 @@ void TCanvas::RoundRect(int x1, int y1, int x2, int y2, int cw, int ch)
                 c = TSize{std::abs(RoundCoord(ch * FXform.m21())), std::abs(RoundCoord(cw * FXform.m12()))};
         }
         if (FInPath)
-            AddPathGeometry(gdigeom::RoundRectPath(gdigeom::Box(d, false), c.cx, c.cy));
+            AddPathFigure(gdigeom::RoundRectPath(gdigeom::Box(d, false), c.cx, c.cy), true);
         DevRoundRect(d, c);
         return;
     }
@@ -1029,6 +1097,17 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
 {
     DrawBoxShape(TRect(x1, y1, x2, y2), gdigeom::EllipsePath, &TCanvas::DevEllipse);
 }
+
+namespace {
+// The path of lines drawn from the device's current position.
+QPainterPath PolylineFromCp(const TPoint& cp, const std::vector<TPoint>& points)
+{
+    QPainterPath path(gdigeom::Pt(cp, false));
+    for (const TPoint& p : points)
+        path.lineTo(gdigeom::Pt(p, false));
+    return path;
+}
+} // namespace
 
 void TCanvas::ArcCommon(TArcKind kind, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4)
 {
@@ -1051,7 +1130,11 @@ void TCanvas::ArcCommon(TArcKind kind, int x1, int y1, int x2, int y2, int x3, i
         if (FInPath) {
             const gdigeom::TArc a = gdigeom::ArcOf(gdigeom::Box(d, false), gdigeom::Pt(s, false),
                                                    gdigeom::Pt(e, false), FState.ArcDirection);
-            AddPathGeometry(gdigeom::ArcPath(shape, a, gdigeom::Pt(FDevCp, false)));
+            const QPainterPath arc = gdigeom::ArcPath(shape, a, gdigeom::Pt(FDevCp, false));
+            if (kind == akArcTo)
+                ContinuePathFigure(arc);
+            else
+                AddPathFigure(arc, fill);
         }
         DevArc(kind, d, s, e);
     } else {
@@ -1063,8 +1146,10 @@ void TCanvas::ArcCommon(TArcKind kind, int x1, int y1, int x2, int y2, int x3, i
             std::vector<TPoint> pts;
             for (const QPointF& q : poly)
                 pts.push_back(RoundPoint(q));
-            if (!pts.empty())
+            if (!pts.empty()) {
+                ContinuePathFigure(PolylineFromCp(FDevCp, pts));
                 DevPoly(pkPolylineTo, pts.data(), int(pts.size()));
+            }
         } else {
             ShapeAsPolygon(gdigeom::ArcPath(shape, logicalArc, QPointF()), fill);
         }
@@ -1105,8 +1190,8 @@ void TCanvas::AngleArc(int x, int y, int radius, float startAngle, float sweepAn
     if (FIdentity) {
         if (FInPath) {
             QPointF e;
-            AddPathGeometry(gdigeom::AngleArcPath(gdigeom::Pt(TPoint(x, y), false), radius, startAngle,
-                                                  sweepAngle, gdigeom::Pt(FDevCp, false), &e));
+            ContinuePathFigure(gdigeom::AngleArcPath(gdigeom::Pt(TPoint(x, y), false), radius, startAngle,
+                                                     sweepAngle, gdigeom::Pt(FDevCp, false), &e));
         }
         DevAngleArc(TPoint(x, y), radius, startAngle, sweepAngle);
     } else {
@@ -1114,8 +1199,10 @@ void TCanvas::AngleArc(int x, int y, int radius, float startAngle, float sweepAn
         std::vector<TPoint> pts;
         for (int i = 1; i < poly.size(); ++i)
             pts.push_back(RoundPoint(poly[i]));
-        if (!pts.empty())
+        if (!pts.empty()) {
+            ContinuePathFigure(PolylineFromCp(FDevCp, pts));
             DevPoly(pkPolylineTo, pts.data(), int(pts.size()));
+        }
     }
     FPenPos = RoundPoint(end);
     FDevCpKnown = false;
@@ -1156,7 +1243,7 @@ void TCanvas::Polygon(const TPoint* points, int count)
     Realize(csPenValid | csBrushValid);
     std::vector<TPoint>& d = MapPoints(points, count);
     if (FInPath)
-        AddPathGeometry(DevicePolylinePath(std::nullopt, d, true));
+        AddPathFigure(DevicePolylinePath(std::nullopt, d, true), true);
     DevPoly(pkPolygon, d.data(), count);
 }
 
@@ -1167,7 +1254,7 @@ void TCanvas::Polyline(const TPoint* points, int count)
     Realize(csPenValid);
     std::vector<TPoint>& d = MapPoints(points, count);
     if (FInPath)
-        AddPathGeometry(DevicePolylinePath(std::nullopt, d, false));
+        AddPathFigure(DevicePolylinePath(std::nullopt, d, false), false);
     DevPoly(pkPolyline, d.data(), count);
 }
 
@@ -1178,7 +1265,7 @@ void TCanvas::PolyBezier(const TPoint* points, int count)
     Realize(csPenValid);
     std::vector<TPoint>& d = MapPoints(points, count);
     if (FInPath)
-        AddPathGeometry(DeviceBezierPath(d[0], d.data() + 1, count - 1));
+        AddPathFigure(DeviceBezierPath(d[0], d.data() + 1, count - 1), false);
     DevPoly(pkPolyBezier, d.data(), count);
 }
 
@@ -1190,7 +1277,7 @@ void TCanvas::PolyBezierTo(const TPoint* points, int count)
     EnsureDeviceCp();
     std::vector<TPoint>& d = MapPoints(points, count);
     if (FInPath)
-        AddPathGeometry(DeviceBezierPath(FDevCp, d.data(), count));
+        ContinuePathFigure(DeviceBezierPath(FDevCp, d.data(), count));
     const TPoint last = d.back();
     DevPoly(pkPolyBezierTo, d.data(), count);
     AfterCpChange(points[count - 1], last);
@@ -1204,7 +1291,7 @@ void TCanvas::PolylineTo(const TPoint* points, int count)
     EnsureDeviceCp();
     std::vector<TPoint>& d = MapPoints(points, count);
     if (FInPath)
-        AddPathGeometry(DevicePolylinePath(FDevCp, d, false));
+        ContinuePathFigure(DevicePolylinePath(FDevCp, d, false));
     const TPoint last = d.back();
     DevPoly(pkPolylineTo, d.data(), count);
     AfterCpChange(points[count - 1], last);

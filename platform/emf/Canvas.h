@@ -340,6 +340,7 @@ private:
         bool InPath = false;
         bool PathClosed = false;
         QPainterPath PathGeometry;
+        bool PathFigureOpen = false;
         TPoint FigureStart;
     };
 
@@ -374,7 +375,11 @@ private:
 
     bool FInPath = false;
     bool FPathClosed = false;
+    // The path in device coordinates, one subpath a figure.
     QPainterPath FPathGeometry;
+    // Whether lines drawn from the last figure's end continue that figure
+    // (no MoveTo and no closing since).
+    bool FPathFigureOpen = false;
 
     std::vector<int> FDxBuf;
     std::vector<double> FDxExact;
@@ -414,7 +419,13 @@ private:
     void ShapeAsPolygon(const QPainterPath& logicalPath, bool fill);
     void DrawImageTransformed(const TRect& rect, const QImage& image);
     void ArcCommon(TArcKind kind, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
-    void AddPathGeometry(const QPainterPath& devicePath);
+    // A figure of its own in the path (device coordinates).
+    void AddPathFigure(const QPainterPath& devicePath, bool closed);
+    // Lines or curves drawn from the current position: they continue the
+    // last figure where it is open and ends there.
+    void ContinuePathFigure(const QPainterPath& devicePath);
+    // Gives the device the figures of a path as they were drawn.
+    void SendPathFigures(const QPainterPath& devicePath);
     void ApplyClip(const TClipOp& op);
     void ReapplyClip();
     void EmitPathClip(const QPainterPath& devicePath, int mode);

@@ -561,6 +561,150 @@ TEST(MetafilePicture, RestoringAStateGivesBackItsPath)
     EXPECT_EQ(image.pixel(75, 75), kWhite);
 }
 
+// A figure of lines begun before a saved state is one figure again after
+// the restore (not loose segments), so it still fills and clips. Each case
+// makes the restore hand the path back to the device; the triangle is
+// filled red, by a fill record or through the clip path it becomes.
+TEST(MetafilePicture, AFigureOfLinesOutlivesARestoredState)
+{
+    struct TCase
+    {
+        const char* What;
+        std::function<void(TUemfWriter&)> BeforePath;
+        std::function<void(TUemfWriter&)> WhileSaved;
+        std::function<void(TUemfWriter&)> Finish;
+        bool ClosedBeforeTheSave = false;
+    };
+    const auto nothing = [](TUemfWriter&) {};
+    const auto fill = [](TUemfWriter& w) { w.Add(U_EMRFILLPATH_set(R(0, 0, 499, 249))); };
+    const auto clipRegion = [](TUemfWriter& w) {
+        PU_RGNDATA region = Region({R(0, 0, 500, 250)});
+        w.Add(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, region));
+        free(region);
+    };
+    const auto clipInside = [](TUemfWriter& w) { w.Add(U_EMRINTERSECTCLIPRECT_set(R(300, 0, 500, 250))); };
+    const std::vector<TCase> cases = {
+        {"the clipping changed while saved", clipRegion, clipInside, fill},
+        {"closed, then the clipping changed while saved", clipRegion, clipInside, fill, true},
+        {"a line added while saved", nothing, [](TUemfWriter& w) { w.Add(U_EMRLINETO_set(point32_set(450, 240))); },
+         fill},
+        {"stroked and filled", clipRegion, clipInside,
+         [](TUemfWriter& w) { w.Add(U_EMRSTROKEANDFILLPATH_set(R(0, 0, 499, 249))); }},
+        {"selected as the clipping", clipRegion, clipInside,
+         [](TUemfWriter& w) {
+             w.Add(U_EMRSELECTCLIPPATH_set(U_RGN_AND));
+             w.Add(U_EMRRECTANGLE_set(R(0, 0, 500, 250)));
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TUemfWriter w;
+        w.Select(U_NULL_PEN);
+        w.Select(w.Brush(kRed));
+        c.BeforePath(w);
+        w.Add(U_EMRBEGINPATH_set());
+        w.Add(U_EMRMOVETOEX_set(point32_set(50, 20)));
+        w.Add(U_EMRLINETO_set(point32_set(250, 20)));
+        w.Add(U_EMRLINETO_set(point32_set(50, 220)));
+        if (c.ClosedBeforeTheSave)
+            w.Add(U_EMRCLOSEFIGURE_set());
+        w.Add(U_EMRSAVEDC_set());
+        c.WhileSaved(w);
+        w.Add(U_EMRRESTOREDC_set(-1));
+        if (!c.ClosedBeforeTheSave)
+            w.Add(U_EMRCLOSEFIGURE_set());
+        w.Add(U_EMRENDPATH_set());
+        c.Finish(w);
+        const QByteArray emf = w.Finish();
+
+        // Drawn straight away, and recorded into a page that is replayed.
+        TMetafile page;
+        page.SetWidth(500);
+        page.SetHeight(250);
+        {
+            TMetafileCanvas canvas(&page, 96, 96);
+            PlayMetafile(canvas, emf, TRect(0, 0, 500, 250));
+        }
+        const std::pair<const char*, QImage> images[] = {{"painter", PlayInto(emf)},
+                                                         {"recorded page", PlayInto(page.Data())}};
+        for (const auto& [where, image] : images) {
+            SCOPED_TRACE(where);
+            EXPECT_TRUE(Near(image.pixel(100, 70), qRgb(255, 0, 0))) << Hex(image.pixel(100, 70));
+            EXPECT_TRUE(Near(image.pixel(60, 200), qRgb(255, 0, 0))) << Hex(image.pixel(60, 200));
+            EXPECT_EQ(image.pixel(240, 200), kWhite);
+            EXPECT_EQ(image.pixel(400, 200), kWhite);
+        }
+    }
+}
+
+// The frame of a region runs along its outline only: not between its own
+// rectangles, where they overlap or touch, and around corners that only
+// meet. It looks as the outline of the merged shape drawn as one polyline.
+TEST(MetafilePicture, ARegionsFrameRunsAlongItsOutline)
+{
+    struct TCase
+    {
+        const char* What;
+        std::vector<U_RECTL> Rects;
+        int Stroke;
+        // Pixels of the frame, and pixels it must leave blank.
+        std::vector<QPoint> Inked, Blank;
+    };
+    const std::vector<TCase> cases = {
+        {"an L of two rectangles", {R(100, 50, 200, 100), R(100, 100, 150, 150)}, 1,
+         {QPoint(100, 75), QPoint(150, 50), QPoint(175, 100), QPoint(150, 125), QPoint(125, 150)},
+         {QPoint(125, 100), QPoint(140, 100), QPoint(125, 75), QPoint(175, 125)}},
+        {"overlapping, right to left and out of order", {R(80, 220, 20, 160), R(50, 190, 120, 240)}, 1,
+         {QPoint(20, 200), QPoint(120, 220), QPoint(100, 190), QPoint(80, 170)},
+         {QPoint(70, 190), QPoint(80, 200), QPoint(50, 200), QPoint(60, 230)}},
+        {"corners that meet", {R(300, 50, 350, 100), R(350, 100, 400, 150)}, 1,
+         {QPoint(300, 75), QPoint(325, 100), QPoint(350, 75), QPoint(375, 100), QPoint(400, 125)},
+         {QPoint(325, 75), QPoint(375, 125), QPoint(375, 75), QPoint(325, 125)}},
+        {"a ring, with a wide pen", {R(250, 160, 450, 180), R(250, 180, 270, 230), R(430, 180, 450, 230),
+                                     R(250, 230, 450, 245)}, 3,
+         {QPoint(250, 200), QPoint(270, 200), QPoint(350, 180), QPoint(350, 230), QPoint(451, 200)},
+         {QPoint(350, 205), QPoint(260, 200), QPoint(260, 230), QPoint(440, 180)}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TUemfWriter w;
+        const uint32_t brush = w.Brush(colorref3_set(0, 0, 0));
+        PU_RGNDATA region = Region(c.Rects);
+        w.Add(U_EMRFRAMERGN_set(R(0, 0, 499, 249), brush, sizel_set(c.Stroke, c.Stroke), region));
+        free(region);
+        QStringList problems;
+        const QImage image = PlayInto(w.Finish(), TRect(0, 0, 500, 250), 500, 250, &problems);
+        EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
+        for (const QPoint& p : c.Inked)
+            EXPECT_EQ(image.pixel(p), qRgb(0, 0, 0)) << p.x() << "," << p.y();
+        for (const QPoint& p : c.Blank)
+            EXPECT_EQ(image.pixel(p), kWhite) << p.x() << "," << p.y();
+
+        // The same as the merged shape's outline drawn as polylines.
+        QImage expected = WhiteImage(500, 250);
+        {
+            QPainter painter(&expected);
+            TPainterCanvas canvas(&painter, 96, 96);
+            canvas.Pen()->SetWidth(c.Stroke);
+            QPainterPath merged;
+            merged.setFillRule(Qt::WindingFill);
+            for (const U_RECTL& r : c.Rects)
+                merged.addRect(QRectF(QPointF(r.left, r.top), QPointF(r.right, r.bottom)).normalized());
+            for (const QPolygonF& poly : merged.simplified().toSubpathPolygons()) {
+                std::vector<TPoint> points;
+                for (const QPointF& q : poly)
+                    points.push_back(TPoint(int(std::lround(q.x())), int(std::lround(q.y()))));
+                canvas.Polyline(points);
+            }
+        }
+        int differ = 0;
+        for (int y = 0; y < 250; ++y)
+            for (int x = 0; x < 500; ++x)
+                differ += image.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 // ---- Windows metafiles ----------------------------------------------------------------------
 
 namespace {
