@@ -4,6 +4,8 @@
 // drawn stretched into a raster canvas (a repaint in the designer or the
 // preview), recorded into a page, and the recorded page played onto a
 // raster canvas. Prints seconds per step for N = 10,000, 20,000 and 40,000.
+// The same regions framed (EMR_FRAMERGN) are drawn into a raster canvas and
+// recorded into a page ("frame" and "frame rec").
 
 #include "platform/emf/EmfFormat.h"
 #include "platform/emf/EmfPlayer.h"
@@ -24,37 +26,59 @@ namespace {
 
 constexpr int kSide = 800;
 
-QByteArray RegionPicture(int count, bool strewn)
+// Writes the region's data (header and rectangles) at p.
+void PutRegion(uint8_t* p, int count, bool strewn)
 {
-    TEmfWriter w;
     uint32_t seed = 12345;
     const auto next = [&seed](int range) {
         seed = seed * 1103515245u + 12345u;
         return int((seed >> 8) % uint32_t(range));
     };
+    TEmfWriter::Put32(p, 32);
+    TEmfWriter::Put32(p + 4, 1);   // rectangles
+    TEmfWriter::Put32(p + 8, uint32_t(count));
+    TEmfWriter::Put32(p + 12, 16 * uint32_t(count));
+    TEmfWriter::PutRect(p + 16, 0, 0, kSide, kSide);
+    for (int i = 0; i < count; ++i) {
+        if (strewn) {
+            const int x = next(kSide - 20), y = next(kSide - 20);
+            TEmfWriter::PutRect(p + 32 + 16 * i, x, y, x + 2 + next(16), y + 2 + next(16));
+        } else {
+            const int row = i / (kSide / 4), col = i % (kSide / 4);
+            const int x = col * 4 + (row % 2) * 2, y = row * 2;
+            TEmfWriter::PutRect(p + 32 + 16 * i, x, y, x + 2, y + 2);
+        }
+    }
+}
+
+QByteArray RegionPicture(int count, bool strewn)
+{
+    TEmfWriter w;
     const uint32_t dataSize = 32 + 16 * uint32_t(count);
     uint8_t* p = w.Begin(EMR_EXTSELECTCLIPRGN, 16 + dataSize);
     TEmfWriter::Put32(p + 8, dataSize);
     TEmfWriter::Put32(p + 12, RGN_COPY);
-    TEmfWriter::Put32(p + 16, 32);
-    TEmfWriter::Put32(p + 20, 1);   // rectangles
-    TEmfWriter::Put32(p + 24, uint32_t(count));
-    TEmfWriter::Put32(p + 28, 16 * uint32_t(count));
-    TEmfWriter::PutRect(p + 32, 0, 0, kSide, kSide);
-    for (int i = 0; i < count; ++i) {
-        if (strewn) {
-            const int x = next(kSide - 20), y = next(kSide - 20);
-            TEmfWriter::PutRect(p + 48 + 16 * i, x, y, x + 2 + next(16), y + 2 + next(16));
-        } else {
-            const int row = i / (kSide / 4), col = i % (kSide / 4);
-            const int x = col * 4 + (row % 2) * 2, y = row * 2;
-            TEmfWriter::PutRect(p + 48 + 16 * i, x, y, x + 2, y + 2);
-        }
-    }
+    PutRegion(p + 16, count, strewn);
     uint8_t* s = w.Begin(EMR_SELECTOBJECT, 12);
     TEmfWriter::Put32(s + 8, 0x80000004);   // black brush
     uint8_t* r = w.Begin(EMR_RECTANGLE, 24);
     TEmfWriter::PutRect(r + 8, 0, 0, kSide, kSide);
+    w.AddBounds(0, 0, kSide - 1, kSide - 1);
+    return w.Finish(TSize{kSide, kSide}, 96, 96);
+}
+
+// The region framed one pixel wide with the black stock brush.
+QByteArray FramePicture(int count, bool strewn)
+{
+    TEmfWriter w;
+    const uint32_t dataSize = 32 + 16 * uint32_t(count);
+    uint8_t* p = w.Begin(EMR_FRAMERGN, 40 + dataSize);
+    TEmfWriter::PutRect(p + 8, 0, 0, kSide, kSide);
+    TEmfWriter::Put32(p + 24, dataSize);
+    TEmfWriter::Put32(p + 28, 0x80000004);   // black brush
+    TEmfWriter::Put32(p + 32, 1);
+    TEmfWriter::Put32(p + 36, 1);
+    PutRegion(p + 40, count, strewn);
     w.AddBounds(0, 0, kSide - 1, kSide - 1);
     return w.Finish(TSize{kSide, kSide}, 96, 96);
 }
@@ -74,8 +98,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    std::printf("%-14s %10s %8s %10s %10s %10s\n", "region", "rectangles", "KB", "draw (s)", "record (s)",
-                "replay (s)");
+    std::printf("%-14s %10s %8s %10s %10s %10s %10s %10s\n", "region", "rectangles", "KB", "draw (s)", "record (s)",
+                "replay (s)", "frame (s)", "frame rec");
     for (const bool strewn : {true, false})
     for (const int count : {10000, 20000, 40000}) {
         const QByteArray emf = RegionPicture(count, strewn);
@@ -102,8 +126,23 @@ int main(int argc, char** argv)
             TEmfPlayer player(&canvas);
             player.Play(page.Data());
         });
-        std::printf("%-14s %10d %8lld %10.2f %10.2f %10.2f\n", strewn ? "strewn" : "checkerboard", count,
-                    static_cast<long long>(emf.size() / 1024), draw, record, replay);
+        TPicture frame;
+        frame.SetGraphic(QStringLiteral("TMetafile"), FramePicture(count, strewn));
+        image.fill(Qt::white);
+        const double framed = Seconds([&] {
+            QPainter painter(&image);
+            TPainterCanvas canvas(&painter);
+            StretchDrawPicture(canvas, TRect(10, 10, 10 + kSide, 10 + kSide), frame);
+        });
+        TMetafile framePage;
+        framePage.SetWidth(kSide + 100);
+        framePage.SetHeight(kSide + 100);
+        const double frameRecord = Seconds([&] {
+            TMetafileCanvas canvas(&framePage, 96, 96);
+            StretchDrawPicture(canvas, TRect(10, 10, 10 + kSide, 10 + kSide), frame);
+        });
+        std::printf("%-14s %10d %8lld %10.2f %10.2f %10.2f %10.2f %10.2f\n", strewn ? "strewn" : "checkerboard", count,
+                    static_cast<long long>(emf.size() / 1024), draw, record, replay, framed, frameRecord);
         std::fflush(stdout);
     }
     return 0;

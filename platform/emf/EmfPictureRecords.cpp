@@ -6,9 +6,9 @@
 
 #include "platform/emf/Dib.h"
 #include "platform/emf/EmfPlayer.h"
+#include "platform/emf/GdiGeometry.h"
 #include "platform/values/CodePage.h"
 
-#include <QPainterPath>
 #include <QtEndian>
 
 #include <algorithm>
@@ -474,19 +474,16 @@ void TEmfPlayer::RegionRecord(const TEmfRecord& r)
         ApplyBrush(*brush);
     if (r.Type == EMR_FRAMERGN) {
         // The region's outline, drawn with a pen of the brush's colour.
-        QPainterPath region;
-        region.setFillRule(Qt::WindingFill);
-        for (const TRect& rect : rects)
-            region.addRect(RectF(rect.Normalized()));
         const std::optional<COLORREF> color = Rop2Color(FRop2, brush->Color);
         if (color) {
             c.Pen()->SetColor(TColor(*color));
             c.Pen()->SetStyle(psSolid);
             c.Pen()->SetWidth(std::max(1, std::max(stroke.cx, stroke.cy)));
-            for (const QPolygonF& poly : region.simplified().toSubpathPolygons()) {
-                std::vector<TPoint> points;
-                for (const QPointF& q : poly)
-                    points.push_back(MapPt(RoundPoint(q)));
+            std::vector<TPoint> points;
+            for (const QPolygon& poly : gdigeom::RegionOutline(gdigeom::UnionOfRects(rects))) {
+                points.clear();
+                for (const QPoint& q : poly)
+                    points.push_back(MapPt(TPoint(q.x(), q.y())));
                 c.Polyline(points);
             }
         }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace gdigeom {
 
@@ -150,6 +151,150 @@ QPainterPath RoundRectPath(const QRectF& box, double cornerWidth, double cornerH
     else
         path.addRoundedRect(box, rx, ry);
     return path;
+}
+
+QRegion UnionOfRects(const std::vector<TRect>& rects)
+{
+    std::vector<QRegion> parts;
+    parts.reserve(rects.size());
+    for (const TRect& r : rects) {
+        const TRect n = r.Normalized();
+        if (n.Right > n.Left && n.Bottom > n.Top)
+            parts.emplace_back(QRect(n.Left, n.Top, n.Right - n.Left, n.Bottom - n.Top));
+    }
+    if (parts.empty())
+        return QRegion();
+    while (parts.size() > 1) {
+        size_t out = 0;
+        for (size_t i = 0; i < parts.size(); i += 2)
+            parts[out++] = i + 1 < parts.size() ? parts[i].united(parts[i + 1]) : std::move(parts[i]);
+        parts.resize(out);
+    }
+    return std::move(parts.front());
+}
+
+namespace {
+
+struct TOutlineBand
+{
+    int Top = 0;
+    int Bottom = 0;
+    std::vector<std::pair<int, int>> Spans;   // left and right edges, in order, apart
+};
+
+// Parts of the spans `a` that the spans `b` leave uncovered (both in order).
+std::vector<std::pair<int, int>> UncoveredSpans(const std::vector<std::pair<int, int>>& a,
+                                                const std::vector<std::pair<int, int>>& b)
+{
+    std::vector<std::pair<int, int>> out;
+    size_t j = 0;
+    for (auto [from, to] : a) {
+        while (j < b.size() && b[j].second <= from)
+            ++j;
+        size_t k = j;
+        while (from < to) {
+            if (k >= b.size() || b[k].first >= to) {
+                out.emplace_back(from, to);
+                break;
+            }
+            if (b[k].first > from)
+                out.emplace_back(from, b[k].first);
+            from = std::max(from, b[k].second);
+            ++k;
+        }
+    }
+    return out;
+}
+
+uint64_t OutlineKey(const QPoint& p)
+{
+    return (uint64_t(uint32_t(p.x())) << 32) | uint32_t(p.y());
+}
+
+} // namespace
+
+std::vector<QPolygon> RegionOutline(const QRegion& region)
+{
+    // The region's rectangles come in bands of one height, left to right.
+    std::vector<TOutlineBand> bands;
+    for (const QRect& r : region) {
+        const int top = r.top(), bottom = r.top() + r.height();
+        const int left = r.left(), right = r.left() + r.width();
+        if (bands.empty() || bands.back().Top != top || bands.back().Bottom != bottom)
+            bands.push_back(TOutlineBand{top, bottom, {}});
+        auto& spans = bands.back().Spans;
+        if (!spans.empty() && spans.back().second >= left)
+            spans.back().second = std::max(spans.back().second, right);
+        else
+            spans.emplace_back(left, right);
+    }
+    // Edges that no neighbour shares, clockwise around the region's inside.
+    std::vector<std::pair<QPoint, QPoint>> edges;
+    const std::vector<std::pair<int, int>> none;
+    for (size_t i = 0; i < bands.size(); ++i) {
+        const TOutlineBand& b = bands[i];
+        const bool above = i > 0 && bands[i - 1].Bottom == b.Top;
+        const bool below = i + 1 < bands.size() && bands[i + 1].Top == b.Bottom;
+        for (auto [l, r] : UncoveredSpans(b.Spans, above ? bands[i - 1].Spans : none))
+            edges.emplace_back(QPoint(l, b.Top), QPoint(r, b.Top));
+        for (auto [l, r] : b.Spans) {
+            edges.emplace_back(QPoint(r, b.Top), QPoint(r, b.Bottom));
+            edges.emplace_back(QPoint(l, b.Bottom), QPoint(l, b.Top));
+        }
+        for (auto [l, r] : UncoveredSpans(b.Spans, below ? bands[i + 1].Spans : none))
+            edges.emplace_back(QPoint(r, b.Bottom), QPoint(l, b.Bottom));
+    }
+    // Where each edge starts (two edges at most: corners that touch).
+    std::unordered_map<uint64_t, std::pair<int, int>> from;
+    from.reserve(edges.size());
+    for (int e = 0; e < int(edges.size()); ++e) {
+        auto [it, fresh] = from.try_emplace(OutlineKey(edges[size_t(e)].first), e, -1);
+        if (!fresh)
+            it->second.second = e;
+    }
+    std::vector<bool> used(edges.size(), false);
+    std::vector<QPolygon> outline;
+    for (size_t first = 0; first < edges.size(); ++first) {
+        if (used[first])
+            continue;
+        QPolygon corners;
+        const QPoint start = edges[first].first;
+        corners << start;
+        size_t e = first;
+        for (;;) {
+            used[e] = true;
+            const QPoint at = edges[e].second;
+            // A corner only where the direction changes.
+            if (corners.size() >= 2) {
+                const QPoint& a = corners[corners.size() - 2];
+                const QPoint& m = corners.back();
+                if ((a.x() == m.x() && m.x() == at.x()) || (a.y() == m.y() && m.y() == at.y()))
+                    corners.removeLast();
+            }
+            corners << at;
+            if (at == start)
+                break;
+            const auto it = from.find(OutlineKey(at));
+            if (it == from.end())
+                break;
+            const int next = !used[size_t(it->second.first)] ? it->second.first : it->second.second;
+            if (next < 0 || used[size_t(next)])
+                break;
+            e = size_t(next);
+        }
+        // The start itself may lie along a straight run.
+        if (corners.size() >= 4 && corners.front() == corners.back()) {
+            const QPoint& a = corners[corners.size() - 2];
+            const QPoint& m = corners.front();
+            const QPoint& z = corners[1];
+            if ((a.x() == m.x() && m.x() == z.x()) || (a.y() == m.y() && m.y() == z.y())) {
+                corners.removeFirst();
+                corners.back() = corners.front();
+            }
+        }
+        outline.push_back(std::move(corners));
+    }
+    return outline;
 }
 
 } // namespace gdigeom

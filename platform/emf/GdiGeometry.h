@@ -8,7 +8,11 @@
 
 #include <QPainterPath>
 #include <QPointF>
+#include <QPolygon>
 #include <QRectF>
+#include <QRegion>
+
+#include <vector>
 
 namespace gdigeom {
 
@@ -45,6 +49,15 @@ QPainterPath AngleArcPath(const QPointF& center, double radius, double startDeg,
 QPainterPath RoundRectPath(const QRectF& box, double cornerWidth, double cornerHeight);
 QPainterPath RectPath(const QRectF& box);
 QPainterPath EllipsePath(const QRectF& box);
+
+// The union of rectangles (of any order, overlapping or given right to
+// left), merged pairwise: n log n, where adding them one by one costs the
+// square of their number.
+QRegion UnionOfRects(const std::vector<TRect>& rects);
+// The outline of a region: closed polygons (first point repeated) along its
+// rectangles' edges that no neighbour shares, straight runs as one edge,
+// found in time linear in its rectangles.
+std::vector<QPolygon> RegionOutline(const QRegion& region);
 
 // Keeps device coordinates in a range that Qt's rasteriser and the metafile
 // integers both handle.
