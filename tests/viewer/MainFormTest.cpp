@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -382,6 +383,34 @@ TEST(ViewerWindow, TheSampleReportsOpenWithGridAndForm)
     EXPECT_NE(form.InputFormHost()->findChild<QLineEdit*>(QStringLiteral("lmEdit1")), nullptr);
     EXPECT_EQ(form.width(), 520);
     EXPECT_TRUE(rig.Messages().Messages().empty());
+}
+
+// The grid's columns fill its viewport: no horizontal scroll bar at the
+// window's first size nor at its narrowest (the strip under the window in a
+// desktop is the window manager's resize handle, not part of the window).
+TEST(ViewerWindow, TheGridsColumnsFitTheWindowWithoutAHorizontalScrollBar)
+{
+    ViewerRig rig;
+    TMainForm& form = rig.Start();
+    rig.Dialogs().AnswerFileName(QStringLiteral(LM_SOURCE_DIR "/examples/orders/orders.lm"));
+    form.acOpen->trigger();
+    ASSERT_TRUE(form.InputFrame()->isVisible());
+    QTableView* grid = form.InputFrame()->Tree();
+    const auto expectFits = [&](const char* when) {
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(when);
+        EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
+        // The grid takes the whole panel: nothing is left below it.
+        EXPECT_EQ(grid->geometry(), form.InputFrame()->rect());
+        EXPECT_EQ(grid->viewport()->height(), grid->height() - 2 * grid->frameWidth() - 24);
+    };
+    EXPECT_EQ(form.size(), QSize(605, 448));
+    expectFits("first size");
+    form.resize(1, form.height());
+    expectFits("narrowest");
+    form.resize(605, 448);
+    expectFits("back to the first size");
 }
 
 } // namespace

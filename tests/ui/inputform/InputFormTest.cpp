@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -90,6 +91,26 @@ TEST_F(InputFormTest, GridListsPromptedVariablesAndEditsThemInPlace)
     });
     EXPECT_TRUE(ShowInputForm(&Report));
     EXPECT_EQ(year->StoredValue().toString(), QStringLiteral("2025"));
+}
+
+// The grid fills the dialog above its buttons and its columns fit the
+// viewport, also once more rows than fit bring the vertical scroll bar.
+TEST_F(InputFormTest, GridColumnsFitTheDialogWithoutAHorizontalScrollBar)
+{
+    for (int i = 0; i < 20; ++i)
+        AddVariable(QStringLiteral("Variable%1").arg(i), itString, QStringLiteral("x"));
+    Runner.Expect<TInputForm>([&](TInputForm& form) {
+        QTableView* grid = form.Frame()->Tree();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form.Frame()->geometry(), QRect(0, 0, 378, 260));
+        EXPECT_EQ(grid->geometry(), form.Frame()->rect());
+        EXPECT_TRUE(grid->verticalScrollBar()->isVisible());
+        EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+        EXPECT_EQ(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
+        EXPECT_EQ(grid->viewport()->height(), grid->height() - 2 * grid->frameWidth() - 24);
+        QTest::mouseClick(form.CancelButton(), Qt::LeftButton);
+    });
+    EXPECT_FALSE(ShowInputForm(&Report));
 }
 
 TEST_F(InputFormTest, DesignedFormSizesTheDialogAndKeepsItOpenOnABadValue)
