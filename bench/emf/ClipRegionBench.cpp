@@ -26,6 +26,11 @@ namespace {
 
 constexpr int kSide = 800;
 
+uint32_t RegionDataSize(int count)
+{
+    return 32 + 16 * uint32_t(count);
+}
+
 // Writes the region's data (header and rectangles) at p.
 void PutRegion(uint8_t* p, int count, bool strewn)
 {
@@ -51,36 +56,44 @@ void PutRegion(uint8_t* p, int count, bool strewn)
     }
 }
 
+// Begins a record whose region data follows the first `head` bytes.
+uint8_t* BeginRegionRecord(TEmfWriter& w, uint32_t type, uint32_t head, int count, bool strewn)
+{
+    uint8_t* p = w.Begin(type, head + RegionDataSize(count));
+    PutRegion(p + head, count, strewn);
+    return p;
+}
+
+QByteArray FinishedPicture(TEmfWriter& w)
+{
+    w.AddBounds(0, 0, kSide - 1, kSide - 1);
+    return w.Finish(TSize{kSide, kSide}, 96, 96);
+}
+
 QByteArray RegionPicture(int count, bool strewn)
 {
     TEmfWriter w;
-    const uint32_t dataSize = 32 + 16 * uint32_t(count);
-    uint8_t* p = w.Begin(EMR_EXTSELECTCLIPRGN, 16 + dataSize);
-    TEmfWriter::Put32(p + 8, dataSize);
+    uint8_t* p = BeginRegionRecord(w, EMR_EXTSELECTCLIPRGN, 16, count, strewn);
+    TEmfWriter::Put32(p + 8, RegionDataSize(count));
     TEmfWriter::Put32(p + 12, RGN_COPY);
-    PutRegion(p + 16, count, strewn);
     uint8_t* s = w.Begin(EMR_SELECTOBJECT, 12);
     TEmfWriter::Put32(s + 8, 0x80000004);   // black brush
     uint8_t* r = w.Begin(EMR_RECTANGLE, 24);
     TEmfWriter::PutRect(r + 8, 0, 0, kSide, kSide);
-    w.AddBounds(0, 0, kSide - 1, kSide - 1);
-    return w.Finish(TSize{kSide, kSide}, 96, 96);
+    return FinishedPicture(w);
 }
 
 // The region framed one pixel wide with the black stock brush.
 QByteArray FramePicture(int count, bool strewn)
 {
     TEmfWriter w;
-    const uint32_t dataSize = 32 + 16 * uint32_t(count);
-    uint8_t* p = w.Begin(EMR_FRAMERGN, 40 + dataSize);
+    uint8_t* p = BeginRegionRecord(w, EMR_FRAMERGN, 40, count, strewn);
     TEmfWriter::PutRect(p + 8, 0, 0, kSide, kSide);
-    TEmfWriter::Put32(p + 24, dataSize);
+    TEmfWriter::Put32(p + 24, RegionDataSize(count));
     TEmfWriter::Put32(p + 28, 0x80000004);   // black brush
     TEmfWriter::Put32(p + 32, 1);
     TEmfWriter::Put32(p + 36, 1);
-    PutRegion(p + 40, count, strewn);
-    w.AddBounds(0, 0, kSide - 1, kSide - 1);
-    return w.Finish(TSize{kSide, kSide}, 96, 96);
+    return FinishedPicture(w);
 }
 
 template <typename F>
@@ -89,6 +102,28 @@ double Seconds(F&& f)
     const auto start = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Draws the picture stretched to a square of the given side on a white image.
+double DrawSeconds(QImage& image, const TPicture& picture, int side)
+{
+    image.fill(Qt::white);
+    return Seconds([&] {
+        QPainter painter(&image);
+        TPainterCanvas canvas(&painter);
+        StretchDrawPicture(canvas, TRect(10, 10, 10 + side, 10 + side), picture);
+    });
+}
+
+// Records the picture into a page.
+double RecordSeconds(TMetafile& page, const TPicture& picture)
+{
+    page.SetWidth(kSide + 100);
+    page.SetHeight(kSide + 100);
+    return Seconds([&] {
+        TMetafileCanvas canvas(&page, 96, 96);
+        StretchDrawPicture(canvas, TRect(10, 10, 10 + kSide, 10 + kSide), picture);
+    });
 }
 
 } // namespace
@@ -106,19 +141,9 @@ int main(int argc, char** argv)
         TPicture picture;
         picture.SetGraphic(QStringLiteral("TMetafile"), emf);
         QImage image(kSide + 100, kSide + 100, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        const double draw = Seconds([&] {
-            QPainter painter(&image);
-            TPainterCanvas canvas(&painter);
-            StretchDrawPicture(canvas, TRect(10, 10, 10 + kSide * 9 / 8, 10 + kSide * 9 / 8), picture);
-        });
+        const double draw = DrawSeconds(image, picture, kSide * 9 / 8);
         TMetafile page;
-        page.SetWidth(kSide + 100);
-        page.SetHeight(kSide + 100);
-        const double record = Seconds([&] {
-            TMetafileCanvas canvas(&page, 96, 96);
-            StretchDrawPicture(canvas, TRect(10, 10, 10 + kSide, 10 + kSide), picture);
-        });
+        const double record = RecordSeconds(page, picture);
         image.fill(Qt::white);
         const double replay = Seconds([&] {
             QPainter painter(&image);
@@ -128,19 +153,9 @@ int main(int argc, char** argv)
         });
         TPicture frame;
         frame.SetGraphic(QStringLiteral("TMetafile"), FramePicture(count, strewn));
-        image.fill(Qt::white);
-        const double framed = Seconds([&] {
-            QPainter painter(&image);
-            TPainterCanvas canvas(&painter);
-            StretchDrawPicture(canvas, TRect(10, 10, 10 + kSide, 10 + kSide), frame);
-        });
+        const double framed = DrawSeconds(image, frame, kSide);
         TMetafile framePage;
-        framePage.SetWidth(kSide + 100);
-        framePage.SetHeight(kSide + 100);
-        const double frameRecord = Seconds([&] {
-            TMetafileCanvas canvas(&framePage, 96, 96);
-            StretchDrawPicture(canvas, TRect(10, 10, 10 + kSide, 10 + kSide), frame);
-        });
+        const double frameRecord = RecordSeconds(framePage, frame);
         std::printf("%-14s %10d %8lld %10.2f %10.2f %10.2f %10.2f %10.2f\n", strewn ? "strewn" : "checkerboard", count,
                     static_cast<long long>(emf.size() / 1024), draw, record, replay, framed, frameRecord);
         std::fflush(stdout);

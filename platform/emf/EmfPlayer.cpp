@@ -232,31 +232,44 @@ void TEmfPlayer::Text(const TEmfRecord& r, bool wide)
     DrawText(MapPt(refRaw), options, hasRect ? &mapped : nullptr, text, dx);
 }
 
+namespace {
+// The blit of the bitmap that BITBLT, STRETCHBLT and ALPHABLEND records
+// carry (its usage, then its info's and its bits' offsets and sizes, from
+// byte 80) from a source rectangle to the destination.
+TDibBlit CarriedBitmapBlit(const TEmfRecord& r, const TPoint& dest, int cxDest, int cyDest, int xSrc, int ySrc,
+                           int cxSrc, int cySrc)
+{
+    const uint32_t offBmi = r.U32(84), cbBmi = r.U32(88), offBits = r.U32(92), cbBits = r.U32(96);
+    TDibBlit b;
+    b.XDest = dest.x();
+    b.YDest = dest.y();
+    b.CXDest = cxDest;
+    b.CYDest = cyDest;
+    b.XSrc = xSrc;
+    b.YSrc = ySrc;
+    b.CXSrc = cxSrc;
+    b.CYSrc = cySrc;
+    b.Info = r.Block(offBmi, cbBmi, 1);
+    b.InfoSize = int(cbBmi);
+    b.Bits = r.Block(offBits, cbBits, 1);
+    b.BitsSize = int(cbBits);
+    b.Usage = r.U32(80);
+    return b;
+}
+} // namespace
+
 void TEmfPlayer::BitBlt(const TEmfRecord& r, bool stretch)
 {
     const int xDest = r.I32(24), yDest = r.I32(28), cxDest = r.I32(32), cyDest = r.I32(36);
     const uint32_t rop = r.U32(40);
-    const uint32_t offBmi = r.U32(84), cbBmi = r.U32(88), offBits = r.U32(92), cbBits = r.U32(96);
+    const uint32_t cbBmi = r.U32(88);
     const TPoint dest = MapPt(TPoint(xDest, yDest));
     const int w = ScaleSizeX(cxDest), h = ScaleSizeY(cyDest);
     TCanvas& c = *FTarget;
     if (stretch) {
         const int cxSrc = r.I32(100), cySrc = r.I32(104);
         if (cbBmi > 0 && cxSrc != 0 && cySrc != 0) {
-            TDibBlit b;
-            b.XDest = dest.x();
-            b.YDest = dest.y();
-            b.CXDest = w;
-            b.CYDest = h;
-            b.XSrc = r.I32(44);
-            b.YSrc = r.I32(48);
-            b.CXSrc = cxSrc;
-            b.CYSrc = cySrc;
-            b.Info = r.Block(offBmi, cbBmi, 1);
-            b.InfoSize = int(cbBmi);
-            b.Bits = r.Block(offBits, cbBits, 1);
-            b.BitsSize = int(cbBits);
-            b.Usage = r.U32(80);
+            TDibBlit b = CarriedBitmapBlit(r, dest, w, h, r.I32(44), r.I32(48), cxSrc, cySrc);
             b.Rop = rop;
             c.StretchDIBits(b);
         } else {
@@ -281,20 +294,8 @@ void TEmfPlayer::BitBlt(const TEmfRecord& r, bool stretch)
         const auto source = [&](int v, double scale, double shift) {
             return scaled ? RoundCoord(std::clamp(v * scale + shift, double(INT32_MIN), double(INT32_MAX))) : v;
         };
-        TDibBlit b;
-        b.XDest = dest.x();
-        b.YDest = dest.y();
-        b.CXDest = w;
-        b.CYDest = h;
-        b.XSrc = source(r.I32(44), sx, sdx);
-        b.YSrc = source(r.I32(48), sy, sdy);
-        b.CXSrc = source(cxDest, sx, 0);
-        b.CYSrc = source(cyDest, sy, 0);
-        b.Info = r.Block(offBmi, cbBmi, 1);
-        b.InfoSize = int(cbBmi);
-        b.Bits = r.Block(offBits, cbBits, 1);
-        b.BitsSize = int(cbBits);
-        b.Usage = r.U32(80);
+        TDibBlit b = CarriedBitmapBlit(r, dest, w, h, source(r.I32(44), sx, sdx), source(r.I32(48), sy, sdy),
+                                       source(cxDest, sx, 0), source(cyDest, sy, 0));
         b.Rop = rop;
         c.StretchDIBits(b);
         return;
@@ -343,24 +344,11 @@ void TEmfPlayer::StretchDibits(const TEmfRecord& r)
 void TEmfPlayer::AlphaBlend(const TEmfRecord& r)
 {
     const uint32_t blend = r.U32(40);
-    const uint32_t offBmi = r.U32(84), cbBmi = r.U32(88), offBits = r.U32(92), cbBits = r.U32(96);
-    if (cbBmi == 0)
+    if (r.U32(88) == 0)
         return;
-    TDibBlit b;
     const TPoint dest = MapPt(TPoint(r.I32(24), r.I32(28)));
-    b.XDest = dest.x();
-    b.YDest = dest.y();
-    b.CXDest = ScaleSizeX(r.I32(32));
-    b.CYDest = ScaleSizeY(r.I32(36));
-    b.XSrc = r.I32(44);
-    b.YSrc = r.I32(48);
-    b.CXSrc = r.I32(100);
-    b.CYSrc = r.I32(104);
-    b.Info = r.Block(offBmi, cbBmi, 1);
-    b.InfoSize = int(cbBmi);
-    b.Bits = r.Block(offBits, cbBits, 1);
-    b.BitsSize = int(cbBits);
-    b.Usage = r.U32(80);
+    TDibBlit b = CarriedBitmapBlit(r, dest, ScaleSizeX(r.I32(32)), ScaleSizeY(r.I32(36)), r.I32(44), r.I32(48),
+                                   r.I32(100), r.I32(104));
     b.ConstantAlpha = uint8_t(blend >> 16);
     b.AlphaBlend = ((blend >> 24) & AC_SRC_ALPHA) != 0;
     FTarget->StretchDIBits(b);

@@ -162,6 +162,11 @@ QRegion UnionOfRects(const std::vector<TRect>& rects)
         if (n.Right > n.Left && n.Bottom > n.Top)
             parts.emplace_back(QRect(n.Left, n.Top, n.Right - n.Left, n.Bottom - n.Top));
     }
+    return UnionOfRegions(std::move(parts));
+}
+
+QRegion UnionOfRegions(std::vector<QRegion> parts)
+{
     if (parts.empty())
         return QRegion();
     while (parts.size() > 1) {

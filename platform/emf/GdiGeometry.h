@@ -50,9 +50,11 @@ QPainterPath RoundRectPath(const QRectF& box, double cornerWidth, double cornerH
 QPainterPath RectPath(const QRectF& box);
 QPainterPath EllipsePath(const QRectF& box);
 
-// The union of rectangles (of any order, overlapping or given right to
-// left), merged pairwise: n log n, where adding them one by one costs the
+// The union of many regions, merged pairwise: each union then joins regions
+// of like size, n log n in all, where adding them one by one costs the
 // square of their number.
+QRegion UnionOfRegions(std::vector<QRegion> parts);
+// The union of rectangles of any order, overlapping or given right to left.
 QRegion UnionOfRects(const std::vector<TRect>& rects);
 // The outline of a region: closed polygons (first point repeated) along its
 // rectangles' edges that no neighbour shares, straight runs as one edge,

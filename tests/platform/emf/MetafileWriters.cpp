@@ -161,4 +161,27 @@ QImage ReferenceRendering(const QByteArray& emf, int width, int height)
     return image;
 }
 
+bool Near(QRgb a, QRgb b, int tolerance)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+std::string Hex(QRgb c)
+{
+    return QString::number(c & 0xFFFFFF, 16).rightJustified(6, u'0').toStdString();
+}
+
+char* RawRecord(uint32_t type, std::initializer_list<uint32_t> values)
+{
+    const uint32_t size = uint32_t(8 + 4 * values.size());
+    auto* p = static_cast<uint32_t*>(malloc(size));
+    p[0] = type;
+    p[1] = size;
+    int i = 2;
+    for (uint32_t v : values)
+        p[i++] = v;
+    return reinterpret_cast<char*>(p);
+}
+
 } // namespace lm::test

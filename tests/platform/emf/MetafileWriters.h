@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QString>
 
+#include <initializer_list>
+#include <string>
+
 #include <uemf.h>
 #include <uwmf.h>
 
@@ -59,6 +62,14 @@ private:
     WMFTRACK* FTrack = nullptr;
     WMFHANDLES* FHandles = nullptr;
 };
+
+// Whether two colours differ by at most the tolerance in each channel.
+bool Near(QRgb a, QRgb b, int tolerance = 40);
+// A colour as six hex digits, for failure messages.
+std::string Hex(QRgb c);
+// A record built by hand from its type and 32-bit values (for forms the
+// writer has no call for, or damaged ones), to hand to Add.
+char* RawRecord(uint32_t type, std::initializer_list<uint32_t> values);
 
 // emf2svg-conv's rendering of a metafile (its SVG drawn with Qt's SVG
 // renderer) at the given size, or a null image when the tool fails.

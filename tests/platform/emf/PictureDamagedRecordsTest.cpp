@@ -23,28 +23,18 @@ namespace damagedpic {
 
 const QRgb kBlankPaper = qRgb(255, 255, 255);
 
-bool Similar(QRgb a, QRgb b)
+struct TProbe
 {
-    return std::abs(qRed(a) - qRed(b)) <= 40 && std::abs(qGreen(a) - qGreen(b)) <= 40
-        && std::abs(qBlue(a) - qBlue(b)) <= 40;
-}
+    int X, Y;
+    QRgb Colour;
+};
 
-std::string Rgb(QRgb c)
+// The image has about these colours at these pixels.
+void ExpectColours(const QImage& image, std::initializer_list<TProbe> probes)
 {
-    return QString::number(c & 0xFFFFFF, 16).rightJustified(6, u'0').toStdString();
-}
-
-// A record of the given type and 32-bit values, sized to hold just them.
-char* Record(uint32_t type, std::initializer_list<uint32_t> values)
-{
-    const uint32_t size = uint32_t(8 + 4 * values.size());
-    auto* p = static_cast<uint32_t*>(malloc(size));
-    p[0] = type;
-    p[1] = size;
-    int i = 2;
-    for (uint32_t v : values)
-        p[i++] = v;
-    return reinterpret_cast<char*>(p);
+    for (const TProbe& p : probes)
+        EXPECT_TRUE(Near(image.pixel(p.X, p.Y), p.Colour))
+            << p.X << "," << p.Y << ": " << Hex(image.pixel(p.X, p.Y));
 }
 
 // A damaged record and what else the picture needs for it.
@@ -60,13 +50,13 @@ std::vector<TDamage> Damages()
     return {
         {"a rectangle whose record ends after two of its corners' values", "EMR_RECTANGLE",
             [](TUemfWriter& w) {
-                w.Add(Record(U_EMR_RECTANGLE, {0, 0}));
+                w.Add(RawRecord(U_EMR_RECTANGLE, {0, 0}));
             }},
         {"a mapping mode record without its value", "EMR_SETMAPMODE",
-            [](TUemfWriter& w) { w.Add(Record(U_EMR_SETMAPMODE, {})); }},
+            [](TUemfWriter& w) { w.Add(RawRecord(U_EMR_SETMAPMODE, {})); }},
         {"a world transform record cut short", "EMR_MODIFYWORLDTRANSFORM",
             [](TUemfWriter& w) {
-                w.Add(Record(U_EMR_MODIFYWORLDTRANSFORM, {0x3F000000, 0, 0}));
+                w.Add(RawRecord(U_EMR_MODIFYWORLDTRANSFORM, {0x3F000000, 0, 0}));
             }},
         {"a bitmap whose bits run past its record", "EMR_STRETCHDIBITS",
             [](TUemfWriter& w) {
@@ -150,10 +140,10 @@ TEST(PictureDamagedRecords, ARecordThatCannotBeReadIsSkippedAndTheRestDraws)
         SCOPED_TRACE(d.What);
         QStringList problems;
         const QImage image = PlayedDamaged(DamagedPicture(d), &problems);
-        EXPECT_TRUE(Similar(image.pixel(70, 70), qRgb(255, 0, 0))) << Rgb(image.pixel(70, 70));
-        EXPECT_TRUE(Similar(image.pixel(250, 70), qRgb(0, 0, 255))) << Rgb(image.pixel(250, 70));
-        EXPECT_TRUE(Similar(image.pixel(160, 70), kBlankPaper)) << Rgb(image.pixel(160, 70));
-        EXPECT_TRUE(Similar(image.pixel(410, 210), qRgb(0, 255, 0))) << Rgb(image.pixel(410, 210));
+        ExpectColours(image, {{70, 70, qRgb(255, 0, 0)},
+                              {250, 70, qRgb(0, 0, 255)},
+                              {160, 70, kBlankPaper},
+                              {410, 210, qRgb(0, 255, 0)}});
         // Each damaged record is reported by name.
         ASSERT_EQ(problems.size(), 2) << problems.join('\n').toStdString();
         for (const QString& p : problems)
@@ -171,9 +161,9 @@ TEST(PictureDamagedRecords, ObjectsBeyondTheAnnouncedHandlesStillDraw)
     w.Add(U_EMRRECTANGLE_set(U_RECTL {20, 20, 120, 120}));
     // Selecting an object never created, or an unknown stock object, and
     // deleting a stock object change nothing.
-    w.Add(Record(U_EMR_SELECTOBJECT, {0x7654}));
-    w.Add(Record(U_EMR_SELECTOBJECT, {0x80000040}));
-    w.Add(Record(U_EMR_DELETEOBJECT, {0x80000000}));
+    w.Add(RawRecord(U_EMR_SELECTOBJECT, {0x7654}));
+    w.Add(RawRecord(U_EMR_SELECTOBJECT, {0x80000040}));
+    w.Add(RawRecord(U_EMR_DELETEOBJECT, {0x80000000}));
     w.Add(U_EMRRECTANGLE_set(U_RECTL {130, 20, 180, 120}));
     w.Select(w.Brush(colorref3_set(0, 0, 255)));
     w.Add(U_EMRRECTANGLE_set(U_RECTL {200, 20, 300, 120}));
@@ -183,9 +173,7 @@ TEST(PictureDamagedRecords, ObjectsBeyondTheAnnouncedHandlesStillDraw)
 
     QStringList problems;
     const QImage image = PlayedDamaged(emf, &problems);
-    EXPECT_TRUE(Similar(image.pixel(70, 70), qRgb(255, 0, 0))) << Rgb(image.pixel(70, 70));
-    EXPECT_TRUE(Similar(image.pixel(155, 70), qRgb(255, 0, 0))) << Rgb(image.pixel(155, 70));
-    EXPECT_TRUE(Similar(image.pixel(250, 70), qRgb(0, 0, 255))) << Rgb(image.pixel(250, 70));
+    ExpectColours(image, {{70, 70, qRgb(255, 0, 0)}, {155, 70, qRgb(255, 0, 0)}, {250, 70, qRgb(0, 0, 255)}});
     EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
 }
 
@@ -209,7 +197,7 @@ TEST(PictureDamagedRecords, BrokenFramingEndsThePictureCleanly)
         w.Add(U_EMRSAVEDC_set());
         w.Add(U_EMRSETWORLDTRANSFORM_set(xform_set(2, 0, 0, 2, 0, 0)));
         w.Add(U_EMRBEGINPATH_set());
-        w.Add(Record(U_EMR_SETBKMODE, {U_TRANSPARENT})); // the record broken below
+        w.Add(RawRecord(U_EMR_SETBKMODE, {U_TRANSPARENT})); // the record broken below
         w.Select(w.Brush(colorref3_set(0, 0, 255)));
         w.Add(U_EMRRECTANGLE_set(U_RECTL {200, 20, 300, 120}));
         QByteArray emf = w.Finish();
@@ -219,9 +207,7 @@ TEST(PictureDamagedRecords, BrokenFramingEndsThePictureCleanly)
 
         QStringList problems;
         const QImage image = PlayedDamaged(emf, &problems);
-        EXPECT_TRUE(Similar(image.pixel(70, 70), qRgb(255, 0, 0))) << Rgb(image.pixel(70, 70));
-        EXPECT_TRUE(Similar(image.pixel(250, 70), kBlankPaper)) << Rgb(image.pixel(250, 70));
-        EXPECT_TRUE(Similar(image.pixel(410, 210), qRgb(0, 255, 0))) << Rgb(image.pixel(410, 210));
+        ExpectColours(image, {{70, 70, qRgb(255, 0, 0)}, {250, 70, kBlankPaper}, {410, 210, qRgb(0, 255, 0)}});
         ASSERT_EQ(problems.size(), 1) << problems.join('\n').toStdString();
         EXPECT_TRUE(problems[0].contains("EMR_SETBKMODE")) << problems[0].toStdString();
     }
@@ -249,9 +235,9 @@ TEST(PictureDamagedRecords, ADamagedFrameGivesWayToTheBounds)
         EXPECT_EQ(PictureSize(picture), (TSize {378, 189}));
         QStringList problems;
         const QImage image = PlayedDamaged(emf, &problems);
-        EXPECT_TRUE(Similar(image.pixel(100, 50), qRgb(255, 0, 0))) << Rgb(image.pixel(100, 50));
-        EXPECT_TRUE(Similar(image.pixel(300, 50), qRgb(160, 160, 160))) << Rgb(image.pixel(300, 50));
-        EXPECT_TRUE(Similar(image.pixel(100, 200), qRgb(160, 160, 160))) << Rgb(image.pixel(100, 200));
+        ExpectColours(image, {{100, 50, qRgb(255, 0, 0)},
+                              {300, 50, qRgb(160, 160, 160)},
+                              {100, 200, qRgb(160, 160, 160)}});
         EXPECT_TRUE(problems.isEmpty()) << problems.join('\n').toStdString();
     }
 }

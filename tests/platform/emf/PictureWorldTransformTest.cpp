@@ -49,17 +49,6 @@ QImage Played(const QByteArray& emf, bool recorded = false)
     return image;
 }
 
-bool Close(QRgb a, QRgb b, int tolerance = 40)
-{
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
-        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
-}
-
-std::string ColorText(QRgb c)
-{
-    return QString::number(c & 0xFFFFFF, 16).rightJustified(6, u'0').toStdString();
-}
-
 bool Dark(QRgb c)
 {
     return qRed(c) < 110 && qGreen(c) < 110 && qBlue(c) < 110;
@@ -143,8 +132,8 @@ struct TProbe
 void ExpectProbes(const QImage& image, std::initializer_list<TProbe> probes)
 {
     for (const TProbe& p : probes)
-        EXPECT_TRUE(Close(image.pixel(p.X, p.Y), p.Expected))
-            << p.What << " at " << p.X << "," << p.Y << ": " << ColorText(image.pixel(p.X, p.Y));
+        EXPECT_TRUE(Near(image.pixel(p.X, p.Y), p.Expected))
+            << p.What << " at " << p.X << "," << p.Y << ": " << Hex(image.pixel(p.X, p.Y));
 }
 
 // A diagram as drawing programs write it: each shape in a saved state that
@@ -210,7 +199,7 @@ TEST(PictureWorldTransform, ADiagramOfSavedStatesDrawsEachShapeInPlace)
         int whiteInSecond = 0;
         for (int y = 70; y < 110; ++y)
             for (int x = 280; x < 360; ++x)
-                whiteInSecond += Close(image.pixel(x, y), kPaper, 60);
+                whiteInSecond += Near(image.pixel(x, y), kPaper, 60);
         EXPECT_GT(whiteInSecond, 20);
     }
 }
@@ -377,7 +366,7 @@ TEST(PictureWorldTransform, PathsTextAndBitmapsFollowIt)
                 {"copied bitmap", copied.x(), copied.y(), qRgb(255, 140, 0)},
             });
         for (const QPoint& p : {centre(45, 15), centre(95, 15), centre(145, 15), centre(195, 15)})
-            EXPECT_TRUE(Close(image.pixel(p), kPaper)) << "between the shapes at " << p.x() << "," << p.y();
+            EXPECT_TRUE(Near(image.pixel(p), kPaper)) << "between the shapes at " << p.x() << "," << p.y();
         // The text lies in the transformed cell (0, 50)-(50, 75).
         const QRect cell = QRect(at(0, 50), at(50, 75)).normalized();
         EXPECT_GT(DarkInside(image, cell), 30);
@@ -431,9 +420,9 @@ TEST(PictureWorldTransform, SixteenthPairsKeepEveryPartAtItsSize)
     // Nothing larger than the squares: below and right of the row is paper.
     for (int y = 45; y < 250; y += 5)
         for (int x = 0; x < 500; x += 5)
-            ASSERT_TRUE(Close(image.pixel(x, y), kPaper)) << x << "," << y;
+            ASSERT_TRUE(Near(image.pixel(x, y), kPaper)) << x << "," << y;
     for (int x = 245; x < 500; x += 5)
-        ASSERT_TRUE(Close(image.pixel(x, 30), kPaper)) << x << ",30";
+        ASSERT_TRUE(Near(image.pixel(x, 30), kPaper)) << x << ",30";
 }
 
 // Under an eightfold transform a cosmetic pen stays one pixel wide, while a
