@@ -665,21 +665,6 @@ void TCanvas::DevSelectClipRegion(const QRegion& region, int mode)
 
 namespace {
 
-// The union of many rectangles, merged pairwise: each union then joins
-// regions of like size, n log n in all instead of the square of n.
-QRegion ClipRegionUnion(std::vector<QRegion> parts)
-{
-    if (parts.empty())
-        return QRegion();
-    while (parts.size() > 1) {
-        size_t out = 0;
-        for (size_t i = 0; i < parts.size(); i += 2)
-            parts[out++] = i + 1 < parts.size() ? parts[i].united(parts[i + 1]) : std::move(parts[i]);
-        parts.resize(out);
-    }
-    return std::move(parts.front());
-}
-
 QRect ClipRegionRect(double l, double t, double r, double b)
 {
     const TPoint a = RoundPoint(QPointF(gdigeom::ClampCoord(std::min(l, r)), gdigeom::ClampCoord(std::min(t, b))));
@@ -748,7 +733,7 @@ void TCanvas::SelectClipRegion(const std::vector<TRect>& deviceRects, int mode)
     for (const TRect& r : deviceRects)
         if (r.Left != r.Right && r.Top != r.Bottom)
             parts.emplace_back(ClipRegionRect(r.Left, r.Top, r.Right, r.Bottom));
-    QRegion region = ClipRegionUnion(std::move(parts));
+    QRegion region = gdigeom::UnionOfRegions(std::move(parts));
     const QTransform& outer = FState.Outer;
     TClipOp op{TClipOp::Region, TRect(), mode, QPainterPath(), QRegion()};
     if (outer.isIdentity()) {
@@ -764,7 +749,7 @@ void TCanvas::SelectClipRegion(const std::vector<TRect>& deviceRects, int mode)
             if (!m.isEmpty())
                 mapped.emplace_back(m);
         }
-        op.Rectangles = ClipRegionUnion(std::move(mapped));
+        op.Rectangles = gdigeom::UnionOfRegions(std::move(mapped));
     } else {
         // Turned: the outline of its rectangles, which do not overlap.
         op.Kind = TClipOp::Path;
