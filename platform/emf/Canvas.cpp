@@ -10,6 +10,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 // ---- persistent <-> logical objects ------------------------------------------------
@@ -1365,6 +1366,96 @@ int TCanvas::TextFit(QStringView text, int maxExtent, std::vector<int>* extents)
     return fit;
 }
 
+void TCanvas::SliceLongRun(QStringView& text, uint32_t options, const int* dx, TPoint& ref, int64_t low,
+                           int64_t high)
+{
+    const qsizetype n = text.size();
+    const bool glyphIndices = (options & ETO_GLYPH_INDEX) != 0;
+    double along = 1, across = 1;
+    if (dx && !FIdentity)
+        TextScales(LogFontFromFont(*FFont).Escapement, along, across);
+    // The device advances part by part, each as the whole run would have it.
+    constexpr qsizetype kPart = 16384;
+    std::vector<int> part;
+    const auto eachPart = [&](auto&& use) {
+        double pos = 0;
+        int prev = 0;
+        for (qsizetype at = 0; at < n;) {
+            qsizetype len = std::min(kPart, n - at);
+            if (at + len < n && QChar::isHighSurrogate(text[at + len - 1].unicode()))
+                ++len;   // a surrogate pair stays in one part
+            const int* adv = nullptr;
+            if (dx && FIdentity) {
+                adv = dx + at;
+            } else {
+                part.resize(size_t(len));
+                if (!dx) {
+                    FSelMetrics->AdvancesFrom(text.mid(at, len), part.data(), glyphIndices, pos, prev);
+                } else {
+                    for (qsizetype i = 0; i < len; ++i) {
+                        pos += dx[at + i] * along;
+                        const int next = RoundCoord(pos);
+                        part[size_t(i)] = TRect::Saturate(int64_t(next) - prev);
+                        prev = next;
+                    }
+                }
+                adv = part.data();
+            }
+            use(at, adv, len);
+            at += len;
+        }
+    };
+    int64_t width = 0;
+    eachPart([&](qsizetype, const int* adv, qsizetype len) {
+        for (qsizetype i = 0; i < len; ++i)
+            width += adv[i];
+    });
+    FTextRunWidth = width;
+    const uint32_t h = FState.TextAlign & TA_HORZMASK;
+    const int64_t start = ref.x() + (h == TA_RIGHT ? -width : h == TA_CENTER ? -(width / 2) : 0);
+    qsizetype first = -1, last = -1;
+    int64_t firstX = start, beforeFirstX = start;
+    int64_t x = start, prevX = start;
+    eachPart([&](qsizetype at, const int* adv, qsizetype len) {
+        for (qsizetype i = 0; i < len; ++i) {
+            if (x >= low && x <= high) {
+                if (first < 0) {
+                    first = at + i;
+                    firstX = x;
+                    beforeFirstX = prevX;
+                }
+                last = at + i;
+            }
+            prevX = x;
+            x += adv[i];
+        }
+    });
+    if (first < 0) {
+        // Nothing near the page: one character keeps the record's place.
+        first = last = 0;
+        firstX = start;
+    }
+    if (first > 0 && QChar::isLowSurrogate(text[first].unicode())) {
+        --first;
+        firstX = beforeFirstX;
+    }
+    if (last + 1 < n && QChar::isLowSurrogate(text[last + 1].unicode()))
+        ++last;
+    FDxBuf.resize(size_t(last - first + 1));
+    int64_t kept = 0;
+    eachPart([&](qsizetype at, const int* adv, qsizetype len) {
+        for (qsizetype i = std::max(at, first); i < std::min(at + len, last + 1); ++i) {
+            FDxBuf[size_t(i - first)] = adv[i - at];
+            kept += adv[i - at];
+        }
+    });
+    if (first == 0 && last == n - 1)
+        return;
+    const int64_t refX = h == TA_RIGHT ? firstX + kept : h == TA_CENTER ? firstX + kept / 2 : firstX;
+    ref = TPoint(int(std::clamp<int64_t>(refX, INT_MIN / 2, INT_MAX / 2)), ref.y());
+    text = text.mid(first, last - first + 1);
+}
+
 void TCanvas::ExtTextOut(int x, int y, uint32_t options, const TRect* rect, QStringView text, const int* dx)
 {
     const bool hasRect = rect && (options & (ETO_CLIPPED | ETO_OPAQUE));
@@ -1383,9 +1474,18 @@ void TCanvas::ExtTextOut(int x, int y, uint32_t options, const TRect* rect, QStr
     const int n = int(text.size());
     const bool pdy = (options & ETO_PDY) != 0;
     const int count = pdy ? 2 * n : n;
-    FDxBuf.resize(size_t(count));
     FDxExact.clear();
-    if (!dx) {
+    TPoint sliceRef;
+    int64_t low = 0, high = 0;
+    // A run far longer than the page (a caption of megabytes) that the device
+    // narrows anyway: only the advances of the part it keeps are held.
+    const bool slice = n > kLongTextRun && !pdy && !(FState.TextAlign & TA_UPDATECP) && DevTextReach(low, high);
+    if (!slice)
+        FDxBuf.resize(size_t(count));
+    if (slice) {
+        sliceRef = Map(x, y);
+        SliceLongRun(text, options, dx, sliceRef, low, high);
+    } else if (!dx) {
         if (pdy) {
             std::vector<int> tmp(static_cast<size_t>(n));
             FSelMetrics->Advances(text, tmp.data(), (options & ETO_GLYPH_INDEX) != 0);
@@ -1436,10 +1536,15 @@ void TCanvas::ExtTextOut(int x, int y, uint32_t options, const TRect* rect, QStr
             }
         }
     }
+    if (!slice) {
+        FTextRunWidth = 0;
+        for (int i = 0; i < n; ++i)
+            FTextRunWidth += FDxBuf[size_t(pdy ? 2 * i : i)];
+    }
     const bool updateCp = (FState.TextAlign & TA_UPDATECP) != 0;
     if (updateCp)
         EnsureDeviceCp();
-    const TPoint ref = Map(x, y);
+    const TPoint ref = slice ? sliceRef : Map(x, y);
     if (!FDxExact.empty()) {
         FTextOriginExact = FXform.map(QPointF(x, y));
         const int logical = FFont->Height(), device = FSelFont ? FSelFont->Height : 0;
@@ -1477,9 +1582,7 @@ void TCanvas::ExtTextOut(int x, int y, uint32_t options, const TRect* rect, QStr
     }
     if (updateCp) {
         // The device moved its position past the text; follow it.
-        int64_t width = 0;
-        for (int i = 0; i < n; ++i)
-            width += FDxBuf[size_t(pdy ? 2 * i : i)];
+        const int64_t width = FTextRunWidth;
         const uint32_t h = FState.TextAlign & TA_HORZMASK;
         const double a = qDegreesToRadians(FSelFont ? FSelFont->Escapement / 10.0 : 0.0);
         double dxv = 0;
@@ -1500,8 +1603,7 @@ void TCanvas::TextOut(int x, int y, const QString& text)
     ExtTextOut(x, y, 0, nullptr, text, nullptr);
     int64_t width = 0;
     if (!text.isEmpty()) {
-        for (int i = 0; i < int(text.size()); ++i)
-            width += FDxBuf[size_t(i)];
+        width = FTextRunWidth;
         if (!FIdentity && FXScale > 0)
             width = RoundCoord(double(width) / FXScale);
     }

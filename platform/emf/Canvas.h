@@ -272,6 +272,8 @@ protected:
     double ExactTextEmScale() const { return FTextEmScale; }
     // The text's rectangle before rounding (with exact advances only).
     QRectF ExactTextRect() const { return FTextRectExact; }
+    // The device advances the canvas holds for the last run.
+    const std::vector<int>& TextAdvances() const { return FDxBuf; }
     virtual void DevStretchDIBits(const TDibBlit& blit) = 0;
     virtual void DevPatBlt(const TRect& rect, uint32_t rop) = 0;
     virtual void DevIntersectClipRect(const TRect& r) = 0;
@@ -286,6 +288,18 @@ protected:
 
     // The device's area in device pixels (for clip boxes).
     virtual TRect DeviceArea() const = 0;
+    // Runs of more characters than this may reach the device narrowed.
+    static constexpr int kLongTextRun = 4096;
+    // For a long level run: the device x range within which its characters
+    // can show, false when the device takes every run whole. The device then
+    // gets only the characters in that range (with the rounded advances, not
+    // the exact ones), so the canvas never holds the advances of the rest.
+    virtual bool DevTextReach(int64_t& low, int64_t& high) const
+    {
+        (void)low;
+        (void)high;
+        return false;
+    }
 
     void SetResolution(int dpiX, int dpiY);
     // The device's current position as the canvas last set it.
@@ -382,6 +396,8 @@ private:
     bool FPathFigureOpen = false;
 
     std::vector<int> FDxBuf;
+    // The device width of the last run (the sum of its advances).
+    int64_t FTextRunWidth = 0;
     std::vector<double> FDxExact;
     QPointF FTextOriginExact;
     double FTextEmScale = 1;
@@ -394,6 +410,9 @@ private:
     // How much the transform scales lengths along and across a text whose
     // font is turned by the escapement (tenths of a degree).
     void TextScales(int escapement, double& along, double& across) const;
+    // Narrows a long run to the characters within [low, high] of the device,
+    // their advances in FDxBuf, moving the device reference point to match.
+    void SliceLongRun(QStringView& text, uint32_t options, const int* dx, TPoint& ref, int64_t low, int64_t high);
     TPoint Map(const TPoint& p) const { return Map(p.x(), p.y()); }
     TRect MapBox(const TRect& r) const;   // only for axis-aligned mappings
     std::vector<TPoint>& MapPoints(const TPoint* pts, int n);

@@ -382,10 +382,16 @@ double TFontMetrics::CharAdvance(char32_t cp) const
 
 int TFontMetrics::Advances(QStringView text, int* dx, bool glyphIndices) const
 {
-    const qsizetype n = text.size();
-    const char16_t* s = text.utf16();
     double pos = 0;
     int prev = 0;
+    AdvancesFrom(text, dx, glyphIndices, pos, prev);
+    return prev;
+}
+
+void TFontMetrics::AdvancesFrom(QStringView text, int* dx, bool glyphIndices, double& pos, int& prev) const
+{
+    const qsizetype n = text.size();
+    const char16_t* s = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
         double adv;
         const char16_t c = s[i];
@@ -408,7 +414,6 @@ int TFontMetrics::Advances(QStringView text, int* dx, bool glyphIndices) const
         dx[i] = next - prev;
         prev = next;
     }
-    return prev;
 }
 
 int TFontMetrics::TextWidth(QStringView text) const

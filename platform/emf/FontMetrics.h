@@ -114,6 +114,10 @@ public:
     // their advance to the first unit and 0 to the second. With glyphIndices
     // the code units are glyph indices of the face. Returns the sum.
     int Advances(QStringView text, int* dx, bool glyphIndices = false) const;
+    // The same for a text taken in parts: pos and prev carry the running
+    // position and its rounding from the previous part (0 for the first).
+    // A part must not end between the two units of a surrogate pair.
+    void AdvancesFrom(QStringView text, int* dx, bool glyphIndices, double& pos, int& prev) const;
     int TextWidth(QStringView text) const;
 
     // Clears the per-thread caches (tests).

@@ -453,26 +453,40 @@ void TMetafileCanvas::DevFloodFill(const TPoint& pt, COLORREF color, int type)
     DrawBounds(a.Left, a.Top, a.Right - 1, a.Bottom - 1, false);
 }
 
-bool TMetafileCanvas::TrimLongRun(TPoint& ref, QStringView& text, const int*& dx) const
+bool TMetafileCanvas::DevTextReach(int64_t& low, int64_t& high) const
 {
-    // Level runs only, placed by their reference point: a turned run, one
-    // moving the current position or one with vertical advances is kept whole.
-    const int n = int(text.size());
-    if (n <= kLongTextRun || FEscapement != 0 || (FTextAlign & TA_UPDATECP))
+    return LongRunReach(low, high);
+}
+
+bool TMetafileCanvas::LongRunReach(int64_t& low, int64_t& high) const
+{
+    // Level runs only, placed by their reference point: a turned run or one
+    // moving the current position is kept whole.
+    if (FEscapement != 0 || (FTextAlign & TA_UPDATECP))
         return false;
     const TRect area = DeviceArea();
     if (area.Width() <= 0)
+        return false;
+    // A page width on either side: text a replay hook lengthens or shortens
+    // ("[PageCount]") moves by far less than that.
+    const int64_t em = FFontMetrics ? std::max(1, FFontMetrics->Ascent() + FFontMetrics->Descent()) : 1;
+    low = int64_t(area.Left) - area.Width() - 4 * em;
+    high = int64_t(area.Right) + area.Width() + 4 * em;
+    return true;
+}
+
+bool TMetafileCanvas::TrimLongRun(TPoint& ref, QStringView& text, const int*& dx) const
+{
+    // Runs with vertical advances are kept whole (not called for them).
+    const int n = int(text.size());
+    int64_t low = 0, high = 0;
+    if (n <= kLongTextRun || !LongRunReach(low, high))
         return false;
     int64_t width = 0;
     for (int i = 0; i < n; ++i)
         width += dx[i];
     const uint32_t h = FTextAlign & TA_HORZMASK;
     const int64_t start = ref.x() + (h == TA_RIGHT ? -width : h == TA_CENTER ? -(width / 2) : 0);
-    // A page width on either side: text a replay hook lengthens or shortens
-    // ("[PageCount]") moves by far less than that.
-    const int64_t em = FFontMetrics ? std::max(1, FFontMetrics->Ascent() + FFontMetrics->Descent()) : 1;
-    const int64_t low = int64_t(area.Left) - area.Width() - 4 * em;
-    const int64_t high = int64_t(area.Right) + area.Width() + 4 * em;
     int first = -1, last = -1;
     int64_t x = start, firstX = start;
     for (int i = 0; i < n; ++i) {

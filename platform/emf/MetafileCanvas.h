@@ -68,9 +68,11 @@ protected:
 
 private:
     void WriteAlphaBlend(const TDibBlit& b, uint32_t infoBytes, uint32_t bitsBytes);
-    // Runs of more characters than this are recorded with the part near the
-    // page only (TrimLongRun); shorter ones, all real text, are kept whole.
-    static constexpr int kLongTextRun = 4096;
+    // Runs of more than kLongTextRun characters are recorded with the part
+    // near the page only (TrimLongRun); shorter ones, all real text, are kept
+    // whole. That part: the device x range within a page width of the page.
+    bool DevTextReach(int64_t& low, int64_t& high) const override;
+    bool LongRunReach(int64_t& low, int64_t& high) const;
     // Narrows a long level run to the characters within a page width of the
     // page, moving the reference point to match. False when it keeps all.
     bool TrimLongRun(TPoint& ref, QStringView& text, const int*& dx) const;
