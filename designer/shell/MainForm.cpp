@@ -119,6 +119,11 @@ TLumariReport* TMainForm::LumariReport() const
     return FDataModule->Report();
 }
 
+QString TMainForm::SettingsFolder()
+{
+    return kAppFolder;
+}
+
 QString TMainForm::GetIniFileName() const
 {
     return AppDataPath(AppFolderName()) + QFileInfo(AppExeName()).completeBaseName() + QStringLiteral(".ini");

@@ -36,6 +36,8 @@ public:
     // The per-user ini: <user settings>/LumariReports/<program>.ini.
     QString GetIniFileName() const override;
     static QString TitleText() { return QStringLiteral("Lumari Reports"); }
+    // The folder of the designer's settings under the user's settings folder.
+    static QString SettingsFolder();
 
     void OpenReport(const QString& path);
     void UpdateCaption();

@@ -54,7 +54,8 @@ TEST(CodePanel, DefaultLayoutShowsAScreenfulOfCodeAtAnyWindowSize)
 TEST(CodePanel, StoredHeightIsKept)
 {
     ShellRig rig({}, [] {
-        IniWriteInteger(ShellRig::IniFileName(), QStringLiteral("FormPlacement"), QStringLiteral("CodeWindow"), 200);
+        ASSERT_TRUE(IniWriteInteger(ShellRig::IniFileName(), QStringLiteral("FormPlacement"),
+                                    QStringLiteral("CodeWindow"), 200));
     });
     QCoreApplication::processEvents();
     EXPECT_NEAR(CodeHeight(rig), 200, 4);

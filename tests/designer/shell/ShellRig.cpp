@@ -23,7 +23,9 @@ ShellRig::ShellRig(const QStringList& arguments) : ShellRig(arguments, nullptr) 
 
 QString ShellRig::IniFileName()
 {
-    return AppDataPath(AppFolderName()) + QFileInfo(AppExeName()).completeBaseName() + QStringLiteral(".ini");
+    // Not AppFolderName(): before the first main form it is not set yet.
+    return AppDataPath(TMainForm::SettingsFolder()) + QFileInfo(AppExeName()).completeBaseName() +
+           QStringLiteral(".ini");
 }
 
 ShellRig::ShellRig(const QStringList& arguments, const std::function<void()>& beforeStart)
