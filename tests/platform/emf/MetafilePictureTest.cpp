@@ -613,6 +613,43 @@ TEST(MetafilePicture, AFigureOfLinesOutlivesARestoredState)
     }
 }
 
+// A curved figure given back to the device after a restore stays curves
+// (not a polygon of its flattened outline), and fills as before.
+TEST(MetafilePicture, ACurvedFigureComesBackAsCurves)
+{
+    TMetafile page;
+    page.SetWidth(100);
+    page.SetHeight(100);
+    {
+        TMetafileCanvas recorder(&page, 96, 96);
+        recorder.SelectClipRegion({TRect(0, 0, 100, 100)}, RGN_COPY);
+        recorder.BeginPath();
+        recorder.Ellipse(10, 10, 90, 90);
+        recorder.SaveDC();
+        recorder.IntersectClipRect(TRect(0, 0, 50, 50));
+        recorder.RestoreDC(-1);
+        recorder.EndPath();
+        recorder.Pen()->SetStyle(psClear);
+        recorder.Brush()->SetColor(clRed);
+        recorder.FillPath();
+    }
+    // What the device was given after the restore began the path again.
+    QList<uint32_t> resent;
+    TEmfReader reader(page.Data());
+    TEmfRecord rec;
+    while (reader.Next(rec)) {
+        if (rec.Type == EMR_BEGINPATH)
+            resent.clear();
+        else
+            resent << rec.Type;
+    }
+    EXPECT_TRUE(resent.contains(EMR_POLYBEZIERTO16) || resent.contains(EMR_POLYBEZIERTO));
+    EXPECT_FALSE(resent.contains(EMR_POLYGON16) || resent.contains(EMR_POLYGON));
+    const QImage image = PlayInto(page.Data(), TRect(0, 0, 100, 100), 100, 100);
+    EXPECT_EQ(image.pixel(50, 50), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(15, 15), kWhite);
+}
+
 // The frame of a region runs along its outline only: not between its own
 // rectangles, where they overlap or touch, and around corners that only
 // meet. It looks as the outline of the merged shape drawn as one polyline.
