@@ -1,5 +1,6 @@
 #include "platform/streaming/ComponentTextParser.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -186,43 +187,52 @@ private:
         return i >= FEnd || !IsIdentPart(FText[i]);
     }
 
-    Token& ReadString(Token& t)
+    // Walks the quoted pieces and #codes of one string from pos (they follow
+    // each other without blanks) and returns its length in characters; with
+    // out set it also writes them there. Whole runs between quotes are copied
+    // at once.
+    qsizetype WalkString(qsizetype& pos, QChar* out) const
     {
-        // Quoted pieces and #codes follow each other without blanks.
-        t.type = Tok::String;
-        QString s;
-        while (FPos < FEnd) {
-            const QChar c = FText[FPos];
+        const QChar* text = FText.constData();
+        qsizetype n = 0;
+        while (pos < FEnd) {
+            const QChar c = text[pos];
             if (c == u'\'') {
-                ++FPos;
+                ++pos;
                 while (true) {
-                    if (FPos >= FEnd || FText[FPos] == u'\r' || FText[FPos] == u'\n')
+                    qsizetype end = pos;
+                    while (end < FEnd && text[end] != u'\'' && text[end] != u'\r' && text[end] != u'\n')
+                        ++end;
+                    if (out)
+                        std::copy(text + pos, text + end, out + n);
+                    n += end - pos;
+                    pos = end;
+                    if (pos >= FEnd || text[pos] != u'\'')
                         Fail(QStringLiteral("Unterminated string"), FLine);
-                    const QChar q = FText[FPos++];
-                    if (q == u'\'') {
-                        if (FPos < FEnd && FText[FPos] == u'\'') {
-                            s += u'\'';
-                            ++FPos;
-                            continue;
-                        }
-                        break;
+                    ++pos;
+                    if (pos < FEnd && text[pos] == u'\'') {
+                        if (out)
+                            out[n] = u'\'';
+                        ++n;
+                        ++pos;
+                        continue;
                     }
-                    s += q;
+                    break;
                 }
             } else if (c == u'#') {
-                ++FPos;
+                ++pos;
                 uint32_t code = 0;
                 int digits = 0;
-                if (FPos < FEnd && FText[FPos] == u'$') {
-                    ++FPos;
-                    while (FPos < FEnd && HexDigit(FText[FPos]) >= 0) {
-                        code = code * 16 + uint32_t(HexDigit(FText[FPos++]));
+                if (pos < FEnd && text[pos] == u'$') {
+                    ++pos;
+                    while (pos < FEnd && HexDigit(text[pos]) >= 0) {
+                        code = code * 16 + uint32_t(HexDigit(text[pos++]));
                         if (++digits > 6)
                             Fail(QStringLiteral("Invalid string constant"), FLine);
                     }
                 } else {
-                    while (FPos < FEnd && IsDigit(FText[FPos])) {
-                        code = code * 10 + uint32_t(FText[FPos++].unicode() - '0');
+                    while (pos < FEnd && IsDigit(text[pos])) {
+                        code = code * 10 + uint32_t(text[pos++].unicode() - '0');
                         if (++digits > 7)
                             Fail(QStringLiteral("Invalid string constant"), FLine);
                     }
@@ -230,19 +240,34 @@ private:
                 if (digits == 0 || code > 0x10FFFF)
                     Fail(QStringLiteral("Invalid string constant"), FLine);
                 if (code > 0xFFFF) {
-                    const char32_t cp = code;
-                    s += QString::fromUcs4(&cp, 1);
+                    if (out) {
+                        out[n] = QChar(QChar::highSurrogate(code));
+                        out[n + 1] = QChar(QChar::lowSurrogate(code));
+                    }
+                    n += 2;
                 } else {
-                    s += QChar(char16_t(code));
+                    if (out)
+                        out[n] = QChar(char16_t(code));
+                    ++n;
                 }
             } else {
                 break;
             }
         }
-        // A long text grew by doubling: it is kept (a caption of megabytes)
-        // at its own size.
-        if (s.capacity() - s.size() > 4096)
-            s.squeeze();
+        return n;
+    }
+
+    Token& ReadString(Token& t)
+    {
+        t.type = Tok::String;
+        // Counted first and then written into a text of that exact size: a
+        // caption of megabytes is held once, without regrowth or a trim.
+        qsizetype scan = FPos;
+        const qsizetype length = WalkString(scan, nullptr);
+        QString s;
+        if (length > 0)
+            s = QString(length, Qt::Uninitialized);
+        WalkString(FPos, length > 0 ? s.data() : nullptr);
         t.text = std::move(s);
         return t;
     }

@@ -154,6 +154,56 @@ TEST(ComponentTextParser, AcceptsWhatOtherWritersProduce)
     EXPECT_EQ(probe.Font()->Name(), QStringLiteral("Arial"));
 }
 
+// Strings are read run by run between quotes and codes: a long text with a
+// doubled quote or a code every few characters, codes beyond the basic plane
+// and empty runs reads back exactly, and a long piece still needs its
+// closing quote.
+TEST(ComponentTextParser, LongStringsWithQuotesAndCodesReadBackExactly)
+{
+    QString expected;
+    QString literal = QStringLiteral("'");
+    for (int i = 0; i < 20000; ++i) {
+        const QString run(i % 7, QChar(u'a' + i % 26));
+        expected += run;
+        literal += run;
+        switch (i % 4) {
+        case 0:
+            expected += u'\'';
+            literal += QStringLiteral("''");
+            break;
+        case 1:
+            expected += QString::fromUcs4(U"\U0001F600", 1);
+            literal += QStringLiteral("'#$1F600'");
+            break;
+        case 2:
+            expected += QChar(u'\0');
+            literal += QStringLiteral("'#0#39'");
+            expected += u'\'';
+            break;
+        default:
+            break;
+        }
+    }
+    literal += QStringLiteral("'#13");
+    expected += u'\r';
+    const ObjectNode root = ParseComponentText(QStringLiteral("object A: T\r\n  S = ") + literal
+                                               + QStringLiteral("\r\n  E = ''\r\nend"));
+    ASSERT_EQ(root.properties.size(), 2u);
+    EXPECT_EQ(root.properties[0].value.text.size(), expected.size());
+    EXPECT_TRUE(root.properties[0].value.text == expected);
+    EXPECT_TRUE(root.properties[1].value.text.isNull());
+
+    const QString open = QStringLiteral("object A: T\r\n  S = '") + QString(100000, u'x');
+    for (const QString& text : QStringList{open, open + QStringLiteral("''"), open + QStringLiteral("\r\n'\r\nend")}) {
+        try {
+            ParseComponentText(text);
+            ADD_FAILURE() << "no error for an open string of " << text.size() << " characters";
+        } catch (const EParserError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Unterminated string on line 2"));
+        }
+    }
+}
+
 TEST(ComponentTextParser, TreeShapes)
 {
     const ObjectNode n = ParseComponentText(Crlf(QStringLiteral(
