@@ -1620,16 +1620,27 @@ void TCanvas::TextRect(const TRect& rect, int x, int y, const QString& text)
     ExtTextOut(x, y, options, &rect, text, nullptr);
 }
 
+int TCanvas::RunWidth(QStringView text)
+{
+    // TextExtent's width, measured on the run where it lies: a run may be a
+    // line of a text of megabytes.
+    Realize(csFontValid);
+    int cx = FSelMetrics->TextWidth(text);
+    if (!FIdentity && FXScale > 0 && FYScale > 0)
+        cx = RoundCoord(cx / FXScale);
+    return cx;
+}
+
 int TCanvas::MeasureTabbed(QStringView line, int tabWidth)
 {
     if (tabWidth <= 0 || !line.contains(u'\t'))
-        return TextExtent(line.toString()).cx;
+        return RunWidth(line);
     int x = 0;
     qsizetype start = 0;
     while (true) {
         const qsizetype tab = line.indexOf(u'\t', start);
         const QStringView seg = line.mid(start, tab < 0 ? -1 : tab - start);
-        x += TextExtent(seg.toString()).cx;
+        x += RunWidth(seg);
         if (tab < 0)
             break;
         x = (x / tabWidth + 1) * tabWidth;
@@ -1653,7 +1664,7 @@ int TCanvas::DrawTextLine(QStringView line, int x, int y, int lineWidth, const T
             return;
         int rx = segX;
         if (h != TA_LEFT) {
-            const int w = TextExtent(seg.toString()).cx;
+            const int w = RunWidth(seg);
             rx = h == TA_RIGHT ? segX + w : segX + w / 2;
         }
         ExtTextOut(rx, y + dy, options, &clip, seg, nullptr);
@@ -1668,7 +1679,7 @@ int TCanvas::DrawTextLine(QStringView line, int x, int y, int lineWidth, const T
         const qsizetype tab = line.indexOf(u'\t', start);
         const QStringView seg = line.mid(start, tab < 0 ? -1 : tab - start);
         out(seg, x + pos);
-        pos += TextExtent(seg.toString()).cx;
+        pos += RunWidth(seg);
         if (tab < 0)
             break;
         pos = (pos / tabWidth + 1) * tabWidth;
@@ -1684,9 +1695,10 @@ int TCanvas::DrawText(const QString& source, TRect& rect, uint32_t format)
     const int lineHeight = tm.tmHeight + ((format & DT_EXTERNALLEADING) ? tm.tmExternalLeading : 0);
     const int tabWidth = (format & DT_EXPANDTABS) ? std::max(1, 8 * tm.tmAveCharWidth) : 0;
 
-    // Prefix characters: "&&" is an ampersand, a single "&" is dropped.
+    // Prefix characters: "&&" is an ampersand, a single "&" is dropped. A
+    // text without any is shared, not copied.
     QString text;
-    if (format & DT_NOPREFIX) {
+    if ((format & DT_NOPREFIX) || !source.contains(u'&')) {
         text = source;
     } else {
         text.reserve(source.size());

@@ -454,6 +454,7 @@ private:
     int DrawTextLine(QStringView line, int x, int y, int lineWidth, const TRect& clip, bool clipped,
                      uint32_t format, int tabWidth);
     int MeasureTabbed(QStringView line, int tabWidth);
+    int RunWidth(QStringView text);
 };
 
 // Helpers between the persistent objects and the logical objects.

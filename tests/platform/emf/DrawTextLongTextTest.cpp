@@ -5,6 +5,8 @@
 #include "platform/emf/MetafileCanvas.h"
 
 #include <QStringList>
+
+#include <map>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,13 +20,14 @@ public:
     {
         int Y;
         QString Text;
+        int X = 0;
     };
     std::vector<TRun> Runs;
 
 protected:
     void DevExtTextOut(const TPoint& p, uint32_t options, const TRect* rect, QStringView text, const int* dx) override
     {
-        Runs.push_back({p.y(), text.toString()});
+        Runs.push_back({p.y(), text.toString(), p.x()});
         TMetafileCanvas::DevExtTextOut(p, options, rect, text, dx);
     }
 };
@@ -34,6 +37,7 @@ struct TDrawn
     std::vector<TNotingCanvas::TRun> Runs;
     qsizetype Bytes = 0;
     int Height = 0;
+    int TabWidth = 0;   // the tab stop distance of the font drawn with
 };
 
 TDrawn Draw(const QString& text, TRect rect, uint32_t format)
@@ -47,6 +51,7 @@ TDrawn Draw(const QString& text, TRect rect, uint32_t format)
         canvas.Font()->SetName(QStringLiteral("Arial"));
         canvas.Font()->SetSize(10);
         canvas.Brush()->SetStyle(bsClear);
+        out.TabWidth = 8 * canvas.GetTextMetrics().tmAveCharWidth;
         out.Height = canvas.DrawText(text, rect, format);
         canvas.Finish();
         out.Runs = canvas.Runs;
@@ -125,4 +130,53 @@ TEST(DrawTextLongText, LinesBreakAtBlanksAndLineEnds)
     for (const auto& run : cut.Runs)
         joined += run.Text;
     EXPECT_EQ(joined, word);
+}
+
+TEST(DrawTextLongText, WrappedLinesWithTabsAndPrefixes)
+{
+    // Prefixes are taken out before the lines are laid out: the text with
+    // them draws exactly what the same text without them draws unprefixed.
+    QString plain, prefixed;
+    for (int i = 0; i < 40; ++i) {
+        const QString cell = QStringLiteral("R&D %1\tcost & %2\t").arg(i).arg(i * 7);
+        plain += cell;
+        prefixed += QString(cell).replace(u'&', QStringLiteral("&&"));
+        if (i % 9 == 8) {
+            plain += QStringLiteral("\r\n");
+            prefixed += QStringLiteral("\r\n");
+        }
+    }
+    prefixed.insert(0, u'&');
+    const TRect box(10, 0, 330, 4000);
+    for (const uint32_t align : {uint32_t(DT_LEFT), uint32_t(DT_RIGHT), uint32_t(DT_CENTER)}) {
+        const uint32_t wrap = DT_WORDBREAK | DT_EXPANDTABS | align;
+        const TDrawn a = Draw(prefixed, box, wrap);
+        const TDrawn b = Draw(plain, box, wrap | DT_NOPREFIX);
+        ASSERT_EQ(a.Runs.size(), b.Runs.size()) << align;
+        ASSERT_GT(a.Runs.size(), 40u);
+        for (size_t i = 0; i < a.Runs.size(); ++i) {
+            EXPECT_EQ(a.Runs[i].Text, b.Runs[i].Text) << align << " " << i;
+            EXPECT_EQ(a.Runs[i].X, b.Runs[i].X) << align << " " << i;
+            EXPECT_EQ(a.Runs[i].Y, b.Runs[i].Y) << align << " " << i;
+            EXPECT_FALSE(a.Runs[i].Text.contains(u'\t'));
+        }
+        EXPECT_EQ(a.Height, b.Height);
+    }
+
+    // Left aligned, a run after a tab on its line starts at a tab stop; the
+    // lines are wrapped to the box.
+    const TDrawn left = Draw(plain, box, DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    ASSERT_GT(left.TabWidth, 0);
+    std::map<int, std::vector<int>> lines;
+    for (const auto& run : left.Runs)
+        lines[run.Y].push_back(run.X);
+    ASSERT_GT(lines.size(), 8u);
+    for (const auto& [y, xs] : lines) {
+        EXPECT_EQ(xs.front(), box.Left) << y;
+        for (size_t k = 1; k < xs.size(); ++k) {
+            EXPECT_GT(xs[k], xs[k - 1]) << y;
+            EXPECT_EQ((xs[k] - box.Left) % left.TabWidth, 0) << y << " " << k;
+            EXPECT_LT(xs[k], box.Right) << y << " " << k;
+        }
+    }
 }
