@@ -4,6 +4,7 @@
 
 #include "engine/preview_widgets/PrintPreview.h"
 #include "tests/engine/preview_widgets/PreviewTestSupport.h"
+#include "tests/support/ImageInk.h"
 
 #include <QTest>
 
@@ -94,11 +95,7 @@ int Ink(const QImage& image, const QRect& area)
 
 int RightmostInk(const QImage& image, const QRect& area)
 {
-    for (int x = area.right(); x >= area.left(); --x)
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            if (qGray(image.pixel(x, y)) < 192)
-                return x;
-    return -1;
+    return lm::test::RightmostInk(image, area, 192);
 }
 
 } // namespace

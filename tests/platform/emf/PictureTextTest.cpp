@@ -8,6 +8,7 @@
 #include "platform/emf/PainterCanvas.h"
 #include "tests/platform/emf/DrawingScene.h"
 #include "tests/platform/emf/MetafileWriters.h"
+#include "tests/support/ImageInk.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -75,14 +76,9 @@ int DarkPixels(const QImage& image, const QRect& area)
     return dark;
 }
 
-// The rightmost column with ink in an area, or -1.
 int RightmostInk(const QImage& image, const QRect& area)
 {
-    for (int x = area.right(); x >= area.left(); --x)
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            if (qGray(image.pixel(x, y)) < 160)
-                return x;
-    return -1;
+    return lm::test::RightmostInk(image, area, 160);
 }
 
 } // namespace pictext
