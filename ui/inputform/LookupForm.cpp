@@ -214,12 +214,8 @@ void TLookupForm::FitColumns()
     for (int c = 0; c < header->count(); ++c)
         if (FGrid->columnWidth(c) > most)
             FGrid->setColumnWidth(c, most);
-    // The last one takes the rest at once (the stretch acts on resizes).
-    int last = -1;
-    for (int v = header->count() - 1; v >= 0 && last < 0; --v)
-        if (!header->isSectionHidden(header->logicalIndex(v)))
-            last = header->logicalIndex(v);
-    const int rest = FGrid->viewport()->width() - header->length();
-    if (last >= 0 && rest > 0)
-        FGrid->setColumnWidth(last, FGrid->columnWidth(last) + rest);
+    // The last one takes the rest: the header stretches it now and on each
+    // resize. A width set here by hand would stay its least width, wider than
+    // the grid once the vertical scroll bar takes its room.
+    QMetaObject::invokeMethod(header, "resizeSections");
 }

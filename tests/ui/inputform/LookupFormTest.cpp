@@ -232,6 +232,40 @@ TEST_F(LookupFormTest, ColumnsFitTheirTextsAndFillTheDialog)
     EXPECT_EQ(form->Execute(), mrCancel);
 }
 
+// More records than the dialog shows: the vertical scroll bar takes its room
+// after the columns were fitted (also when moving down fits them again), and
+// the columns still leave nothing to scroll sideways to, after any resize.
+TEST_F(LookupFormTest, ColumnsStayWithinTheGridBesideAVerticalScrollBar)
+{
+    auto form = NewForm(QStringLiteral("select a.id, a.name, b.city from customers a, customers b, customers c "
+                                       "order by a.id"));
+    Runner.Expect<TLookupForm>([&](TLookupForm& lookup) {
+        Activate(lookup);
+        TvxDBGrid* grid = lookup.Grid();
+        const auto check = [&](const char* when) {
+            SCOPED_TRACE(when);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(grid->horizontalHeader()->length(), grid->viewport()->width());
+            EXPECT_EQ(grid->horizontalScrollBar()->maximum(), 0);
+        };
+        ASSERT_TRUE(grid->verticalScrollBar()->isVisible());
+        check("opened");
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(grid, Qt::Key_Down);
+        check("moved down");
+        lookup.resize(1000, 312);
+        check("widened");
+        lookup.resize(730, 312);
+        check("narrowed");
+        lookup.resize(730, 600);
+        check("taller");
+        lookup.resize(730, 312);
+        check("shorter");
+        QTest::keyClick(grid, Qt::Key_Escape);
+    });
+    EXPECT_EQ(form->Execute(), mrCancel);
+}
+
 TEST_F(LookupFormTest, DoubleClickChoosesTheRecord)
 {
     auto form = NewForm(QStringLiteral("select id, name from customers order by id"));
