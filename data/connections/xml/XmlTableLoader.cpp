@@ -40,22 +40,8 @@ public:
         if (!field)
             return;
         switch (named.Type) {
-        case tdtDate:
-            if (FTable.DateFormat().isEmpty())
-                field->SetAsString(text);
-            else if (text.trimmed().isEmpty())
-                field->Clear();
-            else
-                field->SetAsVariant(Variant::fromDate(StrToDateByMask(text, FTable.DateFormat())));
-            break;
-        case tdtTime:
-            if (FTable.TimeFormat().isEmpty())
-                field->SetAsString(text);
-            else if (text.trimmed().isEmpty())
-                field->Clear();
-            else
-                field->SetAsVariant(Variant::fromDate(StrToTimeByMask(text, FTable.TimeFormat())));
-            break;
+        case tdtDate: FillMasked(*field, text, FTable.DateFormat(), StrToDateByMask); break;
+        case tdtTime: FillMasked(*field, text, FTable.TimeFormat(), StrToTimeByMask); break;
         case tdtFloat:
         case tdtCurrency: FillNumber(*field, text); break;
         default: field->SetAsString(text); break;
@@ -104,6 +90,18 @@ private:
             else if (FTable.ExpandNodeAsFields())
                 WalkChildren(*child);
         }
+    }
+
+    // A date or time read by the table's mask; without a mask the text as written.
+    template <typename Parse>
+    static void FillMasked(TField& field, const QString& text, const QString& mask, Parse parse)
+    {
+        if (mask.isEmpty())
+            field.SetAsString(text);
+        else if (text.trimmed().isEmpty())
+            field.Clear();
+        else
+            field.SetAsVariant(Variant::fromDate(parse(text, mask)));
     }
 
     void FillNumber(TField& field, const QString& text)
