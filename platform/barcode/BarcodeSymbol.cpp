@@ -86,6 +86,15 @@ QString PadDigits(const QString& text, int length)
     return AllDigits(text) && text.size() < length ? QString(length - text.size(), u'0') + text : text;
 }
 
+// Whether text keeps to the 43 characters the plain forms of Code 39 and
+// Code 93 encode.
+bool InPlainCharacterSet(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%").contains(c);
+    });
+}
+
 // The data and zint symbology of a type.
 struct TZintInput
 {
@@ -106,11 +115,8 @@ TZintInput ZintInputFor(TBarcodeType type, const QString& text, bool checkSum)
     case bcCode39:
         // Lower case belongs to the extended form, which the report asks for
         // by its type: the plain form refuses it instead of changing it.
-        for (const QChar c : text)
-            if (!QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%").contains(c)) {
-                in.Error = QStringLiteral("Invalid character in data for Code 39 (use Code 39 Extended)");
-                break;
-            }
+        if (!InPlainCharacterSet(text))
+            in.Error = QStringLiteral("Invalid character in data for Code 39 (use Code 39 Extended)");
         in.Symbology = BARCODE_CODE39;
         in.Option2 = checkSum ? 1 : 0;
         break;
@@ -119,11 +125,8 @@ TZintInput ZintInputFor(TBarcodeType type, const QString& text, bool checkSum)
     case bcCode93:
         // The plain form keeps to Code 93's own 47 characters; the extended
         // one shifts into full ASCII.
-        for (const QChar c : text)
-            if (!QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%").contains(c)) {
-                in.Error = QStringLiteral("Invalid character in data for Code 93 (use Code 93 Extended)");
-                break;
-            }
+        if (!InPlainCharacterSet(text))
+            in.Error = QStringLiteral("Invalid character in data for Code 93 (use Code 93 Extended)");
         in.Symbology = BARCODE_CODE93;
         break;
     case bcCode93Extended: in.Symbology = BARCODE_CODE93; break;
