@@ -974,27 +974,19 @@ void TRtfReader::StartRow()
             widths[i] = QTextLength(QTextLength::FixedLength, width);
         QTextTableCell c = FTable->cellAt(FRow, i);
         QTextTableCellFormat cf = c.format().toTableCellFormat();
-        const QTextFrameFormat::BorderStyle none = QTextFrameFormat::BorderStyle_None;
-        const QTextFrameFormat::BorderStyle solid = QTextFrameFormat::BorderStyle_Solid;
-        const TRtfBorder* b = cell.Borders;
-        const auto brush = [&](const TRtfBorder& side) {
-            return side.Color > 0 && side.Color < int(FColors.size()) && FColors[size_t(side.Color)].isValid()
-                       ? QBrush(FColors[size_t(side.Color)])
-                       : QBrush(Qt::black);
+        using CF = QTextTableCellFormat;
+        const auto setSide = [&](const TRtfBorder& side, void (CF::*width)(qreal),
+                                 void (CF::*style)(QTextFrameFormat::BorderStyle), void (CF::*brush)(const QBrush&)) {
+            (cf.*width)(side.On ? std::max(1.0, Sx(side.Width)) : 0.0);
+            (cf.*style)(side.On ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+            (cf.*brush)(side.Color > 0 && side.Color < int(FColors.size()) && FColors[size_t(side.Color)].isValid()
+                            ? QBrush(FColors[size_t(side.Color)])
+                            : QBrush(Qt::black));
         };
-        const auto width_ = [&](const TRtfBorder& side) { return side.On ? std::max(1.0, Sx(side.Width)) : 0.0; };
-        cf.setTopBorder(width_(b[0]));
-        cf.setTopBorderStyle(b[0].On ? solid : none);
-        cf.setTopBorderBrush(brush(b[0]));
-        cf.setLeftBorder(width_(b[1]));
-        cf.setLeftBorderStyle(b[1].On ? solid : none);
-        cf.setLeftBorderBrush(brush(b[1]));
-        cf.setBottomBorder(width_(b[2]));
-        cf.setBottomBorderStyle(b[2].On ? solid : none);
-        cf.setBottomBorderBrush(brush(b[2]));
-        cf.setRightBorder(width_(b[3]));
-        cf.setRightBorderStyle(b[3].On ? solid : none);
-        cf.setRightBorderBrush(brush(b[3]));
+        setSide(cell.Borders[0], &CF::setTopBorder, &CF::setTopBorderStyle, &CF::setTopBorderBrush);
+        setSide(cell.Borders[1], &CF::setLeftBorder, &CF::setLeftBorderStyle, &CF::setLeftBorderBrush);
+        setSide(cell.Borders[2], &CF::setBottomBorder, &CF::setBottomBorderStyle, &CF::setBottomBorderBrush);
+        setSide(cell.Borders[3], &CF::setRightBorder, &CF::setRightBorderStyle, &CF::setRightBorderBrush);
         c.setFormat(cf);
     }
     tf.setColumnWidthConstraints(widths);
