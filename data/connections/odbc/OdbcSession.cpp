@@ -12,11 +12,14 @@
 #include <sqlext.h>
 
 namespace {
-// Qt hands out ODBC handles as SQLHANDLE, which is a void pointer.
-bool IsOdbcHandle(const QVariant& handle)
+// The ODBC handle behind a driver's or result's handle, or null. Qt hands
+// out ODBC handles as SQLHANDLE, which is a void pointer.
+SQLHANDLE OdbcHandle(const QVariant& handle)
 {
-    return handle.isValid()
-        && (qstrcmp(handle.typeName(), "SQLHANDLE") == 0 || handle.metaType() == QMetaType::fromType<void*>());
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "SQLHANDLE") != 0 && handle.metaType() != QMetaType::fromType<void*>()))
+        return nullptr;
+    return *static_cast<const SQLHANDLE*>(handle.constData());
 }
 } // namespace
 
@@ -29,10 +32,7 @@ QString OdbcDbmsName(const QSqlDatabase& db)
 {
     if (!db.isOpen() || !db.driver())
         return {};
-    const QVariant handle = db.driver()->handle();
-    if (!IsOdbcHandle(handle))
-        return {};
-    SQLHANDLE dbc = *static_cast<const SQLHANDLE*>(handle.constData());
+    SQLHANDLE dbc = OdbcHandle(db.driver()->handle());
     if (!dbc)
         return {};
     SQLCHAR name[256] = {};
@@ -68,10 +68,7 @@ QString OdbcColumnTypeName(const QSqlQuery& query, int column)
 {
     if (!query.result())
         return {};
-    const QVariant handle = query.result()->handle();
-    if (!IsOdbcHandle(handle))
-        return {};
-    SQLHANDLE statement = *static_cast<const SQLHANDLE*>(handle.constData());
+    SQLHANDLE statement = OdbcHandle(query.result()->handle());
     if (!statement)
         return {};
     SQLCHAR name[128] = {};
