@@ -14,6 +14,23 @@ smoke_home() {   # smoke_home <folder>
     mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 }
 
+# A window manager, as on a desktop (focus and dialogs behave as there),
+# when openbox is installed; its pid in WM (empty without one).
+start_window_manager() {
+    WM=
+    command -v openbox >/dev/null || return 0
+    openbox --sm-disable >/dev/null 2>&1 &
+    WM=$!
+    sleep 1
+}
+
+# A picture of the screen, kept as <LM_SMOKE_SHOTS>/<SHOT_PREFIX><name>.png
+# when LM_SMOKE_SHOTS names a folder.
+shoot() {   # shoot <name>
+    [ -n "${LM_SMOKE_SHOTS:-}" ] && import -window root "$LM_SMOKE_SHOTS/${SHOT_PREFIX:-}$1.png" 2>/dev/null
+    return 0
+}
+
 # Starts the program in the background (its pid in PID) and waits for its
 # main window (its id in MAIN); without the window it prints the log and
 # ends the script.

@@ -16,22 +16,15 @@ WM=
 trap 'kill $PID 2>/dev/null; [ -n "$WM" ] && kill $WM 2>/dev/null; rm -rf "$WORK"' EXIT
 FAILURES=0
 
-# check, wait_window, wait_gone, click, keys, smoke_home, start_program, wait_exit
+# check, wait_window, wait_gone, click, keys, shoot, smoke_home, start_window_manager,
+# start_program, wait_exit
 source "$(dirname "$0")/../../support/XdotoolSteps.sh"
 # customer_report
 source "$(dirname "$0")/../../support/SampleReports.sh"
 smoke_home "$WORK"
 
-shoot() {   # shoot <name>: a picture of the screen, kept when LM_SMOKE_SHOTS names a folder
-    [ -n "${LM_SMOKE_SHOTS:-}" ] && import -window root "$LM_SMOKE_SHOTS/variables-$1.png" 2>/dev/null
-    return 0
-}
-
-if command -v openbox >/dev/null; then
-    openbox --sm-disable >/dev/null 2>&1 &
-    WM=$!
-    sleep 1
-fi
+SHOT_PREFIX=variables-
+start_window_manager
 
 # The sample with a second variable, Customer, looked up in the customers;
 # the orders printed are that customer's.

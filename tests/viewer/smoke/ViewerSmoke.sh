@@ -25,7 +25,8 @@ CUPSD=
 WM=
 trap 'kill $PID 2>/dev/null; [ -n "$CUPSD" ] && kill $CUPSD 2>/dev/null; [ -n "$WM" ] && kill $WM 2>/dev/null
       restore_ini; rm -rf "$WORK"' EXIT
-# check, wait_window, wait_gone, click, keys, smoke_home, start_program
+# check, wait_window, wait_gone, click, keys, shoot, smoke_home, start_window_manager,
+# start_program
 source "$(dirname "$0")/../../support/XdotoolSteps.sh"
 smoke_home "$WORK"
 FAILURES=0
@@ -42,12 +43,7 @@ PDF=$WORK/filtered.pdf
 # customer_report
 source "$(dirname "$0")/../../support/SampleReports.sh"
 
-# A window manager, as on a desktop (focus and dialogs behave as there).
-if command -v openbox >/dev/null; then
-    openbox --sm-disable >/dev/null 2>&1 &
-    WM=$!
-    sleep 1
-fi
+start_window_manager
 
 type_text() {   # type_text <window> <text>
     xdotool windowfocus --sync "$1" type --delay 20 "$2"
@@ -137,10 +133,7 @@ lpadmin -p Office -E -v "file://$CUPS/out/office.pdf" -P "$PDF_PPD" -o PageSize=
 check $? "three printers; the one that is to go is the default"
 rm -f "$XDG_CONFIG_HOME/LumariReports/LumariReportsViewer.ini"   # no saved choice: the default
 
-shoot() {   # shoot <name>: a picture of the screen, kept when LM_SMOKE_SHOTS names a folder
-    [ -n "${LM_SMOKE_SHOTS:-}" ] && import -window root "$LM_SMOKE_SHOTS/viewer-$1.png" 2>/dev/null
-    return 0
-}
+SHOT_PREFIX=viewer-
 job_attribute() {   # job_attribute <printer> <attribute>: of the printer's latest job, on the server
     local job
     job=$(lpstat -W completed -o "$1" 2>/dev/null | awk '{print $1}' | sed 's/.*-//' | sort -n | tail -1)
