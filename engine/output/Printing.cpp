@@ -118,6 +118,11 @@ void SelectPaperSize(TvxPrinter& printer, uint16_t paperCode)
 {
     int w = 0, h = 0;
     GetPaperMetrics(printer, paperCode, w, h);
+    SelectPaperOfSize(printer, w, h);
+}
+
+void SelectPaperOfSize(TvxPrinter& printer, int w, int h)
+{
     TvxPageSettings* s = printer.PageSettings();
     for (TPaperSize size : {psA4, psA5, psA3, psFanfold210x12in, psLetter, psLegal}) {
         const TPaperSizeInfo& info = PaperSizes(size);

@@ -64,6 +64,8 @@ void GetPaperMetrics(TvxPrinter& printer, uint16_t paperCode, int& width, int& h
 // Sets the page settings from a printer paper: a named size within 1.1 mm,
 // else a custom size.
 void SelectPaperSize(TvxPrinter& printer, uint16_t paperCode);
+// The same for a paper of the given size in 0.1 mm.
+void SelectPaperOfSize(TvxPrinter& printer, int width, int height);
 
 // The printer's unprintable margins in 0.1 mm; all 0 without printers.
 void GetPrinterMargins(TvxPrinter& printer, int& left, int& top, int& right, int& bottom);

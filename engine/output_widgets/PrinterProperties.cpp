@@ -23,7 +23,6 @@
 #include <QTextOption>
 
 #include <cmath>
-#include <cstdlib>
 
 bool PrinterOffersDuplex(TvxPrinter& printer)
 {
@@ -111,21 +110,7 @@ void ShowPrinterProperties(TvxPrinter& printer)
         SelectPaperSize(printer, paper.Code);
     } else if (paper.Width > 0 && paper.Height > 0) {
         // A paper without a device-mode code: a named size when it is one.
-        TvxPageSettings* s = printer.PageSettings();
-        bool named = false;
-        for (TPaperSize size : {psA4, psA5, psA3, psLetter, psLegal}) {
-            const TPaperSizeInfo& info = PaperSizes(size);
-            if (std::abs(info.Width - paper.Width) <= 11 && std::abs(info.Height - paper.Height) <= 11) {
-                s->SetPageSize(size);
-                named = true;
-                break;
-            }
-        }
-        if (!named) {
-            s->SetPageSize(psCustom);
-            s->SetPageWidth(paper.Width);
-            s->SetPageHeight(paper.Height);
-        }
+        SelectPaperOfSize(printer, paper.Width, paper.Height);
     }
     printer.SetDuplex(form.ChosenDuplex());
 }
