@@ -97,11 +97,8 @@ std::vector<Variant> TScriptCall::ArgArray(int index) const
         return out;
     const ArrayBox* box = s.H.as<ArrayBox>();
     for (size_t k = 0; k < box->Size(); ++k) {
-        Slot number;   // a packed element's cell
-        if (box->Packed)
-            number.N = box->Nums[k];
-        const Slot& e = box->Packed ? number : box->Items[k];
-        out.push_back(t->Base->Category() == Cat::Obj ? Variant() : TypedToVariant(t->Base, e));
+        Slot spare;
+        out.push_back(t->Base->Category() == Cat::Obj ? Variant() : TypedToVariant(t->Base, box->CellAt(k, spare)));
     }
     return out;
 }

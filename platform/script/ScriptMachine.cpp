@@ -298,10 +298,8 @@ QString SlotToDebugText(const Type* t, const Slot& s)
         QStringList items;
         const ArrayBox* box = s.H.as<ArrayBox>();
         for (size_t k = 0; box && k < box->Size(); ++k) {
-            Slot number;   // a packed element's cell
-            if (box->Packed)
-                number.N = box->Nums[k];
-            items << SlotToDebugText(t->Base, box->Packed ? number : box->Items[k]);
+            Slot spare;
+            items << SlotToDebugText(t->Base, box->CellAt(k, spare));
             if (items.size() > 100) {
                 items << QStringLiteral("...");
                 break;

@@ -159,8 +159,7 @@ struct FastOperand
             K = Other;
     }
     Slot* Cell(Machine& m) const { return K == Local ? &m.FP->Slots[Idx] : &m.Globals[size_t(Idx)]; }
-    // The cell of an operand bound with BindCell, and the number in it.
-    Slot* Addr(Machine& m) const { return K != Other ? Cell(m) : E->Addr(m); }
+    // The number in the cell of an operand bound with BindCell.
     Num* NumAddr(Machine& m) const { return K != Other ? &Cell(m)->N : E->NumAddr(m); }
     [[gnu::always_inline]] int64_t I(Machine& m) const
     {

@@ -142,7 +142,14 @@ struct ArrayBox : HeapObj
     size_t Size() const { return Packed ? Nums.size() : Items.size(); }
     // The number in element k (k in range).
     Num& NumAt(size_t k) { return Packed ? Nums[k] : Items[k].N; }
-    const Num& NumAt(size_t k) const { return Packed ? Nums[k] : Items[k].N; }
+    // Element k (in range) to read: a packed number is copied into spare.
+    const Slot& CellAt(size_t k, Slot& spare) const
+    {
+        if (!Packed)
+            return Items[k];
+        spare.N = Nums[k];
+        return spare;
+    }
     // Slot cells from now on.
     void Unpack()
     {
