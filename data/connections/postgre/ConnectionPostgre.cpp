@@ -1,6 +1,5 @@
 #include "data/connections/postgre/ConnectionPostgre.h"
 
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -9,6 +8,8 @@
 #include <QTime>
 
 #include <libpq-fe.h>
+
+#include <algorithm>
 
 const ClassInfo& TConnectionPostgre::StaticClassInfo()
 {
@@ -86,9 +87,9 @@ QVariant TConnectionPostgre::ColumnValue(const QSqlQuery& query, int column, con
         return QVariant();
     // "12:34:56.5+02": the clock time, its zone dropped.
     QString text = QString::fromLatin1(PQgetvalue(result, row, column));
-    const qsizetype zone = text.indexOf(QRegularExpression(QStringLiteral("[+-]")));
-    if (zone > 0)
-        text.truncate(zone);
+    const auto zone = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'+' || c == u'-'; });
+    if (zone != text.cbegin() && zone != text.cend())
+        text.truncate(zone - text.cbegin());
     return QVariant(QTime::fromString(text, Qt::ISODateWithMs));
 }
 
