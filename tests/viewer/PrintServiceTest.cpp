@@ -20,14 +20,6 @@ namespace {
 
 const QString kPdfDriver = QStringLiteral("/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd");
 
-QStringList PrinterNames(const QComboBox* box)
-{
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
-    return items;
-}
-
 TEST(ViewerPrintService, APrinterThatWentAndAServiceThatStoppedEndThePrintWithTheirReason)
 {
     printtest::TPrivatePrintServer server;
@@ -49,13 +41,13 @@ TEST(ViewerPrintService, APrinterThatWentAndAServiceThatStoppedEndThePrintWithTh
     ASSERT_TRUE(server.Run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QStringLiteral("Office")}));
     QTest::mouseClick(form.btnPreview, Qt::LeftButton);
     EXPECT_EQ(rig.Previews, 0);
-    EXPECT_EQ(PrinterNames(form.ePrinter), QStringList {QStringLiteral("Spare")});
+    EXPECT_EQ(ViewerRig::PrinterItems(form), QStringList {QStringLiteral("Spare")});
     form.ePrinter->addItem(QStringLiteral("Office")); // as the list showed it
     form.ePrinter->setCurrentIndex(1);
     QTest::mouseClick(form.btnPrint, Qt::LeftButton);
     EXPECT_EQ(rig.Messages().Errors(),
         (QStringList {QStringLiteral("Can't find printer Office"), QStringLiteral("Can't find printer Office")}));
-    EXPECT_EQ(PrinterNames(form.ePrinter), QStringList {QStringLiteral("Spare")});
+    EXPECT_EQ(ViewerRig::PrinterItems(form), QStringList {QStringLiteral("Spare")});
     EXPECT_TRUE(server.JobStates().isEmpty());
 
     // The list read again: the printer there is prints.
@@ -73,7 +65,7 @@ TEST(ViewerPrintService, APrinterThatWentAndAServiceThatStoppedEndThePrintWithTh
     ASSERT_EQ(errors.size(), 3);
     EXPECT_TRUE(errors[2].startsWith(QStringLiteral("The print service at ")));
     EXPECT_TRUE(errors[2].endsWith(QStringLiteral(" does not answer. Is it running?")));
-    EXPECT_TRUE(PrinterNames(form.ePrinter).isEmpty());
+    EXPECT_TRUE(ViewerRig::PrinterItems(form).isEmpty());
     EXPECT_EQ(rig.Previews, 0);
     EXPECT_FALSE(QFile::exists(server.OutputFile(QStringLiteral("spare.pdf"))));
     // No job document is left behind.
@@ -94,7 +86,7 @@ TEST(ViewerPrintService, ARunningServiceWithNoPrintersSaysNoPrinterIsInstalled)
     ViewerRig rig(std::make_shared<TQtPrintJobSystem>());
     const QString file = rig.Write(QStringLiteral("customers.lm"), viewerfiles::PromptReport());
     TMainForm& form = rig.Start({file});
-    EXPECT_TRUE(PrinterNames(form.ePrinter).isEmpty());
+    EXPECT_TRUE(ViewerRig::PrinterItems(form).isEmpty());
     QTest::mouseClick(form.btnPrint, Qt::LeftButton);
     EXPECT_EQ(rig.Messages().Errors(), QStringList {QStringLiteral("No printer is installed.")});
     // Preview needs no printer.

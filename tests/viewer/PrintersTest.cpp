@@ -17,14 +17,6 @@
 
 namespace {
 
-QStringList Items(const QComboBox* box)
-{
-    QStringList items;
-    for (int i = 0; i < box->count(); ++i)
-        items << box->itemText(i);
-    return items;
-}
-
 TEST(ViewerPrinters, TheSavedPrinterIsChosenElseTheDefaultElseTheFirst)
 {
     struct TCase
@@ -50,7 +42,7 @@ TEST(ViewerPrinters, TheSavedPrinterIsChosenElseTheDefaultElseTheFirst)
             IniWriteString(
                 ViewerRig::UserIni(), QStringLiteral("Settings"), QStringLiteral("Printer"), c.Saved);
         TMainForm& form = rig.Start();
-        EXPECT_EQ(Items(form.ePrinter), (QStringList {QStringLiteral("First"), QStringLiteral("Second")}));
+        EXPECT_EQ(ViewerRig::PrinterItems(form), (QStringList {QStringLiteral("First"), QStringLiteral("Second")}));
         EXPECT_EQ(form.ePrinter->currentText(), c.Chosen);
     }
 }
@@ -94,7 +86,7 @@ TEST(ViewerPrinters, APrinterThatVanishedStopsPreviewAndPrintWithItsName)
     form.ePrinter->setItemText(form.ePrinter->currentIndex(), QStringLiteral("Unplugged"));
     QTest::mouseClick(form.btnPreview, Qt::LeftButton);
     // The list was read again: the printers there are, the default chosen.
-    EXPECT_EQ(Items(form.ePrinter), (QStringList {QStringLiteral("First"), QStringLiteral("Second")}));
+    EXPECT_EQ(ViewerRig::PrinterItems(form), (QStringList {QStringLiteral("First"), QStringLiteral("Second")}));
     EXPECT_EQ(form.ePrinter->currentText(), QStringLiteral("Second"));
     form.ePrinter->setItemText(form.ePrinter->currentIndex(), QStringLiteral("Unplugged"));
     QTest::mouseClick(form.btnPrint, Qt::LeftButton);

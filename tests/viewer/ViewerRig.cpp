@@ -4,6 +4,7 @@
 #include "engine/pages/PrinterSystem.h"
 #include "engine/report/Report.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -191,6 +192,14 @@ void ViewerRig::Close()
 TRecordingPrinterSystem* ViewerRig::Recorder() const
 {
     return dynamic_cast<TRecordingPrinterSystem*>(FPrinters.get());
+}
+
+QStringList ViewerRig::PrinterItems(const TMainForm& form)
+{
+    QStringList items;
+    for (int i = 0; i < form.ePrinter->count(); ++i)
+        items << form.ePrinter->itemText(i);
+    return items;
 }
 
 QString ViewerRig::Write(const QString& name, const QByteArray& text) const

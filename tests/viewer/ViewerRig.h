@@ -52,6 +52,8 @@ public:
     lm::test::TScriptedModalRunner& Runner() { return FRunner; }
     QString File(const QString& name) const { return FFiles.filePath(name); }
     QString Write(const QString& name, const QByteArray& text) const;
+    // The texts of the window's printer list, in order.
+    static QStringList PrinterItems(const TMainForm& form);
     // Ini files the window reads and writes.
     static QString UserIni();
     static QString ProgramIni();
