@@ -165,17 +165,32 @@ QRegion UnionOfRects(const std::vector<TRect>& rects)
     return UnionOfRegions(std::move(parts));
 }
 
-QRegion UnionOfRegions(std::vector<QRegion> parts)
+namespace {
+
+template <typename Combine>
+QRegion CombinePairwise(std::vector<QRegion> parts, Combine combine)
 {
     if (parts.empty())
         return QRegion();
     while (parts.size() > 1) {
         size_t out = 0;
         for (size_t i = 0; i < parts.size(); i += 2)
-            parts[out++] = i + 1 < parts.size() ? parts[i].united(parts[i + 1]) : std::move(parts[i]);
+            parts[out++] = i + 1 < parts.size() ? combine(parts[i], parts[i + 1]) : std::move(parts[i]);
         parts.resize(out);
     }
     return std::move(parts.front());
+}
+
+} // namespace
+
+QRegion UnionOfRegions(std::vector<QRegion> parts)
+{
+    return CombinePairwise(std::move(parts), [](const QRegion& a, const QRegion& b) { return a.united(b); });
+}
+
+QRegion XorOfRegions(std::vector<QRegion> parts)
+{
+    return CombinePairwise(std::move(parts), [](const QRegion& a, const QRegion& b) { return a.xored(b); });
 }
 
 namespace {

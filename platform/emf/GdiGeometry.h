@@ -54,6 +54,8 @@ QPainterPath EllipsePath(const QRectF& box);
 // of like size, n log n in all, where adding them one by one costs the
 // square of their number.
 QRegion UnionOfRegions(std::vector<QRegion> parts);
+// The same for their exclusive or (what an odd number of them cover).
+QRegion XorOfRegions(std::vector<QRegion> parts);
 // The union of rectangles of any order, overlapping or given right to left.
 QRegion UnionOfRects(const std::vector<TRect>& rects);
 // The outline of a region: closed polygons (first point repeated) along its

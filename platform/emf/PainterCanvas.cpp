@@ -287,19 +287,8 @@ bool ClipPathRectangles(const QPainterPath& path, Qt::FillRule rule, QRegion& re
         orientation = sign;
         parts.emplace_back(box.toRect());
     }
-    if (parts.empty()) {
-        region = QRegion();
-        return true;
-    }
-    while (parts.size() > 1) {
-        size_t out = 0;
-        for (size_t i = 0; i < parts.size(); i += 2)
-            parts[out++] = i + 1 >= parts.size()         ? std::move(parts[i])
-                           : rule == Qt::WindingFill ? parts[i].united(parts[i + 1])
-                                                     : parts[i].xored(parts[i + 1]);
-        parts.resize(out);
-    }
-    region = std::move(parts.front());
+    region = rule == Qt::WindingFill ? gdigeom::UnionOfRegions(std::move(parts))
+                                     : gdigeom::XorOfRegions(std::move(parts));
     return true;
 }
 
