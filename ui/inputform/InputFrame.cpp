@@ -260,7 +260,10 @@ bool TInputFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == FTree && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->text().isEmpty() || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        // Typed text or Enter edits the focused value; Esc, Tab and other
+        // control keys go on to the dialog.
+        const bool typed = !key->text().isEmpty() && key->text().front().isPrint();
+        if (typed || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             Guarded([this] { EditFocusedRow(); });
             return true;
         }

@@ -311,3 +311,21 @@ TEST_F(InputFormTest, EnterMovesOnAndConfirmsOnTheLastRowARefusedValueIsEditedAg
     EXPECT_TRUE(ShowInputForm(&Report));
     EXPECT_EQ(year->StoredValue().toString(), QStringLiteral("2025"));
 }
+
+// Esc in the value being edited closes the dialog as Cancel does, and the
+// variable keeps its value.
+TEST_F(InputFormTest, EscInTheEditedValueCancelsTheDialog)
+{
+    TvxrVariable* year = AddVariable(QStringLiteral("Year"), itInteger, QStringLiteral("2024"));
+    Runner.Expect<TInputForm>([&](TInputForm& form) {
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        auto* edit = qobject_cast<QLineEdit*>(form.Frame()->EditWidget());
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClicks(edit, QStringLiteral("1999"));
+        QTest::keyClick(edit, Qt::Key_Escape);
+        EXPECT_FALSE(form.isVisible());
+    });
+    EXPECT_FALSE(ShowInputForm(&Report));
+    EXPECT_EQ(year->StoredValue().toString(), QStringLiteral("2024"));
+}
