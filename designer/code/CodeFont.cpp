@@ -37,9 +37,7 @@ QFont CodeTextFont()
 
 QFont CodeTextPointFont(const QWidget* on)
 {
-    QFont font(code_font::CodeFamily());
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
+    QFont font = CodeTextFont();
     const int dpi = on && on->logicalDpiY() > 0 ? on->logicalDpiY() : 96;
     font.setPointSizeF(code_font::kCodePixels * 72.0 / dpi);
     return font;
