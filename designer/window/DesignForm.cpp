@@ -64,6 +64,9 @@ constexpr int kInspectorWidth = 206, kInspectorMinWidth = 122;
 constexpr int kCodeHeight = 120, kCodeMinHeight = 60;
 // Lines of code the panel shows by default where the window has room.
 constexpr int kCodeScreenfulLines = 15;
+// Room the design surface keeps in a small window before the code panel
+// takes more than a third of it.
+constexpr int kSurfaceRoom = 330;
 
 // The screen the window is on, for the limits of stored panel sizes.
 QSize StoredSizeLimit()
@@ -419,8 +422,10 @@ int TvxrDesignForm::DefaultCodeHeight() const
         overhead = 60;
     const int screenful = overhead + kCodeScreenfulLines * lineHeight;
     const int frame = FFrame->height();
-    // A third of the window or a screenful of code, but never more than half.
-    return std::max(kCodeHeight, std::min(frame / 2, std::max(frame / 3, screenful)));
+    // A third of the window or a screenful of code, but never more than half,
+    // and in a small window no more than leaves the surface its room.
+    const int most = std::min(frame / 2, std::max(frame / 3, frame - kSurfaceRoom));
+    return std::max(kCodeHeight, std::min(most, std::max(frame / 3, screenful)));
 }
 
 void TvxrDesignForm::FollowWindowWithCode()

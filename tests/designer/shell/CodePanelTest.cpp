@@ -49,6 +49,10 @@ TEST(CodePanel, DefaultLayoutShowsAScreenfulOfCodeAtAnyWindowSize)
     EXPECT_GE(LinesOnScreen(rig), 5);
     EXPECT_LE(CodeHeight(rig), rig.Form().Frame()->height() / 2 + 5);
     EXPECT_GE(rig.Form().ScrollBox1()->height(), 150);
+    // At the window's first size the surface keeps room for a few bands.
+    ResizeWindow(rig, 727, 529);
+    EXPECT_GE(LinesOnScreen(rig), 5);
+    EXPECT_GE(rig.Form().ScrollBox1()->height(), 250);
 }
 
 TEST(CodePanel, StoredHeightIsKept)
