@@ -97,6 +97,10 @@ void TvxRPNParser::Parse()
     if (FKind == tkEnd)
         return;
     ParseExpression();
+    // A ")" or ";" ends an inner expression only; left at the outer level it
+    // would silently drop the rest of the text ("2) * 100" printing 2).
+    if (FKind != tkEnd)
+        RaiseUnexpected();
 }
 
 void TvxRPNParser::ParseOperandOf(const QString& op, void (TvxRPNParser::*rule)())

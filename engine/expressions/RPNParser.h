@@ -16,8 +16,8 @@ class TvxRPNParser
 public:
     explicit TvxRPNParser(TvxRPNExpr* expr);
 
-    // Reads the first token and parses one expression; stops at the first
-    // end, ")" or ";" of the outer level.
+    // Reads the first token and parses one expression, which must take the
+    // whole text.
     void Parse();
 
     // Reads the next token.

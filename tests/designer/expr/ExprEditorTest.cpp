@@ -218,6 +218,13 @@ TEST(ExprEditor, TestShowsTheValueOrTheParsersMessageInRed)
         QTest::keyClicks(d.eExpression(), QStringLiteral("1+"));
         QTest::mouseClick(d.btnTest(), Qt::LeftButton);
         EXPECT_EQ(d.Label3()->text(), QStringLiteral("Operand of >+< missing in expression >1+<."));
+        // Text after a stray ")" is not dropped: the value would hide it.
+        d.eExpression()->clear();
+        QTest::keyClicks(d.eExpression(), QStringLiteral("Limit) * 100"));
+        QTest::mouseClick(d.btnTest(), Qt::LeftButton);
+        EXPECT_EQ(d.Label3()->text(),
+                  QStringLiteral("Unexpected token >)< in expression >Limit) * 100< at position 6."));
+        EXPECT_EQ(d.Label3()->palette().color(QPalette::WindowText), QColor(Qt::red));
     });
     QString text;
     ChooseWithExpressionEditor(&f.report, epAllPages, text);

@@ -42,7 +42,6 @@ TEST_F(EvaluatorTest, ValuesOfOperators)
         {"'a' + 'b'", Variant(QStringLiteral("ab"))},
         {"7 /= 2", Variant()},
         {"7 %= 2", Variant()},
-        {"1+2)junk", Variant(3.0)},
         {"1 < 2", Variant(true)},
         {"2 <= 2", Variant(true)},
         {"2 >= 3", Variant(false)},

@@ -33,9 +33,6 @@ TEST_F(ParserTest, BuildsPostfixOrderWithPrecedence)
         {"a < -1", "A 1 - <"},
         {"IF(a > 0; 1; -1)", "A 0 > 1 1 - IF"},
         {"Abs(+1)", "1 + ABS"},
-        // The outer level ends at the first ")" or ";".
-        {"1+2)junk", "1 2 +"},
-        {"1;2", "1"},
         {"now()", "NOW"},
         {"[Orders.Total] + 'x'", "Orders.Total x +"},
     };
@@ -79,6 +76,14 @@ TEST_F(ParserTest, ErrorsCarryTheExpressionAndPosition)
         {"(1 AND)", "Operand of >AND< missing in expression >(1 AND)<."},
         {"ABS(1-)", "Operand of >-< missing in expression >ABS(1-)<."},
         {"()", "Unexpected token >)< in expression >()< at position 2."},
+        // A ")" or ";" left over at the outer level does not end the text
+        // early: what follows it would be lost without a word.
+        {"[Sales.amount]) + 1000", "Unexpected token >)< in expression >[Sales.amount]) + 1000< at position 15."},
+        {"2) * 100", "Unexpected token >)< in expression >2) * 100< at position 2."},
+        {"1+2)junk", "Unexpected token >)< in expression >1+2)junk< at position 4."},
+        {"(1))", "Unexpected token >)< in expression >(1))< at position 4."},
+        {"1;2", "Unexpected token >;< in expression >1;2< at position 2."},
+        {"ABS(1);", "Unexpected token >;< in expression >ABS(1);< at position 7."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
