@@ -460,6 +460,7 @@ private:
     Routine* CurR = nullptr;
     int Nest = 0;
     int Loops = 0;
+    int Handlers = 0;   // except parts being parsed, where a bare raise re-raises
     std::vector<StmtP> InitAssigns;   // initialized globals, run first by the main block
 
     struct NestGuard
@@ -619,6 +620,16 @@ private:
         ++Loops;
         StmtP body = StatementOrEmpty(t);
         --Loops;
+        return body;
+    }
+
+    // The statements of an except part ("except ...", "on E do ...", "else ...").
+    template <typename Parse>
+    StmtP ParseHandlerBody(Parse parse)
+    {
+        ++Handlers;
+        StmtP body = parse();
+        --Handlers;
         return body;
     }
 
@@ -1335,7 +1346,9 @@ void Parser::ParseRoutine(bool isFunction)
     Scope* saved = Cur;
     Routine* savedR = CurR;
     const int savedLoops = Loops;
+    const int savedHandlers = Handlers;
     Loops = 0;
+    Handlers = 0;
     Cur = C.NewScope(saved, r->Level, r);
     CurR = r;
     for (const auto& p : r->Sig.Params) {
@@ -1368,6 +1381,7 @@ void Parser::ParseRoutine(bool isFunction)
     Cur = saved;
     CurR = savedR;
     Loops = savedLoops;
+    Handlers = savedHandlers;
 }
 
 // ---- statements ------------------------------------------------------------------------------------------------
@@ -1756,7 +1770,7 @@ StmtP Parser::ParseTry()
     if (!IsKw("ON")) {
         s->Bare = true;
         TryExcept::Handler h;
-        h.Body = ParseStatementList({"END"});
+        h.Body = ParseHandlerBody([&] { return ParseStatementList({"END"}); });
         s->Handlers.push_back(std::move(h));
         ExpectKw("END");
         return At(std::move(s), t);
@@ -1783,13 +1797,13 @@ StmtP Parser::ParseTry()
             h.VarSlot = v->SlotIdx;
             h.GlobalVar = v->Level == 0;
         }
-        h.Body = StatementOrEmpty(t);
+        h.Body = ParseHandlerBody([&] { return StatementOrEmpty(t); });
         Cur = saved;
         s->Handlers.push_back(std::move(h));
         AcceptSym(";");
     }
     if (AcceptKw("ELSE"))
-        s->ElseBody = ParseStatementList({"END"});
+        s->ElseBody = ParseHandlerBody([&] { return ParseStatementList({"END"}); });
     ExpectKw("END");
     return At(std::move(s), t);
 }
@@ -1804,6 +1818,10 @@ StmtP Parser::ParseRaise()
         s->Obj = ParseExpr();
         if (s->Obj->T->Category() != Cat::Obj)
             Fail(QStringLiteral("Exception object expected"), pos);
+    } else if (Handlers == 0 && CurR->Index == 0) {
+        // The main block is called from no handler: nothing could be re-raised
+        // here. A routine may be, so there the run checks it.
+        Fail(QStringLiteral("RAISE without an exception object outside an exception handler"), t.Pos);
     }
     return At(std::move(s), t);
 }

@@ -7,6 +7,7 @@
 
 #include <pthread.h>
 
+#include <exception>
 #include <new>
 
 namespace lm::script {
@@ -1503,6 +1504,10 @@ Flow TryFinally::Exec(Machine& m)
 Flow RaiseStmt::Exec(Machine& m)
 {
     if (!Obj) {
+        // A routine with a bare raise called from outside any handler: a
+        // rethrow without an exception would end the process.
+        if (!std::current_exception())
+            throw Exception(QStringLiteral("RAISE without an exception object outside an exception handler"));
         try {
             throw;
         } catch (ScriptHalt&) {

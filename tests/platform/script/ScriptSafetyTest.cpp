@@ -117,6 +117,50 @@ TEST(ScriptSafety, RunTimeErrorsReportTheirPlace)
     }
 }
 
+TEST(ScriptSafety, BareRaiseOutsideAHandlerIsAnErrorNotAnAbort)
+{
+    const QString outside = QStringLiteral("RAISE without an exception object outside an exception handler");
+    // The main block runs under no handler: a compile error at the raise.
+    for (const char* src : {"begin\n  raise;\nend.",
+                            "begin\n  try\n  finally\n    raise;\n  end;\nend.",
+                            "begin\n  try\n    raise;\n  except\n  end;\nend."}) {
+        const auto r = RunScript(QString::fromLatin1(src));
+        EXPECT_FALSE(r.Compiled) << src;
+        EXPECT_TRUE(r.Error.contains(outside)) << src << r.Error.toStdString();
+        EXPECT_GT(r.ErrorLine, 1) << src;
+    }
+
+    // A routine may be called from a handler, so its raise is checked when it
+    // runs: outside a handler it is a run-time error at its line, which the
+    // script can catch like any other.
+    const char* reraise = "procedure Again;\nbegin\n  raise;\nend;\n";
+    auto r = RunScript(QString::fromLatin1(reraise) + "begin\n  Again;\nend.");
+    ASSERT_TRUE(r.Compiled) << r.Error.toStdString();
+    EXPECT_FALSE(r.Ran);
+    EXPECT_EQ(r.Error, outside);
+    EXPECT_EQ(r.ErrorLine, 3);
+    r = RunScript(QString::fromLatin1(reraise)
+                  + "begin\n  try Again; except on E: Exception do WriteLn('caught ' + E.Message); end;\nend.");
+    EXPECT_TRUE(r.Ran) << r.Error.toStdString();
+    EXPECT_EQ(r.Output, "caught " + outside + "\n");
+
+    // Inside handlers, directly or through the routine, it re-raises.
+    r = RunScript(QString::fromLatin1(reraise)
+                  + "begin\n"
+                    "  try\n"
+                    "    try raise EConvertError.Create('one'); except Again; end;\n"
+                    "  except on E: EConvertError do WriteLn(E.Message); end;\n"
+                    "  try\n"
+                    "    try raise Exception.Create('two'); except on E: Exception do raise; end;\n"
+                    "  except on E: Exception do WriteLn(E.Message); end;\n"
+                    "  try\n"
+                    "    try raise Exception.Create('three'); except on E: EConvertError do ; else raise; end;\n"
+                    "  except on E: Exception do WriteLn(E.Message); end;\n"
+                    "end.");
+    EXPECT_TRUE(r.Ran) << r.Error.toStdString();
+    EXPECT_EQ(r.Output, "one\ntwo\nthree\n");
+}
+
 TEST(ScriptSafety, CallingProceduresWithParametersByNameGivesThemEmptyValues)
 {
     TScriptCompiler c;
