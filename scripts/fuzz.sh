@@ -19,7 +19,7 @@ fi
 # Fuzzers whose seeds are test inputs kept elsewhere in the tree (one copy).
 extra_seeds() {
   case "$1" in
-    script_compile|script_exec) echo "$root/tests/platform/script/programs" ;;
+    script_exec) echo "$root/tests/platform/script/programs" ;;
   esac
 }
 
@@ -34,9 +34,11 @@ for f in "${fuzzers[@]}"; do
   [ -d "$corpus_src" ] && cp -r "$corpus_src"/. "$work"/ 2>/dev/null || true
   seeds=$(extra_seeds "$f")
   [ -n "$seeds" ] && cp "$seeds"/*.pas "$work"/ 2>/dev/null || true
+  # A target's dictionary (words of its input language) lies beside its source.
+  dict=$(find "$root/fuzz" -name "$f.dict" | head -n 1)
   echo "fuzz: $f for ${each}s"
   if ! (cd "$work" && "$exe" -max_total_time="$each" -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=0 "$work" >"$work/log" 2>&1); then
+        ${dict:+-dict="$dict"} -print_final_stats=0 "$work" >"$work/log" 2>&1); then
     echo "fuzz: $f found a failure:"
     tail -n 60 "$work/log"
     failed=1

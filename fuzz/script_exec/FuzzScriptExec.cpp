@@ -1,6 +1,8 @@
-// Compiles and runs arbitrary scripts under a step limit. File access of the
-// standard classes is replaced by natives that refuse, so a fuzzed script
-// cannot touch the disk.
+// Compiles arbitrary text with the standard libraries declared and runs
+// what compiles (the main block and the first procedures) under a step
+// limit, so that faults of the run, not only of the compiler, are found.
+// File access of the standard classes is replaced by natives that refuse,
+// so a fuzzed script cannot touch the disk.
 
 #include "platform/core/Exceptions.h"
 #include "platform/script/Script.h"
@@ -17,7 +19,7 @@ void Refuse(TScriptCall&)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 16 * 1024)
+    if (size > 64 * 1024)
         return 0;
     TScriptCompiler c;
     RegisterScriptStandardLibraries(c);
