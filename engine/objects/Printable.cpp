@@ -305,22 +305,13 @@ void TvxrPrintable::DrawFrame(const TRect& r)
 {
     if (FFrame == 0)
         return;
-    TCanvas* canvas = Printer()->Canvas();
-    canvas->SetPen(FPen.get());
-    if (HasSide(FFrame, fbTop)) {
-        canvas->MoveTo(r.Left, r.Top);
-        canvas->LineTo(r.Right, r.Top);
-    }
-    if (HasSide(FFrame, fbRight)) {
-        canvas->MoveTo(r.Right, r.Top);
-        canvas->LineTo(r.Right, r.Bottom);
-    }
-    if (HasSide(FFrame, fbBottom)) {
-        canvas->MoveTo(r.Right, r.Bottom);
-        canvas->LineTo(r.Left, r.Bottom);
-    }
-    if (HasSide(FFrame, fbLeft)) {
-        canvas->MoveTo(r.Left, r.Bottom);
-        canvas->LineTo(r.Left, r.Top);
-    }
+    TvxPrinter* printer = Printer();
+    if (HasSide(FFrame, fbTop))
+        printer->DrawRule(FPen.get(), TPoint(r.Left, r.Top), TPoint(r.Right, r.Top));
+    if (HasSide(FFrame, fbRight))
+        printer->DrawRule(FPen.get(), TPoint(r.Right, r.Top), TPoint(r.Right, r.Bottom));
+    if (HasSide(FFrame, fbBottom))
+        printer->DrawRule(FPen.get(), TPoint(r.Right, r.Bottom), TPoint(r.Left, r.Bottom));
+    if (HasSide(FFrame, fbLeft))
+        printer->DrawRule(FPen.get(), TPoint(r.Left, r.Bottom), TPoint(r.Left, r.Top));
 }

@@ -542,11 +542,16 @@ TvxPage* TvxPrinter::Pages(int index) const
 
 TCanvas* TvxPrinter::Canvas() const
 {
+    return FCanvases[CurrentCanvasIndex()].Canvas.get();
+}
+
+size_t TvxPrinter::CurrentCanvasIndex() const
+{
     if (!FPrinting && !FPreparing)
         throw EPrinter(QStringLiteral("Canvas not accessible if printing not in progress."));
     if (FCanvasIndex < 0 || FCanvasIndex >= int(FCanvases.size()))
         throw EListError(QStringLiteral("List index out of bounds (%1)").arg(FCanvasIndex));
-    return FCanvases[size_t(FCanvasIndex)].Canvas.get();
+    return size_t(FCanvasIndex);
 }
 
 void TvxPrinter::SetCanvasIndex(int v)
@@ -582,12 +587,43 @@ void TvxPrinter::CloseCanvases()
     std::vector<TOpenCanvas> closing = std::move(FCanvases);
     FCanvases.clear();
     for (TOpenCanvas& c : closing) {
+        DrawRules(c);
         c.Canvas->Finish();
         if (c.Page)
             c.Page->FCanvasOpen = false;
     }
     closing.clear();
     FPages->EnforceWindow();
+}
+
+// ---- rules -------------------------------------------------------------------------------------
+
+void TvxPrinter::DrawRule(const TPen* pen, const TPoint& from, const TPoint& to)
+{
+    FCanvases[CurrentCanvasIndex()].Rules.push_back({pen->Color(), pen->Mode(), pen->Style(), pen->Width(), from, to});
+}
+
+void TvxPrinter::DrawRules(TOpenCanvas& open)
+{
+    if (open.Rules.empty())
+        return;
+    TvxMetafileCanvas& canvas = *open.Canvas;
+    // Whatever the last object left open or clipped does not take the rules.
+    if (canvas.InPath())
+        canvas.AbortPath();
+    if (canvas.HasClip())
+        canvas.ExtSelectClipRgn(RGN_COPY);
+    TPen pen;
+    for (const TRule& rule : open.Rules) {
+        pen.SetColor(rule.Color);
+        pen.SetMode(rule.Mode);
+        pen.SetStyle(rule.Style);
+        pen.SetWidth(rule.Width);
+        canvas.SetPen(&pen);
+        canvas.MoveTo(rule.From.x(), rule.From.y());
+        canvas.LineTo(rule.To.x(), rule.To.y());
+    }
+    open.Rules.clear();
 }
 
 void TvxPrinter::FontChanged()

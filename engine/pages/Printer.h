@@ -274,8 +274,16 @@ public:
     // Opens a canvas on a metafile with the store's reference device, font,
     // pen and brush, and appends it to the open canvases (page preparation).
     TvxMetafileCanvas* OpenCanvasOn(TMetafile* metafile, TvxPage* page = nullptr);
-    // Finishes and closes every open canvas.
+    // Finishes and closes every open canvas, drawing its rules first.
     void CloseCanvases();
+
+    // ---- rules ----
+    // A line of a frame, drawn on the current canvas when its page is
+    // finished, over everything else of the page: a fill drawn later (the
+    // next record's opaque objects or band background) would cover it, or
+    // share its pixel row once the page is viewed at a lower resolution
+    // than it was recorded in.
+    void DrawRule(const TPen* pen, const TPoint& from, const TPoint& to);
 
     // ---- units ----
     int MMToPixH(int value) const;
@@ -319,10 +327,20 @@ public:
     virtual void DoPrintFooter();
 
 private:
+    struct TRule
+    {
+        TColor Color;
+        TPenMode Mode;
+        TPenStyle Style;
+        int Width;
+        TPoint From;
+        TPoint To;
+    };
     struct TOpenCanvas
     {
         std::unique_ptr<TvxMetafileCanvas> Canvas;
         TvxPage* Page;
+        std::vector<TRule> Rules;
     };
 
     QString FTitle;
@@ -359,6 +377,9 @@ private:
     QString FDevice, FDriver, FPort;
 
     int AddPage();
+    // The index of the canvas at CanvasIndex; raises as Canvas does.
+    size_t CurrentCanvasIndex() const;
+    static void DrawRules(TOpenCanvas& canvas);
     void FontChanged();
     void PenChanged();
     void BrushChanged();

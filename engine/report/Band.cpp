@@ -555,7 +555,6 @@ void TvxrCustomBand::DrawBandRect(int bottom, bool frame)
 {
     TvxrPage* page = GetPage();
     TvxPrinter* printer = page->Printer();
-    TCanvas* canvas = printer->Canvas();
     const int left = printer->MMToPixH(page->LeftMargin() + FPrintOffsetX);
     const int top = printer->MMToPixV(page->YPos() + FPrintOffsetY);
     const int right = left + printer->MMToPixH(page->PrintableWidth());
@@ -564,6 +563,7 @@ void TvxrCustomBand::DrawBandRect(int bottom, bool frame)
     if (!frame) {
         if (FBrush->Color() == clWhite || FBrush->Style() == bsClear)
             return;
+        TCanvas* canvas = printer->Canvas();
         canvas->SetBrush(FBrush.get());
         canvas->Pen()->SetStyle(psClear);
         canvas->Rectangle(left, top, right, bottomPix);
@@ -571,26 +571,17 @@ void TvxrCustomBand::DrawBandRect(int bottom, bool frame)
     }
     if (FFrame == 0)
         return;
-    canvas->SetPen(FPen.get());
-    if (HasSide(FFrame, fbTop)) {
-        canvas->MoveTo(left, top);
-        canvas->LineTo(right, top);
-    }
-    if (HasSide(FFrame, fbRight)) {
-        canvas->MoveTo(right, top);
-        canvas->LineTo(right, bottomPix);
-    }
     // The bottom rule lies on the band's own last row: the row below belongs
-    // to the next band, whose opaque objects would cover it.
+    // to the next band.
     const int lastRow = std::max(top, bottomPix - 1);
-    if (HasSide(FFrame, fbBottom)) {
-        canvas->MoveTo(right, lastRow);
-        canvas->LineTo(left, lastRow);
-    }
-    if (HasSide(FFrame, fbLeft)) {
-        canvas->MoveTo(left, lastRow);
-        canvas->LineTo(left, top);
-    }
+    if (HasSide(FFrame, fbTop))
+        printer->DrawRule(FPen.get(), TPoint(left, top), TPoint(right, top));
+    if (HasSide(FFrame, fbRight))
+        printer->DrawRule(FPen.get(), TPoint(right, top), TPoint(right, bottomPix));
+    if (HasSide(FFrame, fbBottom))
+        printer->DrawRule(FPen.get(), TPoint(right, lastRow), TPoint(left, lastRow));
+    if (HasSide(FFrame, fbLeft))
+        printer->DrawRule(FPen.get(), TPoint(left, lastRow), TPoint(left, top));
 }
 
 void TvxrCustomBand::DrawBackground()

@@ -1,6 +1,7 @@
 // What the exported page shows: pages start white whatever the last object
 // drew with, pictures leave the page drawable, bands below others keep what
-// those drew. Each report is exported to PDF and its pages rasterised.
+// those drew, and rules show at every resolution. Each report is exported
+// to PDF and its pages rasterised.
 
 #include "PdfTools.h"
 #include "engine/output/ReportExport.h"
@@ -9,6 +10,8 @@
 #include "platform/emf/Metafile.h"
 #include "platform/emf/MetafileCanvas.h"
 #include "tests/engine/output/OutputTestSupport.h"
+#include "tests/engine/report/TestDataset.h"
+#include "tests/support/ImageInk.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -60,18 +64,34 @@ protected:
     // Exports the report and rasterises its pages at dpi.
     std::vector<QImage> Export(const QString& pageText, int dpi = 50, int referenceDpi = 0)
     {
+        ExportPdf(pageText, referenceDpi);
+        return Rasterise(dpi);
+    }
+
+    // Exports the report, with the datasets `addData` gives it, to FPdf.
+    void ExportPdf(const QString& pageText, int referenceDpi = 0,
+                   const std::function<void(TvxrReport&)>& addData = {})
+    {
         TvxrReport report(nullptr);
         if (referenceDpi > 0)
             report.Printer()->SetFixedReferenceDpi(referenceDpi, referenceDpi);
+        if (addData)
+            addData(report);
         report.Page()->SetText(pageText);
         FPdf = FDir.filePath(QStringLiteral("pages.pdf"));
         report.ExportToPDF(FPdf);
+    }
+
+    // The pages of FPdf rasterised at dpi.
+    std::vector<QImage> Rasterise(int dpi)
+    {
+        const QString prefix = QStringLiteral("page%1dpi").arg(dpi);
         const pdftools::TResult r = pdftools::Run(
             QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"), FPdf,
-                                         FDir.filePath(QStringLiteral("page"))});
+                                         FDir.filePath(prefix)});
         EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
         std::vector<QImage> pages;
-        QStringList files = QDir(FDir.path()).entryList({QStringLiteral("page-*.png")}, QDir::Files, QDir::Name);
+        QStringList files = QDir(FDir.path()).entryList({prefix + QStringLiteral("-*.png")}, QDir::Files, QDir::Name);
         for (const QString& f : files)
             pages.push_back(QImage(FDir.filePath(f)).convertToFormat(QImage::Format_RGB32));
         return pages;
@@ -370,5 +390,108 @@ TEST_F(PageDrawing, PicturesKeepTheirPixelsAndTransparency)
         const int x0 = 100 + left, y0 = 100;   // the margins are 10 mm
         EXPECT_TRUE(NearColor(page.pixel(x0 + 100, y0 + 100), qRgb(255, 0, 0))) << left;
         EXPECT_TRUE(NearColor(page.pixel(x0 + 300, y0 + 100), qRgb(0, 0, 255))) << left;
+    }
+}
+
+namespace {
+
+// The resolutions a page is looked at: PDF viewers and the preview at
+// 72 to 150 dpi, print at 300.
+constexpr int kViewDpis[] = {72, 96, 150, 300};
+
+// Pixels at dpi of a position in 0.1 mm.
+int Px(int mm, int dpi)
+{
+    return int(std::floor(mm * dpi / 254.0));
+}
+
+// The share of a rule's length that shows near a height of the page
+// (0.1 mm), between two horizontal positions (0.1 mm).
+double RuleShareAt(const QImage& page, int dpi, int y, int left, int right)
+{
+    return lm::test::RuleShare(page, QRect(QPoint(Px(left, dpi), Px(y, dpi) - 2), QPoint(Px(right, dpi), Px(y, dpi) + 1)),
+                               160);
+}
+
+// A label filling a box with its opaque white brush.
+QString BoxLabel(const QString& name, int left, int top, int width, int height, const QString& caption,
+                 const QStringList& more = {})
+{
+    return ObjectProps(QStringLiteral("TvxrLabel"), name,
+                       QStringList{QStringLiteral("MMLeft = %1").arg(left), QStringLiteral("MMTop = %1").arg(top),
+                                   QStringLiteral("MMWidth = %1").arg(width), QStringLiteral("MMHeight = %1").arg(height),
+                                   QStringLiteral("AutoSize = False"), QStringLiteral("Caption = '%1'").arg(caption)}
+                           + more);
+}
+
+} // namespace
+
+// A list whose rows are labels ruled along their bottom: every row keeps
+// its rule, though the next row's label paints its box white.
+TEST_F(PageDrawing, RuledLabelsKeepEveryRule)
+{
+    QString bands;
+    for (int i = 0; i < 5; ++i)
+        bands += BandText(QStringLiteral("Row%1").arg(i), 10 * i, 100,
+                          BoxLabel(QStringLiteral("Cell%1").arg(i), 0, 0, 1000, 100, QStringLiteral("row %1").arg(i),
+                                   {QStringLiteral("Frame = [fbBottom]")}));
+    ExportPdf(ReportWithBands(bands), 600);
+    for (const int dpi : kViewDpis) {
+        const std::vector<QImage> pages = Rasterise(dpi);
+        ASSERT_EQ(pages.size(), 1u);
+        // Row i ends at 10 mm margin + (i + 1) x 10 mm; its text stays left of 40 mm.
+        for (int i = 0; i < 5; ++i)
+            EXPECT_GT(RuleShareAt(pages[0], dpi, 100 + 100 * (i + 1), 500, 1050), 0.9) << dpi << " dpi, row " << i;
+    }
+}
+
+// A growing rich text framed on all sides, followed by an opaque label:
+// the frame's bottom side shows.
+TEST_F(PageDrawing, AGrowingRichTextKeepsItsFrameAboveTheNextBand)
+{
+    const QString rich = ObjectProps(
+        QStringLiteral("TvxrRich"), QStringLiteral("Story"),
+        {QStringLiteral("MMLeft = 0"), QStringLiteral("MMTop = 0"), QStringLiteral("MMWidth = 1000"),
+         QStringLiteral("MMHeight = 100"), QStringLiteral("AutoSizeBand = True"),
+         QStringLiteral("Frame = [fbLeft, fbTop, fbRight, fbBottom]"),
+         QStringLiteral("Lines.Strings = (\n          '{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Arial;}}\\f0\\fs20 Short\\par}')")});
+    const QString after = BoxLabel(QStringLiteral("After"), 0, 0, 1900, 100, QStringLiteral("after"));
+    ExportPdf(ReportWithBands(BandText(QStringLiteral("Text"), 0, 100, rich) + BandText(QStringLiteral("Next"), 10, 100, after)),
+              600);
+    for (const int dpi : kViewDpis) {
+        const std::vector<QImage> pages = Rasterise(dpi);
+        ASSERT_EQ(pages.size(), 1u);
+        const QImage& page = pages[0];
+        // The bottom side lies below the top side (at 10 mm) and the text,
+        // within the 10 mm the band was designed with.
+        const QRect below(QPoint(Px(600, dpi), Px(100, dpi) + 3), QPoint(Px(1050, dpi), Px(200, dpi)));
+        EXPECT_GT(lm::test::RuleShare(page, below, 160), 0.9) << dpi << " dpi";
+    }
+}
+
+// A loop band ruled along its bottom, each record filled by an opaque
+// label: the rule between two records shows on screen as on paper.
+TEST_F(PageDrawing, TheRuleBetweenRecordsShowsAtEveryResolution)
+{
+    const QString cell = BoxLabel(QStringLiteral("Cell"), 0, 0, 1900, 63, QStringLiteral("record"));
+    const QString page = ReportWithBands(
+        BandText(QStringLiteral("Rows"), 0, 63, cell, false,
+                 {QStringLiteral("BandType = btLoop"), QStringLiteral("Dataset = 'Items'"),
+                  QStringLiteral("Frame = [fbBottom]")}));
+    ExportPdf(page, 600, [](TvxrReport& report) {
+        QStringList ids;
+        for (int i = 1; i <= 8; ++i)
+            ids << QString::number(i);
+        std::vector<std::vector<Variant>> rows;
+        for (const QString& id : ids)
+            rows.push_back({Variant(id)});
+        report.AddDataset(new TTestDataset(&report, QStringLiteral("Items"), {QStringLiteral("Id")}, rows));
+    });
+    for (const int dpi : kViewDpis) {
+        const std::vector<QImage> pages = Rasterise(dpi);
+        ASSERT_EQ(pages.size(), 1u);
+        for (int record = 0; record < 8; ++record)
+            EXPECT_GT(RuleShareAt(pages[0], dpi, 100 + 63 * (record + 1), 300, 1950), 0.9)
+                << dpi << " dpi, record " << record;
     }
 }

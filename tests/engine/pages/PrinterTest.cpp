@@ -1,5 +1,5 @@
-// The page store: documents, pages, canvases, reference resolution, fonts,
-// backgrounds and special objects.
+// The page store: documents, pages, canvases, rules, reference resolution,
+// fonts, backgrounds and special objects.
 
 #include "engine/pages/EMFParser.h"
 #include "engine/pages/Printer.h"
@@ -185,6 +185,42 @@ TEST(Printer, SidePagesKeepTheirCanvasesOpenSideBySide)
     // Canvas i drew on page PageCount - OpenCanvasCount + i.
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(QColor(Render(p, i).pixel(30, 30)), ColorToQColor(colors[i])) << i;
+}
+
+// Rules go over everything their page draws after them, on the side page
+// they were drawn on, whatever clipping or path the last drawing left.
+TEST(Printer, RulesGoOverTheFillsOfTheirPage)
+{
+    TvxPrinter p(nullptr);
+    p.SetFixedReferenceDpi(96, 96);
+    p.PageSettings()->SetPageSize(psCustom);
+    p.PageSettings()->SetPageWidth(254);
+    p.PageSettings()->SetPageHeight(254);
+    TPen red, blue;
+    red.SetColor(clRed);
+    blue.SetColor(clBlue);
+    blue.SetWidth(3);
+    EXPECT_EQ(MessageOf([&] { p.DrawRule(&red, TPoint(0, 0), TPoint(9, 0)); }),
+              "Canvas not accessible if printing not in progress.");
+    p.BeginDoc();
+    p.NewSidePage();
+    const TPen* pens[] = {&red, &blue};
+    for (int i = 0; i < 2; ++i) {
+        p.SetCanvasIndex(i);
+        p.DrawRule(pens[i], TPoint(10, 20), TPoint(60, 20));
+        TCanvas* canvas = p.Canvas();
+        canvas->Brush()->SetColor(clWhite);
+        canvas->FillRect(TRect(0, 0, 80, 80));
+        canvas->IntersectClipRect(TRect(0, 0, 5, 5));
+        canvas->BeginPath();
+    }
+    p.NewPage();
+    p.EndDoc();
+    ASSERT_EQ(p.PageCount(), 3);
+    EXPECT_EQ(QColor(Render(p, 0).pixel(30, 20)), ColorToQColor(clRed));
+    EXPECT_EQ(QColor(Render(p, 1).pixel(30, 21)), ColorToQColor(clBlue));
+    // Drawn rules belong to their page only.
+    EXPECT_EQ(Render(p, 2).pixel(30, 20), qRgb(255, 255, 255));
 }
 
 // The pen and brush left set by what drew last reach neither the page's
