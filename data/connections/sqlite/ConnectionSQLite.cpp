@@ -186,9 +186,12 @@ TSqlColumnInfo TConnectionSQLite::ColumnInfoOfDeclaredType(const QString& declar
     else if (has("INT"))
         info.DataType = ftInteger;
     else if (has("NUMERIC") || has("DECIMAL") || has("MONEY") || has("CURRENCY")) {
-        // Up to four decimals are held exactly; more need a float.
-        info.DataType = second > 4 ? ftFloat : ftBCD;
-        info.Precision = first;
+        // A declared scale of up to four places (money has four) is held
+        // exactly. Without a scale SQLite keeps any number it is given: a
+        // float shows it with its own digits.
+        const bool money = has("MONEY") || has("CURRENCY");
+        info.DataType = money || (second >= 0 && second <= 4) ? ftBCD : ftFloat;
+        info.Precision = info.DataType == ftBCD ? first : 0;
     } else if (has("REAL") || has("FLOA") || has("DOUB"))
         info.DataType = ftFloat;
     else if (has("BLOB") || has("BINARY"))
@@ -249,20 +252,12 @@ Variant TConnectionSQLite::ValueFromSql(const QVariant& value, const TSqlColumnI
         }
         break;
     case ftBCD:
-        if (isNumber)
-            return Variant(Currency::fromDouble(value.toDouble()));
-        if (isText) {
-            bool ok = false;
-            const double d = QLocale::c().toDouble(value.toString().trimmed(), &ok);
-            return ok ? Variant(Currency::fromDouble(d)) : Variant(value.toString());
-        }
-        break;
     case ftFloat:
-        if (isText) {
-            bool ok = false;
-            const double d = QLocale::c().toDouble(value.toString().trimmed(), &ok);
-            return ok ? Variant(d) : Variant(value.toString());
-        }
+        // Integers (and floats, which the driver hands out as text) go the
+        // way of exact decimal texts: exact where the type holds them, their
+        // own digits where it does not.
+        if (isNumber && type != QMetaType::Double)
+            return TSqlConnection::ValueFromSql(QVariant(QString::number(value.toLongLong())), column);
         break;
     default: break;
     }

@@ -237,6 +237,7 @@ TEST(SqliteConnection, DeclaredTypesMapToFieldTypes)
                           {"BIGINT", ftLargeint, 0},     {"smallint", ftSmallint, 0}, {"BOOLEAN", ftBoolean, 0},
                           {"DATE", ftDate, 0},           {"DATETIME", ftDateTime, 0}, {"TIMESTAMP", ftDateTime, 0},
                           {"TIME", ftTime, 0},           {"NUMERIC(10,2)", ftBCD, 0}, {"DECIMAL(18,6)", ftFloat, 0},
+                          {"NUMERIC", ftFloat, 0},       {"DECIMAL(12)", ftFloat, 0}, {"MONEY", ftBCD, 0},
                           {"REAL", ftFloat, 0},          {"DOUBLE PRECISION", ftFloat, 0}, {"BLOB", ftBlob, 0}};
     for (const Case& c : cases) {
         const TSqlColumnInfo info = TConnectionSQLite::ColumnInfoOfDeclaredType(QString::fromUtf8(c.declared));
@@ -262,6 +263,31 @@ TEST(SqliteConnection, ValuesTheDeclaredTypeCannotHoldTurnTheColumnToText)
     EXPECT_EQ(ds->FieldByName(QStringLiteral("n"))->Size(), 10);   // 5000000000
     auto big = Open(*c, QStringLiteral("select n from t where typeof(n) = 'integer'"));
     EXPECT_EQ(big->FieldByName(QStringLiteral("n"))->DataType(), ftLargeint);
+}
+
+TEST(SqliteConnection, DecimalsWithoutAScaleKeepTheirDigits)
+{
+    // SQLite keeps what its NUMERIC affinity makes of a value: an integer,
+    // or a float of up to 15 digits; a data field prints that.
+    SqliteFixture db({QStringLiteral("CREATE TABLE t (id INTEGER, n NUMERIC, d DECIMAL, p DECIMAL(20), s NUMERIC(20,4))"),
+                      QStringLiteral("INSERT INTO t VALUES (1, 1.23456, 99999.99999, 12, 1.5)"),
+                      QStringLiteral("INSERT INTO t VALUES (2, 1234567890123456.1234, 42.125, 3.25, "
+                                     "1234567890123456.1234)")});
+    auto c = db.Connect();
+    std::unique_ptr<TDataSet> ds;
+    ASSERT_NO_THROW(ds = Open(*c, QStringLiteral("select n, d, p, s from t order by id")));
+    auto printed = [&](const char* name) { return ds->FieldByName(QString::fromLatin1(name))->DisplayText(); };
+    EXPECT_EQ(printed("n"), QStringLiteral("1.23456"));
+    EXPECT_EQ(printed("d"), QStringLiteral("99999.99999"));
+    EXPECT_EQ(printed("p"), QStringLiteral("12"));
+    EXPECT_EQ(printed("s"), QStringLiteral("1.5"));
+    ds->Next();
+    EXPECT_EQ(printed("n"), QStringLiteral("1234567890123456"));
+    EXPECT_EQ(printed("d"), QStringLiteral("42.125"));
+    EXPECT_EQ(printed("p"), QStringLiteral("3.25"));
+    // Too large for an exact four-place decimal: its digits rather than a
+    // failed report.
+    EXPECT_EQ(printed("s"), QStringLiteral("1234567890123456"));
 }
 
 TEST(SqliteConnection, ALargeResultSpillsToAnUnnamedFileAndKeepsItsContract)
