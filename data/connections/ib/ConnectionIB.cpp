@@ -3,6 +3,7 @@
 #include "data/connections/LoginPrompt.h"
 
 #include <QDateTime>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlResult>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 const ClassInfo& TConnectionIB::StaticClassInfo()
 {
@@ -26,10 +28,14 @@ const ClassInfo& TConnectionIB::StaticClassInfo()
 }
 
 // The rows of one result read through the client library: the statement
-// the driver executed, described anew into buffers of our own.
+// the driver executed, described anew into buffers of our own. A result
+// with blobs runs again in a read-only transaction of ours, the one its
+// blobs are then read in.
 struct TConnectionIB::ExactRows
 {
+    isc_db_handle Database = 0;
     isc_stmt_handle Statement = 0;
+    isc_tr_handle Transaction = 0;
     XSQLDA* Sqlda = nullptr;
     std::vector<std::vector<char>> Buffers;
     std::vector<short> Nulls;
@@ -66,6 +72,41 @@ QString ScaledIntegerText(int64_t value, int scale)
         digits = QString(places + 1 - int(digits.size()), u'0') + digits;
     digits.insert(digits.size() - places, u'.');
     return negative ? u'-' + digits : digits;
+}
+
+// The whole content of a blob, read in the transaction given.
+QByteArray FirebirdBlob(isc_db_handle database, isc_tr_handle transaction, ISC_QUAD id, ISC_STATUS* status)
+{
+    isc_blob_handle blob = 0;
+    if (isc_open_blob2(status, &database, &transaction, &blob, &id, 0, nullptr))
+        return QByteArray();
+    QByteArray bytes;
+    char segment[32768];
+    unsigned short length = 0;
+    // isc_segment: the segment went on beyond the buffer; more follows.
+    while (isc_get_segment(status, &blob, &length, sizeof segment, segment) == 0 || status[1] == isc_segment)
+        bytes.append(segment, length);
+    ISC_STATUS_ARRAY closing{};
+    isc_close_blob(closing, &blob);
+    if (status[1] == isc_segstr_eof)
+        status[0] = status[1] = 0;
+    return bytes;
+}
+
+// A bound value as the text the server converts to its parameter's type
+// (numbers stay exact that way).
+QByteArray FirebirdParameterText(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::QDate: return value.toDate().toString(Qt::ISODate).toLatin1();
+    case QMetaType::QTime: return value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")).toLatin1();
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toLatin1();
+    case QMetaType::Double: return QByteArray::number(value.toDouble(), 'g', 17);
+    case QMetaType::Bool: return value.toBool() ? "TRUE" : "FALSE";
+    case QMetaType::QByteArray: return value.toByteArray();
+    default: return value.toString().toUtf8();
+    }
 }
 
 QVariant FirebirdValue(const XSQLVAR& var)
@@ -142,38 +183,74 @@ QVariant FirebirdValue(const XSQLVAR& var)
     }
 }
 
+// The result columns of the driver's statement, described into an area of
+// our own (freed with std::free); null when the result is not the client
+// library's.
+XSQLDA* DescribedColumns(const QSqlQuery& query, isc_stmt_handle& statement)
+{
+    if (!query.result())
+        return nullptr;
+    const QVariant handle = query.result()->handle();
+    if (handle.metaType() != QMetaType::fromType<isc_stmt_handle>())
+        return nullptr;
+    statement = *static_cast<const isc_stmt_handle*>(handle.constData());
+    short count = 1;
+    for (;;) {   // a second round when the first area was too small
+        auto* sqlda = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(count)));
+        sqlda->version = SQLDA_VERSION1;
+        sqlda->sqln = count;
+        ISC_STATUS_ARRAY status{};
+        if (!statement || isc_dsql_describe(status, &statement, SQLDA_VERSION1, sqlda) || sqlda->sqld == 0) {
+            std::free(sqlda);
+            return nullptr;
+        }
+        if (sqlda->sqld <= count)
+            return sqlda;
+        count = sqlda->sqld;
+        std::free(sqlda);
+    }
+}
 } // namespace
+
+TSqlColumnInfo TConnectionIB::DescribeColumn(const QSqlQuery& query, int column) const
+{
+    TSqlColumnInfo info = TServerConnection::DescribeColumn(query, column);
+    if (info.DataType != ftBlob)
+        return info;
+    // A text blob is a memo: its text prints, not "(BLOB)".
+    isc_stmt_handle statement = 0;
+    if (XSQLDA* sqlda = DescribedColumns(query, statement)) {
+        if (column < sqlda->sqld && sqlda->sqlvar[column].sqlsubtype == isc_blob_text)
+            info.DataType = ftMemo;
+        std::free(sqlda);
+    }
+    return info;
+}
 
 void TConnectionIB::BeginRows(QSqlQuery& query, const std::vector<TSqlColumnInfo>& columns)
 {
     FExactRows.reset();
-    if (!query.result() || columns.empty())
-        return;
-    const QVariant handle = query.result()->handle();
-    if (handle.metaType() != QMetaType::fromType<isc_stmt_handle>())
-        return;
     auto rows = std::make_unique<ExactRows>();
-    rows->Statement = *static_cast<const isc_stmt_handle*>(handle.constData());
     const short count = short(columns.size());
-    rows->Sqlda = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(count)));
-    rows->Sqlda->version = SQLDA_VERSION1;
-    rows->Sqlda->sqln = count;
-    ISC_STATUS_ARRAY status{};
-    if (!rows->Statement || isc_dsql_describe(status, &rows->Statement, SQLDA_VERSION1, rows->Sqlda)
-        || rows->Sqlda->sqld != count)
+    rows->Sqlda = DescribedColumns(query, rows->Statement);
+    if (!rows->Sqlda || rows->Sqlda->sqld != count)
         return;
     bool needed = false;
+    bool blobs = false;
     for (short i = 0; i < count; ++i) {
         const XSQLVAR& var = rows->Sqlda->sqlvar[i];
         switch (var.sqltype & ~1) {
         case SQL_INT64:
             needed = needed || var.sqlscale < 0;
             break;
+        case SQL_BLOB:
+            blobs = true;
+            break;
         case SQL_TEXT: case SQL_VARYING: case SQL_SHORT: case SQL_LONG: case SQL_FLOAT: case SQL_DOUBLE:
         case SQL_D_FLOAT: case SQL_BOOLEAN: case SQL_TYPE_DATE: case SQL_TYPE_TIME: case SQL_TIMESTAMP:
             break;
         default:
-            return;   // blobs and arrays need the driver's transaction: the driver reads
+            return;   // arrays: the driver reads
         }
     }
     if (!needed)
@@ -188,7 +265,67 @@ void TConnectionIB::BeginRows(QSqlQuery& query, const std::vector<TSqlColumnInfo
         var.sqlind = &rows->Nulls[size_t(i)];
         var.sqltype |= 1;
     }
+    // A blob id is good only in the transaction that fetched it (the blob
+    // of a LIST lives there), and the driver's is out of reach.
+    if (blobs && !RunAgainInOwnTransaction(*rows, query))
+        return;
     FExactRows = std::move(rows);
+}
+
+bool TConnectionIB::RunAgainInOwnTransaction(ExactRows& rows, const QSqlQuery& query)
+{
+    const QVariant database = Database().driver()->handle();
+    if (database.metaType() != QMetaType::fromType<isc_db_handle>())
+        return false;
+    rows.Database = *static_cast<const isc_db_handle*>(database.constData());
+    // The values the driver bound, as texts.
+    const QVariantList values = query.boundValues();
+    const short count = short(values.size());
+    std::unique_ptr<XSQLDA, decltype(&std::free)> input(
+        static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(std::max<short>(count, 1)))), &std::free);
+    input->version = SQLDA_VERSION1;
+    input->sqln = std::max<short>(count, 1);
+    ISC_STATUS_ARRAY status{};
+    if (isc_dsql_describe_bind(status, &rows.Statement, SQLDA_VERSION1, input.get()) || input->sqld != count)
+        return false;
+    std::vector<QByteArray> texts(static_cast<size_t>(count));
+    std::vector<short> nulls(static_cast<size_t>(count), 0);
+    for (short i = 0; i < count; ++i) {
+        XSQLVAR& var = input->sqlvar[i];
+        const QVariant& value = values[i];
+        if (!value.isNull())
+            texts[size_t(i)] = FirebirdParameterText(value);
+        if (texts[size_t(i)].size() > std::numeric_limits<short>::max())
+            return false;   // beyond a text parameter: the driver reads
+        nulls[size_t(i)] = value.isNull() ? -1 : 0;
+        var.sqltype = SQL_TEXT | 1;
+        var.sqlsubtype = 0;
+        var.sqlscale = 0;
+        var.sqllen = short(texts[size_t(i)].size());
+        var.sqldata = texts[size_t(i)].data();
+        var.sqlind = &nulls[size_t(i)];
+    }
+    static const char readOnly[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_wait};
+    // The driver's cursor closes; from here on the rows come from ours.
+    isc_dsql_free_statement(status, &rows.Statement, DSQL_close);
+    if (isc_start_transaction(status, &rows.Transaction, 1, &rows.Database, short(sizeof readOnly), readOnly)
+        || isc_dsql_execute(status, &rows.Transaction, &rows.Statement, SQLDA_VERSION1, count ? input.get() : nullptr)) {
+        const QString error = FirebirdStatusText(status);
+        EndOwnTransaction(rows);
+        RaiseError(error);
+    }
+    return true;
+}
+
+void TConnectionIB::EndOwnTransaction(ExactRows& rows)
+{
+    if (!rows.Transaction)
+        return;
+    ISC_STATUS_ARRAY status{};
+    isc_dsql_free_statement(status, &rows.Statement, DSQL_close);
+    if (isc_commit_transaction(status, &rows.Transaction))
+        isc_rollback_transaction(status, &rows.Transaction);
+    rows.Transaction = 0;
 }
 
 bool TConnectionIB::FetchRow(QSqlQuery& query, const std::vector<TSqlColumnInfo>& columns, std::vector<QVariant>& values)
@@ -203,13 +340,25 @@ bool TConnectionIB::FetchRow(QSqlQuery& query, const std::vector<TSqlColumnInfo>
         RaiseError(FirebirdStatusText(status));
     for (size_t i = 0; i < values.size(); ++i) {
         const XSQLVAR& var = FExactRows->Sqlda->sqlvar[i];
-        values[i] = *var.sqlind < 0 ? QVariant() : FirebirdValue(var);
+        if (*var.sqlind < 0) {
+            values[i] = QVariant();
+        } else if ((var.sqltype & ~1) == SQL_BLOB) {
+            ISC_QUAD id;
+            std::memcpy(&id, var.sqldata, sizeof id);
+            values[i] = FirebirdBlob(FExactRows->Database, FExactRows->Transaction, id, status);
+            if (status[0] == 1 && status[1] != 0)
+                RaiseError(FirebirdStatusText(status));
+        } else {
+            values[i] = FirebirdValue(var);
+        }
     }
     return true;
 }
 
 void TConnectionIB::EndRows()
 {
+    if (FExactRows)
+        EndOwnTransaction(*FExactRows);
     FExactRows.reset();
 }
 

@@ -39,9 +39,10 @@ public:
 protected:
     QString DriverName() const override { return QStringLiteral("QIBASE"); }
     void ConfigureDatabase(QSqlDatabase& db) override;
+    TSqlColumnInfo DescribeColumn(const QSqlQuery& query, int column) const override;
     // The driver reads scaled 64-bit integers (NUMERIC(18,4)) through a
     // double; a result that holds them is read through the client library,
-    // exactly, unless it also holds blobs.
+    // exactly, its blobs too.
     void BeginRows(QSqlQuery& query, const std::vector<TSqlColumnInfo>& columns) override;
     bool FetchRow(QSqlQuery& query, const std::vector<TSqlColumnInfo>& columns, std::vector<QVariant>& values) override;
     void EndRows() override;
@@ -50,4 +51,11 @@ private:
     QString FDatabaseName;
     struct ExactRows;
     std::unique_ptr<ExactRows> FExactRows;
+
+    // Runs the driver's statement again, with the values it bound, in a
+    // read-only transaction of our own; false leaves the driver's rows (a
+    // value too long for a text parameter). Raises the server's error.
+    bool RunAgainInOwnTransaction(ExactRows& rows, const QSqlQuery& query);
+    // Closes our cursor and ends our transaction, if one was started.
+    static void EndOwnTransaction(ExactRows& rows);
 };

@@ -90,10 +90,15 @@ std::vector<ValuesKind> Kinds()
          }())},
         {"Firebird",
          [](const QString&) { return LiveFirebird(); },
+         // Blobs beside the exact decimals: both are read.
          {QStringLiteral("recreate table lm_values (id integer not null primary key, d6 numeric(12,6), "
-                         "d5 numeric(15,5), d18 numeric(18,4), flag boolean, flag_off boolean)"),
-          QStringLiteral("insert into lm_values values (1, 1234.567891, 98765.43219, 12345678901234.5678, true, false)")},
-         with({{QStringLiteral("d18"), QStringLiteral("12345678901234.5678")}})},
+                         "d5 numeric(15,5), d18 numeric(18,4), flag boolean, flag_off boolean, "
+                         "memo blob sub_type text, raw blob sub_type binary, empty_memo blob sub_type text)"),
+          QStringLiteral("insert into lm_values values (1, 1234.567891, 98765.43219, 12345678901234.5678, true, false, "
+                         "'long text \u041a\u0438\u0457\u0432', x'00FF41', null)")},
+         with({{QStringLiteral("d18"), QStringLiteral("12345678901234.5678")},
+               {QStringLiteral("memo"), QStringLiteral("long text \u041a\u0438\u0457\u0432")},
+               {QStringLiteral("empty_memo"), Null}})},
         {"OdbcPostgreSQL",
          [](const QString&) { return LiveOdbcPostgre(); },
          {QStringLiteral("drop table if exists lm_values"), pgTable, pgRow},
@@ -134,6 +139,43 @@ TEST_P(LiveValues, DataFieldsPrintTheValuesAsStored)
     }
     // Booleans are booleans on every kind.
     EXPECT_EQ(q->FieldByName(QStringLiteral("flag"))->DataType(), ftBoolean);
+}
+
+TEST(LiveFirebirdValues, BlobsBesideExactDecimalsAreReadWhole)
+{
+    std::unique_ptr<TConnection> c = LiveFirebird();
+    ASSERT_NO_THROW(c->Connect());
+    ASSERT_NO_THROW(c->ExecSQL(QStringLiteral("recreate table lm_blobs (id integer not null primary key, "
+                                              "d18 numeric(18,4), memo blob sub_type text, raw blob sub_type binary)"),
+                               nullptr));
+    // Longer than one segment of the client library.
+    const QString longText = QString(70000, u'x') + QString::fromUtf8("Київ");
+    for (int id = 1; id <= 2; ++id) {
+        TLumariParams row;
+        AddLumariParam(row, QStringLiteral("Id"), id);
+        AddLumariParam(row, QStringLiteral("Memo"), id == 1 ? longText : QStringLiteral("short"));
+        ASSERT_NO_THROW(c->ExecSQL(QStringLiteral("insert into lm_blobs values (:Id, 12345678901235.5678, :Memo, "
+                                                  "cast(x'00FF41' as blob sub_type binary))"),
+                                   &row));
+    }
+    // A table's blobs, and a blob the statement makes (LIST); the values
+    // the parameters bind.
+    TLumariParams params;
+    AddLumariParam(params, QStringLiteral("MinId"), 1);
+    AddLumariParam(params, QStringLiteral("City"), QString::fromUtf8("Київ"));
+    AddLumariParam(params, QStringLiteral("Since"), Variant::fromDate(EncodeDate(2020, 1, 1)));
+    for (const QString& sql : {QStringLiteral("select d18, memo, raw from lm_blobs where id >= :MinId and "
+                                              "cast(:City as varchar(10)) = 'Київ' and :Since < current_date order by id"),
+                               QStringLiteral("select max(d18) as d18, list(memo, '|') as memo from lm_blobs where id = 1")}) {
+        SCOPED_TRACE(sql.toStdString());
+        std::unique_ptr<TDataSet> q(c->OpenQuery(nullptr, sql, &params));
+        ASSERT_EQ(MessageOf([&] { q->Open(); }).toStdString(), "<no exception>");
+        EXPECT_EQ(q->FieldByName(QStringLiteral("d18"))->DisplayText().toStdString(), "12345678901235.5678");
+        EXPECT_EQ(q->FieldByName(QStringLiteral("memo"))->AsString(), longText);
+    }
+    std::unique_ptr<TDataSet> q(c->OpenQuery(nullptr, QStringLiteral("select raw from lm_blobs where id = 2"), nullptr));
+    q->Open();
+    EXPECT_EQ(q->FieldByName(QStringLiteral("raw"))->AsString(), QString::fromLatin1("\x00\xFF\x41", 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LiveValues, ::testing::ValuesIn(Kinds()),
