@@ -10,11 +10,20 @@
 
 #include <QStringDecoder>
 
+#include <cmath>
+
 QString FormatVariant(const QString& mask, const Variant& value)
 {
     const Variant v = value.isNull() ? Variant(0) : value;
-    if (v.type() == VarType::Date)
-        return FormatDateTime(mask.isEmpty() ? FormatSettings().ShortDateFormat : mask, v.rawFloat());
+    if (v.type() == VarType::Date) {
+        if (!mask.isEmpty())
+            return FormatDateTime(mask, v.rawFloat());
+        // A time of day (TIME columns, time variables) lies on the zero date:
+        // it prints as the time, not as that day.
+        const bool timeOnly = std::trunc(v.rawFloat()) == 0;
+        return FormatDateTime(timeOnly ? FormatSettings().LongTimeFormat : FormatSettings().ShortDateFormat,
+                              v.rawFloat());
+    }
     if (v.isNumeric())
         return mask.isEmpty() ? VarToStr(v) : FormatFloat(mask, v.toDouble());
     const QString text = VarToStr(v);

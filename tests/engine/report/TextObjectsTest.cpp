@@ -270,6 +270,22 @@ TEST(VarLabelTest, VariablesAndUnknownNames)
     }
 }
 
+TEST(TextObjectsTest, TimesPrintAsTimesAndDatesAsDates)
+{
+    TReportRig rig;
+    const double at = EncodeTime(12, 34, 56, 0);
+    rig.AddDataset("Data", {"At", "Stamp"}, {{Variant::fromDate(at), Variant::fromDate(45000 + at)}});
+    TvxrVariable* v = rig.Report()->Variables()->Add();
+    v->SetName("Start");
+    v->SetValue(Variant("12:34:56"));
+    v->SetDataType(itTime);
+    rig.SetPage(OneBand(ObjectText("TvxrExprLabel", "E", "        Expression = '[Data.At]'")
+                        + ObjectText("TvxrExprLabel", "S", "        MMTop = 100\n        Expression = '[Data.Stamp]'")
+                        + ObjectText("TvxrVarLabel", "V", "        MMTop = 200\n        Variable = 'Start'")));
+    const TInspectedPage page = RunOnePage(rig);
+    EXPECT_EQ(page.TextList(), (QStringList{"12:34:56 PM", "3/15/2023", "12:34:56 PM"}));
+}
+
 TEST(VarLabelTest, CaptionFollowsTheVariableName)
 {
     TvxrReport report(nullptr);

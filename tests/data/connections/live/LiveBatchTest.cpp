@@ -63,6 +63,68 @@ void FillBatchTable(TConnection& c, const QString& kind, bool recreate)
     c.Disconnect();
 }
 
+// Writes the report and runs the built program on it in a folder of its
+// own; the PDF's text.
+QString PrintedText(TLumariReport& report, const QString& folder)
+{
+    const QString reportFile = folder + QStringLiteral("/report.lm");
+    QFile f(reportFile);
+    if (!f.open(QIODevice::WriteOnly) || f.write(ComponentTextToBytes(ComponentToText(&report))) < 0)
+        return QStringLiteral("<report not written>");
+    f.close();
+    const QString pdf = folder + QStringLiteral("/report.pdf");
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.start(QStringLiteral(LM_DESIGNER_EXE), {QStringLiteral("/lm=") + reportFile, QStringLiteral("/pdf=") + pdf});
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return QStringLiteral("<the run failed> ") + QString::fromLocal8Bit(p.readAllStandardError());
+    return pdftools::PdfText(pdf);
+}
+
+TEST(LiveBatch, TimeColumnsPrintAsTimesInExpressionLabels)
+{
+    RegisterConnections();
+    QTemporaryDir folder;
+    struct Source
+    {
+        QString Query;
+        QString Type;
+        std::unique_ptr<TConnection> Connection;
+        QString Sql;
+        QString Printed;
+    };
+    std::vector<Source> sources;
+    sources.push_back({QStringLiteral("PgTime"), QStringLiteral("TConnectionPostgre"), LivePostgre(),
+                       QStringLiteral("select time '12:34:56' as label"), QStringLiteral("12:34:56 PM")});
+    sources.push_back({QStringLiteral("PgZoned"), QStringLiteral("TConnectionPostgre"), LivePostgre(),
+                       QStringLiteral("select timetz '13:02:03+02' as label"), QStringLiteral("1:02:03 PM")});
+    sources.push_back({QStringLiteral("MySQLTime"), QStringLiteral("TConnectionMySQL"), LiveMySQL(),
+                       QStringLiteral("select cast('14:03:04' as time) as label"), QStringLiteral("2:03:04 PM")});
+    sources.push_back({QStringLiteral("FirebirdTime"), QStringLiteral("TConnectionIB"), LiveFirebird(),
+                       QStringLiteral("select cast('15:04:05' as time) as label from rdb$database"),
+                       QStringLiteral("3:04:05 PM")});
+    TLumariReport report(nullptr);
+    report.SetName(QStringLiteral("Report"));
+    QStringList page{QStringLiteral("object Form1: TForm"), QStringLiteral("  object vxrPage1: TvxrPage")};
+    int index = 0;
+    for (Source& s : sources) {
+        TReportQuery* query = report.Queries()->Add();
+        query->SetName(s.Query);
+        query->SetConnectionType(s.Type);
+        query->Connection()->Assign(s.Connection.get());
+        query->SQL()->SetText(s.Sql);
+        for (const QString& line : LoopBandLines(++index, s.Query))
+            page << QStringLiteral("  ") + line;
+    }
+    page << QStringLiteral("  end") << QStringLiteral("end");
+    report.Page()->SetText(page.join(QStringLiteral("\r\n")));
+
+    const QString text = PrintedText(report, folder.path());
+    for (const Source& s : sources)
+        EXPECT_TRUE(text.contains(s.Printed)) << s.Query.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("1899"))) << text.toStdString();
+}
+
 TEST(LiveBatch, TheProgramPrintsTheRowsOfEveryLiveKind)
 {
     RegisterConnections();
