@@ -2,6 +2,7 @@
 
 #include "platform/values/FormatSettings.h"
 
+#include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -41,7 +42,23 @@ const ClassInfo& TConnectionMySQL::StaticClassInfo()
     return info;
 }
 
+// The rows of a prepared result read with buffers of our own: one text
+// buffer per column, and where a value is longer, one of its length.
+struct TConnectionMySQL::WideRows
+{
+    MYSQL_STMT* Statement = nullptr;
+    std::vector<MYSQL_BIND> Binds;
+    std::vector<QByteArray> Buffers;
+    std::vector<unsigned long> Lengths;
+    std::vector<my_bool> Nulls;
+    std::vector<my_bool> Errors;
+    std::vector<QSqlField> Fields;
+    std::vector<bool> Bits;
+};
+
 TConnectionMySQL::TConnectionMySQL() = default;
+
+TConnectionMySQL::~TConnectionMySQL() = default;
 
 void TConnectionMySQL::Assign(const TPersistent* source)
 {
@@ -198,6 +215,155 @@ Variant TConnectionMySQL::ValueFromSql(const QVariant& value, const TSqlColumnIn
             return Variant::fromDate(EncodeTime(time.hour(), time.minute(), time.second(), 0));
     }
     return TServerConnection::ValueFromSql(value, column);
+}
+
+namespace {
+// The client library's statement behind the driver's prepared result: the
+// driver hands out the result's metadata, which shares the statement's
+// fields. Null for a result without parameters (the driver reads those
+// whole).
+MYSQL_STMT* PreparedStatementOf(const QSqlQuery& query, const QVariant& connection)
+{
+    const QSqlResult* result = query.result();
+    if (!result || !IsMySqlHandle(connection, "MYSQL*", "st_mysql*"))
+        return nullptr;
+    const QVariant handle = result->handle();
+    MYSQL* mysql = *static_cast<MYSQL* const*>(connection.constData());
+    if (!mysql)
+        return nullptr;
+    if (IsMySqlHandle(handle, "MYSQL_STMT*", "st_mysql_stmt*"))
+        return *static_cast<MYSQL_STMT* const*>(handle.constData());
+    if (!IsMySqlHandle(handle, "MYSQL_RES*", "st_mysql_res*"))
+        return nullptr;
+    const MYSQL_RES* meta = *static_cast<MYSQL_RES* const*>(handle.constData());
+    for (LIST* item = meta ? mysql->stmts : nullptr; item; item = item->next) {
+        auto* stmt = static_cast<MYSQL_STMT*>(item->data);
+        if (stmt && stmt->fields == meta->fields)
+            return stmt;
+    }
+    return nullptr;
+}
+
+// Whether a text buffer the driver bound is shorter than the column's
+// values may be.
+bool DriverBuffersTooSmall(const MYSQL_STMT* stmt)
+{
+    if (!stmt->bind || !stmt->fields)
+        return false;
+    for (unsigned i = 0; i < stmt->field_count; ++i)
+        if (stmt->bind[i].buffer_type == MYSQL_TYPE_STRING && stmt->bind[i].buffer_length < stmt->fields[i].length)
+            return true;
+    return false;
+}
+
+// A value read as text as the driver reads a result without parameters.
+QVariant MySqlTextValue(const QByteArray& bytes, const QSqlField& field, bool bit)
+{
+    if (bit) {   // the bits as a number, most significant byte first
+        quint64 n = 0;
+        for (const char c : bytes)
+            n = (n << 8) | quint8(c);
+        return QVariant(n);
+    }
+    const QString text = QString::fromUtf8(bytes);
+    switch (field.metaType().id()) {
+    case QMetaType::LongLong: return QVariant(text.toLongLong());
+    case QMetaType::ULongLong: return QVariant(text.toULongLong());
+    case QMetaType::Char:
+    case QMetaType::Short:
+    case QMetaType::Int: return QVariant(text.toInt());
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt: return QVariant(text.toUInt());
+    case QMetaType::QDate: return QVariant(QDate::fromString(text, Qt::ISODate));
+    case QMetaType::QDateTime: {
+        QString iso = text;
+        if (iso.size() > 10 && iso[10] == u' ')
+            iso[10] = u'T';
+        return QVariant(QDateTime::fromString(iso, Qt::ISODateWithMs));
+    }
+    case QMetaType::QByteArray: return QVariant(bytes);
+    default: return QVariant(text);   // decimals too: their exact digits
+    }
+}
+
+// Room for a value at first; a longer one is fetched on its own.
+constexpr unsigned long MySqlFirstBufferSize = 64 * 1024;
+} // namespace
+
+void TConnectionMySQL::BeginRows(QSqlQuery& query, const std::vector<TSqlColumnInfo>& columns)
+{
+    FWideRows.reset();
+    MYSQL_STMT* stmt = PreparedStatementOf(query, Database().driver()->handle());
+    if (!stmt || stmt->field_count != columns.size() || !DriverBuffersTooSmall(stmt))
+        return;
+    auto rows = std::make_unique<WideRows>();
+    const size_t count = columns.size();
+    rows->Statement = stmt;
+    rows->Binds.assign(count, MYSQL_BIND{});
+    rows->Buffers.resize(count);
+    rows->Lengths.assign(count, 0);
+    rows->Nulls.assign(count, 0);
+    rows->Errors.assign(count, 0);
+    const QSqlRecord record = query.record();
+    for (size_t i = 0; i < count; ++i) {
+        const MYSQL_FIELD& field = stmt->fields[i];
+        rows->Fields.push_back(record.field(int(i)));
+        rows->Bits.push_back(field.type == MYSQL_TYPE_BIT);
+        rows->Buffers[i].resize(qsizetype(std::min<unsigned long>(field.length, MySqlFirstBufferSize) + 1));
+        MYSQL_BIND& bind = rows->Binds[i];
+        // Every type as text: the library writes numbers and dates as the
+        // server writes them into a result without parameters.
+        bind.buffer_type = MYSQL_TYPE_STRING;
+        bind.buffer = rows->Buffers[i].data();
+        bind.buffer_length = static_cast<unsigned long>(rows->Buffers[i].size());
+        bind.length = &rows->Lengths[i];
+        bind.is_null = &rows->Nulls[i];
+        bind.error = &rows->Errors[i];
+    }
+    if (mysql_stmt_bind_result(stmt, rows->Binds.data()))
+        RaiseError(QString::fromUtf8(mysql_stmt_error(stmt)));
+    FWideRows = std::move(rows);
+}
+
+bool TConnectionMySQL::FetchRow(QSqlQuery& query, const std::vector<TSqlColumnInfo>& columns,
+                                std::vector<QVariant>& values)
+{
+    if (!FWideRows)
+        return TServerConnection::FetchRow(query, columns, values);
+    WideRows& rows = *FWideRows;
+    const int fetched = mysql_stmt_fetch(rows.Statement);
+    if (fetched == MYSQL_NO_DATA)
+        return false;
+    if (fetched == 1)
+        RaiseError(QString::fromUtf8(mysql_stmt_error(rows.Statement)));
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (rows.Nulls[i]) {
+            values[i] = QVariant();
+            continue;
+        }
+        const unsigned long length = rows.Lengths[i];
+        QByteArray bytes;
+        if (length <= static_cast<unsigned long>(rows.Buffers[i].size())) {
+            bytes = QByteArray(rows.Buffers[i].constData(), qsizetype(length));
+        } else {
+            bytes.resize(qsizetype(length));
+            MYSQL_BIND whole = rows.Binds[i];
+            unsigned long wholeLength = 0;
+            whole.buffer = bytes.data();
+            whole.buffer_length = length;
+            whole.length = &wholeLength;
+            if (mysql_stmt_fetch_column(rows.Statement, &whole, unsigned(i), 0))
+                RaiseError(QString::fromUtf8(mysql_stmt_error(rows.Statement)));
+        }
+        values[i] = MySqlTextValue(bytes, rows.Fields[i], rows.Bits[i]);
+    }
+    return true;
+}
+
+void TConnectionMySQL::EndRows()
+{
+    FWideRows.reset();
 }
 
 QString TConnectionMySQL::QuoteIdentifier(const QString& name) const

@@ -11,6 +11,7 @@ public:
     static constexpr int DefaultPort = 3306;
 
     TConnectionMySQL();
+    ~TConnectionMySQL() override;
 
     const QString& Host() const { return FHost; }
     void SetHost(const QString& value) { FHost = value; }
@@ -38,9 +39,19 @@ protected:
     TSqlColumnInfo DescribeColumn(const QSqlQuery& query, int column) const override;
     Variant ValueFromSql(const QVariant& value, const TSqlColumnInfo& column) const override;
     QString QuoteIdentifier(const QString& name) const override;
+    // The driver sizes the text buffers of a prepared statement's result by
+    // the lengths the server gave at prepare time, when a column that is a
+    // parameter (select :Name) has none yet; its values would not fit. Such
+    // a result is read through the client library with the lengths of the
+    // execution, its values as a result without parameters gives them.
+    void BeginRows(QSqlQuery& query, const std::vector<TSqlColumnInfo>& columns) override;
+    bool FetchRow(QSqlQuery& query, const std::vector<TSqlColumnInfo>& columns, std::vector<QVariant>& values) override;
+    void EndRows() override;
 
 private:
     QString FHost;
     int FPort = DefaultPort;
     QString FDatabaseName;
+    struct WideRows;
+    std::unique_ptr<WideRows> FWideRows;
 };

@@ -141,6 +141,46 @@ TEST_P(LiveValues, DataFieldsPrintTheValuesAsStored)
     EXPECT_EQ(q->FieldByName(QStringLiteral("flag"))->DataType(), ftBoolean);
 }
 
+TEST(LiveMySQLValues, ParametersInTheSelectListKeepTheirWholeValue)
+{
+    std::unique_ptr<TConnection> c = LiveMySQL();
+    ASSERT_NO_THROW(c->Connect());
+    const QString unicode = QString::fromUtf8("Київ € 😀");
+    const QString longText = QString(3000, u'y');
+    const QString longerThanAFirstBuffer = QString(70000, u'z');
+    struct Case
+    {
+        QString Sql;
+        Variant Value;
+        QString Printed;
+    };
+    const Case cases[] = {
+        {QStringLiteral("select :Name as n"), Variant(QStringLiteral("Hello world")), QStringLiteral("Hello world")},
+        {QStringLiteral("select upper(:Name) as n"), Variant(QStringLiteral("Hello world")), QStringLiteral("HELLO WORLD")},
+        {QStringLiteral("select :Name as n"), Variant(unicode), unicode},
+        {QStringLiteral("select concat(:Name, '!') as n"), Variant(longText), longText + u'!'},
+        {QStringLiteral("select :Name as n"), Variant(QStringLiteral("x")), QStringLiteral("x")},
+        {QStringLiteral("select :Name as n"), Variant(QStringLiteral("12345678901234567890")),
+         QStringLiteral("12345678901234567890")},
+        {QStringLiteral("select :Name as n"), Variant(longerThanAFirstBuffer), longerThanAFirstBuffer},
+        {QStringLiteral("select :Name as n"), Variant(42), QStringLiteral("42")},
+        // The other columns of such a result print as without parameters.
+        {QStringLiteral("select cast('2024-03-15 10:20:30' as datetime) as n, :Name as m"), Variant(QStringLiteral("x")),
+         QStringLiteral("3/15/2024 10:20:30 AM")},
+        {QStringLiteral("select cast(12345678901234.5678 as decimal(18,4)) as n, :Name as m"),
+         Variant(QStringLiteral("x")), QStringLiteral("12345678901234.5678")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Sql.toStdString() + " " + k.Printed.left(20).toStdString());
+        TLumariParams params;
+        AddLumariParam(params, QStringLiteral("Name"), k.Value);
+        std::unique_ptr<TDataSet> q(c->OpenQuery(nullptr, k.Sql, &params));
+        ASSERT_EQ(MessageOf([&] { q->Open(); }).toStdString(), "<no exception>");
+        TField* n = q->FieldByName(QStringLiteral("n"));
+        EXPECT_EQ((n->DataType() == ftMemo ? n->AsString() : n->DisplayText()).toStdString(), k.Printed.toStdString());
+    }
+}
+
 TEST(LiveFirebirdValues, BlobsBesideExactDecimalsAreReadWhole)
 {
     std::unique_ptr<TConnection> c = LiveFirebird();
