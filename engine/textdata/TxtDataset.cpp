@@ -7,6 +7,7 @@
 #include "platform/values/TextUtils.h"
 #include "platform/values/VariantOps.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -316,6 +317,10 @@ void TvxTxtDataset::ChooseEncoding(const QByteArray* fileBytes)
     FLineCodePage = FCodePage == 1250 || FCodePage == 1252 ? FCodePage : 0;
     if (!fileBytes || FCodePage != 0)
         return;
+    if (FUtf16 != TUtf16Order::None) {   // its text is held as UTF-8
+        FUtf8 = true;
+        return;
+    }
     // The delimiter is one byte of the line: a UTF-8 reading needs it in ASCII.
     if (FFileType == tftDelimiter && FDelimiter.unicode() > 127)
         return;
@@ -350,7 +355,9 @@ void TvxTxtDataset::InternalOpen()
             throw ETxtException(QStringLiteral("TvxTxtDataset.InternalOpen: ") + e.Message());
         }
         // A named 8-bit code page reads the mark's bytes as text.
-        FByteOrderMark = (FCodePage == 0 || FCodePage == 65001) && TakeUtf8Mark(bytes);
+        const bool marksTell = FCodePage == 0 || FCodePage == 65001;
+        FUtf16 = marksTell ? TakeUtf16Text(bytes) : TUtf16Order::None;
+        FByteOrderMark = marksTell && FUtf16 == TUtf16Order::None && TakeUtf8Mark(bytes);
         ChooseEncoding(&bytes);
         try {
             if (FFileType == tftDelimiter && FCsvFormat)
@@ -921,21 +928,31 @@ void TvxTxtDataset::SaveTable()
     QSaveFile file(FFileName);
     file.setDirectWriteFallback(false);
     bool ok = file.open(QIODevice::WriteOnly);
+    // A UTF-16 file is written whole from its UTF-8 lines.
+    const bool utf16 = FUtf16 != TUtf16Order::None && !FIsMemory;
+    QBuffer utf8Text;
+    QIODevice& out = utf16 ? static_cast<QIODevice&>(utf8Text) : file;
+    if (utf16)
+        utf8Text.open(QIODevice::WriteOnly);
     // A UTF-8 file keeps its mark; one whose text begins with the mark's
     // character gets a mark, so that reading it again keeps that character.
     bool mark = FByteOrderMark && !FIsMemory;
-    if (!mark && FUtf8 && !FIsMemory) {
+    if (!mark && FUtf8 && !FIsMemory && !utf16) {
         const bool header = (FOptions & tfoHeader) && FHasHeader;
         const QByteArrayView first = header ? QByteArrayView(FHeader)
                                             : FLines.Count() > 0 ? FLines.Line(0) : QByteArrayView();
         mark = first.startsWith("\xEF\xBB\xBF");
     }
     if (ok && mark)
-        ok = file.write("\xEF\xBB\xBF", 3) == 3;
+        ok = out.write("\xEF\xBB\xBF", 3) == 3;
     if (ok && (FOptions & tfoHeader) && FHasHeader)
-        ok = file.write(FHeader) == FHeader.size() && file.write("\r\n", 2) == 2;
+        ok = out.write(FHeader) == FHeader.size() && out.write("\r\n", 2) == 2;
     if (ok)
-        ok = FLines.WriteTo(file);
+        ok = FLines.WriteTo(out);
+    if (ok && utf16) {
+        const QByteArray bytes = Utf16FileBytes(utf8Text.data(), FUtf16);
+        ok = file.write(bytes) == bytes.size();
+    }
     if (ok)
         ok = file.commit();
     if (!ok) {

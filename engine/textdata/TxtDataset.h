@@ -9,8 +9,10 @@
 // that starts with the UTF-8 byte-order mark (the mark is not a record's
 // text and is written back), or one that is valid UTF-8 and holds bytes
 // above 127 (files made on Windows in an 8-bit code page seldom are), reads
-// as UTF-8 and is saved so. CodePage names the encoding instead: 1250 or
-// 1252 for that code page, 65001 for UTF-8 (in-memory lines too).
+// as UTF-8 and is saved so. A file that starts with a UTF-16 byte-order
+// mark reads as UTF-16 and is saved in its byte order with the mark.
+// CodePage names the encoding instead: 1250 or 1252 for that code page,
+// 65001 for UTF-8 (in-memory lines too).
 
 #include "engine/textdata/FilterParser.h"
 #include "engine/textdata/TxtLines.h"
@@ -244,6 +246,7 @@ private:
     bool FUtf8 = false;            // lines are UTF-8
     int FLineCodePage = 0;         // else their code page (0: the process's)
     bool FByteOrderMark = false;   // the file began with one
+    TUtf16Order FUtf16 = TUtf16Order::None;   // a UTF-16 file, held as UTF-8 lines
     QByteArray FBlankImage;        // an empty record's image
 
     void BuildSlots();

@@ -3,6 +3,9 @@
 #include "platform/core/Exceptions.h"
 #include "platform/ini/BoundedFile.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -206,6 +209,28 @@ bool TakeUtf8Mark(QByteArray& bytes)
         return false;
     bytes.remove(0, 3);
     return true;
+}
+
+TUtf16Order TakeUtf16Text(QByteArray& bytes)
+{
+    TUtf16Order order = TUtf16Order::None;
+    if (bytes.startsWith("\xFF\xFE"))
+        order = TUtf16Order::LittleEndian;
+    else if (bytes.startsWith("\xFE\xFF"))
+        order = TUtf16Order::BigEndian;
+    else
+        return order;
+    QStringDecoder decoder(order == TUtf16Order::LittleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    const QString text = decoder(QByteArrayView(bytes).sliced(2));
+    bytes = text.toUtf8();
+    return order;
+}
+
+QByteArray Utf16FileBytes(QByteArrayView utf8, TUtf16Order order)
+{
+    QStringEncoder encoder(order == TUtf16Order::BigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
+                           QStringConverter::Flag::WriteBom);
+    return encoder(QString::fromUtf8(utf8));
 }
 
 bool ReadsAsUtf8(bool byteOrderMark, QByteArrayView bytes)

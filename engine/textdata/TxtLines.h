@@ -38,6 +38,14 @@ bool IsNonAsciiUtf8(QByteArrayView bytes);
 // Takes a leading UTF-8 byte-order mark off a text file's bytes (it is no
 // text of the first line); true when there was one.
 bool TakeUtf8Mark(QByteArray& bytes);
+// The byte order of a UTF-16 text file, as its byte-order mark gives it.
+enum class TUtf16Order { None, LittleEndian, BigEndian };
+// A text file that begins with a UTF-16 byte-order mark (spreadsheet
+// programs save "Unicode text" so) becomes its text as UTF-8 bytes, without
+// the mark; the result is the byte order the mark gave. Other bytes stay.
+TUtf16Order TakeUtf16Text(QByteArray& bytes);
+// UTF-8 text as the bytes of a UTF-16 file of the byte order, mark first.
+QByteArray Utf16FileBytes(QByteArrayView utf8, TUtf16Order order);
 // Whether a text file whose code page is not named reads as UTF-8: it began
 // with the byte-order mark, or its bytes are valid UTF-8 beyond ASCII. The
 // text table and the import wizard's preview read a file alike through it.

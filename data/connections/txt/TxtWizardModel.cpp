@@ -54,9 +54,11 @@ void TTxtWizardModel::LoadFromFile(const QString& fileName)
     } catch (const ETxtLinesError& e) {
         throw Exception(e.Message());
     }
-    // Read as the table will read it: UTF-8 or the code page.
-    const bool mark = TakeUtf8Mark(bytes);
-    const bool utf8 = ReadsAsUtf8(mark, bytes);
+    // Read as the table will read it: UTF-16 or UTF-8 by its mark, UTF-8,
+    // or the code page.
+    const bool utf16 = TakeUtf16Text(bytes) != TUtf16Order::None;
+    const bool mark = !utf16 && TakeUtf8Mark(bytes);
+    const bool utf8 = utf16 || ReadsAsUtf8(mark, bytes);
     TTxtLines lines;
     lines.Load(std::move(bytes));
     QStringList texts;

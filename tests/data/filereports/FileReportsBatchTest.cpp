@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,28 @@ TEST(FileReportsBatch, EachKindPrintsTheRowsTheVariableSelects)
         ASSERT_TRUE(data.open(QIODevice::ReadOnly));
         EXPECT_EQ(data.readAll(), QByteArray("ID;Name;City\r\n1;Ann;Rome\r\n2;Bob;Oslo\r\n3;Cid;Lima\r\n4;Dora;Kyiv\r\n"));
     }
+}
+
+TEST(FileReportsBatch, AUtf16TextFilePrintsItsRows)
+{
+    // The sample's table saved by a spreadsheet program as "Unicode text".
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    const QByteArray bytes = utf16(QStringLiteral("ID;Name;City\r\n1;Ann;Rome\r\n2;Bob;Oslo\r\n3;Cid;Lima\r\n"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("data")));
+    ASSERT_TRUE(CopySample(QStringLiteral("customers.lm"), dir.filePath(QStringLiteral("customers.lm"))));
+    QFile data(dir.filePath(QStringLiteral("data/customers.txt")));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly) && data.write(bytes) == bytes.size());
+    data.close();
+    const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
+    const TFileReportRun r = RunDesigner(dir.path(), {QStringLiteral("/lm=") + dir.filePath(QStringLiteral("customers.lm")),
+                                                      QStringLiteral("/pdf=") + pdf, QStringLiteral("/var:MinId=2")});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    const QString text = pdftools::PdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Bob")) && text.contains(QStringLiteral("Cid"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Ann"))) << text.toStdString();
+    ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+    EXPECT_EQ(data.readAll(), bytes);
 }
 
 TEST(FileReportsBatch, AMissingFolderIsReported)

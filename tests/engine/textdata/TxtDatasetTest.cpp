@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -592,6 +593,51 @@ TEST_F(TxtFixture, Utf8FilesReadAsUtf8AndCodePageFilesAsBefore)
     for (ds.First(); !ds.Eof(); ds.Next())
         ++matches;
     EXPECT_EQ(matches, 1);
+}
+
+TEST_F(TxtFixture, Utf16FilesWithAMarkReadAsUtf16AndAreSavedSo)
+{
+    // What spreadsheet programs save as "Unicode text": tab-delimited UTF-16
+    // with a byte-order mark and a header line.
+    const QString text = QString::fromUtf8("ID\tName\r\n1\tAnn\r\n22\tКиїв\r\n");
+    auto utf16 = [](const QString& t, QStringConverter::Encoding encoding) {
+        QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+        return QByteArray(encoder(t));
+    };
+    for (const auto encoding : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        SCOPED_TRACE(encoding == QStringConverter::Utf16LE ? "little-endian" : "big-endian");
+        TvxTxtDataset d;
+        WriteFile(Path("u16.txt"), utf16(text, encoding));
+        d.SetFileName(Path("u16.txt"));
+        d.SetDelimiter(u'\t');
+        d.SetOptions(tfoHeader);
+        d.TxtFields()->AddField(QStringLiteral("ID"), tdtInteger, 5);
+        d.TxtFields()->AddField(QStringLiteral("Name"), tdtString, 10);
+        d.Open();
+        ASSERT_EQ(d.RecordCount(), 2);
+        EXPECT_EQ(d.HeaderText(), QStringLiteral("ID\tName"));
+        EXPECT_EQ(d.FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
+        EXPECT_EQ(d.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("Ann"));
+        d.Next();
+        EXPECT_EQ(d.FieldByName(QStringLiteral("ID"))->AsInteger(), 22);
+        EXPECT_EQ(d.FieldByName(QStringLiteral("Name"))->AsString(), QString::fromUtf8("Київ"));
+        // Saved in the encoding and byte order it was read in.
+        d.Edit();
+        d.FieldByName(QStringLiteral("Name"))->SetAsString(QString::fromUtf8("Łódź"));
+        d.Post();
+        d.SaveTable();
+        EXPECT_EQ(ReadFile(Path("u16.txt")),
+                  utf16(QString::fromUtf8("ID\tName\r\n1\tAnn\r\n22\tŁódź\r\n"), encoding));
+    }
+
+    // A code page named by the settings still reads the bytes as they stand.
+    TvxTxtDataset named;
+    WriteFile(Path("named.txt"), utf16(QStringLiteral("A\r\n"), QStringConverter::Utf16LE));
+    named.SetFileName(Path("named.txt"));
+    named.SetCodePage(1252);
+    named.TxtFields()->AddField(QStringLiteral("A"), tdtString, 10);
+    named.Open();
+    EXPECT_EQ(named.FieldByName(QStringLiteral("A"))->AsString().toLatin1(), QByteArray("\xFF\xFE" "A"));
 }
 
 TEST_F(TxtFixture, Utf8FixedWidthCountsCharacters)

@@ -5,6 +5,8 @@
 
 #include "tests/data/connections/files/FileFolder.h"
 
+#include <QStringEncoder>
+
 #include <gtest/gtest.h>
 
 namespace txt_wizard_model {
@@ -197,14 +199,21 @@ TEST(TxtWizardModel, LinesOfAFileInEveryLineEnding)
     EXPECT_THROW(model.LoadFromFile(folder.FilePath(QStringLiteral("none.txt"))), Exception);
 }
 
-TEST(TxtWizardModel, ThePreviewReadsUtf8FilesAsTheTableWill)
+TEST(TxtWizardModel, ThePreviewReadsUtf8AndUtf16FilesAsTheTableWill)
 {
     lm::test::TFileFolder folder;
-    const QByteArray utf8 = QString::fromUtf8("Škofja;Київ\r\nx;y").toUtf8();
+    const QString text = QString::fromUtf8("Škofja;Київ\r\nx;y");
+    const QByteArray utf8 = text.toUtf8();
+    auto utf16 = [&](QStringConverter::Encoding encoding) {
+        QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
+        return QByteArray(encoder(text));
+    };
     const std::pair<QByteArray, QStringList> cases[] = {
         {"\xEF\xBB\xBF" + utf8, {QString::fromUtf8("Škofja;Київ"), QStringLiteral("x;y")}},
         {utf8, {QString::fromUtf8("Škofja;Київ"), QStringLiteral("x;y")}},
         {"\x8akofja;x", {QString::fromUtf8("Škofja;x")}},   // Windows-1250
+        {utf16(QStringConverter::Utf16LE), {QString::fromUtf8("Škofja;Київ"), QStringLiteral("x;y")}},
+        {utf16(QStringConverter::Utf16BE), {QString::fromUtf8("Škofja;Київ"), QStringLiteral("x;y")}},
     };
     for (const auto& [bytes, lines] : cases) {
         folder.Write(QStringLiteral("a.txt"), bytes);
