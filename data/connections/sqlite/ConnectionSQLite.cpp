@@ -253,9 +253,8 @@ Variant TConnectionSQLite::ValueFromSql(const QVariant& value, const TSqlColumnI
         break;
     case ftBCD:
     case ftFloat:
-        // Integers (and floats, which the driver hands out as text) go the
-        // way of exact decimal texts: exact where the type holds them, their
-        // own digits where it does not.
+        // An integer goes the way of an exact decimal text: exact where the
+        // type holds it, its own digits where it does not.
         if (isNumber && type != QMetaType::Double)
             return TSqlConnection::ValueFromSql(QVariant(QString::number(value.toLongLong())), column);
         break;

@@ -286,8 +286,11 @@ TEST(SqliteConnection, DecimalsWithoutAScaleKeepTheirDigits)
     EXPECT_EQ(printed("d"), QStringLiteral("42.125"));
     EXPECT_EQ(printed("p"), QStringLiteral("3.25"));
     // Too large for an exact four-place decimal: its digits rather than a
-    // failed report.
+    // failed report, an integer's and a float's alike.
     EXPECT_EQ(printed("s"), QStringLiteral("1234567890123456"));
+    c->ExecSQL(QStringLiteral("INSERT INTO t VALUES (3, NULL, NULL, NULL, 1.5e20)"), nullptr);
+    ASSERT_NO_THROW(ds = Open(*c, QStringLiteral("select s from t where id = 3")));
+    EXPECT_EQ(printed("s"), QStringLiteral("1.5E20"));
 }
 
 TEST(SqliteConnection, ALargeResultSpillsToAnUnnamedFileAndKeepsItsContract)
