@@ -48,6 +48,7 @@ public:
     void BindScriptVariable(TScriptEngine* script) override;
     void PrepareForPrint() override;
     bool HasMoreToPrint() override;
+    bool SizesBand() const override { return FAutoSizeBand; }
     void Print(int offsetX, int offsetY) override;
 
 private:

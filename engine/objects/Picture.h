@@ -38,6 +38,7 @@ public:
     void SetErrorText(const QString& value) { FErrorText = value; }
 
     void Print(int offsetX, int offsetY) override;
+    bool SizesBand() const override { return FAutoSizeBand; }
     void DeclareScriptVariable(TScriptEngine* script) override;
     void BindScriptVariable(TScriptEngine* script) override;
 

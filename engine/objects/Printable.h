@@ -73,6 +73,8 @@ public:
     virtual void PrepareForPrint() {}
     // After each printing round: whether the object continues on a new page.
     virtual bool HasMoreToPrint() { return false; }
+    // Whether printing sets the height of the object's band (AutoSizeBand).
+    virtual bool SizesBand() const { return false; }
     virtual void Print(int offsetX, int offsetY) {}
 
     // Nearest band among the parents; raises "Control <name> is not on a band.".

@@ -531,11 +531,17 @@ void TvxrCustomBand::PrintContent(int offsetX, int offsetY)
                 return true;
         return false;
     };
+    const int heightBefore = FWorkHeight;
+    int fixedBottom = 0;   // of the objects that printed in the round and do not size the band
     for (int round = 0;; ++round) {
         const int64_t before = page->DrawnRecordCount();
+        fixedBottom = 0;
         for (TvxrPrintable* p : objects)
-            if (p->Enabled() && (round == 0 || p->HasMoreToPrint()))
+            if (p->Enabled() && (round == 0 || p->HasMoreToPrint())) {
                 p->Print(offsetX, offsetY);
+                if (!p->SizesBand())
+                    fixedBottom = std::max(fixedBottom, p->MMTop() + p->MMHeight());
+            }
         // Only enabled objects continue: a disabled one would never finish.
         if (!enabledWithMore())
             break;
@@ -546,6 +552,11 @@ void TvxrCustomBand::PrintContent(int offsetX, int offsetY)
         DrawFrameToPageBottom();
         page->NewPage();
     }
+    // Objects that size the band may make it shorter than designed, but
+    // never shorter than an object beside them that does not grow: the next
+    // record would print over that object's lower part.
+    if (FWorkHeight != heightBefore)
+        FWorkHeight = std::max(FWorkHeight, fixedBottom);
     for (TvxrPrintable* p : objects)
         p->DoOnPrinted();
     ++FPrintCount;

@@ -1,7 +1,8 @@
 // What the exported page shows: pages start white whatever the last object
 // drew with, pictures leave the page drawable, bands below others keep what
-// those drew, and rules show at every resolution. Each report is exported
-// to PDF and its pages rasterised.
+// those drew, rules show at every resolution, and a band ends below the
+// objects that do not grow. Each report is exported to PDF and its pages
+// rasterised.
 
 #include "PdfTools.h"
 #include "engine/output/ReportExport.h"
@@ -493,5 +494,37 @@ TEST_F(PageDrawing, TheRuleBetweenRecordsShowsAtEveryResolution)
         for (int record = 0; record < 8; ++record)
             EXPECT_GT(RuleShareAt(pages[0], dpi, 100 + 63 * (record + 1), 300, 1950), 0.9)
                 << dpi << " dpi, record " << record;
+    }
+}
+
+// A memo that sizes its band to its one line, beside a taller picture that
+// does not grow: the band still reaches the picture's bottom, so the next
+// record's picture starts below this one's instead of covering it.
+TEST_F(PageDrawing, AGrowingMemoNeverEndsItsBandAboveAFixedPicture)
+{
+    // Red with a blue strip along its bottom tenth.
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(qRgb(255, 0, 0));
+    for (int y = 27; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            image.setPixel(x, y, qRgb(0, 0, 255));
+    const QString memo = ObjectProps(QStringLiteral("TvxrMemo"), QStringLiteral("Note"),
+                                     {QStringLiteral("MMLeft = 0"), QStringLiteral("MMTop = 0"),
+                                      QStringLiteral("MMWidth = 800"), QStringLiteral("MMHeight = 50"),
+                                      QStringLiteral("AutoSizeBand = True"), QStringLiteral("Lines.Strings = ('note')")});
+    const QString picture = PictureObject(QStringLiteral("Photo"), 1000, QStringLiteral("TPNGObject"), Encoded(image, "PNG"))
+                                .replace(QStringLiteral("MMHeight = 200"), QStringLiteral("MMHeight = 300"));
+    const QString page = ReportWithBands(BandText(QStringLiteral("Rows"), 0, 300, memo + picture, false,
+                                                  {QStringLiteral("BandType = btLoop"), QStringLiteral("Dataset = 'Items'")}));
+    ExportPdf(page, 600, [](TvxrReport& report) {
+        report.AddDataset(new TTestDataset(&report, QStringLiteral("Items"), {QStringLiteral("Id")},
+                                           {{Variant(1)}, {Variant(2)}, {Variant(3)}}));
+    });
+    const std::vector<QImage> pages = Rasterise(96);
+    ASSERT_EQ(pages.size(), 1u);
+    // Record k's picture spans 10 mm + 30 mm x k down 30 mm; its strip is the last 3 mm.
+    for (int k = 0; k < 3; ++k) {
+        const QRgb strip = pages[0].pixel(Px(1300, 96), Px(100 + 300 * k + 285, 96));
+        EXPECT_TRUE(NearColor(strip, qRgb(0, 0, 255))) << "record " << k << ": " << std::hex << strip;
     }
 }

@@ -287,6 +287,23 @@ TEST(MemoTest, BandHeightAfterAutoSizedMemos)
                           "        MMTop = 10\n        MMLeft = 600\n        MMWidth = 500\n        AutoSizeBand = True",
                           Numbered(1)),
          6 * c + spacing},
+        // Objects that do not grow keep the band down to their bottom.
+        {"a one-line memo beside a taller label ends the band at the label's bottom",
+         MemoObject("M", "        MMWidth = 500\n        AutoSizeBand = True", {"Short"})
+             + ObjectText("TvxrLabel", "Tall",
+                          "        MMLeft = 600\n        MMTop = 20\n        MMHeight = 250\n        AutoSize = False"),
+         270},
+        {"a memo longer than the label grows the band past it",
+         MemoObject("M", "        MMWidth = 500\n        AutoSizeBand = True", Numbered(12))
+             + ObjectText("TvxrLabel", "Tall",
+                          "        MMLeft = 600\n        MMTop = 20\n        MMHeight = 250\n        AutoSize = False"),
+         12 * c + spacing},
+        {"a disabled label holds nothing",
+         MemoObject("M", "        MMWidth = 500\n        AutoSizeBand = True", {"Short"})
+             + ObjectText("TvxrLabel", "Tall",
+                          "        Enabled = False\n        MMLeft = 600\n        MMTop = 20\n        MMHeight = 250\n"
+                          "        AutoSize = False"),
+         c + spacing},
     };
     for (const Case& k : cases) {
         TReportRig rig;
