@@ -132,12 +132,41 @@ QString TConnection::PrepareConnectionString(const QString& text)
     return result;
 }
 
-void TConnection::CheckSelectOnly(const QString& sql) const
+QString TConnection::CheckSelectOnly(const QString& sql) const
 {
     if (FSelectOnly)
-        RequireSingleQuery(sql);
-    else
-        RequireSingleStatement(sql);
+        return RequireSingleQuery(sql, QueryDialect());
+    return RequireSingleStatement(sql, QueryDialect());
+}
+
+QString TConnection::FilteredQueryText(const QString& sql, const TLumariFilterItems* filters) const
+{
+    return CheckSelectOnly(SqlWithFilters(CheckSelectOnly(sql), filters));
+}
+
+QString TConnection::KeyedQueryText(const QString& sql, const QString& keyField) const
+{
+    RequirePlainName(keyField, QStringLiteral("The key field"));
+    return CheckSelectOnly(SqlWithKeyCondition(CheckSelectOnly(sql), QuotedPlainName(keyField), keyField));
+}
+
+void TConnection::RequirePlainName(const QString& name, const QString& what)
+{
+    bool plain = !name.isEmpty() && !name.front().isDigit();
+    for (const QChar c : name)
+        plain = plain && (c.isLetterOrNumber() || c == u'_');
+    if (!plain)
+        throw Exception(what + QStringLiteral(" must be a plain column name: ") + name);
+}
+
+QString TConnection::QuotedPlainName(const QString& name) const
+{
+    switch (UnquotedNameCase()) {
+    case TNameCase::Lower: return QuotePlainName(name.toLower());
+    case TNameCase::Upper: return QuotePlainName(name.toUpper());
+    case TNameCase::Kept: break;
+    }
+    return QuotePlainName(name);
 }
 
 void TConnection::SetQueryOnly(bool value)
@@ -155,7 +184,9 @@ QString TConnection::BuildFilterWhere(const TLumariFilterItems* filters)
         return {};
     QStringList conditions;
     for (const auto& item : *filters) {
+        // The name goes into the text and into the parameter names.
         const QString& f = item->FieldName;
+        RequirePlainName(f, QStringLiteral("A filter field"));
         switch (item->Operator) {
         case lfoEqual: conditions << f + QStringLiteral(" = :Flt") + f; break;
         case lfoBetween:
@@ -329,12 +360,11 @@ void TConnection::FilterParamValues(const TLumariFilterItems* filters, TLumariPa
     }
 }
 
-QString TConnection::SqlWithKeyCondition(const QString& sql, const QString& keyField)
+QString TConnection::SqlWithKeyCondition(const QString& sql, const QString& keyField, const QString& paramName)
 {
     const TOuterClauses clauses = FindOuterClauses(sql);
-    const QString condition =
-        (clauses.Where >= 0 ? QStringLiteral("AND ") : QStringLiteral("WHERE ")) + keyField + QStringLiteral(" = :")
-        + keyField;
+    const QString condition = (clauses.Where >= 0 ? QStringLiteral("AND ") : QStringLiteral("WHERE ")) + keyField
+        + QStringLiteral(" = :") + (paramName.isEmpty() ? keyField : paramName);
     // The condition goes on a line of its own: at the end, or before the
     // outer GROUP BY or ORDER BY.
     QString head = clauses.Tail < 0 ? sql : sql.left(clauses.Tail);

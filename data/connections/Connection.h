@@ -8,6 +8,7 @@
 // Values and filter conditions reach a connection as lists of TLumariParam
 // and TLumariFilterItem; the lists own their objects.
 
+#include "data/connections/QueryGuard.h"
 #include "platform/classes/Object.h"
 #include "platform/classes/Strings.h"
 #include "platform/dataset/DataSetTypes.h"
@@ -54,6 +55,9 @@ public:
 using TLumariFilterItems = std::vector<std::unique_ptr<TLumariFilterItem>>;
 
 using TPrepareTextEvent = std::function<void(class TConnection* sender, QString& text)>;
+
+// How a database stores a name written without quotes.
+enum class TNameCase { Kept, Lower, Upper };
 using TImportErrorEvent = std::function<void(class TConnection* sender, const QString& message)>;
 
 class TConnection : public TPersistent
@@ -146,12 +150,29 @@ public:
     virtual QString GetTypeName() const = 0;
     virtual bool UsesSQLDatabase() { return true; }
 
+    // How the database reads SQL text, for the query check (every reading
+    // while the kind does not know its database).
+    virtual TSqlDialect QueryDialect() const { return TSqlDialect::AnyOf; }
+
     // ---- shared helpers ----
     QString PrepareConnectionString(const QString& text);
-    // Raises "Only SELECT can be used in OpenQuery" while SelectOnly is set
-    // for a text that is not one query, and for stacked statements always
-    // (see QueryGuard.h).
-    void CheckSelectOnly(const QString& sql) const;
+    // The text to run for SQL: its one statement (QueryGuard.h). Raises
+    // "Only SELECT can be used in OpenQuery" (with the word and where it
+    // stands) while SelectOnly is set for a text that is not one query, and
+    // for stacked statements always.
+    QString CheckSelectOnly(const QString& sql) const;
+    // The checked query with the filter conditions of ReopenQuery, checked
+    // again as a whole.
+    QString FilteredQueryText(const QString& sql, const TLumariFilterItems* filters) const;
+    // The checked query with the key condition of LookupValue, the key
+    // field quoted (QuotedPlainName), checked again as a whole.
+    QString KeyedQueryText(const QString& sql, const QString& keyField) const;
+    // A field name that goes into SQL text: letters, digits and "_", not
+    // starting with a digit. Raises "<What> must be a plain column name:
+    // <name>" for any other name.
+    static void RequirePlainName(const QString& name, const QString& what);
+    // A plain name quoted as the database finds it when written unquoted.
+    QString QuotedPlainName(const QString& name) const;
     static QString BuildFilterWhere(const TLumariFilterItems* filters);
     static QString ToLikePattern(const QString& text);
     // The SQL text with the filter conditions appended (" WHERE " or " AND ").
@@ -159,8 +180,10 @@ public:
     // The filter values by parameter name, as ReopenQuery binds them.
     static void FilterParamValues(const TLumariFilterItems* filters, TLumariParams& out);
     // The SQL text with the key condition of LookupValue on a new line
-    // ("WHERE " or "AND ", looked for without regard to case).
-    static QString SqlWithKeyCondition(const QString& sql, const QString& keyField);
+    // ("WHERE " or "AND ", looked for without regard to case): the key
+    // field as given (already quoted) and the parameter named after it.
+    static QString SqlWithKeyCondition(const QString& sql, const QString& keyField,
+                                       const QString& paramName = QString());
     int ImportRecords(TDataSet* source, TDataSet* dest, const QString& fields, const QString& keyFields,
                       const QString& mode);
     // Table names, read on first use.
@@ -170,6 +193,11 @@ public:
     TStrings* GetTableFields(const QString& tableName);
 
     void Assign(const TPersistent* source) override;
+
+protected:
+    virtual TNameCase UnquotedNameCase() const { return TNameCase::Kept; }
+    // A plain name (no quote characters in it) between the database's quotes.
+    virtual QString QuotePlainName(const QString& name) const { return u'"' + name + u'"'; }
 
 private:
     bool FCoded = false;

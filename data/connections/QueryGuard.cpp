@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 
+#include <initializer_list>
 #include <vector>
 
 const char* const NotAQueryMessage = "Only SELECT can be used in OpenQuery";
@@ -9,239 +10,549 @@ const char* const SeveralStatementsMessage = "Only one SQL statement can be run 
 
 namespace {
 
-// How one dialect reads a text; every combination is tried.
-enum TDialectFlag : unsigned {
-    dfBackslash = 1,       // backslash escapes inside quotes
-    dfNestedComments = 2,  // /* /* */ */
-    dfMySqlComments = 4,   // "#" comments, "-- " only before a blank, /*! code */
-    dfBackticks = 8,       // `name`
-    dfDollarQuotes = 16,   // $tag$ text $tag$ and E'...' strings
-    dfBrackets = 32,       // [name]
-};
-constexpr unsigned DialectCount = 64;
-
-struct TGuardToken
+struct TLexRules
 {
-    enum TokenKind : uint8_t { Word, Semicolon, Open, Other } Kind;
-    QString Text;   // upper case, for words
+    bool BackslashEscapes = false;     // in '...' and "..."
+    bool NestedComments = false;       // /* /* */ */
+    bool HashComments = false;         // # to the end of the line
+    bool DashCommentNeedsBlank = false; // "--" is a comment only before a blank
+    bool ExecutableComments = false;   // /*! ... */ and /*M! ... */ hold code
+    bool Backticks = false;            // `name`
+    bool Brackets = false;             // [name]
+    bool DollarQuotes = false;         // $tag$ text $tag$
+    bool EscapeStrings = false;        // E'...' with backslash escapes
+    bool QQuotes = false;              // q'[...]', q'!...!'
+    bool AtNames = false;              // @var and #temp are names
 };
 
-bool IsGuardWordChar(QChar c)
+TLexRules RulesOf(TSqlDialect dialect)
 {
-    return c.isLetterOrNumber() || c == u'_';
+    TLexRules r;
+    switch (dialect) {
+    case TSqlDialect::SQLite:
+        r.Backticks = r.Brackets = true;
+        break;
+    case TSqlDialect::PostgreSQL:
+        r.NestedComments = r.DollarQuotes = r.EscapeStrings = true;
+        break;
+    case TSqlDialect::MySQL:
+        r.BackslashEscapes = r.HashComments = r.DashCommentNeedsBlank = r.ExecutableComments = r.Backticks = true;
+        break;
+    case TSqlDialect::Firebird:
+    case TSqlDialect::Oracle:
+        r.QQuotes = true;
+        break;
+    case TSqlDialect::TransactSQL:
+        r.NestedComments = r.Brackets = r.AtNames = true;
+        break;
+    case TSqlDialect::Standard:
+    case TSqlDialect::AnyOf:
+        break;
+    }
+    return r;
 }
+
+struct TToken
+{
+    enum TKind : uint8_t {
+        Word,
+        Semicolon,
+        Open,
+        Close,
+        Comma,
+        Dot,
+        Colon,
+        Opaque,   // a string or a quoted name
+        Marker,   // the start or end of a comment whose content is code
+        Other,
+    } Kind;
+    qsizetype Start;
+    qsizetype End;
+    QString Upper;   // words only
+};
 
 bool IsBlankOrControl(QChar c)
 {
     return c.unicode() <= u' ' || c.isSpace();
 }
 
-// Skips a quoted text that starts at i (the opening quote); a doubled
-// closing quote stays inside. Returns the index after the closing quote
-// (the end of the text when it never closes).
-qsizetype SkipQuoted(const QString& s, qsizetype i, QChar close, bool backslash)
+bool IsWordStart(QChar c, const TLexRules& rules)
 {
-    const qsizetype n = s.size();
-    for (++i; i < n; ++i) {
-        const QChar c = s[i];
-        if (backslash && c == u'\\') {
-            ++i;
-            continue;
-        }
-        if (c == close) {
-            if (i + 1 < n && s[i + 1] == close) {
+    return c.isLetterOrNumber() || c == u'_' || (rules.AtNames && (c == u'@' || c == u'#'));
+}
+
+bool IsWordChar(QChar c, const TLexRules& rules)
+{
+    return IsWordStart(c, rules) || c == u'$';
+}
+
+class TLexer
+{
+public:
+    TLexer(const QString& text, const TLexRules& rules) : s(text), n(text.size()), r(rules) {}
+
+    std::vector<TToken> Tokens()
+    {
+        while (i < n) {
+            const QChar c = s[i];
+            if (IsBlankOrControl(c)) {
                 ++i;
-                continue;
+            } else if (IsLineComment()) {
+                while (i < n && s[i] != u'\n' && s[i] != u'\r')
+                    ++i;
+            } else if (c == u'/' && At(i + 1) == u'*') {
+                BlockComment();
+            } else if (inCode && c == u'*' && At(i + 1) == u'/') {
+                inCode = false;
+                Add(TToken::Marker, i, i + 2);
+            } else if (c == u'\'' || c == u'"') {
+                Quoted(c, c, r.BackslashEscapes);
+            } else if ((c == u'`' && r.Backticks) || (c == u'[' && r.Brackets)) {
+                Quoted(c, c == u'[' ? QChar(u']') : c, false);
+            } else if (c == u'$' && r.DollarQuotes && !PrecededByWord() && DollarQuote()) {
+            } else if (IsWordStart(c, r)) {
+                WordOrPrefixedString();
+            } else {
+                Punctuation(c);
             }
-            return i + 1;
         }
+        return std::move(tokens);
     }
-    return n;
-}
 
-// The length of a dollar-quote tag ("$$", "$body$") at i, or 0.
-qsizetype DollarTagLength(const QString& s, qsizetype i)
-{
-    qsizetype j = i + 1;
-    if (j < s.size() && (s[j].isLetter() || s[j] == u'_'))
-        while (j < s.size() && IsGuardWordChar(s[j]))
-            ++j;
-    return j < s.size() && s[j] == u'$' ? j + 1 - i : 0;
-}
-
-std::vector<TGuardToken> GuardTokens(const QString& s, unsigned d)
-{
-    std::vector<TGuardToken> tokens;
-    const qsizetype n = s.size();
-    bool inExecutableComment = false;
+private:
+    const QString& s;
+    const qsizetype n;
+    const TLexRules& r;
     qsizetype i = 0;
-    auto at = [&](qsizetype k) { return k < n ? s[k] : QChar(); };
-    while (i < n) {
-        const QChar c = s[i];
-        if (IsBlankOrControl(c)) {
-            ++i;
-            continue;
-        }
-        const bool dashComment = c == u'-' && at(i + 1) == u'-'
-            && (!(d & dfMySqlComments) || i + 2 >= n || IsBlankOrControl(s[i + 2]));
-        if (dashComment || (c == u'#' && (d & dfMySqlComments))) {
-            while (i < n && s[i] != u'\n' && s[i] != u'\r')
-                ++i;
-            continue;
-        }
-        if (c == u'/' && at(i + 1) == u'*') {
-            if ((d & dfMySqlComments) && at(i + 2) == u'!') {
-                // MySQL runs what this comment holds.
-                i += 3;
+    bool inCode = false;   // inside an executable comment
+    std::vector<TToken> tokens;
+
+    QChar At(qsizetype k) const { return k < n ? s[k] : QChar(); }
+    void Add(TToken::TKind kind, qsizetype start, qsizetype end, QString upper = {})
+    {
+        tokens.push_back({kind, start, end, std::move(upper)});
+    }
+    bool PrecededByWord() const { return i > 0 && IsWordChar(s[i - 1], r); }
+
+    bool IsLineComment() const
+    {
+        if (s[i] == u'#' && r.HashComments)
+            return true;
+        if (s[i] != u'-' || At(i + 1) != u'-')
+            return false;
+        return !r.DashCommentNeedsBlank || i + 2 >= n || IsBlankOrControl(s[i + 2]);
+    }
+
+    void BlockComment()
+    {
+        if (r.ExecutableComments && !inCode) {
+            qsizetype k = i + 2;
+            if (At(k) == u'M')
+                ++k;
+            if (At(k) == u'!') {
+                // The database runs what this comment holds.
+                const qsizetype start = i;
+                i = k + 1;
                 while (i < n && s[i].isDigit())
                     ++i;
-                inExecutableComment = true;
-                continue;
-            }
-            int depth = 1;
-            i += 2;
-            while (i < n && depth > 0) {
-                if (s[i] == u'*' && at(i + 1) == u'/') {
-                    --depth;
-                    i += 2;
-                } else if ((d & dfNestedComments) && s[i] == u'/' && at(i + 1) == u'*') {
-                    ++depth;
-                    i += 2;
-                } else {
-                    ++i;
-                }
-            }
-            continue;
-        }
-        if (inExecutableComment && c == u'*' && at(i + 1) == u'/') {
-            inExecutableComment = false;
-            i += 2;
-            continue;
-        }
-        if (c == u'\'' || c == u'"') {
-            i = SkipQuoted(s, i, c, d & dfBackslash);
-            tokens.push_back({TGuardToken::Other, {}});
-            continue;
-        }
-        if ((c == u'`' && (d & dfBackticks)) || (c == u'[' && (d & dfBrackets))) {
-            i = SkipQuoted(s, i, c == u'[' ? QChar(u']') : c, false);
-            tokens.push_back({TGuardToken::Other, {}});
-            continue;
-        }
-        if (c == u'$' && (d & dfDollarQuotes) && (i == 0 || !IsGuardWordChar(s[i - 1]))) {
-            if (const qsizetype length = DollarTagLength(s, i)) {
-                const QString tag = s.mid(i, length);
-                const qsizetype end = s.indexOf(tag, i + length);
-                i = end < 0 ? n : end + length;
-                tokens.push_back({TGuardToken::Other, {}});
-                continue;
+                inCode = true;
+                Add(TToken::Marker, start, i);
+                return;
             }
         }
-        if (IsGuardWordChar(c)) {
-            const qsizetype start = i;
-            while (i < n && IsGuardWordChar(s[i]))
+        int depth = 1;
+        i += 2;
+        while (i < n && depth > 0) {
+            if (s[i] == u'*' && At(i + 1) == u'/') {
+                --depth;
+                i += 2;
+            } else if (r.NestedComments && s[i] == u'/' && At(i + 1) == u'*') {
+                ++depth;
+                i += 2;
+            } else {
                 ++i;
-            if ((d & dfDollarQuotes) && i - start == 1 && (c == u'e' || c == u'E') && at(i) == u'\'') {
-                i = SkipQuoted(s, i, u'\'', true);   // E'...' takes backslash escapes
-                tokens.push_back({TGuardToken::Other, {}});
+            }
+        }
+    }
+
+    // A quoted text from i (the opening character); a doubled closing
+    // character stays inside. It runs to the end of the text when it never
+    // closes.
+    void Quoted(QChar open, QChar close, bool backslash)
+    {
+        const qsizetype start = i;
+        for (++i; i < n; ++i) {
+            if (backslash && s[i] == u'\\') {
+                ++i;
                 continue;
             }
-            tokens.push_back({TGuardToken::Word, s.mid(start, i - start).toUpper()});
-            continue;
+            if (s[i] == close) {
+                if (At(i + 1) == close) {
+                    ++i;
+                    continue;
+                }
+                ++i;
+                Add(TToken::Opaque, start, i);
+                return;
+            }
         }
-        tokens.push_back({c == u';' ? TGuardToken::Semicolon : c == u'(' ? TGuardToken::Open : TGuardToken::Other, {}});
+        Add(TToken::Opaque, start, n);
+    }
+
+    bool DollarQuote()
+    {
+        qsizetype j = i + 1;
+        if (j < n && (s[j].isLetter() || s[j] == u'_'))
+            while (j < n && (s[j].isLetterOrNumber() || s[j] == u'_'))
+                ++j;
+        if (At(j) != u'$')
+            return false;
+        const QString tag = s.mid(i, j + 1 - i);
+        const qsizetype end = s.indexOf(tag, j + 1);
+        const qsizetype start = i;
+        i = end < 0 ? n : end + tag.size();
+        Add(TToken::Opaque, start, i);
+        return true;
+    }
+
+    void WordOrPrefixedString()
+    {
+        const qsizetype start = i;
+        while (i < n && IsWordChar(s[i], r))
+            ++i;
+        const QString word = s.mid(start, i - start).toUpper();
+        if (At(i) == u'\'') {
+            if (r.EscapeStrings && word == QLatin1String("E")) {
+                Quoted(u'\'', u'\'', true);
+                tokens.back().Start = start;
+                return;
+            }
+            if (r.QQuotes && (word == QLatin1String("Q") || word == QLatin1String("NQ")) && i + 1 < n) {
+                QQuoted(start);
+                return;
+            }
+        }
+        Add(TToken::Word, start, i, word);
+    }
+
+    // q'X...X' where X is any character, or a bracket closed by its pair.
+    void QQuoted(qsizetype start)
+    {
+        const QChar open = s[i + 1];
+        const QChar close = open == u'[' ? QChar(u']')
+            : open == u'{'               ? QChar(u'}')
+            : open == u'('               ? QChar(u')')
+            : open == u'<'               ? QChar(u'>')
+                                         : open;
+        qsizetype k = i + 2;
+        while (k < n && !(s[k] == close && At(k + 1) == u'\''))
+            ++k;
+        i = k < n ? k + 2 : n;
+        Add(TToken::Opaque, start, i);
+    }
+
+    void Punctuation(QChar c)
+    {
+        TToken::TKind kind = TToken::Other;
+        switch (c.unicode()) {
+        case u';': kind = TToken::Semicolon; break;
+        case u'(': kind = TToken::Open; break;
+        case u')': kind = TToken::Close; break;
+        case u',': kind = TToken::Comma; break;
+        case u'.': kind = TToken::Dot; break;
+        case u':': kind = TToken::Colon; break;
+        default: break;
+        }
+        Add(kind, i, i + 1);
         ++i;
     }
-    return tokens;
-}
+};
 
-bool IsQueryStart(const QString& word)
+bool IsOneOf(const QString& word, std::initializer_list<const char*> words)
 {
-    for (const char* start : {"SELECT", "WITH", "VALUES", "TABLE", "SHOW", "DESCRIBE", "DESC"})
-        if (word == QLatin1String(start))
+    for (const char* w : words)
+        if (word == QLatin1String(w))
             return true;
     return false;
 }
 
-// Whether a word of a query statement makes it change data.
-bool ChangesData(const std::vector<TGuardToken>& tokens, size_t k)
+bool IsQueryStart(const QString& word)
 {
-    const QString& word = tokens[k].Text;
-    if (word == QLatin1String("DELETE") || word == QLatin1String("MERGE") || word == QLatin1String("INTO"))
-        return true;
-    if (word == QLatin1String("INSERT") || word == QLatin1String("REPLACE"))   // the string functions
-        return !(k + 1 < tokens.size() && tokens[k + 1].Kind == TGuardToken::Open);
-    if (word == QLatin1String("UPDATE")) {   // FOR UPDATE, FOR NO KEY UPDATE lock rows
-        for (size_t j = k; j-- > 0;)
-            if (tokens[j].Kind == TGuardToken::Word)
-                return tokens[j].Text != QLatin1String("FOR") && tokens[j].Text != QLatin1String("KEY");
-        return true;
-    }
-    return false;
+    return IsOneOf(word, {"SELECT", "WITH", "VALUES", "TABLE", "SHOW", "DESCRIBE", "DESC"});
 }
 
-TStatementCheck CheckTokens(const std::vector<TGuardToken>& tokens)
+// The words that start a statement of SQL Server's batches, which need no
+// separator between statements; all are reserved, so none is a name.
+bool IsTransactSqlStatementWord(const QString& word)
 {
-    // The statements between semicolons; empty ones count for nothing.
-    std::vector<std::pair<size_t, size_t>> statements;
-    size_t start = 0;
-    for (size_t k = 0; k <= tokens.size(); ++k)
-        if (k == tokens.size() || tokens[k].Kind == TGuardToken::Semicolon) {
-            if (k > start)
-                statements.emplace_back(start, k);
-            start = k + 1;
+    return IsOneOf(word, {"INSERT",    "UPDATE",   "DELETE",     "MERGE",    "DROP",     "CREATE",    "ALTER",
+                          "TRUNCATE",  "EXEC",     "EXECUTE",    "DECLARE",  "SET",      "GRANT",     "REVOKE",
+                          "DENY",      "BEGIN",    "COMMIT",     "ROLLBACK", "SAVE",     "USE",       "BACKUP",
+                          "RESTORE",   "DBCC",     "KILL",       "SHUTDOWN", "RECONFIGURE", "BULK",  "WAITFOR",
+                          "WHILE",     "IF",       "GOTO",       "RETURN",   "PRINT",    "RAISERROR", "WRITETEXT",
+                          "UPDATETEXT", "READTEXT", "OPEN",      "CLOSE",    "FETCH",    "DEALLOCATE", "CHECKPOINT",
+                          "SETUSER",   "DUMP",     "LOAD"});
+}
+
+class TChecker
+{
+public:
+    TChecker(const QString& text, TSqlDialect dialect)
+        : s(text), d(dialect), t(TLexer(text, RulesOf(dialect)).Tokens())
+    {
+    }
+
+    TQueryCheck Check()
+    {
+        // The statements between semicolons; empty ones count for nothing.
+        size_t first = 0;
+        while (first < t.size() && (t[first].Kind == TToken::Semicolon || t[first].Kind == TToken::Marker))
+            ++first;
+        if (first == t.size())
+            return {};
+        size_t end = first;
+        while (end < t.size() && t[end].Kind != TToken::Semicolon)
+            ++end;
+        if (!CheckQuery(first, end))
+            return Refusal;
+        for (size_t k = end; k < t.size(); ++k)
+            if (t[k].Kind != TToken::Semicolon && t[k].Kind != TToken::Marker)
+                return Refuse(TStatementCheck::SeveralStatements, k);
+        TQueryCheck result;
+        const qsizetype from = first > 0 ? t[first - 1].End : 0;
+        result.Statement = s.mid(from, t[end - 1].End - from);
+        return result;
+    }
+
+    // For a statement of any kind: only a second statement is refused.
+    TQueryCheck CheckOneStatement()
+    {
+        size_t first = 0;
+        while (first < t.size() && t[first].Kind == TToken::Semicolon)
+            ++first;
+        size_t end = first;
+        while (end < t.size() && t[end].Kind != TToken::Semicolon)
+            ++end;
+        for (size_t k = end; k < t.size(); ++k)
+            if (t[k].Kind != TToken::Semicolon && t[k].Kind != TToken::Marker)
+                return Refuse(TStatementCheck::SeveralStatements, k);
+        TQueryCheck result;
+        if (first < end) {
+            const qsizetype from = first > 0 ? t[first - 1].End : 0;
+            result.Statement = s.mid(from, t[end - 1].End - from);
         }
-    if (statements.size() > 1)
-        return TStatementCheck::SeveralStatements;
-    if (statements.empty())
-        return TStatementCheck::Query;
-    auto [first, end] = statements.front();
-    while (first < end && tokens[first].Kind == TGuardToken::Open)
-        ++first;
-    if (first == end || tokens[first].Kind != TGuardToken::Word || !IsQueryStart(tokens[first].Text))
-        return TStatementCheck::NotAQuery;
-    for (size_t k = first + 1; k < end; ++k)
-        if (tokens[k].Kind == TGuardToken::Word && ChangesData(tokens, k))
-            return TStatementCheck::NotAQuery;
-    return TStatementCheck::Query;
+        return result;
+    }
+
+private:
+    const QString& s;
+    const TSqlDialect d;
+    const std::vector<TToken> t;
+    TQueryCheck Refusal;
+
+    TQueryCheck Refuse(TStatementCheck result, size_t k)
+    {
+        Refusal.Result = result;
+        Refusal.Word = s.mid(t[k].Start, std::min<qsizetype>(t[k].End - t[k].Start, 40));
+        Refusal.Line = 1;
+        qsizetype lineStart = 0;
+        for (qsizetype p = 0; p < t[k].Start; ++p)
+            if (s[p] == u'\n') {
+                ++Refusal.Line;
+                lineStart = p + 1;
+            }
+        Refusal.Column = int(t[k].Start - lineStart) + 1;
+        return Refusal;
+    }
+
+    bool NotAQuery(size_t k)
+    {
+        Refuse(TStatementCheck::NotAQuery, k);
+        return false;
+    }
+
+    size_t Skip(size_t k, size_t end, bool brackets) const
+    {
+        while (k < end && (t[k].Kind == TToken::Marker || (brackets && t[k].Kind == TToken::Open)))
+            ++k;
+        return k;
+    }
+
+    bool IsWord(size_t k, size_t end, const char* word) const
+    {
+        return k < end && t[k].Kind == TToken::Word && t[k].Upper == QLatin1String(word);
+    }
+
+    // The index after the bracket that closes the one at k (end when none).
+    size_t AfterClose(size_t k, size_t end) const
+    {
+        int depth = 0;
+        for (; k < end; ++k) {
+            if (t[k].Kind == TToken::Open)
+                ++depth;
+            else if (t[k].Kind == TToken::Close && --depth == 0)
+                return k + 1;
+        }
+        return end;
+    }
+
+    bool CheckQuery(size_t begin, size_t end)
+    {
+        const size_t k = Skip(begin, end, true);
+        if (k == end)
+            return true;
+        if (t[k].Kind != TToken::Word || !IsQueryStart(t[k].Upper))
+            return NotAQuery(k);
+        if (t[k].Upper == QLatin1String("WITH") && !CheckWith(k + 1, end))
+            return false;
+        return CheckWords(begin, end);
+    }
+
+    // WITH [RECURSIVE] name [(columns)] AS [NOT] [MATERIALIZED] (body), ...
+    // main: every body and the main statement must start as queries. A text
+    // that does not follow this form is left for the database to refuse.
+    bool CheckWith(size_t k, size_t end)
+    {
+        k = Skip(k, end, false);
+        if (IsWord(k, end, "RECURSIVE"))
+            ++k;
+        for (;;) {
+            k = Skip(k, end, false);
+            if (k >= end)
+                return true;
+            ++k;   // the name
+            if (k < end && t[k].Kind == TToken::Open)
+                k = AfterClose(k, end);
+            if (!IsWord(k, end, "AS"))
+                return true;
+            ++k;
+            if (IsWord(k, end, "NOT"))
+                ++k;
+            if (IsWord(k, end, "MATERIALIZED"))
+                ++k;
+            if (k >= end || t[k].Kind != TToken::Open)
+                return true;
+            const size_t close = AfterClose(k, end);
+            const size_t body = Skip(k + 1, close, true);
+            if (body < close && t[body].Kind != TToken::Close) {
+                if (t[body].Kind != TToken::Word || !IsQueryStart(t[body].Upper))
+                    return NotAQuery(body);
+                if (t[body].Upper == QLatin1String("WITH") && !CheckWith(body + 1, close))
+                    return false;
+            }
+            // What follows the body: the next part, or the main statement
+            // (clauses such as SEARCH and CYCLE may come between).
+            for (k = close; k < end; ++k) {
+                if (t[k].Kind == TToken::Comma)
+                    break;
+                if (t[k].Kind == TToken::Open) {
+                    const size_t main = Skip(k, end, true);
+                    if (main < end && t[main].Kind == TToken::Word && !IsQueryStart(t[main].Upper))
+                        return NotAQuery(main);
+                    return true;
+                }
+                if (t[k].Kind == TToken::Word
+                    && (IsQueryStart(t[k].Upper)
+                        || IsOneOf(t[k].Upper, {"INSERT", "UPDATE", "DELETE", "MERGE", "REPLACE", "UPSERT"}))) {
+                    return IsQueryStart(t[k].Upper) || NotAQuery(k);
+                }
+            }
+            if (k >= end)
+                return true;
+            ++k;   // the comma
+        }
+    }
+
+    // The words that make a query write, where the dialect reserves them.
+    bool CheckWords(size_t begin, size_t end)
+    {
+        for (size_t k = begin; k < end; ++k) {
+            if (t[k].Kind != TToken::Word)
+                continue;
+            // A parameter (:name) or a qualified name (t.name) is no keyword.
+            if (k > begin && (t[k - 1].Kind == TToken::Colon || t[k - 1].Kind == TToken::Dot))
+                continue;
+            const QString& w = t[k].Upper;
+            switch (d) {
+            case TSqlDialect::PostgreSQL:
+            case TSqlDialect::MySQL:
+                if (w == QLatin1String("INTO"))
+                    return NotAQuery(k);
+                break;
+            case TSqlDialect::TransactSQL:
+                if (w == QLatin1String("INTO") || IsTransactSqlStatementWord(w))
+                    return NotAQuery(k);
+                break;
+            case TSqlDialect::Firebird: {
+                // Generators step outside every transaction.
+                const size_t next = Skip(k + 1, end, false);
+                if (w == QLatin1String("GEN_ID") && next < end && t[next].Kind == TToken::Open)
+                    return NotAQuery(k);
+                if (w == QLatin1String("NEXT") && IsWord(next, end, "VALUE") && IsWord(Skip(next + 1, end, false), end, "FOR"))
+                    return NotAQuery(k);
+                break;
+            }
+            default: break;
+            }
+        }
+        return true;
+    }
+};
+
+QString CheckMessage(const TQueryCheck& check)
+{
+    const QString where = QStringLiteral(" at line %1, column %2").arg(check.Line).arg(check.Column);
+    switch (check.Result) {
+    case TStatementCheck::Query: return {};
+    case TStatementCheck::NotAQuery:
+        return QString::fromLatin1(NotAQueryMessage) + QStringLiteral(": \"") + check.Word + u'"' + where;
+    case TStatementCheck::SeveralStatements:
+        return QString::fromLatin1(SeveralStatementsMessage) + QStringLiteral(": a second statement begins with \"")
+            + check.Word + u'"' + where;
+    }
+    return {};
 }
 
 } // namespace
 
-TStatementCheck CheckStatementText(const QString& sql)
+QString TQueryCheck::Message() const
 {
-    TStatementCheck result = TStatementCheck::Query;
-    for (unsigned dialect = 0; dialect < DialectCount; ++dialect) {
-        const TStatementCheck check = CheckTokens(GuardTokens(sql, dialect));
-        if (check == TStatementCheck::SeveralStatements)
+    return CheckMessage(*this);
+}
+
+TQueryCheck CheckStatementText(const QString& sql, TSqlDialect dialect)
+{
+    if (dialect != TSqlDialect::AnyOf)
+        return TChecker(sql, dialect).Check();
+    // A database not known: each reading must accept the text; the text
+    // sent is the one the plain reading finds.
+    for (TSqlDialect reading : {TSqlDialect::SQLite, TSqlDialect::PostgreSQL, TSqlDialect::MySQL,
+                                TSqlDialect::Firebird, TSqlDialect::TransactSQL, TSqlDialect::Oracle}) {
+        TQueryCheck check = TChecker(sql, reading).Check();
+        if (check.Result != TStatementCheck::Query)
             return check;
-        if (check == TStatementCheck::NotAQuery)
-            result = check;
     }
-    return result;
+    return TChecker(sql, TSqlDialect::Standard).Check();
 }
 
-bool IsSingleQuery(const QString& sql)
+QString RequireSingleQuery(const QString& sql, TSqlDialect dialect)
 {
-    return CheckStatementText(sql) == TStatementCheck::Query;
+    const TQueryCheck check = CheckStatementText(sql, dialect);
+    if (check.Result != TStatementCheck::Query)
+        throw Exception(check.Message());
+    return check.Statement;
 }
 
-bool IsSingleStatement(const QString& sql)
+QString RequireSingleStatement(const QString& sql, TSqlDialect dialect)
 {
-    return CheckStatementText(sql) != TStatementCheck::SeveralStatements;
-}
-
-void RequireSingleQuery(const QString& sql)
-{
-    switch (CheckStatementText(sql)) {
-    case TStatementCheck::Query: return;
-    case TStatementCheck::NotAQuery: throw Exception(QString::fromLatin1(NotAQueryMessage));
-    case TStatementCheck::SeveralStatements: throw Exception(QString::fromLatin1(SeveralStatementsMessage));
+    std::vector<TSqlDialect> readings = {dialect};
+    if (dialect == TSqlDialect::AnyOf)
+        readings = {TSqlDialect::SQLite,   TSqlDialect::PostgreSQL,  TSqlDialect::MySQL,
+                    TSqlDialect::Firebird, TSqlDialect::TransactSQL, TSqlDialect::Oracle};
+    for (TSqlDialect reading : readings) {
+        const TQueryCheck check = TChecker(sql, reading).CheckOneStatement();
+        if (check.Result != TStatementCheck::Query)
+            throw Exception(check.Message());
     }
-}
-
-void RequireSingleStatement(const QString& sql)
-{
-    if (!IsSingleStatement(sql))
-        throw Exception(QString::fromLatin1(SeveralStatementsMessage));
+    return TChecker(sql, dialect == TSqlDialect::AnyOf ? TSqlDialect::Standard : dialect).CheckOneStatement().Statement;
 }

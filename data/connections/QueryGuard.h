@@ -1,39 +1,64 @@
 #pragma once
-// The check every report query passes before it reaches a database: one
-// statement, and that statement a query. It reads the text as each dialect
-// the connection kinds speak would (quotes, escapes, comment forms, dollar
-// quotes, bracket names) and refuses when any reading finds a second
-// statement or a statement that changes data, so a text that one engine
-// splits differently from another cannot slip a write past it.
+// The early check of every report query: one statement, and that statement
+// a query. The text is read as the connection's own database reads it (its
+// quotes, escapes, comment forms and names), so whatever that database takes
+// for a string, a name or a comment is never taken for a statement, and a
+// refusal names the word and where it stands.
 //
-// A query begins with SELECT, WITH, VALUES, TABLE, SHOW, DESCRIBE or DESC
-// (after opening brackets) and holds no INSERT, UPDATE, DELETE, MERGE or
-// INTO anywhere (a data-changing WITH, SELECT ... INTO); FOR UPDATE and the
-// functions INSERT(...) and REPLACE(...) are queries. Trailing semicolons and
-// comments count for nothing.
+// It refuses only what it can see for sure:
+//   - a second statement (trailing ";", blanks and comments are no statement);
+//   - a statement, or a part of a WITH, that does not start as a query
+//     (SELECT, WITH, VALUES, TABLE, SHOW, DESCRIBE, DESC, after brackets);
+//   - the clauses of a query that write: INTO where the database reserves it
+//     (SELECT ... INTO), Firebird's generators (GEN_ID, NEXT VALUE FOR, which
+//     no transaction undoes) and, on SQL Server, whose batches need no ";",
+//     the words that start a statement.
+// The check is the friendly first line only: report connections keep the
+// database itself from writing (read-only sessions, one statement per call,
+// a transaction rolled back once the rows are read).
 //
-// The file connections' SQL engine calls the same functions.
+// The text a connection sends is the one statement checked: the text up to
+// its last word, without trailing separators and comments.
 
 #include <QString>
+
+// How a database reads SQL text.
+enum class TSqlDialect
+{
+    Standard,     // '...' strings, "..." names, -- and /* */ comments
+    SQLite,       // also `...` and [...] names
+    PostgreSQL,   // also E'...' with backslash escapes, $tag$...$tag$, nested /* */
+    MySQL,        // backslash escapes, `...`, # and "-- " comments, /*! */ and /*M! */ run as code
+    Firebird,     // also q'[...]' strings
+    TransactSQL,  // also [...] names, @ and # names, nested /* */
+    Oracle,       // also q'[...]' strings
+    AnyOf,        // a database not known: every reading above must accept the text
+};
 
 enum class TStatementCheck
 {
     Query,               // one statement, a query (or an empty text)
-    NotAQuery,           // one statement that is not a query
+    NotAQuery,           // a statement that is not a query, or a query that writes
     SeveralStatements,   // more than one statement
 };
 
-TStatementCheck CheckStatementText(const QString& sql);
+struct TQueryCheck
+{
+    TStatementCheck Result = TStatementCheck::Query;
+    QString Word;          // the refused word as written
+    int Line = 0;          // where it stands, from 1
+    int Column = 0;
+    QString Statement;     // the text to send (for Query)
+    QString Message() const;   // empty for Query
+};
 
-// True for Query.
-bool IsSingleQuery(const QString& sql);
-// True when no reading finds a second statement (any kind of statement).
-bool IsSingleStatement(const QString& sql);
+TQueryCheck CheckStatementText(const QString& sql, TSqlDialect dialect);
 
-// Raise Exception with NotAQueryMessage or SeveralStatementsMessage.
-void RequireSingleQuery(const QString& sql);
-// Raises SeveralStatementsMessage for stacked statements of any kind.
-void RequireSingleStatement(const QString& sql);
+// The statement to send; raises Exception with the check's message for a
+// text that is not one query.
+QString RequireSingleQuery(const QString& sql, TSqlDialect dialect);
+// The same for a text of one statement of any kind.
+QString RequireSingleStatement(const QString& sql, TSqlDialect dialect);
 
 extern const char* const NotAQueryMessage;          // "Only SELECT can be used in OpenQuery"
 extern const char* const SeveralStatementsMessage;  // "Only one SQL statement can be run at a time"

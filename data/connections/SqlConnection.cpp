@@ -176,6 +176,7 @@ void TSqlConnection::Connect()
             RaiseError(retry && db.lastError().isValid() ? db.lastError().text() : error);
     }
     db.driver()->setNumericalPrecisionPolicy(PrecisionPolicy());
+    Opened(db);
     if (QueryOnly()) {
         try {
             MakeSessionReadOnly(db);
@@ -584,10 +585,10 @@ void TSqlConnection::AssignParams(TDataSet* dataSet, const TLumariParams* params
 
 TDataSet* TSqlConnection::OpenQuery(TComponent* owner, const QString& sql, const TLumariParams* params, bool)
 {
-    CheckSelectOnly(sql);
+    const QString statement = CheckSelectOnly(sql);
     auto query = std::make_unique<TSqlDataSet>(owner);
     query->SetConnection(this);
-    query->SetSQL(sql);
+    query->SetSQL(statement);
     AssignParams(query.get(), params);
     return query.release();
 }
@@ -595,18 +596,18 @@ TDataSet* TSqlConnection::OpenQuery(TComponent* owner, const QString& sql, const
 void TSqlConnection::ReopenQuery(TDataSet* dataSet, const QString& sql, const TLumariParams* params,
                                  const TLumariFilterItems* filters)
 {
-    CheckSelectOnly(sql);
+    const QString filtered = FilteredQueryText(sql, filters);
     TSqlDataSet* query = CheckedSqlQuery<TSqlDataSet>(dataSet);
     query->Close();
-    OpenSqlQueryWithFilters(*query, sql, params, filters);
+    OpenSqlQueryWithFilters(*query, filtered, params, filters);
 }
 
 int TSqlConnection::ExecSQL(const QString& sql, const TLumariParams* params)
 {
-    RequireSingleStatement(sql);
+    const QString statement = RequireSingleStatement(sql, QueryDialect());
     TSqlDataSet query(nullptr);
     query.SetConnection(this);
-    query.SetSQL(sql);
+    query.SetSQL(statement);
     AssignParams(&query, params);
     return query.ExecSQL();
 }
@@ -614,7 +615,7 @@ int TSqlConnection::ExecSQL(const QString& sql, const TLumariParams* params)
 int TSqlConnection::ExecQuery(TDataSet* dataSet, const TLumariParams* params)
 {
     TSqlDataSet* query = CheckedSqlQuery<TSqlDataSet>(dataSet);
-    RequireSingleStatement(query->SQL());
+    query->SetSQL(RequireSingleStatement(query->SQL(), QueryDialect()));
     AssignParams(query, params);
     return query->ExecSQL();
 }
@@ -630,10 +631,10 @@ TDataSet* TSqlConnection::OpenTable(TComponent* owner, const QString& tableName)
 void TSqlConnection::LookupValue(const QString& sql, const QString& keyField, const QString& resultField,
                                  const TLumariParams* params, Variant& value)
 {
-    CheckSelectOnly(sql);
+    const QString keyed = KeyedQueryText(sql, keyField);
     TSqlDataSet query(nullptr);
     query.SetConnection(this);
-    query.SetSQL(SqlWithKeyCondition(sql, keyField));
+    query.SetSQL(keyed);
     AssignParams(&query, params);
     query.Open();
     value = query.IsEmpty() ? Variant::null() : query.FieldByName(resultField)->AsVariant();

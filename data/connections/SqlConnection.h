@@ -70,6 +70,9 @@ protected:
     // Sets the database's name, host, user, options from the settings
     // (passing names through PrepareConnectionString).
     virtual void ConfigureDatabase(QSqlDatabase& db) = 0;
+    // After every open, before anything runs: a kind may learn about the
+    // database it reached.
+    virtual void Opened(QSqlDatabase& db) {}
     // After the open of a QueryOnly connection: makes the session refuse
     // writes where the engine can (nothing by default).
     virtual void MakeSessionReadOnly(QSqlDatabase& db) {}
@@ -95,6 +98,7 @@ protected:
     // A parameter value as the driver takes it.
     virtual QVariant ValueToSql(const Variant& value) const;
     virtual QString QuoteIdentifier(const QString& name) const;
+    QString QuotePlainName(const QString& name) const override { return QuoteIdentifier(name); }
     // A table name quoted by the driver (each part of a dotted name), for
     // the statements a kind builds itself around a table name.
     QString EscapeTableName(const QString& name) const;

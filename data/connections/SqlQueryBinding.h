@@ -29,12 +29,13 @@ inline void SetSqlParamValues(TSqlDataSet& query, const TLumariParams* params)
             target->Value = param->Value;
 }
 
-// Sets the SQL text with the filter conditions, binds the filter values and
-// then the parameters (which win) and opens the closed query.
-inline void OpenSqlQueryWithFilters(TSqlDataSet& query, const QString& sql, const TLumariParams* params,
+// Sets the SQL text that holds the filter conditions already
+// (TConnection::FilteredQueryText), binds the filter values and then the
+// parameters (which win) and opens the closed query.
+inline void OpenSqlQueryWithFilters(TSqlDataSet& query, const QString& filteredSql, const TLumariParams* params,
                                     const TLumariFilterItems* filters)
 {
-    query.SetSQL(TConnection::SqlWithFilters(sql, filters));
+    query.SetSQL(filteredSql);
     TLumariParams filterValues;
     TConnection::FilterParamValues(filters, filterValues);
     SetSqlParamValues(query, &filterValues);

@@ -6,6 +6,8 @@
 #include "data/connections/odbc/OdbcSession.h"
 #include "platform/core/Exceptions.h"
 
+#include <QSqlDriver>
+
 const ClassInfo& TCustomConnectionADO::StaticClassInfo()
 {
     static const ClassInfo info =
@@ -43,6 +45,11 @@ void TCustomConnectionADO::ConfigureDatabase(QSqlDatabase& db)
     FAccessFile = odbc.AccessFile;
     SetOdbcSource(db, odbc.ConnectionString);
     db.setConnectOptions(QueryOnly() ? OdbcReadOnlyOption() : QString());
+}
+
+QString TCustomConnectionADO::QuotePlainName(const QString& name) const
+{
+    return Database().driver()->escapeIdentifier(name, QSqlDriver::FieldName);
 }
 
 void TCustomConnectionADO::MakeSessionReadOnly(QSqlDatabase& db)

@@ -9,6 +9,7 @@
 // login first; Cancel there makes Connect fail with an error.
 
 #include "data/connections/SqlConnection.h"
+#include "data/connections/odbc/OdbcSession.h"
 
 class TCustomConnectionADO : public TSqlConnection
 {
@@ -27,11 +28,15 @@ public:
 
     // The ODBC string Connect opens (the login not yet asked for).
     QString OdbcConnectionString();
+    TSqlDialect QueryDialect() const override { return FOdbcTraits.Dialect; }
 
 protected:
     QString DriverName() const override { return QStringLiteral("QODBC"); }
     void ConfigureDatabase(QSqlDatabase& db) override;
     void MakeSessionReadOnly(QSqlDatabase& db) override;
+    void Opened(QSqlDatabase& db) override { FOdbcTraits.Read(db); }
+    TNameCase UnquotedNameCase() const override { return FOdbcTraits.NameCase; }
+    QString QuotePlainName(const QString& name) const override;
     // Booleans some drivers hand out as "1" and "0" texts (the PostgreSQL
     // driver by default) are booleans, as on the native kinds.
     TSqlColumnInfo DescribeColumn(const QSqlQuery& query, int column) const override;
@@ -42,6 +47,7 @@ protected:
 private:
     QString FConnectionString;
     QString FAccessFile;   // the Access file the last Connect opened, if any
+    TOdbcDatabaseTraits FOdbcTraits;
 
     static void SetOdbcSource(QSqlDatabase& db, const QString& odbc);
 };

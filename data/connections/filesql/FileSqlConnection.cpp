@@ -124,8 +124,8 @@ void TFileSqlConnection::ReleaseEngine()
 
 TDataSet* TFileSqlConnection::OpenQuery(TComponent* owner, const QString& sql, const TLumariParams* params, bool)
 {
-    CheckSelectOnly(sql);
-    std::unique_ptr<TFileSqlQuery> query(Engine()->NewQuery(owner, sql));
+    const QString statement = CheckSelectOnly(sql);
+    std::unique_ptr<TFileSqlQuery> query(Engine()->NewQuery(owner, statement));
     // The engine itself refuses a report query that would change a table
     // (and so its file), and runs it while its database refuses changes.
     query->SetReadsOnly(SelectOnly() || QueryOnly());
@@ -142,11 +142,12 @@ void TFileSqlConnection::AssignParams(TDataSet* dataSet, const TLumariParams* pa
 void TFileSqlConnection::ReopenQuery(TDataSet* dataSet, const QString& sql, const TLumariParams* params,
                                      const TLumariFilterItems* filters)
 {
+    const QString filtered = FilteredQueryText(sql, filters);
     TFileSqlQuery* query = CheckedSqlQuery<TFileSqlQuery>(dataSet);
     query->Close();
     // A query of an engine the connection let go of moves to the current one.
     query->SetEngine(Engine());
-    OpenSqlQueryWithFilters(*query, sql, params, filters);
+    OpenSqlQueryWithFilters(*query, filtered, params, filters);
 }
 
 std::shared_ptr<TFileSqlEngine> TFileSqlConnection::LookupEngine()
@@ -174,7 +175,7 @@ void TFileSqlConnection::LookupValue(const QString& sql, const QString& keyField
     // not shares the lookup engine of its tables.
     const std::shared_ptr<TFileSqlEngine> engine = FEngine ? FEngine : LookupEngine();
     {
-        std::unique_ptr<TFileSqlQuery> query(engine->NewQuery(nullptr, SqlWithKeyCondition(sql, keyField)));
+        std::unique_ptr<TFileSqlQuery> query(engine->NewQuery(nullptr, KeyedQueryText(sql, keyField)));
         query->SetReadsOnly(true);
         AssignParams(query.get(), params);
         query->Open();

@@ -52,6 +52,8 @@ public:
     bool SupportsTransactions() override { return false; }
     bool UsesTableDefinitions() override { return true; }
     bool UsesSQLDatabase() override { return false; }
+    // The tables are read into an SQLite database, which runs the queries.
+    TSqlDialect QueryDialect() const override { return TSqlDialect::SQLite; }
     QString GetPreviewSQL(const QString& tableName) override;
     QString GetSummary() override { return FDatabase; }
 

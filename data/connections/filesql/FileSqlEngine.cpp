@@ -346,7 +346,7 @@ bool TFileSqlEngine::LoadTablesFor(const QString& sql, bool readsOnly)
     if (FDetached)
         throw EDatabaseError(QStringLiteral("The connection of this query is closed."));
     if (readsOnly)
-        RequireSingleQuery(sql);
+        RequireSingleQuery(sql, TSqlDialect::SQLite);
     std::vector<int> used;
     bool prepared = false;
     bool readOnly = false;

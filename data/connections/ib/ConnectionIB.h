@@ -26,6 +26,7 @@ public:
     void GetDescription(TStrings& lines) override;
     QString GetSummary() override { return FDatabaseName; }
     QString GetTypeName() const override { return QStringLiteral("Interbase/Firebird"); }
+    TSqlDialect QueryDialect() const override { return TSqlDialect::Firebird; }
     QString GetPreviewSQL(const QString& tableName) override;
     // "CREATE TABLE t(" with a line per column from the system tables;
     // "Unable to retrieve struct" when the table has no columns there.
@@ -40,6 +41,7 @@ protected:
     QString DriverName() const override { return QStringLiteral("QIBASE"); }
     void ConfigureDatabase(QSqlDatabase& db) override;
     TSqlColumnInfo DescribeColumn(const QSqlQuery& query, int column) const override;
+    TNameCase UnquotedNameCase() const override { return TNameCase::Upper; }
     // The driver reads scaled 64-bit integers (NUMERIC(18,4)) through a
     // double; a result that holds them is read through the client library,
     // exactly, its blobs too.

@@ -30,6 +30,7 @@ public:
     void GetDescription(TStrings& lines) override;
     QString GetSummary() override { return FDatabase + QStringLiteral(" on ") + FServer; }
     QString GetTypeName() const override { return QStringLiteral("MSSQL"); }
+    TSqlDialect QueryDialect() const override { return TSqlDialect::TransactSQL; }
     QString GetPreviewSQL(const QString& tableName) override;
     QString GetTableStructure(const QString& tableName) override;
     // The server's databases, in name order; the connection must be connected.
@@ -58,6 +59,7 @@ protected:
     QString DriverName() const override { return QStringLiteral("QODBC"); }
     void ConfigureDatabase(QSqlDatabase& db) override;
     void MakeSessionReadOnly(QSqlDatabase& db) override;
+    QString QuotePlainName(const QString& name) const override { return u'[' + name + u']'; }
 
 private:
     QString FServer;

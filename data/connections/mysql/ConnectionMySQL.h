@@ -24,6 +24,7 @@ public:
     void GetDescription(TStrings& lines) override;
     QString GetSummary() override;
     QString GetTypeName() const override { return QStringLiteral("MySQL"); }
+    TSqlDialect QueryDialect() const override { return TSqlDialect::MySQL; }
     QString GetPreviewSQL(const QString& tableName) override;
     // "CREATE TABLE t(" with a line per column as DESCRIBE lists it; "Unable
     // to retrieve struct" when DESCRIBE fails.

@@ -54,6 +54,39 @@ QString OdbcReadOnlyStatement(const QString& dbmsName)
     return {};
 }
 
+TSqlDialect OdbcDialect(const QString& dbmsName)
+{
+    const struct
+    {
+        const char* Name;
+        TSqlDialect Dialect;
+    } known[] = {
+        {"PostgreSQL", TSqlDialect::PostgreSQL}, {"SQLite", TSqlDialect::SQLite},
+        {"MySQL", TSqlDialect::MySQL},           {"MariaDB", TSqlDialect::MySQL},
+        {"SQL Server", TSqlDialect::TransactSQL}, {"Firebird", TSqlDialect::Firebird},
+        {"InterBase", TSqlDialect::Firebird},    {"Oracle", TSqlDialect::Oracle},
+        {"Pervasive", TSqlDialect::Standard},
+    };
+    for (const auto& k : known)
+        if (dbmsName.contains(QLatin1String(k.Name), Qt::CaseInsensitive))
+            return k.Dialect;
+    return TSqlDialect::AnyOf;
+}
+
+void TOdbcDatabaseTraits::Read(const QSqlDatabase& db)
+{
+    Dialect = OdbcDialect(OdbcDbmsName(db));
+    NameCase = TNameCase::Kept;
+    SQLHANDLE dbc = db.isOpen() && db.driver() ? OdbcHandle(db.driver()->handle()) : nullptr;
+    SQLUSMALLINT identifierCase = 0;
+    if (dbc && SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_IDENTIFIER_CASE, &identifierCase, sizeof identifierCase, nullptr))) {
+        if (identifierCase == SQL_IC_UPPER)
+            NameCase = TNameCase::Upper;
+        else if (identifierCase == SQL_IC_LOWER)
+            NameCase = TNameCase::Lower;
+    }
+}
+
 void MakeOdbcSessionReadOnly(QSqlDatabase& db)
 {
     const QString statement = OdbcReadOnlyStatement(OdbcDbmsName(db));

@@ -3,6 +3,8 @@
 // for, and the statement that the database behind the driver honours when
 // the driver itself ignores the option.
 
+#include "data/connections/Connection.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -18,6 +20,17 @@ QString OdbcReadOnlyStatement(const QString& dbmsName);
 // read-only connect option, so the database behind them is told as well
 // where its statement is known. Raises EDatabaseError when it refuses.
 void MakeOdbcSessionReadOnly(QSqlDatabase& db);
+
+// What the query check and LOOKUP need to know of the database behind an
+// open ODBC connection: how it reads SQL text (every reading for a system
+// not known) and how it stores names written without quotes.
+struct TOdbcDatabaseTraits
+{
+    TSqlDialect Dialect = TSqlDialect::AnyOf;
+    TNameCase NameCase = TNameCase::Kept;
+    void Read(const QSqlDatabase& db);
+};
+TSqlDialect OdbcDialect(const QString& dbmsName);
 
 class QSqlQuery;
 // The database's own name of a result column's type (SQL_DESC_TYPE_NAME:

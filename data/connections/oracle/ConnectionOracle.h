@@ -33,6 +33,7 @@ public:
     void GetDescription(TStrings& lines) override;
     QString GetSummary() override { return FServer; }
     QString GetTypeName() const override { return QStringLiteral("Oracle"); }
+    TSqlDialect QueryDialect() const override { return TSqlDialect::Oracle; }
     QString GetPreviewSQL(const QString& tableName) override;
     QString GetTableStructure(const QString& tableName) override { return QStringLiteral("Unable to retrieve struct"); }
 

@@ -4,6 +4,7 @@
 #include "data/connections/LoginPrompt.h"
 #include "data/connections/odbc/OdbcSession.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 
 #include <sql.h>
@@ -129,6 +130,11 @@ void TConnectionPSQL::ConfigureDatabase(QSqlDatabase& db)
     db.setUserName(FUser);
     db.setPassword(FPassword);
     db.setConnectOptions(QueryOnly() ? OdbcReadOnlyOption() : QString());
+}
+
+QString TConnectionPSQL::QuotePlainName(const QString& name) const
+{
+    return Database().driver()->escapeIdentifier(name, QSqlDriver::FieldName);
 }
 
 void TConnectionPSQL::MakeSessionReadOnly(QSqlDatabase& db)

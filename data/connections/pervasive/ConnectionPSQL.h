@@ -9,6 +9,7 @@
 
 #include "data/btrieve/BtrvDatabase.h"
 #include "data/connections/SqlConnection.h"
+#include "data/connections/odbc/OdbcSession.h"
 
 #include <memory>
 
@@ -47,6 +48,7 @@ public:
     QString GetTableStructure(const QString& tableName) override;
     QString GetSummary() override { return FDatabaseName; }
     QString GetTypeName() const override { return QStringLiteral("PervasiveSQL"); }
+    TSqlDialect QueryDialect() const override { return FOdbcTraits.Dialect; }
 
     // A table name between double quotes, its own double quotes doubled.
     static QString QuotedTableName(const QString& name);
@@ -57,6 +59,9 @@ protected:
     QString DriverName() const override { return QStringLiteral("QODBC"); }
     void ConfigureDatabase(QSqlDatabase& db) override;
     void MakeSessionReadOnly(QSqlDatabase& db) override;
+    void Opened(QSqlDatabase& db) override { FOdbcTraits.Read(db); }
+    TNameCase UnquotedNameCase() const override { return FOdbcTraits.NameCase; }
+    QString QuotePlainName(const QString& name) const override;
 
 private:
     bool FUseConnectionString = false;
@@ -66,6 +71,7 @@ private:
     QString FUser;
     QString FPassword;
     std::unique_ptr<TBTRVDatabase> FBtrieve;
+    TOdbcDatabaseTraits FOdbcTraits;
 };
 
 // What an ODBC connect reported: its SQLSTATE and message (both empty when

@@ -28,6 +28,7 @@ public:
     void GetDescription(TStrings& lines) override;
     QString GetSummary() override { return FDatabase + QStringLiteral(" on ") + FServer; }
     QString GetTypeName() const override { return QStringLiteral("PostgreSQL"); }
+    TSqlDialect QueryDialect() const override { return TSqlDialect::PostgreSQL; }
     QString GetPreviewSQL(const QString& tableName) override;
     QString GetTableStructure(const QString& tableName) override { return QStringLiteral("Unable to retrieve struct"); }
     // The databases of the server (pg_database, templates left out), in
@@ -38,6 +39,7 @@ protected:
     QString DriverName() const override { return QStringLiteral("QPSQL"); }
     void ConfigureDatabase(QSqlDatabase& db) override;
     void MakeSessionReadOnly(QSqlDatabase& db) override;
+    TNameCase UnquotedNameCase() const override { return TNameCase::Lower; }
     TSqlColumnInfo DescribeColumn(const QSqlQuery& query, int column) const override;
     // A time with its zone (timetz), which the driver cannot read, is read
     // from the server's text with the zone dropped.

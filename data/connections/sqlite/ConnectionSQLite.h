@@ -32,6 +32,7 @@ public:
     void GetDescription(TStrings& lines) override;
     QString GetSummary() override { return FDatabaseName; }
     QString GetTypeName() const override { return QStringLiteral("SQLite"); }
+    TSqlDialect QueryDialect() const override { return TSqlDialect::SQLite; }
     QString GetPreviewSQL(const QString& tableName) override;
     void GetTableNames(TStrings& list) override;
     int ExecSQL(const QString& sql, const TLumariParams* params) override;

@@ -61,13 +61,45 @@ TEST(ConnectionTexts, SelectOnlyRefusesChangingStatements)
         EXPECT_NO_THROW(c.CheckSelectOnly(QString::fromUtf8(sql))) << sql;
     try {
         c.CheckSelectOnly(QStringLiteral("update t"));
+        ADD_FAILURE();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Only SELECT can be used in OpenQuery"));
+        EXPECT_EQ(e.Message(), QStringLiteral("Only SELECT can be used in OpenQuery: \"update\" at line 1, column 1"));
     }
+    // The text to run is the one statement, without what trails it.
+    EXPECT_EQ(c.CheckSelectOnly(QStringLiteral("select 1; -- done")), QStringLiteral("select 1"));
     c.SetSelectOnly(false);
     EXPECT_NO_THROW(c.CheckSelectOnly(QStringLiteral("update t")));
     // A second statement is refused all the same.
     EXPECT_THROW(c.CheckSelectOnly(QStringLiteral("update t; delete from t")), Exception);
+}
+
+// A key or filter field goes into the SQL text only as a plain name, the
+// key quoted as the database finds the name written without quotes.
+TEST(ConnectionTexts, KeyAndFilterFieldsArePlainNames)
+{
+    TConnectionSQLite c;
+    EXPECT_EQ(c.KeyedQueryText(QStringLiteral("select * from T; -- all"), QStringLiteral("Customer_ID")),
+              QStringLiteral("select * from T\r\nWHERE \"Customer_ID\" = :Customer_ID"));
+    for (const char* key : {"id = 1 or 1", "(1=1); delete from T; #", "id--", "a.b", "\"id\"", "1st", ""}) {
+        try {
+            c.KeyedQueryText(QStringLiteral("select * from T"), QString::fromUtf8(key));
+            ADD_FAILURE() << key;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("The key field must be a plain column name: ") + QString::fromUtf8(key));
+        }
+    }
+    TLumariFilterItems filters;
+    filters.push_back(Filter(QStringLiteral("N = 1) or (1"), lfoEqual, ftInteger, 1));
+    try {
+        c.FilteredQueryText(QStringLiteral("select * from T"), &filters);
+        ADD_FAILURE();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("A filter field must be a plain column name: N = 1) or (1"));
+    }
+    filters.clear();
+    filters.push_back(Filter(QStringLiteral("Name"), lfoLike, ftString, QStringLiteral("a")));
+    EXPECT_EQ(c.FilteredQueryText(QStringLiteral("select * from T -- all\n;"), &filters),
+              QStringLiteral("select * from T WHERE (Name LIKE :FltName)"));
 }
 
 TEST(ConnectionTexts, KeyConditionLooksForWhereWithoutCase)

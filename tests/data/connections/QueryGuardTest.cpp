@@ -1,6 +1,8 @@
-// The check report queries pass before they reach a database: texts that
-// each engine would read as a second statement or as a write are refused,
-// whichever quoting and comment rules that engine follows.
+// The check report queries pass before they reach a database: the text is
+// read as the connection's own database reads it, so what that database
+// takes for a string, a name or a comment never counts as a statement, and
+// what it would run as a second statement or a write is refused with the
+// word and where it stands.
 
 #include "data/connections/QueryGuard.h"
 #include "platform/core/Exceptions.h"
@@ -9,83 +11,142 @@
 
 namespace {
 
-struct GuardCase
-{
-    const char* Sql;
-    TStatementCheck Expected;
+using enum TStatementCheck;
+
+enum TDialectSet : unsigned {
+    dStandard = 1 << int(TSqlDialect::Standard),
+    dSQLite = 1 << int(TSqlDialect::SQLite),
+    dPostgre = 1 << int(TSqlDialect::PostgreSQL),
+    dMySQL = 1 << int(TSqlDialect::MySQL),
+    dFirebird = 1 << int(TSqlDialect::Firebird),
+    dTSql = 1 << int(TSqlDialect::TransactSQL),
+    dOracle = 1 << int(TSqlDialect::Oracle),
+    dAny = 1 << int(TSqlDialect::AnyOf),
+    dAll = dStandard | dSQLite | dPostgre | dMySQL | dFirebird | dTSql | dOracle | dAny,
+    // the databases whose strings take no backslash escapes
+    dNoBackslash = dAll & ~dMySQL & ~dAny,
 };
+
+const TSqlDialect Dialects[] = {TSqlDialect::Standard, TSqlDialect::SQLite,      TSqlDialect::PostgreSQL,
+                                TSqlDialect::MySQL,    TSqlDialect::Firebird,    TSqlDialect::TransactSQL,
+                                TSqlDialect::Oracle,   TSqlDialect::AnyOf};
 
 const char* Name(TStatementCheck check)
 {
     switch (check) {
-    case TStatementCheck::Query: return "Query";
-    case TStatementCheck::NotAQuery: return "NotAQuery";
-    case TStatementCheck::SeveralStatements: return "SeveralStatements";
+    case Query: return "Query";
+    case NotAQuery: return "NotAQuery";
+    case SeveralStatements: return "SeveralStatements";
     }
     return "?";
 }
 
+struct GuardCase
+{
+    unsigned Dialects;
+    const char* Sql;
+    TStatementCheck Expected;
+    const char* Word = "";   // the refused word; for queries the text sent
+};
+
 } // namespace
 
-TEST(QueryGuard, ReadsEveryDialectBeforeAnythingRuns)
+TEST(QueryGuard, ReadsTheTextAsTheDatabaseDoes)
 {
-    using enum TStatementCheck;
     const GuardCase cases[] = {
-        // queries, including texts that only look dangerous
-        {"select * from orders where quantity >= :MinQuantity", Query},
-        {"  SELECT 1;  ;\r\n", Query},
-        {"select 1; -- the end; delete from t", Query},
-        {"select 1 /* ; delete from t */", Query},
-        {"select 'a;b', \"x;y\", 'it''s; delete from t' from t", Query},
-        {"(select 1) union (select 2)", Query},
-        {"with x as (select 1 a) select a from x", Query},
-        {"select name from orders where status = 'deleted' or note like '%update%'", Query},
-        {"select insert(name, 1, 2, 'x'), replace(name, 'a', 'b') from t", Query},
-        {"select * from t for update", Query},
-        {"select * from t for no key update", Query},
-        {"select updated_on, deleted, into_stock from t", Query},
-        {"values (1), (2)", Query},
-        {"show tables", Query},
-        {"", Query},
-        // stacked statements
-        {"select * from orders; delete from orders where quantity >= :MinQuantity", SeveralStatements},
-        {"select 1;select 2", SeveralStatements},
-        {"select 'x\\'; delete from t; -- '", SeveralStatements},    // one engine reads \' as an end
-        {"select $$a$$; delete from t", SeveralStatements},
-        {"select $a$ ; delete from t; select $a$", SeveralStatements},  // an identifier outside PostgreSQL
-        {"select 1 /* /* */ ; delete from t; /* */", SeveralStatements}, // comments that nest or not
-        {"select 1 --1; delete from t", SeveralStatements},             // MySQL: --1 is no comment
-        {"select 1 # x\n; delete from t", SeveralStatements},
-        {"select 1 /*! ; delete from t */", SeveralStatements},          // MySQL runs this comment
-        {"select [a;b]; delete from t", SeveralStatements},
-        // single statements that are not queries
-        {"/* x */ delete from [customers]", NotAQuery},
-        {"-- note\ndelete from t", NotAQuery},
-        {"with x as (select 1) delete from customers", NotAQuery},
-        {"with x as (delete from t returning *) select * from x", NotAQuery},
-        {"replace into t values (1)", NotAQuery},
-        {"attach database '/tmp/x.db' as x", NotAQuery},
-        {"select * into copy_of_t from t", NotAQuery},
-        {"select * from t into outfile '/tmp/t.txt'", NotAQuery},
-        {"update t set a = 1", NotAQuery},
-        {"insert into t values (1)", NotAQuery},
-        {"merge into t using s on t.id = s.id when matched then delete", NotAQuery},
-        {"drop table t", NotAQuery},
-        {"create table t(a)", NotAQuery},
-        {"exec p", NotAQuery},
-        {"pragma user_version = 5", NotAQuery},
-        {"select 1 /*! ,(delete) */", NotAQuery},
-        {"select E'\\'' || (select 1) from t where 0=1 union select 1 from (delete from t returning 1) d", NotAQuery},
+        // queries, including texts that only look dangerous to another reader
+        {dAll, "select * from orders where quantity >= :MinQuantity", Query,
+         "select * from orders where quantity >= :MinQuantity"},
+        {dAll, "  SELECT 1;  ;\r\n", Query, "  SELECT 1"},
+        {dAll, "select 1; -- done", Query, "select 1"},
+        {dAll, "select 1; /* done */", Query, "select 1"},
+        {dAll, "select 1;;", Query, "select 1"},
+        {dAll, "select 'a;b' from t /* ; delete from t */", Query, "select 'a;b' from t"},
+        {dAll, "(select 1) union (select 2)", Query, "(select 1) union (select 2)"},
+        {dAll, "with x as (select 1 a) select a from x", Query, "with x as (select 1 a) select a from x"},
+        {dAll, "select name from orders where status = 'deleted' or note like '%update%'", Query,
+         "select name from orders where status = 'deleted' or note like '%update%'"},
+        {dAll, "select updated_on, deleted, into_stock from t", Query, "select updated_on, deleted, into_stock from t"},
+        {dAll & ~dTSql & ~dAny, "select * from t for update", Query, "select * from t for update"},
+        {dAll, "", Query, ""},
+        {dAll & ~dMySQL & ~dAny, "select * from t where id = 1 --into the report", Query, "select * from t where id = 1"},
+        {dPostgre | dStandard | dSQLite | dFirebird | dOracle, "select 'x' as a --customer's note\n, 'update' as b", Query,
+         "select 'x' as a --customer's note\n, 'update' as b"},
+        {dNoBackslash, "select replace(path, '\\', '/') from t where path <> 'update'", Query,
+         "select replace(path, '\\', '/') from t where path <> 'update'"},
+        {dNoBackslash, "select 1 from t where 'C:\\' <> ';'", Query, "select 1 from t where 'C:\\' <> ';'"},
+        {dPostgre, "select E'it\\'s' where E'it\\'s' <> 'into'", Query, "select E'it\\'s' where E'it\\'s' <> 'into'"},
+        {dPostgre, "select $$a;b$$, $q$ ; delete $q$", Query, "select $$a;b$$, $q$ ; delete $q$"},
+        {dMySQL, "select `update date`, 1 as `into` from t # insert later", Query,
+         "select `update date`, 1 as `into` from t"},
+        {dMySQL, "select 'O\\'Brien; x', \"a\\\";b\"", Query, "select 'O\\'Brien; x', \"a\\\";b\""},
+        {dMySQL, "select 1 --1\n", Query, "select 1 --1"},
+        {dMySQL, "select insert(name, 1, 2, 'x'), replace(name, 'a', 'b') from t", Query,
+         "select insert(name, 1, 2, 'x'), replace(name, 'a', 'b') from t"},
+        {dMySQL, "select 1 /*!50000 , 2 */", Query, "select 1 /*!50000 , 2 */"},
+        {dSQLite | dTSql, "select 1 as [Insert Date]", Query, "select 1 as [Insert Date]"},
+        {dOracle | dFirebird, "select q'[it's; fine]' from dual", Query, "select q'[it's; fine]' from dual"},
+        {dFirebird, "select next_value, gen_id from t", Query, "select next_value, gen_id from t"},
+        {dTSql, "select @x, #t.a from #t", Query, "select @x, #t.a from #t"},
+        {dPostgre, "with recursive r(n) as (select 1 union all select n + 1 from r where n < 3) "
+                   "search depth first by n set o select * from r", Query,
+         "with recursive r(n) as (select 1 union all select n + 1 from r where n < 3) "
+         "search depth first by n set o select * from r"},
+        // a second statement
+        {dAll, "select * from orders; delete from orders", SeveralStatements, "delete"},
+        {dAll, "select 1;select 2", SeveralStatements, "select"},
+        {dNoBackslash, "select 'x\\'; delete from t; -- '", SeveralStatements, "delete"},
+        {dMySQL, "select 'x\\'; delete from t; -- '", Query, "select 'x\\'; delete from t; -- '"},
+        {dNoBackslash & ~dPostgre, "select 'x' from t where 1 --; delete from t\n; drop table t", SeveralStatements,
+         "drop"},
+        {dAll & ~dPostgre, "select $$a$$; delete from t", SeveralStatements, "delete"},
+        {dPostgre | dTSql, "select 1 /* /* */ ; delete from t; */ ; drop table t", SeveralStatements, "drop"},
+        {dAll & ~dPostgre & ~dTSql & ~dAny, "select 1 /* /* */ ; delete from t; /* */", SeveralStatements, "delete"},
+        {dMySQL, "select 1 # x\n; delete from t", SeveralStatements, "delete"},
+        {dMySQL, "select 1 /*! ; delete from t */", SeveralStatements, "delete"},
+        {dMySQL, "select 1 /*M!100000 ; delete from t */", SeveralStatements, "delete"},
+        {dStandard | dPostgre | dMySQL | dFirebird | dOracle, "select [a;b]; delete from t", SeveralStatements, "b"},
+        // a statement that is not a query, or a query that writes
+        {dAll, "/* x */ delete from customers", NotAQuery, "delete"},
+        {dAll, "-- note\ndelete from t", NotAQuery, "delete"},
+        {dAll, "insertx", NotAQuery, "insertx"},
+        {dAll, "with c as (select 1 as key) update t set n = 0", NotAQuery, "update"},
+        {dAll, "with x as (select 1) delete from customers", NotAQuery, "delete"},
+        {dAll, "with x as (delete from t returning *) select * from x", NotAQuery, "delete"},
+        {dAll, "with a as (select 1), b as (with c as (insert into t values (1) returning 1) select 1) select 1",
+         NotAQuery, "insert"},
+        {dAll, "replace into t values (1)", NotAQuery, "replace"},
+        {dAll, "attach database '/tmp/x.db' as x", NotAQuery, "attach"},
+        {dAll, "explain analyze delete from t", NotAQuery, "explain"},
+        {dAll, "pragma user_version = 5", NotAQuery, "pragma"},
+        {dAll, "exec p", NotAQuery, "exec"},
+        {dPostgre | dMySQL | dTSql, "select * into copy_of_t from t", NotAQuery, "into"},
+        {dMySQL, "select * from t into outfile '/tmp/t.txt'", NotAQuery, "into"},
+        {dMySQL, "select id from t /*M! into outfile '/tmp/t.txt' */", NotAQuery, "into"},
+        {dMySQL, "select id from t where 1 --into the report", NotAQuery, "into"},
+        {dFirebird, "select gen_id(g, 100) from rdb$database", NotAQuery, "gen_id"},
+        {dFirebird, "select next value for g from rdb$database", NotAQuery, "next"},
+        {dTSql, "SELECT 1 DROP TABLE t", NotAQuery, "DROP"},
+        {dTSql, "SELECT 1 EXEC('DELETE FROM t')", NotAQuery, "EXEC"},
+        {dTSql, "select a from t\nwaitfor delay '0:0:5'", NotAQuery, "waitfor"},
     };
     for (const GuardCase& c : cases) {
-        const QString sql = QString::fromUtf8(c.Sql);
-        EXPECT_STREQ(Name(CheckStatementText(sql)), Name(c.Expected)) << c.Sql;
-        EXPECT_EQ(IsSingleQuery(sql), c.Expected == Query) << c.Sql;
-        EXPECT_EQ(IsSingleStatement(sql), c.Expected != SeveralStatements) << c.Sql;
+        for (const TSqlDialect dialect : Dialects) {
+            if (!(c.Dialects & (1u << int(dialect))))
+                continue;
+            const QString sql = QString::fromUtf8(c.Sql);
+            const TQueryCheck check = CheckStatementText(sql, dialect);
+            SCOPED_TRACE(std::string(c.Sql) + " as dialect " + std::to_string(int(dialect)));
+            EXPECT_STREQ(Name(check.Result), Name(c.Expected));
+            if (c.Expected == Query)
+                EXPECT_EQ(check.Statement.toStdString(), c.Word);
+            else
+                EXPECT_EQ(check.Word.toStdString(), c.Word);
+        }
     }
 }
 
-TEST(QueryGuard, RefusalsSayWhatIsWrong)
+TEST(QueryGuard, RefusalsNameTheWordAndWhereItStands)
 {
     auto message = [](auto call) {
         try {
@@ -93,13 +154,19 @@ TEST(QueryGuard, RefusalsSayWhatIsWrong)
         } catch (const Exception& e) {
             return e.Message();
         }
-        return QString();
+        return QStringLiteral("<none>");
     };
-    EXPECT_EQ(message([] { RequireSingleQuery(QStringLiteral("delete from t")); }),
-              QStringLiteral("Only SELECT can be used in OpenQuery"));
-    EXPECT_EQ(message([] { RequireSingleQuery(QStringLiteral("select 1; select 2")); }),
-              QStringLiteral("Only one SQL statement can be run at a time"));
-    EXPECT_EQ(message([] { RequireSingleStatement(QStringLiteral("create table t (a int); drop table u")); }),
-              QStringLiteral("Only one SQL statement can be run at a time"));
-    EXPECT_EQ(message([] { RequireSingleStatement(QStringLiteral("create table t (a int);")); }), QString());
+    EXPECT_EQ(message([] { RequireSingleQuery(QStringLiteral("delete from t"), TSqlDialect::SQLite); }),
+              QStringLiteral("Only SELECT can be used in OpenQuery: \"delete\" at line 1, column 1"));
+    EXPECT_EQ(message([] { RequireSingleQuery(QStringLiteral("select 1\nfrom t;\n  drop table t"), TSqlDialect::SQLite); }),
+              QStringLiteral("Only one SQL statement can be run at a time: a second statement begins with \"drop\" "
+                             "at line 3, column 3"));
+    EXPECT_EQ(message([] { RequireSingleStatement(QStringLiteral("create table t (a int); drop table u"),
+                                                  TSqlDialect::PostgreSQL); }),
+              QStringLiteral("Only one SQL statement can be run at a time: a second statement begins with \"drop\" "
+                             "at line 1, column 25"));
+    // A statement of any kind, alone, is what the text sends.
+    EXPECT_EQ(RequireSingleStatement(QStringLiteral("create table t (a int); -- done"), TSqlDialect::SQLite),
+              QStringLiteral("create table t (a int)"));
+    EXPECT_EQ(RequireSingleQuery(QStringLiteral("select 1; -- done"), TSqlDialect::MySQL), QStringLiteral("select 1"));
 }

@@ -40,8 +40,12 @@ TEST(MissingEngines, EveryDataOperationNamesTheMissingEngine)
                   message);
         // A statement that changes data is still refused first.
         EXPECT_EQ(MessageOf([&] { delete c->OpenQuery(nullptr, QStringLiteral("delete from t"), nullptr); }),
-                  QStringLiteral("Only SELECT can be used in OpenQuery"));
+                  QStringLiteral("Only SELECT can be used in OpenQuery: \"delete\" at line 1, column 1"));
     }
+    // Oracle's own quoting is no second statement: the query gets as far
+    // as the missing client.
+    EXPECT_EQ(MessageOf([&] { delete oracle.OpenQuery(nullptr, QStringLiteral("select q'[it's; fine]' from dual"), nullptr); }),
+              OracleMissing);
     // What the kinds answer without an engine.
     EXPECT_FALSE(oracle.GetConnected());
     EXPECT_TRUE(bde.GetConnected());

@@ -242,7 +242,7 @@ TEST_P(LiveKindTest, StatementsCountTheirRowsAndQueriesRefuseChanges)
     EXPECT_EQ(Exec(QStringLiteral("update lm_orders set amount = amount + 1 where id <= 2")), 2);
     const QString update = QStringLiteral("update lm_orders set name = name where id = :Id");
     EXPECT_EQ(MessageOf([&] { delete FConnection->OpenQuery(nullptr, update, nullptr); }),
-              QStringLiteral("Only SELECT can be used in OpenQuery"));
+              QStringLiteral("Only SELECT can be used in OpenQuery: \"update\" at line 1, column 1"));
     FConnection->SetSelectOnly(false);
     std::unique_ptr<TDataSet> q(FConnection->OpenQuery(nullptr, update, nullptr));
     TLumariParams id;

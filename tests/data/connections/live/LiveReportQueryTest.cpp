@@ -99,11 +99,14 @@ TEST_P(LiveReportQuery, StackedAndChangingStatementsNeverReachTheServer)
         const char* Sql;
         const char* Message;
     } refused[] = {
-        {"select id from lm_guard; delete from lm_guard where id >= :MinId", SeveralStatementsMessage},
-        {"select id from lm_guard;\ndelete from lm_guard", SeveralStatementsMessage},
-        {"/* x */ delete from lm_guard", NotAQueryMessage},
-        {"with x as (select 1 as a from lm_guard) delete from lm_guard", NotAQueryMessage},
-        {"update lm_guard set n = 0", NotAQueryMessage},
+        {"select id from lm_guard; delete from lm_guard where id >= :MinId",
+         "Only one SQL statement can be run at a time: a second statement begins with \"delete\" at line 1, column 26"},
+        {"select id from lm_guard;\ndelete from lm_guard",
+         "Only one SQL statement can be run at a time: a second statement begins with \"delete\" at line 2, column 1"},
+        {"/* x */ delete from lm_guard", "Only SELECT can be used in OpenQuery: \"delete\" at line 1, column 9"},
+        {"with x as (select 1 as a from lm_guard) delete from lm_guard",
+         "Only SELECT can be used in OpenQuery: \"delete\" at line 1, column 41"},
+        {"update lm_guard set n = 0", "Only SELECT can be used in OpenQuery: \"update\" at line 1, column 1"},
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.Sql);
@@ -121,7 +124,8 @@ TEST_P(LiveReportQuery, StackedAndChangingStatementsNeverReachTheServer)
     AddLumariParam(key, QStringLiteral("id"), 2);
     Variant value;
     EXPECT_EQ(MessageOf([&] { c->LookupValue(lookup->SQL()->Text(), QStringLiteral("id"), QStringLiteral("n"), &key, value); }),
-              QString::fromLatin1(SeveralStatementsMessage));
+              QStringLiteral("Only one SQL statement can be run at a time: a second statement begins with \"delete\" "
+                             "at line 1, column 25"));
     EXPECT_NO_THROW(c->LookupValue(QStringLiteral("select id, n from lm_guard"), QStringLiteral("id"), QStringLiteral("n"),
                                    &key, value));
     EXPECT_EQ(value.toInt(), 20);
