@@ -568,7 +568,7 @@ void TvxrCustomBand::DrawBandRect(int bottom, bool frame)
     TvxPrinter* printer = page->Printer();
     const int left = printer->MMToPixH(page->LeftMargin() + FPrintOffsetX);
     const int top = printer->MMToPixV(page->YPos() + FPrintOffsetY);
-    const int right = left + printer->MMToPixH(page->PrintableWidth());
+    const int right = left + printer->MMToPixH(PrintWidth());
     // Rounded as the band below rounds its top, so the two meet exactly.
     const int bottomPix = printer->MMToPixV(bottom < 0 ? page->YPos() + FPrintOffsetY + FWorkHeight : bottom);
     if (!frame) {
@@ -593,6 +593,14 @@ void TvxrCustomBand::DrawBandRect(int bottom, bool frame)
         printer->DrawRule(FPen.get(), TPoint(right, lastRow), TPoint(left, lastRow));
     if (HasSide(FFrame, fbLeft))
         printer->DrawRule(FPen.get(), TPoint(left, lastRow), TPoint(left, top));
+}
+
+int TvxrCustomBand::PrintWidth() const
+{
+    for (const TWinControl* p = Parent(); p && !ObjectCast<TvxrPage>(p); p = p->Parent())
+        if (const auto* holder = ObjectCast<TvxrPrintable>(p))
+            return holder->MMWidth();
+    return GetPage()->PrintableWidth();
 }
 
 void TvxrCustomBand::DrawBackground()

@@ -108,6 +108,9 @@ public:
     void DrawBackground();
     void DrawFrame();
     void DrawFrameToPageBottom();
+    // How wide the band's background and frame are: the width of the frame
+    // object that holds the band, else the page's printable width.
+    int PrintWidth() const;
     int TotalHeight() const;
     bool MaxPagesReached() const;
     // Nearest page among the parents; raises "<name> is not on a page.".

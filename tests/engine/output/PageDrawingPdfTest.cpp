@@ -1,8 +1,8 @@
 // What the exported page shows: pages start white whatever the last object
 // drew with, pictures leave the page drawable, bands below others keep what
-// those drew, rules show at every resolution, and a band ends below the
-// objects that do not grow. Each report is exported to PDF and its pages
-// rasterised.
+// those drew, rules show at every resolution, a band ends below the
+// objects that do not grow, and a band inside a frame stays inside it.
+// Each report is exported to PDF and its pages rasterised.
 
 #include "PdfTools.h"
 #include "engine/output/ReportExport.h"
@@ -526,5 +526,41 @@ TEST_F(PageDrawing, AGrowingMemoNeverEndsItsBandAboveAFixedPicture)
     for (int k = 0; k < 3; ++k) {
         const QRgb strip = pages[0].pixel(Px(1300, 96), Px(100 + 300 * k + 285, 96));
         EXPECT_TRUE(NearColor(strip, qRgb(0, 0, 255))) << "record " << k << ": " << std::hex << strip;
+    }
+}
+
+// A band inside a frame object: its rule and its background stop at the
+// frame's sides instead of running on to the paper's edge.
+TEST_F(PageDrawing, ABandInsideAFrameStopsAtTheFrame)
+{
+    const QString frame = QStringLiteral(
+        "      object Box: TvxrFrame\n"
+        "        MMLeft = 300\n"
+        "        MMTop = 50\n"
+        "        MMWidth = 800\n"
+        "        MMHeight = 300\n"
+        "        object Inner: TvxrBand\n"
+        "          MMHeight = 100\n"
+        "          Frame = [fbBottom]\n"
+        "          Brush.Color = clSilver\n"
+        "          object Tag: TvxrLabel\n"
+        "            MMLeft = 0\n"
+        "            MMTop = 0\n"
+        "            Caption = 'inside'\n"
+        "          end\n"
+        "        end\n"
+        "      end\n");
+    ExportPdf(ReportWithBands(BandText(QStringLiteral("Holder"), 0, 400, frame)), 600);
+    for (const int dpi : {96, 300}) {
+        const std::vector<QImage> pages = Rasterise(dpi);
+        ASSERT_EQ(pages.size(), 1u);
+        const QImage& page = pages[0];
+        // The frame spans 40 to 120 mm across; the inner band ends 25 mm down.
+        EXPECT_GT(RuleShareAt(page, dpi, 250, 420, 1180), 0.9) << dpi << " dpi";
+        EXPECT_LT(RuleShareAt(page, dpi, 250, 1220, 2080), 0.05) << dpi << " dpi";
+        const QRect beside(QPoint(Px(1220, dpi), Px(160, dpi)), QPoint(Px(2080, dpi), Px(240, dpi)));
+        const QRect within(QPoint(Px(800, dpi), Px(160, dpi)), QPoint(Px(1180, dpi), Px(240, dpi)));
+        EXPECT_EQ(CountColor(page, beside, qRgb(192, 192, 192), 20), 0) << dpi << " dpi";
+        EXPECT_GT(CountColor(page, within, qRgb(192, 192, 192), 20), 0) << dpi << " dpi";
     }
 }
