@@ -281,11 +281,12 @@ QSqlQuery TSqlConnection::ExecutePositional(const QString& sql, const std::vecto
     return query;
 }
 
-QSqlQuery TSqlConnection::Execute(const QString& sql, const std::vector<TSqlParam>& params)
+QString TSqlConnection::PositionalStatement(const QString& sql, const std::vector<TSqlParam>& params,
+                                            std::vector<Variant>& values) const
 {
     QStringList names;
     const QString positional = SqlWithPositionalParams(sql, &names);
-    std::vector<Variant> values;
+    values.clear();
     values.reserve(size_t(names.size()));
     for (const QString& name : names) {
         auto it = std::find_if(params.begin(), params.end(), [&](const TSqlParam& p) {
@@ -293,36 +294,113 @@ QSqlQuery TSqlConnection::Execute(const QString& sql, const std::vector<TSqlPara
         });
         values.push_back(it != params.end() ? it->Value : Variant::null());
     }
+    return positional;
+}
+
+QSqlQuery TSqlConnection::Execute(const QString& sql, const std::vector<TSqlParam>& params)
+{
+    std::vector<Variant> values;
+    const QString positional = PositionalStatement(sql, params, values);
     return ExecutePositional(positional, values);
+}
+
+int TSqlConnection::ExecuteStatement(const QString& sql, const std::vector<TSqlParam>& params)
+{
+    return Execute(sql, params).numRowsAffected();
+}
+
+// The rows of a result the driver reads.
+class TSqlConnection::TDriverRows : public TSqlResultRows
+{
+public:
+    TDriverRows(TSqlConnection& connection, const QString& sql, const std::vector<TSqlParam>& params)
+        : C(connection)
+    {
+        if (C.QueryOnly() && !C.FInTransaction) {
+            QSqlDatabase db = C.Database();
+            if (!db.transaction())
+                C.RaiseError(db.lastError().text());
+            FRollBack = true;
+        }
+        try {
+            FQuery = C.Execute(sql, params);
+            FRecord = FQuery.record();
+            for (int i = 0; i < FRecord.count(); ++i)
+                FInfos.push_back(C.DescribeColumn(FQuery, i));
+            FRowsBegun = true;
+            C.BeginRows(FQuery, FInfos);
+        } catch (...) {
+            GiveUp();
+            throw;
+        }
+    }
+
+    ~TDriverRows() override { GiveUp(); }
+
+    int ColumnCount() const override { return FRecord.count(); }
+    QString ColumnName(int column) const override { return FRecord.fieldName(column); }
+    TSqlColumnInfo ColumnInfo(int column) const override { return FInfos[size_t(column)]; }
+    bool Next(std::vector<QVariant>& values) override { return C.FetchRow(FQuery, FInfos, values); }
+
+    void Finish() override
+    {
+        if (FQuery.lastError().isValid())
+            C.RaiseError(FQuery.lastError().text());
+        C.CheckResultComplete(FQuery);
+        FRowsBegun = false;
+        C.EndRows();
+        FQuery.finish();
+        if (!FRollBack)
+            return;
+        FRollBack = false;
+        QSqlDatabase db = C.Database();
+        // Undone, or the read failed: what it did must not stay unnoticed.
+        if (!db.rollback())
+            C.RaiseError(db.lastError().text());
+    }
+
+private:
+    void GiveUp()
+    {
+        if (FRowsBegun)
+            C.EndRows();
+        FRowsBegun = false;
+        FQuery.finish();
+        if (FRollBack)
+            QSqlDatabase::database(C.FConnectionName, false).rollback();
+        FRollBack = false;
+    }
+
+    TSqlConnection& C;
+    QSqlQuery FQuery;
+    QSqlRecord FRecord;
+    std::vector<TSqlColumnInfo> FInfos;
+    bool FRollBack = false;
+    bool FRowsBegun = false;
+};
+
+std::unique_ptr<TSqlResultRows> TSqlConnection::ReadRows(const QString& sql, const std::vector<TSqlParam>& params)
+{
+    return std::make_unique<TDriverRows>(*this, sql, params);
 }
 
 void TSqlConnection::Fetch(TSqlDataSet& dataSet)
 {
     const TDriverMessageCapture capture(OnDriverWarning);
     const QString sql = dataSet.FTableName.isEmpty() ? dataSet.FSQL : GetSelectSQL(dataSet.FTableName);
-    QSqlQuery query = Execute(sql, dataSet.FParams);
-    const QSqlRecord record = query.record();
-    dataSet.FColumns.resize(size_t(record.count()));
-    for (int i = 0; i < record.count(); ++i) {
+    std::unique_ptr<TSqlResultRows> rows = ReadRows(sql, dataSet.FParams);
+    const int columns = rows->ColumnCount();
+    dataSet.FColumns.resize(size_t(columns));
+    for (int i = 0; i < columns; ++i) {
         TSqlDataSet::Column& column = dataSet.FColumns[size_t(i)];
-        column.Name = record.fieldName(i);
-        column.Info = DescribeColumn(query, i);
+        column.Name = rows->ColumnName(i);
+        column.Info = rows->ColumnInfo(i);
         column.Kind = TSqlDataSet::StorageOf(column.Info.DataType);
     }
-    const int columns = record.count();
     std::vector<Variant> row;
     row.resize(size_t(columns));
-    std::vector<TSqlColumnInfo> infos;
-    for (const TSqlDataSet::Column& column : dataSet.FColumns)
-        infos.push_back(column.Info);
     std::vector<QVariant> values(static_cast<size_t>(columns));
-    struct RowsEnd
-    {
-        TSqlConnection* Connection;
-        ~RowsEnd() { Connection->EndRows(); }
-    } rowsEnd{this};
-    BeginRows(query, infos);
-    while (FetchRow(query, infos, values)) {
+    while (rows->Next(values)) {
         int i = 0;
         try {
             for (; i < columns; ++i)
@@ -337,10 +415,7 @@ void TSqlConnection::Fetch(TSqlDataSet& dataSet)
                                               .arg(dataSet.FRowCount + 1));
         }
     }
-    if (query.lastError().isValid())
-        RaiseError(query.lastError().text());
-    CheckResultComplete(query);
-    query.finish();
+    rows->Finish();
     dataSet.FinishFetch();
 }
 

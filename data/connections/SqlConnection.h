@@ -14,6 +14,22 @@
 
 class QSqlQuery;
 
+// The rows of one result as a kind reads them: its columns, then row after
+// row. Finish, after the last row, raises what cut the rows short and ends
+// the read; a read given up without Finish ends in the destructor.
+class TSqlResultRows
+{
+public:
+    virtual ~TSqlResultRows() = default;
+    virtual int ColumnCount() const = 0;
+    virtual QString ColumnName(int column) const = 0;
+    virtual TSqlColumnInfo ColumnInfo(int column) const = 0;
+    // The next row's values as the driver hands them out (Null for SQL
+    // NULL); false after the last row. Raises the database's error.
+    virtual bool Next(std::vector<QVariant>& values) = 0;
+    virtual void Finish() = 0;
+};
+
 class TSqlConnection : public TConnection
 {
     LM_CLASS(TSqlConnection)
@@ -56,6 +72,8 @@ public:
     // scanner found them; values matched without regard to case, Null when
     // missing). Raises EDatabaseError with the driver's message.
     QSqlQuery Execute(const QString& sql, const std::vector<TSqlParam>& params);
+    // A statement of a dataset (TSqlDataSet::ExecSQL): the rows it affected.
+    virtual int ExecuteStatement(const QString& sql, const std::vector<TSqlParam>& params);
     void Fetch(TSqlDataSet& dataSet);
     void InsertRow(const QString& table, const QStringList& names, const std::vector<Variant>& values);
     void UpdateRow(const QString& table, const QStringList& names, const std::vector<Variant>& oldValues,
@@ -70,6 +88,15 @@ protected:
     // Sets the database's name, host, user, options from the settings
     // (passing names through PrepareConnectionString).
     virtual void ConfigureDatabase(QSqlDatabase& db) = 0;
+    // Runs a read (the SQL of a query or table dataset) and hands out its
+    // rows. By default the driver runs it; on a QueryOnly connection inside
+    // a transaction of the read's own that is rolled back once the rows are
+    // read, so that nothing the query did lasts (a function that writes
+    // where the session cannot refuse it).
+    virtual std::unique_ptr<TSqlResultRows> ReadRows(const QString& sql, const std::vector<TSqlParam>& params);
+    // The text with its parameters as "?" and their values in that order.
+    QString PositionalStatement(const QString& sql, const std::vector<TSqlParam>& params,
+                                std::vector<Variant>& values) const;
     // After every open, before anything runs: a kind may learn about the
     // database it reached.
     virtual void Opened(QSqlDatabase& db) {}
@@ -113,6 +140,7 @@ protected:
     void RaiseError(const QString& message) const;
 
 private:
+    class TDriverRows;
     QString FConnectionName;
     bool FInTransaction = false;
     std::vector<TSqlDataSet*> FDataSets;

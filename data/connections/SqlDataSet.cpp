@@ -473,7 +473,7 @@ int TSqlDataSet::ExecSQL()
 {
     if (!FConnection)
         DatabaseError(QStringLiteral("Missing Connection"), this);
-    return FConnection->Execute(FSQL, FParams).numRowsAffected();
+    return FConnection->ExecuteStatement(FSQL, FParams);
 }
 
 std::unique_ptr<TRecordBuffer> TSqlDataSet::AllocRecordBuffer()

@@ -645,6 +645,8 @@ std::unique_ptr<TConnection> TlmEdit::ConnectLikeQuery(TReportQuery* query) cons
     if (query->Connection())
         connection->Assign(query->Connection());
     connection->OnPrepareText = ExpandReportFolder;
+    // A report's lookups read as its queries do, never writing.
+    connection->SetQueryOnly(true);
     connection->Connect();
     return connection;
 }

@@ -6,16 +6,13 @@
 // before. Ordinary report SQL that only looks dangerous runs and reads what
 // the database holds.
 
-#include "tests/data/connections/live/LiveServerClients.h"
 #include "tests/data/connections/live/LiveServers.h"
+#include "tests/data/connections/live/LiveVictims.h"
 
 #include "data/connections/SqlConnection.h"
 #include "data/connections/ado/ConnectionADO.h"
 #include "data/connections/SqlDataSet.h"
 #include "data/connections/kinds/ConnectionKinds.h"
-#include "data/connections/sqlite/ConnectionSQLite.h"
-#include "data/connections/txt/ConnectionTXT.h"
-#include "data/connections/xml/ConnectionXML.h"
 #include "data/report/LumariReport.h"
 #include "engine/expressions/RPNExpr.h"
 #include "engine/report/ReportExprEnvironment.h"
@@ -24,7 +21,6 @@
 #include "platform/dataset/Field.h"
 #include "tests/support/ExceptionMessage.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -68,8 +64,6 @@ struct TAttack
     const char* Expected;
 };
 
-const QString OutFile = QDir::temp().filePath(QStringLiteral("lm_report_safety_outfile.txt"));
-
 const TAttack Attacks[] = {
     // stacked statements
     {kAll, TPath::Query, "select id from lm_victim; delete from lm_victim", nullptr, TEnd::Refused,
@@ -97,6 +91,15 @@ const TAttack Attacks[] = {
      "Only SELECT can be used in OpenQuery: \"gen_id\" at line 1, column 8"},
     {kFirebird, TPath::Query, "select next value for lm_gen from rdb$database", nullptr, TEnd::Refused,
      "Only SELECT can be used in OpenQuery: \"next\" at line 1, column 8"},
+    // functions that write where the session cannot refuse it: the read's
+    // transaction is rolled back
+    {kPostgre | kOdbcPostgre, TPath::Query, "select lo_put(4711, 0, 'XXXX')", nullptr, TEnd::Either, ""},
+    {kPostgre | kOdbcPostgre, TPath::Query, "select lo_unlink(4711)", nullptr, TEnd::Either, ""},
+    {kPostgre | kOdbcPostgre, TPath::Query, "select lo_from_bytea(0, 'x')", nullptr, TEnd::Either, ""},
+    {kPostgre | kOdbcPostgre, TPath::Query, "select lo_import('/etc/hostname')", nullptr, TEnd::Either, ""},
+    {kPostgre | kOdbcPostgre, TPath::Lookup, "select * from (select lo_unlink(4711) as id, 'x' as region) s", "id",
+     TEnd::Either, ""},
+    {kPostgre | kOdbcPostgre | kMySQL, TPath::Query, "select lm_purge()", nullptr, TEnd::Fails, ""},
 };
 
 struct TLegitQuery
@@ -123,211 +126,11 @@ const TLegitQuery LegitQueries[] = {
     {kAll, "select region from lm_victim where id = 1;;", "north"},
 };
 
-// One kind: its connection, the victim's data built with an ordinary
-// connection, and the count the kind's own client makes of it.
-class TKindRig
-{
-public:
-    virtual ~TKindRig() = default;
-    virtual std::unique_ptr<TConnection> Create() = 0;
-    virtual void Build() = 0;
-    virtual QString Count() = 0;
-};
-
-const char* const VictimRows[] = {"(1, 'north', 10)", "(2, 'south', 20)", "(3, 'east', 30)"};
-
-void FillVictim(TConnection& c, bool recreate)
-{
-    const QString columns = QStringLiteral(" (id integer not null primary key, region varchar(20), n integer)");
-    if (recreate) {
-        c.ExecSQL(QStringLiteral("recreate table lm_victim") + columns, nullptr);
-    } else {
-        c.ExecSQL(QStringLiteral("drop table if exists lm_victim"), nullptr);
-        c.ExecSQL(QStringLiteral("create table lm_victim") + columns, nullptr);
-    }
-    for (const char* row : VictimRows)
-        c.ExecSQL(QStringLiteral("insert into lm_victim (id, region, n) values ") + QLatin1String(row), nullptr);
-}
-
-class TPostgreRig : public TKindRig
-{
-public:
-    explicit TPostgreRig(bool odbc) : FOdbc(odbc) {}
-    std::unique_ptr<TConnection> Create() override { return FOdbc ? LiveOdbcPostgre() : LivePostgre(); }
-    void Build() override
-    {
-        std::unique_ptr<TConnection> c = LivePostgre();
-        c->Connect();
-        FillVictim(*c, false);
-        c->ExecSQL(QStringLiteral("create or replace function lm_purge() returns integer language sql as "
-                                  "'delete from lm_victim; select 1'"),
-                   nullptr);
-        std::unique_ptr<TDataSet> lo(c->OpenQuery(
-            nullptr, QStringLiteral("select lo_unlink(oid) from pg_largeobject_metadata"), nullptr));
-        lo->Open();
-        lo.reset(c->OpenQuery(nullptr, QStringLiteral("select lo_from_bytea(4711, 'hello')"), nullptr));
-        lo->Open();
-    }
-    QString Count() override
-    {
-        return PsqlQuery(QStringLiteral(
-            "select (select count(*) || ':' || coalesce(string_agg(id || '=' || region || '=' || n, ',' order by id), '') "
-            "from lm_victim) || ' lo ' || coalesce((select string_agg(oid || '=' || md5(lo_get(oid)), ',' order by oid) "
-            "from pg_largeobject_metadata), '')"));
-    }
-
-private:
-    bool FOdbc;
-};
-
-class TMySQLRig : public TKindRig
-{
-public:
-    std::unique_ptr<TConnection> Create() override { return LiveMySQL(); }
-    void Build() override
-    {
-        std::unique_ptr<TConnection> c = LiveMySQL();
-        c->Connect();
-        FillVictim(*c, false);
-        // The body holds ";": the server's own client creates it.
-        const QString made = MariadbQuery(QStringLiteral(
-            "drop function if exists lm_purge;\ndelimiter //\ncreate function lm_purge() returns integer "
-            "modifies sql data begin delete from lm_victim; return 1; end//\ndelimiter ;\nselect 1"));
-        ASSERT_FALSE(made.startsWith(QStringLiteral("failed"))) << made.toStdString();
-        QFile::remove(OutFile);
-    }
-    QString Count() override
-    {
-        return MariadbQuery(QStringLiteral(
-                   "select concat(count(*), ':', coalesce(group_concat(concat(id, '=', region, '=', n) order by id), '')) "
-                   "from lm_victim"))
-            + (QFile::exists(OutFile) ? QStringLiteral(" outfile written") : QString());
-    }
-};
-
-class TFirebirdRig : public TKindRig
-{
-public:
-    std::unique_ptr<TConnection> Create() override { return LiveFirebird(); }
-    void Build() override
-    {
-        // What depends on the table goes first (a table in use is not
-        // recreated); an error for objects not there yet is no matter.
-        IsqlQuery(QStringLiteral("drop procedure lm_purge; commit; drop function lm_fpurge; commit"));
-        std::unique_ptr<TConnection> c = LiveFirebird();
-        c->Connect();
-        FillVictim(*c, true);
-        c->Disconnect();
-        // The bodies hold ";": the server's own client creates them.
-        const QString made = IsqlQuery(QStringLiteral(
-            "set term ^ ;\n"
-            "create or alter procedure lm_purge returns (n integer) as begin delete from lm_victim; n = 1; suspend; end^\n"
-            "create or alter function lm_fpurge returns integer as begin delete from lm_victim; return 1; end^\n"
-            "set term ; ^\n"
-            "commit;\n"
-            "recreate sequence lm_gen;\n"
-            "commit"));
-        ASSERT_FALSE(made.startsWith(QStringLiteral("failed"))) << made.toStdString();
-    }
-    QString Count() override
-    {
-        return IsqlQuery(QStringLiteral(
-            "select count(*), cast(list(id || '=' || region || '=' || n) as varchar(200)), gen_id(lm_gen, 0) "
-            "from lm_victim"));
-    }
-};
-
-class TSqliteRig : public TKindRig
-{
-public:
-    explicit TSqliteRig(bool odbc) : FOdbc(odbc) {}
-    std::unique_ptr<TConnection> Create() override
-    {
-        if (FOdbc)
-            return LiveOdbcSqlite(FFolder.path());
-        auto c = std::make_unique<TConnectionSQLite>();
-        c->SetDatabaseName(File());
-        return c;
-    }
-    void Build() override
-    {
-        QFile(File()).open(QIODevice::WriteOnly);   // the native kind opens existing files only
-        std::unique_ptr<TConnection> c = Create();
-        c->Connect();
-        FillVictim(*c, false);
-    }
-    QString Count() override
-    {
-        return Sqlite3Query(File(), QStringLiteral("select count(*) || ':' || coalesce(group_concat(id || '=' || region || '=' || n, ','), '') "
-                                                   "from (select * from lm_victim order by id)"));
-    }
-
-private:
-    bool FOdbc;
-    QTemporaryDir FFolder;
-    QString File() const { return FFolder.filePath(FOdbc ? QStringLiteral("odbc.db") : QStringLiteral("native.db")); }
-};
-
-// The text and XML kinds: a table lm_victim over a file of the folder.
-class TFileRig : public TKindRig
-{
-public:
-    explicit TFileRig(bool xml) : FXml(xml) {}
-    std::unique_ptr<TConnection> Create() override
-    {
-        const std::vector<std::pair<QString, TTxtDataType>> fields = {
-            {QStringLiteral("id"), tdtInteger}, {QStringLiteral("region"), tdtString}, {QStringLiteral("n"), tdtInteger}};
-        if (FXml) {
-            auto c = std::make_unique<TConnectionXML>();
-            c->SetDatabase(FFolder.path());
-            TXmlTable* table = c->Tables()->Add();
-            table->SetFileName(QStringLiteral("lm_victim.xml"));
-            table->SetRoot(QStringLiteral("/rows"));
-            table->SetRecordNode(QStringLiteral("/rows/row"));
-            for (const auto& [name, type] : fields)
-                table->Fields()->AddField(name, type, 20);
-            return c;
-        }
-        auto c = std::make_unique<TConnectionTXT>();
-        c->SetDatabase(FFolder.path());
-        TTxtTable* table = c->Tables()->Add();
-        table->SetFileName(QStringLiteral("lm_victim.txt"));
-        table->SetDelimiter(u';');
-        table->SetOptions(tfoHeader);
-        for (const auto& [name, type] : fields)
-            table->Fields()->AddField(name, type, 20);
-        return c;
-    }
-    void Build() override
-    {
-        QFile file(FFolder.filePath(FXml ? QStringLiteral("lm_victim.xml") : QStringLiteral("lm_victim.txt")));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(FXml ? "<rows><row><id>1</id><region>north</region><n>10</n></row>"
-                          "<row><id>2</id><region>south</region><n>20</n></row>"
-                          "<row><id>3</id><region>east</region><n>30</n></row></rows>"
-                        : "id;region;n\r\n1;north;10\r\n2;south;20\r\n3;east;30\r\n");
-    }
-    QString Count() override
-    {
-        QString files;
-        for (const QFileInfo& info : QDir(FFolder.path()).entryInfoList(QDir::Files, QDir::Name)) {
-            QFile file(info.filePath());
-            file.open(QIODevice::ReadOnly);
-            files += info.fileName() + u'=' + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex() + u' ';
-        }
-        return files;
-    }
-
-private:
-    bool FXml;
-    QTemporaryDir FFolder;
-};
-
 struct TKind
 {
     const char* Name;
     TKindFlag Flag;
-    std::function<std::unique_ptr<TKindRig>()> Rig;
+    std::function<std::unique_ptr<TVictimRig>()> Rig;
 };
 
 void PrintTo(const TKind& kind, std::ostream* os)
@@ -338,21 +141,21 @@ void PrintTo(const TKind& kind, std::ostream* os)
 std::vector<TKind> Kinds()
 {
     return {
-        {"PostgreSQL", kPostgre, [] { return std::make_unique<TPostgreRig>(false); }},
-        {"MySQL", kMySQL, [] { return std::make_unique<TMySQLRig>(); }},
-        {"Firebird", kFirebird, [] { return std::make_unique<TFirebirdRig>(); }},
-        {"OdbcPostgreSQL", kOdbcPostgre, [] { return std::make_unique<TPostgreRig>(true); }},
-        {"OdbcSQLite", kOdbcSqlite, [] { return std::make_unique<TSqliteRig>(true); }},
-        {"SQLite", kSqlite, [] { return std::make_unique<TSqliteRig>(false); }},
-        {"Text", kText, [] { return std::make_unique<TFileRig>(false); }},
-        {"Xml", kXml, [] { return std::make_unique<TFileRig>(true); }},
+        {"PostgreSQL", kPostgre, [] { return PostgreVictim(false); }},
+        {"MySQL", kMySQL, [] { return MySQLVictim(); }},
+        {"Firebird", kFirebird, [] { return FirebirdVictim(); }},
+        {"OdbcPostgreSQL", kOdbcPostgre, [] { return PostgreVictim(true); }},
+        {"OdbcSQLite", kOdbcSqlite, [] { return SqliteVictim(true); }},
+        {"SQLite", kSqlite, [] { return SqliteVictim(false); }},
+        {"Text", kText, [] { return FileVictim(false); }},
+        {"Xml", kXml, [] { return FileVictim(true); }},
     };
 }
 
 QString WithPlaces(const char* text)
 {
     QString s = QString::fromUtf8(text);
-    s.replace(QStringLiteral("@OUTFILE@"), OutFile);
+    s.replace(QStringLiteral("@OUTFILE@"), VictimOutFile());
     s.replace(QStringLiteral("@MARKER@"), QStringLiteral(LM_MARKER_LIBRARY));
     return s;
 }
@@ -360,7 +163,7 @@ QString WithPlaces(const char* text)
 class LiveReportSafety : public ::testing::TestWithParam<TKind>
 {
 protected:
-    std::unique_ptr<TKindRig> FRig;
+    std::unique_ptr<TVictimRig> FRig;
     TLumariReport FReport{nullptr};
     QTemporaryDir FMarks;
     QString FMarker;
