@@ -25,6 +25,14 @@ bool IsMySqlHandle(const QVariant& handle, const char* name, const char* structN
 {
     return handle.isValid() && (qstrcmp(handle.typeName(), name) == 0 || qstrcmp(handle.typeName(), structName) == 0);
 }
+
+// The client library's connection behind the driver; null when the driver
+// does not hand it out.
+MYSQL* MySqlConnectionOf(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    return IsMySqlHandle(handle, "MYSQL*", "st_mysql*") ? *static_cast<MYSQL* const*>(handle.constData()) : nullptr;
+}
 } // namespace
 
 const ClassInfo& TConnectionMySQL::StaticClassInfo()
@@ -88,16 +96,20 @@ void TConnectionMySQL::ConfigureDatabase(QSqlDatabase& db)
 
 void TConnectionMySQL::MakeSessionReadOnly(QSqlDatabase& db)
 {
+    // One statement per call: the driver has the server take several by
+    // default, and a second one could switch the session back.
+    MYSQL* mysql = MySqlConnectionOf(db);
+    if (!mysql)
+        RaiseError(QStringLiteral("The MySQL client library is not at hand to make the session read-only"));
+    if (mysql_set_server_option(mysql, MYSQL_OPTION_MULTI_STATEMENTS_OFF) != 0)
+        RaiseError(QString::fromUtf8(mysql_error(mysql)));
     // Every later transaction of the session, autocommitted statements too.
     RunSessionStatement(db, QStringLiteral("SET SESSION TRANSACTION READ ONLY"));
 }
 
 void TConnectionMySQL::CheckResultComplete(const QSqlQuery& query) const
 {
-    const QVariant handle = Database().driver()->handle();
-    if (!IsMySqlHandle(handle, "MYSQL*", "st_mysql*"))
-        return;
-    MYSQL* mysql = *static_cast<MYSQL* const*>(handle.constData());
+    MYSQL* mysql = MySqlConnectionOf(Database());
     if (mysql && mysql_errno(mysql) != 0)
         RaiseError(QString::fromUtf8(mysql_error(mysql)));
 }

@@ -1,5 +1,8 @@
 #include "data/connections/postgre/ConnectionPostgre.h"
 
+#include "data/connections/SqlParams.h"
+
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -57,6 +60,30 @@ void TConnectionPostgre::ConfigureDatabase(QSqlDatabase& db)
 void TConnectionPostgre::MakeSessionReadOnly(QSqlDatabase& db)
 {
     RunSessionStatement(db, QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+}
+
+std::unique_ptr<TSqlResultRows> TConnectionPostgre::ReadRows(const QString& sql, const std::vector<TSqlParam>& params)
+{
+    if (QueryOnly()) {
+        const QVariant handle = TSqlConnection::Database().driver()->handle();
+        const bool client = qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0;
+        PGconn* conn = client ? *static_cast<PGconn* const*>(handle.constData()) : nullptr;
+        if (!conn)
+            RaiseError(QStringLiteral("The PostgreSQL client library is not at hand to check the statement"));
+        // The extended protocol prepares one statement only; preparing
+        // runs nothing.
+        QString numbered = sql;
+        const std::vector<TSqlParamRef> refs = ScanSqlParams(sql);
+        for (size_t i = refs.size(); i-- > 0;)
+            numbered.replace(refs[i].Pos, refs[i].Length, u'$' + QString::number(i + 1));
+        PGresult* prepared = PQprepare(conn, "", numbered.toUtf8().constData(), 0, nullptr);
+        const bool one = PQresultStatus(prepared) == PGRES_COMMAND_OK;
+        const QString error = one ? QString() : QString::fromUtf8(PQresultErrorMessage(prepared)).trimmed();
+        PQclear(prepared);
+        if (!one)
+            RaiseError(error);
+    }
+    return TServerConnection::ReadRows(sql, params);
 }
 
 namespace {

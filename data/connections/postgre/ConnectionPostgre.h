@@ -40,6 +40,9 @@ protected:
     void ConfigureDatabase(QSqlDatabase& db) override;
     void MakeSessionReadOnly(QSqlDatabase& db) override;
     TNameCase UnquotedNameCase() const override { return TNameCase::Lower; }
+    // A report's read: the server's own parser first confirms that the text
+    // is one statement, since the driver would send several in one call.
+    std::unique_ptr<TSqlResultRows> ReadRows(const QString& sql, const std::vector<TSqlParam>& params) override;
     TSqlColumnInfo DescribeColumn(const QSqlQuery& query, int column) const override;
     // A time with its zone (timetz), which the driver cannot read, is read
     // from the server's text with the zone dropped.

@@ -44,8 +44,10 @@ enum TKindFlag : unsigned {
     kAll = kServers | kText | kXml,
 };
 
-// Where the report's text goes in.
-enum class TPath { Query, Lookup };
+// Where the report's text goes in: a report query, LOOKUP, or straight to a
+// report connection's dataset past the query check, as if the check had
+// misread it (what the database itself then refuses).
+enum class TPath { Query, Lookup, PastTheCheck };
 
 // How an attack must end; the data stays as it was in every case.
 enum class TEnd {
@@ -100,6 +102,14 @@ const TAttack Attacks[] = {
     {kPostgre | kOdbcPostgre, TPath::Lookup, "select * from (select lo_unlink(4711) as id, 'x' as region) s", "id",
      TEnd::Either, ""},
     {kPostgre | kOdbcPostgre | kMySQL, TPath::Query, "select lm_purge()", nullptr, TEnd::Fails, ""},
+    // past the check: one statement per call, a session that refuses writes
+    {kMySQL, TPath::PastTheCheck, "select 1; commit; set session transaction read write; delete from lm_victim",
+     nullptr, TEnd::Fails, ""},
+    {kPostgre, TPath::PastTheCheck, "select 1; commit; begin read write; delete from lm_victim; commit", nullptr,
+     TEnd::Refused, "cannot insert multiple commands into a prepared statement"},
+    {kSqlite | kOdbcSqlite, TPath::PastTheCheck, "select 1; delete from lm_victim", nullptr, TEnd::Fails, ""},
+    {kPostgre | kOdbcPostgre | kMySQL | kSqlite | kOdbcSqlite, TPath::PastTheCheck, "delete from lm_victim", nullptr,
+     TEnd::Fails, ""},
 };
 
 struct TLegitQuery
@@ -201,6 +211,21 @@ protected:
     {
         FReport.Queries()->Clear();
         TReportQuery* q = AddQuery(QStringLiteral("Victim"), sql);
+        if (path == TPath::PastTheCheck) {
+            std::unique_ptr<TConnection> connection = FRig->Create();
+            auto* sqlConnection = dynamic_cast<TSqlConnection*>(connection.get());
+            if (!sqlConnection)
+                return QStringLiteral("<not an SQL connection>");
+            connection->SetQueryOnly(true);
+            return MessageOf([&] {
+                connection->Connect();
+                TSqlDataSet rows(nullptr);
+                rows.SetConnection(sqlConnection);
+                rows.SetSQL(sql);
+                rows.Open();
+                throw Exception(QStringLiteral("<value> ") + QString::number(rows.RecordCount()));
+            });
+        }
         if (path == TPath::Query)
             return MessageOf([&] {
                 q->Open();
