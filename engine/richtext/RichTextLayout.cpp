@@ -49,6 +49,24 @@ private:
     int FDpi;
 };
 
+// The layout of a source document: none. Cutting the front of a text that is
+// laid out makes Qt lay out all of its rest again (a table wholly); the
+// source is edited page after page without that.
+class TRichTextLayout::TNoLayout : public QAbstractTextDocumentLayout
+{
+public:
+    explicit TNoLayout(QTextDocument* document) : QAbstractTextDocumentLayout(document) {}
+    void draw(QPainter*, const PaintContext&) override {}
+    int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+
 TRichTextLayout::TRichTextLayout(int dpi) : FDpi(dpi > 0 ? dpi : 96), FDevice(std::make_unique<TResolutionDevice>(FDpi))
 {
     Reset();
@@ -63,7 +81,14 @@ namespace {
 // and more for one long word, whose every line Qt measures to its end.
 constexpr int kRichWholeLayoutLimit = 32 * 1024;
 constexpr int kRichFirstWindow = 16 * 1024;
-constexpr int kRichMinWindow = 2048;
+constexpr int kRichMinWindow = 512;
+
+// The window for the next page of a text whose last page held `page`
+// characters: a little more, so that a page rarely needs a second window.
+int NextWindow(int page)
+{
+    return std::max(kRichMinWindow, page + page / 4 + 256);
+}
 
 } // namespace
 
@@ -107,6 +132,7 @@ void TRichTextLayout::Load(const QString& text)
     if (FHasLoaded && text == FLoaded)
         return;
     FSource.reset();
+    FStart = TRestStart();
     FWindowEnd = -1;
     FLoaded = text;
     FHasLoaded = true;
@@ -142,28 +168,148 @@ double TRichTextLayout::Height() const
 
 bool TRichTextLayout::IsEmpty() const
 {
-    return FSource ? FSource->isEmpty() : FDocument->isEmpty();
+    return FSource ? CharacterCount() <= 1 : FDocument->isEmpty();
 }
 
 int TRichTextLayout::CharacterCount() const
 {
-    return FSource ? FSource->characterCount() : FDocument->characterCount();
+    return FSource ? FSource->characterCount() - FStart.Offset : FDocument->characterCount();
 }
+
+namespace {
+
+// The table at the top level of the document that holds position, if any.
+QTextTable* TopLevelTableAt(QTextDocument& document, int position)
+{
+    QTextFrame* frame = document.frameAt(position);
+    while (frame && frame->parentFrame() && frame->parentFrame() != document.rootFrame())
+        frame = frame->parentFrame();
+    return qobject_cast<QTextTable*>(frame);
+}
+
+// Whether the table's rows are laid out the same whatever rows follow them:
+// every column has its own width.
+bool HasFixedColumns(const QTextTable& table)
+{
+    const QTextTableFormat format = table.format();
+    const QList<QTextLength> widths = format.columnWidthConstraints();
+    if (widths.size() < format.columns())
+        return false;
+    return std::all_of(widths.begin(), widths.end(),
+                       [](const QTextLength& w) { return w.type() == QTextLength::FixedLength; });
+}
+
+// Whether the block is the first of a table's first cell.
+bool IsFirstCellOfTable(const QTextBlock& block)
+{
+    if (!block.isValid())
+        return false;
+    QTextTable* table = QTextCursor(block).currentTable();
+    return table && table->firstPosition() == block.position();
+}
+
+} // namespace
 
 void TRichTextLayout::LayOutWindow(int characters)
 {
-    const int end = FSource->characterCount() - 1;
-    int cut = std::clamp(characters, 1, end);
-    if (cut < end) {
-        // A table goes into the window whole.
-        for (QTextFrame* f = FSource->frameAt(cut); f && f != FSource->rootFrame(); f = f->parentFrame())
-            if (qobject_cast<QTextTable*>(f))
-                cut = std::max(cut, f->lastPosition() + 1);
-        cut = std::min(cut, end);
-    }
     Reset();
+    const TWindow window = CopyRest(*FDocument, characters);
+    FWindowEnd = window.End;
+    FLastRowStart = window.LastRowStart;
+}
+
+TRichTextLayout::TWindow TRichTextLayout::CopyRest(QTextDocument& into, int characters) const
+{
+    const int end = FSource->characterCount() - 1;
+    int cut = std::clamp(characters + FStart.Offset, FStart.Offset + 1, end);   // in the source
+    // A table the window ends in goes into it up to the row the window ends
+    // in when its rows do not depend on the rows after them; else whole.
+    QTextTable* partial = nullptr;
+    if (cut < end) {
+        QTextTable* table = TopLevelTableAt(*FSource, cut);
+        if (table && HasFixedColumns(*table) && cut < table->cellAt(table->rows() - 1, 0).firstPosition()) {
+            partial = table;
+        } else {
+            for (QTextFrame* f = FSource->frameAt(cut); f && f != FSource->rootFrame(); f = f->parentFrame())
+                if (qobject_cast<QTextTable*>(f))
+                    cut = std::max(cut, f->lastPosition() + 1);
+            cut = std::min(cut, end);
+        }
+    }
     // The pictures first: the layout measures them as the text goes in.
-    for (QTextBlock b = FSource->begin(); b.isValid() && b.position() < cut; b = b.next())
+    CopyPictures(into, cut);
+    TWindow window;
+    QTextCursor at(&into);
+    at.beginEditBlock();
+    int from = FStart.Position;
+    if (FStart.Table) {
+        // The rest begins with the rows left of a table, in the paragraph
+        // the table stands in (its text went with the first page).
+        CopyBlockFormats(at, FSource->findBlock(FStart.Table->firstPosition() - 1));
+        const int rows = partial == FStart.Table ? RowAt(*partial, cut) + 1 - FStart.Row
+                                                 : FStart.Table->rows() - FStart.Row;
+        AppendRows(at, *FStart.Table, FStart.Row, rows);
+        at.movePosition(QTextCursor::End);
+        from = FStart.Table->lastPosition() + 1;
+    }
+    // The paragraph that goes on keeps its format (a fragment that begins
+    // inside it does not carry it).
+    const int first = at.position();
+    const auto keepFirstFormats = [&] {
+        QTextCursor start(&into);
+        start.setPosition(first);
+        CopyBlockFormats(start, FSource->findBlock(from));
+    };
+    if (partial && partial != FStart.Table) {
+        // The text before the table, its paragraph, then the first rows.
+        const int front = partial->firstPosition() - 1;
+        if (front > from)
+            at.insertFragment(SourceRange(from, front));
+        keepFirstFormats();
+        CopyBlockFormats(at, FSource->findBlock(front));
+        AppendRows(at, *partial, 0, RowAt(*partial, cut) + 1);
+    } else if (from < cut) {
+        at.insertFragment(SourceRange(from, cut));
+        keepFirstFormats();
+    }
+    at.endEditBlock();
+    if (partial) {
+        const int lastRow = RowAt(*partial, cut);
+        window.LastRowStart = partial->cellAt(lastRow, 0).firstPosition() - FStart.Offset;
+        cut = partial->cellAt(lastRow, partial->columns() - 1).lastPosition();
+    }
+    window.End = cut - FStart.Offset;
+    return window;
+}
+
+int TRichTextLayout::RowAt(const QTextTable& table, int position)
+{
+    const QTextTableCell cell = table.cellAt(std::max(position, table.firstPosition()));
+    return cell.isValid() ? cell.row() : 0;
+}
+
+void TRichTextLayout::CopyBlockFormats(QTextCursor& at, const QTextBlock& block)
+{
+    at.setBlockFormat(block.blockFormat());
+    at.setBlockCharFormat(block.charFormat());
+}
+
+QTextDocumentFragment TRichTextLayout::SourceRange(int from, int to) const
+{
+    // Cursors outside an edit block measure their line in the block's
+    // layout: for one long paragraph that is all of it.
+    QTextCursor range(FSource.get());
+    range.beginEditBlock();
+    range.setPosition(from);
+    range.setPosition(to, QTextCursor::KeepAnchor);
+    const QTextDocumentFragment fragment = range.selection();
+    range.endEditBlock();
+    return fragment;
+}
+
+void TRichTextLayout::CopyPictures(QTextDocument& into, int end) const
+{
+    for (QTextBlock b = FSource->findBlock(FStart.Position); b.isValid() && b.position() < end; b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
             if (!format.isImageFormat())
@@ -171,25 +317,30 @@ void TRichTextLayout::LayOutWindow(int characters)
             const QUrl name(format.toImageFormat().name());
             const QVariant image = FSource->resource(QTextDocument::ImageResource, name);
             if (image.isValid())
-                FDocument->addResource(QTextDocument::ImageResource, name, image);
+                into.addResource(QTextDocument::ImageResource, name, image);
         }
-    // Cursors outside an edit block measure their line in the block's
-    // layout: for one long paragraph that is all of it.
-    QTextCursor from(FSource.get());
-    from.beginEditBlock();
-    from.setPosition(0);
-    from.setPosition(cut, QTextCursor::KeepAnchor);
-    const QTextDocumentFragment front = from.selection();
-    from.endEditBlock();
-    QTextCursor into(FDocument.get());
-    into.beginEditBlock();
-    into.insertFragment(front);
-    into.endEditBlock();
-    FWindowEnd = cut;
 }
 
-int TRichTextLayout::LastLineStart() const
+// Rows of a table of the source, each cell with its format and text.
+void TRichTextLayout::AppendRows(QTextCursor& at, const QTextTable& table, int first, int rows) const
 {
+    QTextTable* copy = at.insertTable(rows, table.columns(), table.format());
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < table.columns(); ++c) {
+            const QTextTableCell from = table.cellAt(first + r, c);
+            QTextTableCell to = copy->cellAt(r, c);
+            to.setFormat(from.format());
+            QTextCursor cell = to.firstCursorPosition();
+            CopyBlockFormats(cell, FSource->findBlock(from.firstPosition()));
+            if (from.lastPosition() > from.firstPosition())
+                cell.insertFragment(SourceRange(from.firstPosition(), from.lastPosition()));
+        }
+}
+
+int TRichTextLayout::WindowLimit() const
+{
+    if (FLastRowStart >= 0)
+        return FLastRowStart;
     const QTextBlock last = FDocument->lastBlock();
     const QTextLayout* l = last.layout();
     return last.position() + (l && l->lineCount() > 0 ? l->lineAt(l->lineCount() - 1).textStart() : 0);
@@ -199,7 +350,7 @@ TRichTextLayout::TFit TRichTextLayout::Fit(double height, bool atLeastOneLine)
 {
     if (!FSource)
         return FitLaidOut(height, atLeastOneLine);
-    const int end = FSource->characterCount() - 1;
+    const int end = CharacterCount() - 1;
     int want = FWindowEnd >= 0 ? FWindowEnd : FWindowGuess;
     for (;;) {
         if (want != FWindowEnd)
@@ -209,8 +360,8 @@ TRichTextLayout::TFit TRichTextLayout::Fit(double height, bool atLeastOneLine)
             return fit;
         // Lines before the window's last one break as in the whole text; a
         // fit that reaches the last line wants a larger window.
-        if (fit.End >= 0 && fit.End <= LastLineStart()) {
-            FWindowGuess = std::max(kRichMinWindow, fit.End + fit.End / 2 + 1024);
+        if (fit.End >= 0 && fit.End <= WindowLimit()) {
+            FWindowGuess = NextWindow(fit.End);
             return fit;
         }
         want = FWindowEnd * 2;
@@ -238,7 +389,8 @@ TRichTextLayout::TFit TRichTextLayout::FitLaidOut(double height, bool atLeastOne
                 double textBottom = 0, below = 0;
                 for (int c = 0; c < table->columns(); ++c) {
                     const QTextTableCell cell = table->cellAt(r, c);
-                    const QTextBlock last = cell.lastCursorPosition().block();
+                    // (A cursor would measure where it stands in its line.)
+                    const QTextBlock last = FDocument->findBlock(cell.lastPosition());
                     const QTextLayout* cl = last.layout();
                     const double top = layout->blockBoundingRect(last).top();
                     textBottom = std::max(textBottom, cl->lineCount() > 0
@@ -258,6 +410,9 @@ TRichTextLayout::TFit TRichTextLayout::FitLaidOut(double height, bool atLeastOne
         }
         const QTextLayout* l = b.layout();
         const double top = layout->blockBoundingRect(b).top();
+        // The empty paragraph a table stands in is no progress: a page that
+        // held only it and not the table's first row would hold it again.
+        const bool holdsTable = b.length() <= 1 && IsFirstCellOfTable(b.next());
         for (int i = 0; i < l->lineCount(); ++i) {
             const QTextLine line = l->lineAt(i);
             const double bottom = top + line.rect().bottom();
@@ -266,7 +421,7 @@ TRichTextLayout::TFit TRichTextLayout::FitLaidOut(double height, bool atLeastOne
                 return fit;
             }
             fit.Height = bottom;
-            first = false;
+            first = first && holdsTable;
         }
     }
     return fit;
@@ -291,8 +446,6 @@ void TRichTextLayout::Draw(TCanvas& canvas, const TRect& area, double height)
 QString TRichTextLayout::TakeRest(int position)
 {
     DropBefore(position);
-    if (!FSource)
-        return FLoaded;
     const QString rest = Rest();
     // Loading the rest again keeps what is loaded.
     FLoaded = rest;
@@ -302,62 +455,40 @@ QString TRichTextLayout::TakeRest(int position)
 
 QString TRichTextLayout::Rest() const
 {
-    return WriteRichText(FSource ? *FSource : *FDocument, FDpi);
+    if (!FSource)
+        return WriteRichText(*FDocument, FDpi);
+    std::unique_ptr<QTextDocument> rest = NewDocument();
+    CopyRest(*rest, CharacterCount());
+    return WriteRichText(*rest, FDpi);
 }
 
 void TRichTextLayout::DropBefore(int position)
 {
     if (!FSource) {
-        CutFront(*FDocument, position);
-        // The rest is read again: a layout whose front was cut away keeps
-        // the old positions of its first lines.
-        const QString rest = WriteRichText(*FDocument, FDpi);
-        FHasLoaded = false;
-        Load(rest);
-        return;
+        // The text laid out becomes the source of the pages to come, which
+        // are laid out a page at a time as a long text's are.
+        FSource = std::move(FDocument);
+        FSource->setDocumentLayout(new TNoLayout(FSource.get()));
+        FStart = TRestStart();
+        FWindowGuess = NextWindow(position);
     }
-    // The long text is not laid out: cut it where it is, and lay out the
-    // next page's window afresh.
-    QTextCursor edit(FSource.get());
-    edit.beginEditBlock();
-    CutFront(*FSource, position);
-    edit.endEditBlock();
-    FHasLoaded = false;
-    FWindowEnd = -1;
-    Reset();
-}
-
-void TRichTextLayout::CutFront(QTextDocument& document, int position)
-{
-    position = std::clamp(position, 0, document.characterCount() - 1);
-    // A table goes on from a whole row: the rows before it and the text
-    // before the table are done.
-    {
-        QTextCursor at(&document);
-        at.setPosition(position);
-        QTextTable* table = at.currentTable();
-        if (table && table->parentFrame() == document.rootFrame()) {
-            const int row = table->cellAt(position).row();
-            if (row > 0)
-                table->removeRows(0, row);
-            // The paragraph the table stands in stays, emptied.
-            const QTextBlock holder = document.findBlock(table->firstPosition() - 1);
-            QTextCursor before(&document);
-            before.setPosition(0);
-            before.setPosition(holder.position(), QTextCursor::KeepAnchor);
-            before.removeSelectedText();
-            return;
+    // The source stays as it is: the rest begins further on in it. A table
+    // goes on from a whole row.
+    if (position > 0) {
+        const int at = std::min(position + FStart.Offset, FSource->characterCount() - 1);
+        QTextTable* table = TopLevelTableAt(*FSource, at);
+        if (table && at >= table->firstPosition()) {
+            FStart.Table = table;
+            FStart.Row = RowAt(*table, at);
+            FStart.Position = table->cellAt(FStart.Row, 0).firstPosition();
+            // The rest's paragraph before its rows ends with the first row's mark.
+            FStart.Offset = FStart.Position - 1;
+        } else {
+            FStart = TRestStart{at, at, nullptr, 0};
         }
     }
-    // The paragraph that goes on keeps its format (removing the paragraphs
-    // before it would give it theirs).
-    const QTextBlock kept = document.findBlock(position);
-    const QTextBlockFormat blockFormat = kept.blockFormat();
-    const QTextCharFormat markFormat = kept.charFormat();
-    QTextCursor cursor(&document);
-    cursor.setPosition(0);
-    cursor.setPosition(position, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    cursor.setBlockFormat(blockFormat);
-    cursor.setBlockCharFormat(markFormat);
+    FHasLoaded = false;
+    FWindowEnd = -1;
+    FLastRowStart = -1;
+    Reset();
 }

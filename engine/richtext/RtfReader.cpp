@@ -84,6 +84,8 @@ struct TRtfRowDef
 };
 
 constexpr int kRtfMaxColumns = 63;
+// Rows a table grows by at most at once while it is read.
+constexpr int kRowBatch = 256;
 
 enum class TDest { Text, Skip, FontTable, ColorTable, Picture };
 
@@ -223,6 +225,7 @@ private:
     void EndCell();
     void EndRow();
     void LeaveTable();
+    void DropSpareRows();
     bool TableWord(const QByteArray& word, bool hasParam, int param);
 
     TRtfGroup& Top() { return FStack.back(); }
@@ -374,6 +377,8 @@ bool TRtfReader::Read()
     // Groups left open at the end close as the rich edit control closes them.
     while (!FStack.empty())
         CloseGroup();
+    if (FTable)
+        DropSpareRows();
     FlushRun();
     // The paragraph mark after the last paragraph ends the document.
     if (FBlockPending && FDoc.blockCount() > 1 && FCursor.block().text().isEmpty()) {
@@ -947,8 +952,12 @@ void TRtfReader::Place(bool inTable)
         LeaveTable();
         return;
     }
-    FTable->appendRows(1);
     ++FRow;
+    if (FRow >= FTable->rows())
+        // Rows come in batches: Qt goes over the whole table after every
+        // change of its rows, so row by row a long table would cost the
+        // square of its length. Rows left over go when the table ends.
+        FTable->appendRows(std::clamp(FTable->rows(), 1, kRowBatch));
     FColumn = 0;
     FRowDone = false;
     StartRow();
@@ -989,8 +998,10 @@ void TRtfReader::StartRow()
         setSide(cell.Borders[3], &CF::setRightBorder, &CF::setRightBorderStyle, &CF::setRightBorderBrush);
         c.setFormat(cf);
     }
-    tf.setColumnWidthConstraints(widths);
-    FTable->setFormat(tf);
+    if (widths != tf.columnWidthConstraints()) {
+        tf.setColumnWidthConstraints(widths);
+        FTable->setFormat(tf);
+    }
     FCursor = FTable->cellAt(FRow, 0).firstCursorPosition();
     FColumn = FCursorColumn = 0;
 }
@@ -1014,8 +1025,15 @@ void TRtfReader::EndRow()
     FBlockPending = false;
 }
 
+void TRtfReader::DropSpareRows()
+{
+    if (FTable->rows() > FRow + 1)
+        FTable->removeRows(FRow + 1, FTable->rows() - FRow - 1);
+}
+
 void TRtfReader::LeaveTable()
 {
+    DropSpareRows();
     FCursor = FTable->lastCursorPosition();
     FCursor.movePosition(QTextCursor::NextBlock);
     FTable = nullptr;

@@ -9,10 +9,14 @@
 #include "engine/pages/Printer.h"
 #include "engine/richtext/RichTextLayout.h"
 #include "platform/emf/Metafile.h"
+#include "platform/emf/PainterCanvas.h"
 #include "tests/engine/pages/SpyCanvas.h"
+#include "tests/engine/richtext/RichTextSamples.h"
+#include "tests/support/ImageInk.h"
 #include "engine/report/Band.h"
 #include "platform/classes/Strings.h"
 
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -362,4 +366,44 @@ TEST(RichTest, ReplayedWordsAndBlanksStandWhereTheLayoutPutThem)
             }
         }
     }
+}
+
+namespace {
+
+// The page as it shows: its metafile replayed onto white paper.
+QImage PageImage(TvxrReport* report, int page)
+{
+    TvxPrinter* printer = report->Printer();
+    TMetafile* metafile = printer->Pages(page)->GetMetafile();
+    QImage image(metafile->Width(), metafile->Height(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    TPainterCanvas canvas(&painter, printer->ReferenceDpiX(), printer->ReferenceDpiY());
+    TEMFParser parser(&canvas);
+    parser.LoadFromMetafile(*metafile);
+    parser.Play();
+    return image;
+}
+
+} // namespace
+
+TEST(RichTest, ARowOfTwoHundredCellsIsCutAtTheObjectAndTheTextGoesOn)
+{
+    // 200 cells of an inch: far wider than the object, and, as a table
+    // keeps 63 cells, the last one holds the rest and is taller than a page.
+    const QString row = lm::test::RowOfCells(200);
+    TReportRig rig;
+    rig.SetPage(PageText(BandText(
+        "Body", "      MMHeight = 100",
+        RichObject("R", "        MMWidth = 1500\n        AutoSizeBand = True",
+                   RtfText(row + QStringLiteral("\\row\\pard After"))))));
+    rig.Run();
+    const auto pages = rig.Pages();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_TRUE(pages[0].TextList().contains("Cell 1"));
+    EXPECT_EQ(pages[1].TextList(), QStringList{"After"});
+    // Nothing of the row lies right of the object (page margin 100).
+    const QImage first = PageImage(rig.Report(), 0);
+    EXPECT_EQ(lm::test::RightmostInk(first, QRect(100 + 1500 + 1, 0, first.width() - 1601, first.height()), 200), -1);
+    EXPECT_GT(lm::test::RightmostInk(first, QRect(100, 100, 1500, first.height() - 200), 200), 100 + 1200);
 }

@@ -7,6 +7,7 @@
 #include "engine/richtext/RtfWriter.h"
 #include "platform/emf/PainterCanvas.h"
 #include "platform/values/CodePage.h"
+#include "tests/engine/richtext/RichTextSamples.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -371,8 +372,8 @@ TEST(RichTextLayoutTest, FitsWholeLinesAndContinuesWithTheRest)
     EXPECT_EQ(FormatAt(restDoc, "bold").fontWeight(), QFont::Bold);
     // The layout keeps the rest loaded: loading it again changes nothing.
     layout.Load(rest);
-    EXPECT_EQ(layout.Document().blockCount(), 15);
     EXPECT_NEAR(layout.Fit(lineHeight * 1.5, false).Height, lineHeight, 1) << "the rest starts at the top";
+    EXPECT_EQ(layout.Document().blockCount(), 15);
 }
 
 TEST(RichTextLayoutTest, ALongParagraphBreaksInsideIt)
@@ -829,4 +830,137 @@ TEST(RichTextLayoutTest, LongTextsAreLaidOutAPageAtATimeWithTheSamePages)
         EXPECT_EQ(printed.size(), expected.size());
         EXPECT_TRUE(printed == expected);
     }
+}
+
+namespace {
+
+// Prints a text over pages of `height` as the rich-text objects do and
+// checks each page against the rest of the text, written out and laid out
+// whole: the page ends where it ends there, its last line at the same
+// bottom, and the characters laid out follow the rest's. Returns the
+// characters laid out over all pages (the work done).
+qsizetype FlowComparedWithTheRestLaidOutWhole(const QString& rtf, int width, double height, int* pagesMade)
+{
+    TRichTextLayout layout(254);
+    layout.Load(rtf);
+    QTextDocument whole;
+    ReadRichText(rtf, whole, 254);
+    const QString expected = RawCharacters(whole, 0, whole.characterCount() - 1);
+    QString printed;
+    qsizetype laidOut = 0;
+    for (int page = 0;; ++page) {
+        if (page >= 500) {
+            ADD_FAILURE() << "no progress after " << page << " pages";
+            break;
+        }
+        SCOPED_TRACE(page);
+        layout.SetWidth(width);
+        TRichTextLayout reference(254);
+        reference.Load(layout.Rest());
+        reference.SetWidth(width);
+        const TRichTextLayout::TFit fit = layout.Fit(height, true);
+        const TRichTextLayout::TFit expectedFit = reference.Fit(height, true);
+        EXPECT_FALSE(reference.IsWindowed());
+        EXPECT_EQ(fit.End, expectedFit.End);
+        EXPECT_NEAR(fit.Height, expectedFit.Height, 0.01);
+        laidOut += layout.Document().characterCount();
+        const int through = fit.End < 0 ? layout.Document().characterCount() - 1 : fit.End;
+        EXPECT_EQ(RawCharacters(layout.Document(), 0, through), RawCharacters(reference.Document(), 0, through));
+        if (fit.End < 0 || fit.End >= layout.CharacterCount() - 1) {
+            printed += RawCharacters(layout.Document(), 0, layout.Document().characterCount() - 1);
+            *pagesMade = page + 1;
+            break;
+        }
+        if (fit.End <= 0) {
+            ADD_FAILURE() << "nothing fitted";
+            break;
+        }
+        printed += RawCharacters(layout.Document(), 0, fit.End);
+        layout.DropBefore(fit.End);
+    }
+    // Every character once, in order (a table's frame and the paragraph it
+    // stands in come again with each page of its rows).
+    const auto text = [](QString s) {
+        s.remove(QChar::ParagraphSeparator).remove(QChar(0xFDD0)).remove(QChar(0xFDD1));
+        return s;
+    };
+    EXPECT_TRUE(text(printed) == text(expected)) << text(printed).size() << " of " << text(expected).size();
+    return laidOut;
+}
+
+QString TableOfRows(int rows)
+{
+    QString body = QStringLiteral("{\\colortbl ;\\red200\\green220\\blue255;}Intro\\par\r\n");
+    for (int r = 1; r <= rows; ++r) {
+        body += QStringLiteral("\\trowd\\trgaph100\\trpaddl60\\trpaddr60\\trpaddfl3\\trpaddfr3"
+                               "\\clbrdrt\\brdrs\\brdrw10 \\clbrdrb\\brdrs\\brdrw10 \\cellx1440");
+        body += r % 5 == 0 ? QStringLiteral("\\clcbpat1\\cellx2880 ") : QStringLiteral("\\cellx2880 ");
+        body += QStringLiteral("\\pard\\intbl Row%1\\cell ").arg(r);
+        // Every seventh row is taller: two paragraphs, or a text that wraps.
+        if (r % 7 == 0)
+            body += QStringLiteral("\\b Total\\b0\\par %1.00\\cell\\row\r\n").arg(r * 3);
+        else if (r % 7 == 3)
+            body += QStringLiteral("a text long enough to wrap in its cell %1\\cell\\row\r\n").arg(r);
+        else
+            body += QStringLiteral("%1.00\\cell\\row\r\n").arg(r * 3);
+    }
+    return Rtf(body + QStringLiteral("\\pard Outro\\par"));
+}
+
+} // namespace
+
+TEST(RichTextLayoutTest, TablesAndManyParagraphsFlowAPageAtATimeWithTheSamePages)
+{
+    QString paragraphs;
+    for (int p = 1; p <= 1000; ++p)
+        paragraphs += p % 9 == 0 ? QStringLiteral("\\pard\\sb60\\sa120\\qc {\\b Heading %1}\\par\r\n").arg(p)
+                                 : QStringLiteral("\\pard\\fi200 Paragraph %1 of many\\par\r\n").arg(p);
+    QString mixed;
+    for (int part = 0; part < 8; ++part) {
+        for (int p = 0; p < 40; ++p)
+            mixed += QStringLiteral("\\pard Before table %1, line %2\\par\r\n").arg(part).arg(p);
+        for (int r = 0; r < 60; ++r)
+            mixed += QStringLiteral("\\trowd\\trgaph80\\clbrdrb\\brdrs\\cellx2000\\cellx4000\\cellx6000 "
+                                    "\\pard\\intbl T%1 R%2\\cell middle\\cell right\\cell\\row\r\n")
+                         .arg(part)
+                         .arg(r);
+    }
+    const struct
+    {
+        const char* Name;
+        QString Text;
+    } cases[] = {
+        {"a table of 500 rows", TableOfRows(500)},
+        {"1,000 paragraphs", Rtf(paragraphs)},
+        {"tables between paragraphs", Rtf(mixed + QStringLiteral("\\pard End"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QTextDocument whole;
+        ReadRichText(c.Text, whole, 254);
+        ASSERT_LT(whole.characterCount(), 32 * 1024) << "the rest is laid out whole for the comparison";
+        int pages = 0;
+        const qsizetype laidOut = FlowComparedWithTheRestLaidOutWhole(c.Text, 1500, 2500, &pages);
+        EXPECT_GT(pages, 10);
+        // Each page lays out about a page of the text (a few pages' worth at
+        // most), not all of its rest.
+        EXPECT_LT(laidOut, 3 * whole.characterCount() + 2048 * pages) << pages << " pages";
+    }
+}
+
+TEST(RichTextLayoutTest, ARowWiderAndTallerThanThePageGoesAloneAndTheTextGoesOn)
+{
+    // 200 cells of an inch: a table may have 63, the rest share the last
+    // cell and make it far taller than a page.
+    const QString row = lm::test::RowOfCells(200);
+    TRichTextLayout layout(254);
+    layout.Load(Rtf(row + QStringLiteral("\\row\\pard After")));
+    layout.SetWidth(1500);
+    const double height = 2500;
+    const TRichTextLayout::TFit first = layout.Fit(height, true);
+    ASSERT_GT(first.End, 0);
+    layout.DropBefore(first.End);
+    const TRichTextLayout::TFit second = layout.Fit(height, true);
+    EXPECT_EQ(second.End, -1);
+    EXPECT_EQ(layout.Document().toPlainText(), "After");
 }
