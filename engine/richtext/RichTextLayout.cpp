@@ -396,7 +396,10 @@ TRichTextLayout::TFit TRichTextLayout::FitLaidOut(double height, bool atLeastOne
                     textBottom = std::max(textBottom, cl->lineCount() > 0
                                                           ? top + cl->lineAt(cl->lineCount() - 1).rect().bottom()
                                                           : layout->blockBoundingRect(last).bottom());
-                    below = std::max(below, (tf.cellPadding() + cell.format().toTableCellFormat().bottomBorder()) * scale);
+                    const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+                    const double padding = cf.hasProperty(QTextFormat::TableCellBottomPadding) ? cf.bottomPadding()
+                                                                                              : tf.cellPadding();
+                    below = std::max(below, (padding + cf.bottomBorder()) * scale);
                 }
                 if (textBottom > height + 0.5 && !(first && atLeastOneLine)) {
                     fit.End = table->cellAt(r, 0).firstPosition();

@@ -66,10 +66,20 @@ struct TRtfBorder
     int Color = 0;    // index into the colour table; 0: automatic
 };
 
+// A cell's shading: its background (\clcbpat), and a pattern colour
+// (\clcfpat) laid over it in a share of \clshdng hundredths of a percent.
+struct TRtfShading
+{
+    int Background = 0;   // index into the colour table; 0: none
+    int Pattern = 0;      // index into the colour table; 0: automatic
+    int Share = 0;        // 0..10000
+};
+
 struct TRtfCell
 {
     int Right = 0;            // twips from the row's origin
     TRtfBorder Borders[4];    // top, left, bottom, right
+    TRtfShading Shading;
 };
 
 // The row being defined (\trowd ... \cellx): it is kept for the rows that
@@ -78,8 +88,13 @@ struct TRtfRowDef
 {
     int Left = 0;   // \trleft
     int Gap = 0;    // \trgaph: half the space between cells
+    // \trpaddl, \trpaddt, \trpaddr, \trpaddb in twips (-1: not given), and
+    // whether \trpaddf... says their unit is null (they are not taken).
+    int Padding[4] = {-1, -1, -1, -1};
+    bool PaddingNull[4] = {false, false, false, false};
     std::vector<TRtfCell> Cells;
     TRtfBorder Pending[4];   // borders of the cell whose \cellx is still to come
+    TRtfShading PendingShading;
     int Side = -1;           // the side \brdr... words describe
 };
 
@@ -222,6 +237,8 @@ private:
 
     void Place(bool inTable);
     void StartRow();
+    void FormatCell(int column, const TRtfCell& cell);
+    std::optional<QColor> ShadingColor(const TRtfShading& shading) const;
     void EndCell();
     void EndRow();
     void LeaveTable();
@@ -981,29 +998,74 @@ void TRtfReader::StartRow()
             widths << QTextLength();
         if (FRow == 0 || widths[i].type() != QTextLength::FixedLength || widths[i].rawValue() < width)
             widths[i] = QTextLength(QTextLength::FixedLength, width);
-        QTextTableCell c = FTable->cellAt(FRow, i);
-        QTextTableCellFormat cf = c.format().toTableCellFormat();
-        using CF = QTextTableCellFormat;
-        const auto setSide = [&](const TRtfBorder& side, void (CF::*width)(qreal),
-                                 void (CF::*style)(QTextFrameFormat::BorderStyle), void (CF::*brush)(const QBrush&)) {
-            (cf.*width)(side.On ? std::max(1.0, Sx(side.Width)) : 0.0);
-            (cf.*style)(side.On ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
-            (cf.*brush)(side.Color > 0 && side.Color < int(FColors.size()) && FColors[size_t(side.Color)].isValid()
-                            ? QBrush(FColors[size_t(side.Color)])
-                            : QBrush(Qt::black));
-        };
-        setSide(cell.Borders[0], &CF::setTopBorder, &CF::setTopBorderStyle, &CF::setTopBorderBrush);
-        setSide(cell.Borders[1], &CF::setLeftBorder, &CF::setLeftBorderStyle, &CF::setLeftBorderBrush);
-        setSide(cell.Borders[2], &CF::setBottomBorder, &CF::setBottomBorderStyle, &CF::setBottomBorderBrush);
-        setSide(cell.Borders[3], &CF::setRightBorder, &CF::setRightBorderStyle, &CF::setRightBorderBrush);
-        c.setFormat(cf);
+        FormatCell(i, cell);
     }
+    // Cells the row does not define (the table has them for other rows)
+    // are plain.
+    for (int i = needed; i < FTable->columns(); ++i)
+        FormatCell(i, TRtfCell());
     if (widths != tf.columnWidthConstraints()) {
         tf.setColumnWidthConstraints(widths);
         FTable->setFormat(tf);
     }
     FCursor = FTable->cellAt(FRow, 0).firstCursorPosition();
     FColumn = FCursorColumn = 0;
+}
+
+// Borders, padding and shading of a cell of the row being started.
+void TRtfReader::FormatCell(int column, const TRtfCell& cell)
+{
+    QTextTableCell c = FTable->cellAt(FRow, column);
+    QTextTableCellFormat cf = c.format().toTableCellFormat();
+    using CF = QTextTableCellFormat;
+    const auto setSide = [&](const TRtfBorder& side, void (CF::*width)(qreal),
+                             void (CF::*style)(QTextFrameFormat::BorderStyle), void (CF::*brush)(const QBrush&)) {
+        (cf.*width)(side.On ? std::max(1.0, Sx(side.Width)) : 0.0);
+        (cf.*style)(side.On ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
+        (cf.*brush)(side.Color > 0 && side.Color < int(FColors.size()) && FColors[size_t(side.Color)].isValid()
+                        ? QBrush(FColors[size_t(side.Color)])
+                        : QBrush(Qt::black));
+    };
+    setSide(cell.Borders[0], &CF::setTopBorder, &CF::setTopBorderStyle, &CF::setTopBorderBrush);
+    setSide(cell.Borders[1], &CF::setLeftBorder, &CF::setLeftBorderStyle, &CF::setLeftBorderBrush);
+    setSide(cell.Borders[2], &CF::setBottomBorder, &CF::setBottomBorderStyle, &CF::setBottomBorderBrush);
+    setSide(cell.Borders[3], &CF::setRightBorder, &CF::setRightBorderStyle, &CF::setRightBorderBrush);
+    // The row's padding, side by side; a side it does not give keeps the
+    // table's padding (the space between cells).
+    void (CF::*const paddings[4])(qreal) = {&CF::setLeftPadding, &CF::setTopPadding, &CF::setRightPadding,
+                                            &CF::setBottomPadding};
+    const QTextFormat::Property paddingProperties[4] = {
+        QTextFormat::TableCellLeftPadding, QTextFormat::TableCellTopPadding, QTextFormat::TableCellRightPadding,
+        QTextFormat::TableCellBottomPadding};
+    for (int side = 0; side < 4; ++side) {
+        if (FRowDef.Padding[side] >= 0 && !FRowDef.PaddingNull[side])
+            (cf.*paddings[side])(Sx(FRowDef.Padding[side]));
+        else
+            cf.clearProperty(paddingProperties[side]);
+    }
+    if (const std::optional<QColor> fill = ShadingColor(cell.Shading))
+        cf.setBackground(*fill);
+    else
+        cf.clearBackground();
+    c.setFormat(cf);
+}
+
+std::optional<QColor> TRtfReader::ShadingColor(const TRtfShading& shading) const
+{
+    const auto color = [&](int index) -> std::optional<QColor> {
+        if (index > 0 && index < int(FColors.size()) && FColors[size_t(index)].isValid())
+            return FColors[size_t(index)];
+        return std::nullopt;
+    };
+    const std::optional<QColor> background = color(shading.Background);
+    if (shading.Share <= 0)
+        return background;
+    // The pattern's share of black (or its colour) over the background.
+    const QColor under = background.value_or(QColor(Qt::white));
+    const QColor over = color(shading.Pattern).value_or(QColor(Qt::black));
+    const double share = std::min(shading.Share, 10000) / 10000.0;
+    const auto mix = [&](int a, int b) { return int(std::lround(a + (b - a) * share)); };
+    return QColor(mix(under.red(), over.red()), mix(under.green(), over.green()), mix(under.blue(), over.blue()));
 }
 
 // \cell: the paragraph ends with the cell; what follows goes in the next.
@@ -1040,6 +1102,22 @@ void TRtfReader::LeaveTable()
     FRowDone = false;
 }
 
+// The side (0 left, 1 top, 2 right, 3 bottom) that a padding word of the
+// family names ("trpaddl" ... "trpaddb"); -1 for other words.
+int PaddingSide(const QByteArray& word, const char* family)
+{
+    const qsizetype n = qstrlen(family);
+    if (word.size() != n + 1 || !word.startsWith(family))
+        return -1;
+    switch (word.back()) {
+    case 'l': return 0;
+    case 't': return 1;
+    case 'r': return 2;
+    case 'b': return 3;
+    default: return -1;
+    }
+}
+
 // Row and cell definitions and the ends of cells and rows.
 bool TRtfReader::TableWord(const QByteArray& word, bool hasParam, int param)
 {
@@ -1061,10 +1139,22 @@ bool TRtfReader::TableWord(const QByteArray& word, bool hasParam, int param)
             // Edges go left to right; one that does not is a cell of no width.
             cell.Right = std::max(length, d.Cells.empty() ? d.Left : d.Cells.back().Right);
             std::copy(std::begin(d.Pending), std::end(d.Pending), cell.Borders);
+            cell.Shading = d.PendingShading;
             d.Cells.push_back(cell);
         }
         std::fill(std::begin(d.Pending), std::end(d.Pending), TRtfBorder());
+        d.PendingShading = TRtfShading();
         d.Side = -1;
+    } else if (word == "clcbpat" || word == "clcbpatraw") {
+        d.PendingShading.Background = param;
+    } else if (word == "clcfpat" || word == "clcfpatraw") {
+        d.PendingShading.Pattern = param;
+    } else if (word == "clshdng" || word == "clshdngraw") {
+        d.PendingShading.Share = std::clamp(param, 0, 10000);
+    } else if (const int side = PaddingSide(word, "trpadd"); side >= 0) {
+        d.Padding[side] = std::clamp(length, 0, 1440);
+    } else if (const int side = PaddingSide(word, "trpaddf"); side >= 0) {
+        d.PaddingNull[side] = hasParam && param == 0;
     } else if (word == "clbrdrt" || word == "clbrdrl" || word == "clbrdrb" || word == "clbrdrr") {
         d.Side = word == "clbrdrt" ? 0 : word == "clbrdrl" ? 1 : word == "clbrdrb" ? 2 : 3;
     } else if (word.startsWith("brdr") && d.Side >= 0) {

@@ -163,6 +163,8 @@ void TRtfWriter::CollectTables()
                                                 f.rightBorderBrush()})
                         if (brush.style() != Qt::NoBrush && brush.color() != Qt::black)
                             ColorIndex(brush);
+                    if (f.hasProperty(QTextFormat::BackgroundBrush))
+                        ColorIndex(f.background());
                 }
 }
 
@@ -354,6 +356,24 @@ void TRtfWriter::WriteTable(QTextTable* table)
         Word("trowd");
         Word("trgaph", gap);
         Word("trleft", left);
+        // The row's padding is its cells' (each row gives one for all).
+        const QTextTableCellFormat first = table->cellAt(r, 0).format().toTableCellFormat();
+        const struct
+        {
+            const char* Word;
+            const char* Unit;
+            QTextFormat::Property Property;
+        } paddings[] = {
+            {"trpaddl", "trpaddfl", QTextFormat::TableCellLeftPadding},
+            {"trpaddt", "trpaddft", QTextFormat::TableCellTopPadding},
+            {"trpaddr", "trpaddfr", QTextFormat::TableCellRightPadding},
+            {"trpaddb", "trpaddfb", QTextFormat::TableCellBottomPadding},
+        };
+        for (const auto& p : paddings)
+            if (first.hasProperty(p.Property)) {
+                Word(p.Word, ScreenTwips(first.doubleProperty(p.Property)));
+                Word(p.Unit, 3);
+            }
         int right = left;
         for (int c = 0; c < table->columns(); ++c) {
             const QTextTableCellFormat cf = table->cellAt(r, c).format().toTableCellFormat();
@@ -378,6 +398,8 @@ void TRtfWriter::WriteTable(QTextTable* table)
                 if (side.Brush.style() != Qt::NoBrush && side.Brush.color() != Qt::black)
                     Word("brdrcf", ColorIndex(side.Brush));
             }
+            if (cf.hasProperty(QTextFormat::BackgroundBrush))
+                Word("clcbpat", ColorIndex(cf.background()));
             const double w = c < widths.size() && widths[c].type() == QTextLength::FixedLength
                                  ? widths[c].rawValue()
                                  : kDefaultTabTwips * 2 / ScreenTwipsPerPixel();

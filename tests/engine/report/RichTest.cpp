@@ -385,7 +385,72 @@ QImage PageImage(TvxrReport* report, int page)
     return image;
 }
 
+int CountPixels(const QImage& image, const QRect& area, QRgb color)
+{
+    int count = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x)
+            count += image.pixel(x, y) == color;
+    return count;
+}
+
+// The bounding box of the pixels of a colour (empty when there are none).
+QRect AreaOf(const QImage& image, QRgb color)
+{
+    QRect area;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == color)
+                area |= QRect(x, y, 1, 1);
+    return area;
+}
+
 } // namespace
+
+TEST(RichTest, TableCellsPrintTheirBackgroundsAndKeepTheirPadding)
+{
+    // Framed cells of 1 and 2 inches, the second pale blue; the text kept
+    // 0.1 inch (25 pixels) from the left and right lines and 0.05 inch
+    // (13 pixels) from the top and bottom ones.
+    const QString framed = QStringLiteral("\\clbrdrt\\brdrs\\brdrw15 \\clbrdrl\\brdrs\\brdrw15 "
+                                          "\\clbrdrb\\brdrs\\brdrw15 \\clbrdrr\\brdrs\\brdrw15 ");
+    const QString rtf = QStringLiteral(
+        "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fnil\\fcharset238 Arial;}}"
+        "{\\colortbl ;\\red190\\green220\\blue250;}\\f0\\fs20 "
+        "\\trowd\\trgaph0\\trpaddl144\\trpaddt72\\trpaddr144\\trpaddb72\\trpaddfl3\\trpaddft3\\trpaddfr3\\trpaddfb3 ")
+        + framed + QStringLiteral("\\cellx1440") + framed
+        + QStringLiteral("\\clcbpat1\\cellx4320 \\pard\\intbl Left\\cell Right\\cell\\row\\pard\\par}");
+    TReportRig rig;
+    rig.SetPage(PageText(BandText(
+        "Band", "      MMHeight = 800",
+        RichObject("R", "        MMWidth = 1500\n        MMHeight = 700", rtf))));
+    rig.Run();
+    const QImage page = PageImage(rig.Report(), 0);
+    if (qEnvironmentVariableIsSet("LM_RICHTEXT_SHOTS"))
+        page.save(qEnvironmentVariable("LM_RICHTEXT_SHOTS") + "/cells.png");
+    const QRgb paleBlue = qRgb(190, 220, 250);
+    const QRect shaded = AreaOf(page, paleBlue);
+    ASSERT_FALSE(shaded.isEmpty()) << "the second cell's background";
+    EXPECT_NEAR(shaded.width(), 508, 6);
+    EXPECT_GT(CountPixels(page, shaded, paleBlue), shaded.width() * shaded.height() * 8 / 10);
+
+    // The text of each cell keeps its padding inside the cell's lines.
+    const auto inkIn = [&](const QRect& area) {
+        QRect ink;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (qGray(page.pixel(x, y)) < 100)
+                    ink |= QRect(x, y, 1, 1);
+        return ink;
+    };
+    // Inside the first cell's lines (the 1.5-point lines are 5 pixels).
+    const QRect cell(100 + 6, shaded.top() + 3, 254 - 12, shaded.height() - 6);
+    const QRect text = inkIn(cell);
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_GE(text.left() - 100, 25) << "the text keeps the left padding";
+    EXPECT_GE(text.top() - shaded.top(), 13) << "and the top padding";
+    EXPECT_GE(shaded.bottom() - text.bottom(), 13) << "and the bottom padding";
+}
 
 TEST(RichTest, ARowOfTwoHundredCellsIsCutAtTheObjectAndTheTextGoesOn)
 {

@@ -964,3 +964,49 @@ TEST(RichTextLayoutTest, ARowWiderAndTallerThanThePageGoesAloneAndTheTextGoesOn)
     EXPECT_EQ(second.End, -1);
     EXPECT_EQ(layout.Document().toPlainText(), "After");
 }
+
+TEST(RtfReaderTest, CellBackgroundsAndPaddingAreReadAndWrittenBack)
+{
+    // Row padding in twips; the second cell coloured, the third red over
+    // it in a quarter, the fourth a tenth black; a second row whose padding
+    // units are null (\trpaddfl0): its left padding is not taken.
+    const QString rtf = Rtf(QStringLiteral(
+        "{\\colortbl ;\\red255\\green0\\blue0;\\red200\\green220\\blue255;}"
+        "\\trowd\\trgaph108\\trpaddl144\\trpaddt30\\trpaddr72\\trpaddb45\\trpaddfl3\\trpaddft3\\trpaddfr3\\trpaddfb3"
+        "\\cellx1440\\clcbpat2\\cellx2880\\clcfpat1\\clcbpat2\\clshdng2500\\cellx4320\\clshdng1000\\cellx5760 "
+        "\\pard\\intbl A\\cell B\\cell C\\cell D\\cell\\row\r\n"
+        "\\trowd\\trgaph108\\trpaddl200\\trpaddfl0\\cellx1440\\cellx2880 \\pard\\intbl C\\cell D\\cell\\row\r\n"
+        "\\pard After"));
+    QTextDocument doc;
+    ASSERT_TRUE(ReadRichText(rtf, doc, 1440));
+    QTextTable* table = FirstTable(doc);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rows(), 2);
+    const double screen = richtext::ScreenTwipsPerPixel();
+    const QTextTableCellFormat a = table->cellAt(0, 0).format().toTableCellFormat();
+    const QTextTableCellFormat b = table->cellAt(0, 1).format().toTableCellFormat();
+    EXPECT_FALSE(a.hasProperty(QTextFormat::BackgroundBrush));
+    EXPECT_EQ(b.background().color(), QColor(200, 220, 255));
+    EXPECT_EQ(table->cellAt(0, 2).format().background().color(), QColor(214, 165, 191));
+    EXPECT_EQ(table->cellAt(0, 3).format().background().color(), QColor(230, 230, 230));
+    for (const QTextTableCellFormat& f : {a, b}) {
+        EXPECT_DOUBLE_EQ(f.leftPadding(), 144 / screen);
+        EXPECT_DOUBLE_EQ(f.topPadding(), 30 / screen);
+        EXPECT_DOUBLE_EQ(f.rightPadding(), 72 / screen);
+        EXPECT_DOUBLE_EQ(f.bottomPadding(), 45 / screen);
+    }
+    // Sides the row does not state keep the space between cells.
+    const QTextTableCellFormat c = table->cellAt(1, 0).format().toTableCellFormat();
+    EXPECT_FALSE(c.hasProperty(QTextFormat::TableCellLeftPadding));
+    EXPECT_FALSE(c.hasProperty(QTextFormat::BackgroundBrush));
+
+    QTextDocument back;
+    const QString written = WriteRichText(doc, 1440);
+    ASSERT_TRUE(ReadRichText(written, back, 1440));
+    QTextTable* again = FirstTable(back);
+    ASSERT_NE(again, nullptr) << written.toStdString();
+    for (int r = 0; r < 2; ++r)
+        for (int col = 0; col < table->columns(); ++col)
+            EXPECT_EQ(again->cellAt(r, col).format(), table->cellAt(r, col).format())
+                << r << "," << col << "\n" << written.toStdString();
+}
