@@ -1,6 +1,7 @@
 #include "engine/richtext/RichTextLayout.h"
 
 #include "engine/richtext/RichTextFormat.h"
+#include "engine/richtext/RichTextPictureHandler.h"
 #include "engine/richtext/RtfReader.h"
 #include "engine/richtext/RtfWriter.h"
 #include "platform/emf/Canvas.h"
@@ -123,6 +124,7 @@ void TRichTextLayout::AttachLayout()
     // after the text is in lays it out for the screen first, and again for
     // the width.)
     FDocument->documentLayout()->setPaintDevice(FDevice.get());
+    new TRichTextPictureHandler(FDocument->documentLayout());
     if (FWidth >= 0)
         FDocument->setTextWidth(FWidth);
 }

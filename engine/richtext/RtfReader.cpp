@@ -2,6 +2,7 @@
 
 #include "engine/richtext/RichTextFormat.h"
 #include "engine/richtext/RtfCodePages.h"
+#include "engine/richtext/RtfPictures.h"
 #include "platform/values/CodePage.h"
 
 #include <QImage>
@@ -119,14 +120,14 @@ struct TRtfFont
     int CodePage = 0;   // 0: the document's
 };
 
-struct TPicture
+// The picture group being read.
+struct TPictureGroup
 {
     QByteArray Hex;
     QByteArray Binary;
-    QString Format;
+    TRtfPictureInfo Info;
     int GoalW = 0, GoalH = 0;          // twips
     int ScaleX = 100, ScaleY = 100;    // percent
-    int PicW = 0, PicH = 0;            // pixels (or HIMETRIC for metafiles)
 };
 
 // Destinations whose content is not text of the document.
@@ -187,6 +188,30 @@ std::optional<QTextCharFormat::UnderlineStyle> UnderlineStyleOf(const QByteArray
     return std::nullopt;
 }
 
+// The kind of picture a control word of the picture group names; the
+// kinds nothing here draws (Macintosh and OS/2 pictures) are None.
+std::optional<TRtfPictureKind> PictureKindOf(const QByteArray& word)
+{
+    static const struct
+    {
+        const char* Word;
+        TRtfPictureKind Kind;
+    } kinds[] = {
+        {"pngblip", TRtfPictureKind::Png},
+        {"jpegblip", TRtfPictureKind::Jpeg},
+        {"wmetafile", TRtfPictureKind::WindowsMetafile},
+        {"emfblip", TRtfPictureKind::EnhancedMetafile},
+        {"dibitmap", TRtfPictureKind::Dib},
+        {"wbitmap", TRtfPictureKind::DeviceBitmap},
+        {"macpict", TRtfPictureKind::None},
+        {"pmmetafile", TRtfPictureKind::None},
+    };
+    for (const auto& k : kinds)
+        if (word == k.Word)
+            return k.Kind;
+    return std::nullopt;
+}
+
 class TRtfReader
 {
 public:
@@ -218,7 +243,7 @@ private:
     // Colour table entry being read.
     int FRed = 0, FGreen = 0, FBlue = 0;
     bool FColorSet = false;
-    TPicture FPicture;
+    TPictureGroup FPicture;
 
     // Text collected with the format it is shown in.
     QString FRun;
@@ -675,33 +700,31 @@ void TRtfReader::EndParagraph()
 
 void TRtfReader::FinishPicture()
 {
-    TPicture pic = std::move(FPicture);
-    FPicture = TPicture();
-    if (pic.Format.isEmpty())
-        return;
+    TPictureGroup pic = std::move(FPicture);
+    FPicture = TPictureGroup();
     QByteArray data = pic.Binary;
     if (data.isEmpty()) {
         if (pic.Hex.size() % 2)
             pic.Hex.chop(1);
         data = QByteArray::fromHex(pic.Hex);
     }
-    QImage image;
-    if (data.isEmpty() || !image.loadFromData(data, pic.Format.toLatin1().constData()) || image.isNull())
+    const std::optional<TRtfPicture> picture = DecodeRtfPicture(pic.Info, data);
+    if (!picture)
         return;   // a picture that does not decode is left out
     const int index = int(FDoc.allFormats().size());
     const QString name = QStringLiteral("rtfpicture:%1").arg(index);
-    FDoc.addResource(QTextDocument::ImageResource, QUrl(name), image);
+    FDoc.addResource(QTextDocument::ImageResource, QUrl(name), picture->Image);
     QTextImageFormat f;
     f.setName(name);
     const double twipsPerPixel = ScreenTwipsPerPixel();
-    const double w = pic.GoalW > 0 ? pic.GoalW / twipsPerPixel : image.width();
-    const double h = pic.GoalH > 0 ? pic.GoalH / twipsPerPixel : image.height();
+    const double w = pic.GoalW > 0 ? pic.GoalW / twipsPerPixel : picture->Size.width();
+    const double h = pic.GoalH > 0 ? pic.GoalH / twipsPerPixel : picture->Size.height();
     // At most 22 inches either way, however the picture is scaled.
     const double most = kRtfMaxTwips / twipsPerPixel;
     f.setWidth(std::clamp(w * std::clamp(pic.ScaleX, 1, 10000) / 100.0, 1.0, most));
     f.setHeight(std::clamp(h * std::clamp(pic.ScaleY, 1, 10000) / 100.0, 1.0, most));
-    f.setProperty(kPictureData, data);
-    f.setProperty(kPictureFormat, pic.Format);
+    f.setProperty(kPictureData, picture->Data);
+    f.setProperty(kPictureFormat, picture->Format);
     FlushRun();
     Place(Top().Para.InTable);
     FCursor.insertImage(f);
@@ -768,13 +791,8 @@ void TRtfReader::ControlWord(const QByteArray& word, bool hasParam, int param)
             FBlue = std::clamp(param, 0, 255), FColorSet = true;
         return;
     case TDest::Picture:
-        if (word == "pngblip")
-            FPicture.Format = QStringLiteral("png");
-        else if (word == "jpegblip")
-            FPicture.Format = QStringLiteral("jpeg");
-        else if (word == "emfblip" || word == "wmetafile" || word == "macpict" || word == "dibitmap"
-                 || word == "wbitmap" || word == "pmmetafile")
-            FPicture.Format.clear();
+        if (const std::optional<TRtfPictureKind> kind = PictureKindOf(word))
+            FPicture.Info.Kind = *kind;
         else if (word == "picwgoal")
             FPicture.GoalW = std::clamp(param, 0, kRtfMaxTwips);
         else if (word == "pichgoal")
@@ -784,9 +802,15 @@ void TRtfReader::ControlWord(const QByteArray& word, bool hasParam, int param)
         else if (word == "picscaley")
             FPicture.ScaleY = param;
         else if (word == "picw")
-            FPicture.PicW = param;
+            FPicture.Info.PicW = param;
         else if (word == "pich")
-            FPicture.PicH = param;
+            FPicture.Info.PicH = param;
+        else if (word == "wbmbitspixel")
+            FPicture.Info.BitsPixel = param;
+        else if (word == "wbmplanes")
+            FPicture.Info.Planes = param;
+        else if (word == "wbmwidthbytes")
+            FPicture.Info.WidthBytes = param;
         else if (IsSkippedDestination(word) || word == "blipuid")
             g.Dest = TDest::Skip;
         return;
@@ -808,7 +832,7 @@ void TRtfReader::ControlWord(const QByteArray& word, bool hasParam, int param)
         FlushRun();
         g.Dest = TDest::Picture;
         g.PictureOwner = true;
-        FPicture = TPicture();
+        FPicture = TPictureGroup();
         return;
     }
     if (IsSkippedDestination(word)) {

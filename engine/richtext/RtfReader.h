@@ -2,10 +2,11 @@
 // Reads rich text (RTF) as the Windows rich edit control writes it into a
 // QTextDocument: fonts with their character sets, colours, character and
 // paragraph formatting, \'hh and \uN characters, list numbers (\pntext, kept
-// as the text they show), PNG and JPEG pictures. Destinations the reader does
-// not know are skipped. RTF comes from report files, fields and files, so it
-// is outside input: a text that does not begin with "{\rtf", and a text whose
-// RTF is broken, is read as plain text; reading never throws.
+// as the text they show), tables, pictures (PNG, JPEG, metafiles and bitmaps:
+// RtfPictures.h). Destinations the reader does not know are skipped. RTF
+// comes from report files, fields and files, so it is outside input: a text
+// that does not begin with "{\rtf", and a text whose RTF is broken, is read
+// as plain text; reading never throws.
 
 #include <QString>
 

@@ -2,6 +2,7 @@
 
 #include "engine/richtext/RichTextFormat.h"
 #include "engine/richtext/RtfCodePages.h"
+#include "engine/richtext/RtfPictures.h"
 #include "platform/values/CodePage.h"
 
 #include <QBuffer>
@@ -281,7 +282,8 @@ void TRtfWriter::WritePicture(const QTextImageFormat& f)
     QByteArray data = f.property(kPictureData).toByteArray();
     QString format = f.property(kPictureFormat).toString();
     const QImage image = FDoc.resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
-    if (data.isEmpty() || (format != QLatin1String("png") && format != QLatin1String("jpeg"))) {
+    const QStringList kept = {QStringLiteral("png"), QStringLiteral("jpeg"), QStringLiteral("emf"), QStringLiteral("bmp")};
+    if (data.isEmpty() || !kept.contains(format)) {
         if (image.isNull())
             return;
         QBuffer buffer(&data);
@@ -290,10 +292,19 @@ void TRtfWriter::WritePicture(const QTextImageFormat& f)
         format = QStringLiteral("png");
     }
     FOut += QLatin1String("{\\pict");
-    Word(format == QLatin1String("png") ? "pngblip" : "jpegblip");
-    if (!image.isNull()) {
-        Word("picw", image.width());
-        Word("pich", image.height());
+    // The bytes as they were read: metafiles stay vectors, bitmaps packed.
+    QSize size = image.size();   // pixels of a bitmap; 0.01 mm of a metafile
+    if (format == QLatin1String("emf")) {
+        Word("emfblip");
+        size = MetafileHimetricSize(data);
+    } else if (format == QLatin1String("bmp")) {
+        Word("dibitmap", 0);
+    } else {
+        Word(format == QLatin1String("png") ? "pngblip" : "jpegblip");
+    }
+    if (!size.isEmpty()) {
+        Word("picw", size.width());
+        Word("pich", size.height());
     }
     const double w = f.width() > 0 ? f.width() : image.width();
     const double h = f.height() > 0 ? f.height() : image.height();

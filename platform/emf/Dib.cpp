@@ -134,22 +134,24 @@ bool DecodeRle(const uint8_t* src, int size, bool four, int width, int height, s
 // resolution (96 dpi when the image has none).
 void WriteRgbDibHeader(QByteArray& info, const QImage& img, int bitCount, uint32_t imageSize)
 {
-    info.resize(40);
-    auto* hp = reinterpret_cast<uint8_t*>(info.data());
-    std::memset(hp, 0, 40);
-    qToLittleEndian<quint32>(40, hp);
-    qToLittleEndian<qint32>(img.width(), hp + 4);
-    qToLittleEndian<qint32>(img.height(), hp + 8);
-    qToLittleEndian<quint16>(1, hp + 12);
-    qToLittleEndian<quint16>(quint16(bitCount), hp + 14);
-    qToLittleEndian<quint32>(BI_RGB, hp + 16);
-    qToLittleEndian<quint32>(imageSize, hp + 20);
     const int ppm = img.dotsPerMeterX() > 0 ? img.dotsPerMeterX() : 3780;
-    qToLittleEndian<qint32>(ppm, hp + 24);
-    qToLittleEndian<qint32>(img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() : ppm, hp + 28);
+    info = BitmapInfoHeader(img.width(), img.height(), bitCount, BI_RGB, imageSize, 0, ppm,
+                            img.dotsPerMeterY() > 0 ? img.dotsPerMeterY() : ppm);
 }
 
 } // namespace
+
+int DibInfoSize(const uint8_t* dib, int size)
+{
+    Header h;
+    if (!ReadHeader(dib, size, h) || h.BitCount <= 0 || h.BitCount > 32)
+        return 0;
+    const int64_t entries = h.ClrUsed ? int64_t(h.ClrUsed) : h.BitCount <= 8 ? (1 << h.BitCount) : 0;
+    // Masks follow a 40-byte header; the larger headers hold them.
+    const int masks = h.HeaderSize != 40 ? 0 : h.Compression == BI_BITFIELDS ? 12 : h.Compression == 6 ? 16 : 0;
+    const int64_t total = h.HeaderSize + masks + entries * (h.Core ? 3 : 4);
+    return total <= size ? int(total) : 0;
+}
 
 bool DibSize(const uint8_t* info, int infoSize, int& width, int& height)
 {
@@ -353,7 +355,8 @@ void ImageToAlphaDib(const QImage& source, QByteArray& info, QByteArray& bits)
     }
 }
 
-QByteArray JpegDibInfo(int width, int height, int jpegSize)
+QByteArray BitmapInfoHeader(int width, int height, int bitCount, uint32_t compression, uint32_t imageSize,
+                            uint32_t colorsUsed, int pixelsPerMeterX, int pixelsPerMeterY)
 {
     QByteArray info(40, '\0');
     auto* hp = reinterpret_cast<uint8_t*>(info.data());
@@ -361,12 +364,19 @@ QByteArray JpegDibInfo(int width, int height, int jpegSize)
     qToLittleEndian<qint32>(width, hp + 4);
     qToLittleEndian<qint32>(height, hp + 8);
     qToLittleEndian<quint16>(1, hp + 12);
-    qToLittleEndian<quint16>(0, hp + 14);   // the bits carry their own depth
-    qToLittleEndian<quint32>(BI_JPEG, hp + 16);
-    qToLittleEndian<quint32>(uint32_t(std::max(0, jpegSize)), hp + 20);
-    qToLittleEndian<qint32>(3780, hp + 24);
-    qToLittleEndian<qint32>(3780, hp + 28);
+    qToLittleEndian<quint16>(quint16(bitCount), hp + 14);
+    qToLittleEndian<quint32>(compression, hp + 16);
+    qToLittleEndian<quint32>(imageSize, hp + 20);
+    qToLittleEndian<qint32>(pixelsPerMeterX, hp + 24);
+    qToLittleEndian<qint32>(pixelsPerMeterY, hp + 28);
+    qToLittleEndian<quint32>(colorsUsed, hp + 32);
     return info;
+}
+
+QByteArray JpegDibInfo(int width, int height, int jpegSize)
+{
+    // The bits carry their own depth.
+    return BitmapInfoHeader(width, height, 0, BI_JPEG, uint32_t(std::max(0, jpegSize)));
 }
 
 uint32_t DibCompression(const uint8_t* info, int infoSize)

@@ -26,6 +26,11 @@ bool HasTransparency(const QImage& image);
 // and alpha, as alpha-blend records carry it.
 void ImageToAlphaDib(const QImage& image, QByteArray& info, QByteArray& bits);
 
+// A 40-byte bottom-up bitmap header (top-down for a negative height) with
+// colorsUsed colour-table entries after it; 96 dpi unless given.
+QByteArray BitmapInfoHeader(int width, int height, int bitCount, uint32_t compression, uint32_t imageSize,
+                            uint32_t colorsUsed = 0, int pixelsPerMeterX = 3780, int pixelsPerMeterY = 3780);
+
 // The header of a bitmap whose bits are a whole JPEG file of the given size.
 QByteArray JpegDibInfo(int width, int height, int jpegSize);
 
@@ -39,6 +44,11 @@ QImage DibToImage(const uint8_t* info, int infoSize, const uint8_t* bits, int bi
 // As DibToImage, but a 32-bit bitmap keeps its (premultiplied) alpha and
 // comes as Format_ARGB32_Premultiplied; a PNG as its own alpha.
 QImage DibToAlphaImage(const uint8_t* info, int infoSize, const uint8_t* bits, int bitsSize, uint32_t usage);
+
+// The bytes of a packed bitmap (header, bit masks and colour table, then
+// the bits) that come before its bits; 0 when the header is unreadable or
+// they run past size.
+int DibInfoSize(const uint8_t* dib, int size);
 
 // Width and height that a bitmap's header announces (0, 0 when unreadable).
 bool DibSize(const uint8_t* info, int infoSize, int& width, int& height);

@@ -8,7 +8,9 @@
 #include "engine/pages/EMFParser.h"
 #include "engine/pages/Printer.h"
 #include "engine/richtext/RichTextLayout.h"
+#include "platform/emf/Dib.h"
 #include "platform/emf/Metafile.h"
+#include "platform/emf/MetafileCanvas.h"
 #include "platform/emf/PainterCanvas.h"
 #include "tests/engine/pages/SpyCanvas.h"
 #include "tests/engine/richtext/RichTextSamples.h"
@@ -19,6 +21,7 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -405,7 +408,115 @@ QRect AreaOf(const QImage& image, QRgb color)
     return area;
 }
 
+QString Hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex());
+}
+
+void PutWords(QByteArray& out, std::initializer_list<int> words)
+{
+    for (const int w : words) {
+        char b[2];
+        qToLittleEndian<quint16>(quint16(w), b);
+        out.append(b, 2);
+    }
+}
+
+// The records of a Windows metafile as RTF carries them (no placeable
+// header): its own window of 2000 x 1000 units filled red, no outline.
+QByteArray RedWindowsMetafileRecords()
+{
+    QByteArray records;
+    PutWords(records, {5, 0, 0x020B, 0, 0});                   // SETWINDOWORG 0, 0
+    PutWords(records, {5, 0, 0x020C, 1000, 2000});             // SETWINDOWEXT 2000 x 1000
+    PutWords(records, {8, 0, 0x02FA, 5, 0, 0, 0, 0});          // CREATEPENINDIRECT: PS_NULL
+    PutWords(records, {4, 0, 0x012D, 0});                      // SELECTOBJECT 0
+    PutWords(records, {7, 0, 0x02FC, 0, 0x00FF, 0x0000, 0});   // CREATEBRUSHINDIRECT: solid red
+    PutWords(records, {4, 0, 0x012D, 1});                      // SELECTOBJECT 1
+    PutWords(records, {7, 0, 0x041B, 1001, 2001, 0, 0});       // RECTANGLE
+    PutWords(records, {3, 0, 0});                              // EOF
+    QByteArray header;
+    const int words = 9 + int(records.size()) / 2;
+    PutWords(header, {1, 9, 0x0300, words & 0xFFFF, words >> 16, 2, 8, 0, 0});
+    return header + records;
+}
+
+// An enhanced metafile of 2 x 1 inches: blue, with a text in yellow.
+QByteArray BlueEnhancedMetafile()
+{
+    TMetafile metafile;
+    metafile.SetWidth(192);
+    metafile.SetHeight(96);
+    {
+        TMetafileCanvas canvas(&metafile, 96, 96);
+        canvas.Pen()->SetStyle(psClear);
+        canvas.Brush()->SetColor(clBlue);
+        canvas.Rectangle(0, 0, 193, 97);
+        canvas.Brush()->SetStyle(bsClear);
+        canvas.Font()->SetName(QStringLiteral("Arial"));
+        canvas.Font()->SetColor(clYellow);
+        canvas.Font()->SetHeight(-20);
+        canvas.TextOut(10, 10, QStringLiteral("vector words"));
+    }
+    return metafile.Data();
+}
+
 } // namespace
+
+TEST(RichTest, PicturesOfEveryKindPrintAndMetafilesStayVectors)
+{
+    // Each picture 1 x 0.5 inches: 254 x 127 pixels at 254 dpi.
+    const QString goal = QStringLiteral("\\picwgoal1440\\pichgoal720 ");
+    QImage green(40, 20, QImage::Format_RGB32);
+    green.fill(Qt::green);
+    QByteArray info, bits;
+    ImageToDib(green, info, bits);
+    // A monochrome device bitmap, 32 x 16: each row black, then white.
+    QByteArray monochrome;
+    for (int row = 0; row < 16; ++row)
+        monochrome += QByteArray::fromHex("0000ffff");
+    const QString rtf = RtfText(
+        QStringLiteral("{\\pict\\wmetafile8\\picw2540\\pich1270") + goal + Hex(RedWindowsMetafileRecords())
+        + QStringLiteral("}\\par {\\pict\\emfblip\\picw5080\\pich2540") + goal + Hex(BlueEnhancedMetafile())
+        + QStringLiteral("}\\par {\\pict\\dibitmap0\\picw40\\pich20") + goal + Hex(info + bits)
+        + QStringLiteral("}\\par {\\pict\\wbitmap0\\picw32\\pich16\\wbmbitspixel1\\wbmplanes1\\wbmwidthbytes4") + goal
+        + Hex(monochrome) + QStringLiteral("}"));
+    TReportRig rig;
+    rig.SetPage(PageText(BandText(
+        "Band", "      MMHeight = 800",
+        RichObject("R", "        MMWidth = 1500\n        MMHeight = 700", rtf))));
+    rig.Run();
+    ASSERT_TRUE(rig.Presenter().Boxes.empty());
+    const QImage page = PageImage(rig.Report(), 0);
+    if (qEnvironmentVariableIsSet("LM_RICHTEXT_SHOTS"))
+        page.save(qEnvironmentVariable("LM_RICHTEXT_SHOTS") + "/pictures.png");
+    const struct
+    {
+        const char* Kind;
+        QRgb Color;
+        int Width;   // of the picture's part in that colour
+    } pictures[] = {{"wmetafile8", qRgb(255, 0, 0), 254},
+                    {"emfblip", qRgb(0, 0, 255), 254},
+                    {"dibitmap", qRgb(0, 255, 0), 254},
+                    {"wbitmap", qRgb(0, 0, 0), 127}};
+    int below = 100;
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.Kind);
+        const QRect area = AreaOf(page, p.Color);
+        ASSERT_FALSE(area.isEmpty());
+        EXPECT_EQ(area.left(), 100);
+        EXPECT_NEAR(area.width(), p.Width, 2);
+        EXPECT_NEAR(area.height(), 127, 2);
+        // One below the other, in the order of the text.
+        EXPECT_GE(area.top(), below);
+        below = area.bottom();
+        EXPECT_GT(CountPixels(page, area, p.Color), area.width() * area.height() * 8 / 10);
+    }
+    // The metafiles are no bitmaps on the page: their text stays text.
+    const TInspectedPage inspected = rig.Pages()[0];
+    EXPECT_EQ(inspected.Bitmaps.size(), 2u);
+    EXPECT_NE(inspected.Find("vector words"), nullptr) << inspected.TextList().join('|').toStdString();
+}
 
 TEST(RichTest, TableCellsPrintTheirBackgroundsAndKeepTheirPadding)
 {

@@ -5,6 +5,7 @@
 #include "engine/richtext/RichTextLayout.h"
 #include "engine/richtext/RtfReader.h"
 #include "engine/richtext/RtfWriter.h"
+#include "platform/emf/Dib.h"
 #include "platform/emf/PainterCanvas.h"
 #include "platform/values/CodePage.h"
 #include "tests/engine/richtext/RichTextSamples.h"
@@ -268,7 +269,7 @@ TEST(RtfReaderTest, BrokenPicturesAreLeftOut)
 {
     const QString cases[] = {
         QStringLiteral("a{\\pict\\pngblip 0102zz03}b"),                  // not a PNG
-        QStringLiteral("a{\\pict\\emfblip 0100000000}b"),                // a kind the reader does not draw
+        QStringLiteral("a{\\pict\\emfblip 0100000000}b"),                // too short for a metafile
         QStringLiteral("a{\\pict\\jpegblip }b"),                          // no data
         QStringLiteral("a{\\pict\\pngblip{\\*\\picprop{\\sp{\\sn x}}}") + PngHex(1, 1, Qt::red).left(20) + "}b",
     };
@@ -1009,4 +1010,56 @@ TEST(RtfReaderTest, CellBackgroundsAndPaddingAreReadAndWrittenBack)
         for (int col = 0; col < table->columns(); ++col)
             EXPECT_EQ(again->cellAt(r, col).format(), table->cellAt(r, col).format())
                 << r << "," << col << "\n" << written.toStdString();
+}
+
+TEST(RtfReaderTest, PicturesOfOtherKindsAreReadAndWrittenBack)
+{
+    // A Windows metafile's records filling its window red, 2 x 1 inches.
+    QByteArray wmf = QByteArray::fromHex("010009000003" "25000000" "0200" "08000000" "0000");
+    wmf += QByteArray::fromHex("050000000b0200000000" "050000000c02e803d007"
+                               "07000000fc020000ff0000000000" "040000002d010000"
+                               "070000001b04e903d1070000" "0000" "030000000000");
+    QImage blue(6, 4, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QByteArray dibInfo, dibBits;
+    ImageToDib(blue, dibInfo, dibBits);
+    const struct
+    {
+        const char* Kind;
+        QString Picture;
+        QSize Size;        // in twips, as read
+        QRgb Middle;       // of the picture as the document shows it
+        const char* Written;
+    } cases[] = {
+        {"wmetafile8", QStringLiteral("{\\pict\\wmetafile8\\picw5080\\pich2540 ") + QString::fromLatin1(wmf.toHex()) + "}",
+         QSize(2880, 1440), qRgb(255, 0, 0), "\\emfblip"},
+        {"dibitmap", QStringLiteral("{\\pict\\dibitmap0\\picw6\\pich4\\picwgoal600\\pichgoal400 ")
+                         + QString::fromLatin1(QByteArray(dibInfo + dibBits).toHex()) + "}",
+         QSize(600, 400), qRgb(0, 0, 255), "\\dibitmap0"},
+        {"wbitmap", QStringLiteral("{\\pict\\wbitmap0\\picw16\\pich2\\wbmbitspixel1\\wbmplanes1\\wbmwidthbytes2 "
+                                   "00ff00ff}"),
+         QSize(240, 30), qRgb(0, 0, 0), "\\dibitmap0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        QTextDocument doc;
+        ASSERT_TRUE(ReadRichText(Rtf(QStringLiteral("a") + c.Picture + QStringLiteral("b")), doc));
+        const QTextCharFormat f = FormatAt(doc, QString(QChar::ObjectReplacementCharacter));
+        ASSERT_TRUE(f.isImageFormat());
+        EXPECT_NEAR(f.toImageFormat().width() * richtext::ScreenTwipsPerPixel(), c.Size.width(), 1);
+        EXPECT_NEAR(f.toImageFormat().height() * richtext::ScreenTwipsPerPixel(), c.Size.height(), 1);
+        const QImage image = doc.resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name())).value<QImage>();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.pixel(image.width() / 4, image.height() / 2), c.Middle);
+        // Written and read again, the picture is the same.
+        const QString written = WriteRichText(doc);
+        EXPECT_TRUE(written.contains(c.Written)) << written.left(300).toStdString();
+        QTextDocument back;
+        ASSERT_TRUE(ReadRichText(written, back));
+        const QTextCharFormat g = FormatAt(back, QString(QChar::ObjectReplacementCharacter));
+        EXPECT_NEAR(g.toImageFormat().width(), f.toImageFormat().width(), 0.1);
+        EXPECT_NEAR(g.toImageFormat().height(), f.toImageFormat().height(), 0.1);
+        EXPECT_EQ(g.property(richtext::kPictureFormat), f.property(richtext::kPictureFormat));
+        EXPECT_EQ(back.toPlainText(), doc.toPlainText());
+    }
 }
