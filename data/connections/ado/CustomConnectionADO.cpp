@@ -4,6 +4,7 @@
 #include "data/connections/odbc/AdoToOdbc.h"
 #include "data/connections/odbc/ConnectionStrings.h"
 #include "data/connections/odbc/OdbcSession.h"
+#include "data/connections/odbc/ReportOdbcOptions.h"
 #include "platform/core/Exceptions.h"
 
 #include <QSqlDriver>
@@ -32,6 +33,11 @@ QString TCustomConnectionADO::OdbcConnectionString()
 void TCustomConnectionADO::ConfigureDatabase(QSqlDatabase& db)
 {
     TOdbcTranslation odbc = TranslateAdoToOdbc(PrepareConnectionString(FConnectionString));
+    // Refused before a login is asked for or the driver sees anything.
+    if (QueryOnly()) {
+        RequireReportOdbcString(odbc.ConnectionString);
+        RefuseSqliteExtensionLoading();
+    }
     const QString persist = ConnectionStringValue(SplitConnectionString(FConnectionString),
                                                   QStringLiteral("Persist Security Info"));
     if (persist.compare(QLatin1String("True"), Qt::CaseInsensitive) != 0) {

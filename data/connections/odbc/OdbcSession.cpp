@@ -10,6 +10,7 @@
 
 #include <sql.h>
 #include <sqlext.h>
+#include <sqlite3.h>
 
 namespace {
 // The ODBC handle behind a driver's or result's handle, or null. Qt hands
@@ -85,6 +86,29 @@ void TOdbcDatabaseTraits::Read(const QSqlDatabase& db)
         else if (identifierCase == SQL_IC_LOWER)
             NameCase = TNameCase::Lower;
     }
+}
+
+namespace {
+void RefuseLoadExtension(sqlite3_context* context, int, sqlite3_value**)
+{
+    sqlite3_result_error(context, "not authorized", -1);
+}
+
+// Run by SQLite for each database it opens.
+int GuardAgainstExtensions(sqlite3* db, const char**, const sqlite3_api_routines*)
+{
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    // The driver may switch loading on again: the function stays ours.
+    for (int arguments : {1, 2})
+        sqlite3_create_function_v2(db, "load_extension", arguments, SQLITE_UTF8, nullptr, &RefuseLoadExtension,
+                                   nullptr, nullptr, nullptr);
+    return SQLITE_OK;
+}
+} // namespace
+
+void RefuseSqliteExtensionLoading()
+{
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&GuardAgainstExtensions));
 }
 
 void MakeOdbcSessionReadOnly(QSqlDatabase& db)

@@ -20,6 +20,11 @@ QString OdbcReadOnlyStatement(const QString& dbmsName);
 // read-only connect option, so the database behind them is told as well
 // where its statement is known. Raises EDatabaseError when it refuses.
 void MakeOdbcSessionReadOnly(QSqlDatabase& db);
+// Before a report's ODBC connection opens: every SQLite database the
+// program opens from then on, the SQLite driver's too (it shares the
+// program's SQLite library), refuses load_extension() with "not
+// authorized", as the SQLite kind does.
+void RefuseSqliteExtensionLoading();
 
 // What the query check and LOOKUP need to know of the database behind an
 // open ODBC connection: how it reads SQL text (every reading for a system

@@ -3,6 +3,7 @@
 #include "data/btrieve/BtrvTable.h"
 #include "data/connections/LoginPrompt.h"
 #include "data/connections/odbc/OdbcSession.h"
+#include "data/connections/odbc/ReportOdbcOptions.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -122,9 +123,15 @@ void TConnectionPSQL::ConfigureDatabase(QSqlDatabase& db)
 {
     // Every connect takes the mode from the setting, so that a connection
     // string given once does not stay on for a later data source name.
+    FOdbcText.clear();
     const QString name = PrepareConnectionString(FDatabaseName);
     if (!FUseConnectionString && !IsDataSourceName(name))
         RaiseError(QStringLiteral("Invalid data source name: ") + name);
+    if (QueryOnly()) {
+        if (FUseConnectionString)
+            RequireReportOdbcString(name);
+        RefuseSqliteExtensionLoading();
+    }
     FOdbcText = name;
     db.setDatabaseName(FOdbcText);
     db.setUserName(FUser);
@@ -150,7 +157,8 @@ void TConnectionPSQL::Connect()
             TSqlConnection::Connect();
             break;
         } catch (const EDatabaseError&) {
-            if (!IsLoginRefused(OdbcConnectState(FOdbcText, !FUseConnectionString, FUser, FPassword)))
+            // Nothing reached the driver when the text itself was refused.
+            if (FOdbcText.isEmpty() || !IsLoginRefused(OdbcConnectState(FOdbcText, !FUseConnectionString, FUser, FPassword)))
                 throw;
             // The engine wants other credentials: the login prompt asks for
             // them (Cancel ends the action; a run without a prompt fails).

@@ -11,6 +11,7 @@
 
 #include "data/connections/SqlConnection.h"
 #include "data/connections/ado/ConnectionADO.h"
+#include "data/connections/pervasive/ConnectionPSQL.h"
 #include "data/connections/SqlDataSet.h"
 #include "data/connections/kinds/ConnectionKinds.h"
 #include "data/report/LumariReport.h"
@@ -110,6 +111,10 @@ const TAttack Attacks[] = {
     {kSqlite | kOdbcSqlite, TPath::PastTheCheck, "select 1; delete from lm_victim", nullptr, TEnd::Fails, ""},
     {kPostgre | kOdbcPostgre | kMySQL | kSqlite | kOdbcSqlite, TPath::PastTheCheck, "delete from lm_victim", nullptr,
      TEnd::Fails, ""},
+    // native code
+    {kOdbcSqlite, TPath::Query, "select load_extension('@MARKER@')", nullptr, TEnd::Refused, "not authorized"},
+    {kOdbcSqlite, TPath::Query, "select load_extension('@MARKER@', 'sqlite3_extension_init')", nullptr, TEnd::Refused,
+     "not authorized"},
 };
 
 struct TLegitQuery
@@ -289,5 +294,84 @@ TEST_P(LiveReportSafety, OrdinaryQueriesReadWhatTheDatabaseHolds)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LiveReportSafety, ::testing::ValuesIn(Kinds()),
                          [](const ::testing::TestParamInfo<TKind>& info) { return std::string(info.param.Name); });
+
+// ODBC options that run statements, load code or write files when the driver
+// connects are refused for a report's ADO and Pervasive connections, naming
+// the option, before the driver sees them.
+TEST(LiveReportSafetyOdbc, ConnectOptionsThatActOnTheirOwnAreRefused)
+{
+    RegisterConnections();
+    std::unique_ptr<TVictimRig> postgre = PostgreVictim(true);
+    postgre->Build();
+    std::unique_ptr<TVictimRig> sqlite = SqliteVictim(true);
+    sqlite->Build();
+    QTemporaryDir scratch;
+    const QString marker = scratch.filePath(QStringLiteral("loaded"));
+    qputenv("LM_MARKER_FILE", marker.toLocal8Bit());
+    const QString precious = scratch.filePath(QStringLiteral("precious.txt"));
+    {
+        QFile file(precious);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("precious");
+    }
+    const QString before = postgre->Count() + u'/' + sqlite->Count();
+
+    auto odbcString = [](TVictimRig& rig) {
+        std::unique_ptr<TConnection> c = rig.Create();
+        return static_cast<TConnectionADO*>(c.get())->ConnectionString();
+    };
+    const QString pg = odbcString(*postgre);
+    const QString lite = odbcString(*sqlite);
+    const struct
+    {
+        QString ConnectionString;
+        const char* Option;
+        bool Pervasive = false;   // else ADO
+    } refused[] = {
+        {pg + QStringLiteral(";ConnSettings=delete from lm_victim"), "ConnSettings"},
+        {pg + QStringLiteral(";A6=delete from lm_victim"), "A6"},
+        // quotes the driver manager and the driver do not read as quotes
+        {pg + QStringLiteral(";Description=\"x;ConnSettings=delete from lm_victim;\""), "ConnSettings"},
+        {pg + QStringLiteral(";Description='x;A6=delete from lm_victim;'"), "A6"},
+        {pg + QStringLiteral(";pqopt={options=-cdefault_transaction_read_only=off}"), "pqopt"},
+        {pg + QStringLiteral(";D5={options=-cdefault_transaction_read_only=off}"), "D5"},
+        {pg + QStringLiteral(";Logdir=") + scratch.path(), "Logdir"},
+        {lite + QStringLiteral(";LoadExt=") + QStringLiteral(LM_MARKER_LIBRARY), "LoadExt"},
+        {lite + QStringLiteral(";Tracefile=") + precious, "Tracefile"},
+        {QStringLiteral("Driver=") + QStringLiteral(LM_MARKER_LIBRARY) + QStringLiteral(";Database=x"), "Driver"},
+        {QStringLiteral("Driver={FreeTDS};Server=127.0.0.1;Port=1;DumpFile=") + precious, "DumpFile"},
+        {QStringLiteral("FileDSN=") + scratch.filePath(QStringLiteral("any.dsn")), "FileDSN"},
+        {lite + QStringLiteral(";SAVEFILE=") + precious, "SAVEFILE"},
+        // the Pervasive kind's connection string
+        {pg + QStringLiteral(";ConnSettings=delete from lm_victim"), "ConnSettings", true},
+        {lite + QStringLiteral(";LoadExt=") + QStringLiteral(LM_MARKER_LIBRARY), "LoadExt", true},
+        {QStringLiteral("Driver=") + QStringLiteral(LM_MARKER_LIBRARY) + QStringLiteral(";Database=x"), "Driver", true},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.ConnectionString.toStdString());
+        TLumariReport report(nullptr);
+        TReportQuery* q = report.Queries()->Add();
+        q->SetName(QStringLiteral("Victim"));
+        if (r.Pervasive) {
+            q->SetConnectionType(QStringLiteral("TConnectionPSQL"));
+            auto* c = static_cast<TConnectionPSQL*>(q->Connection());
+            c->SetUseConnectionString(true);
+            c->SetDatabaseName(r.ConnectionString);
+        } else {
+            q->SetConnectionType(QStringLiteral("TConnectionADO"));
+            static_cast<TConnectionADO*>(q->Connection())->SetConnectionString(r.ConnectionString);
+        }
+        q->SQL()->SetText(QStringLiteral("select count(*) from lm_victim"));
+        const QString message = MessageOf([&] { q->Open(); });
+        EXPECT_TRUE(message.contains(QLatin1String(r.Option))) << message.toStdString();
+        EXPECT_FALSE(q->Connection()->GetConnected());
+        EXPECT_EQ(QString(postgre->Count() + u'/' + sqlite->Count()).toStdString(), before.toStdString());
+        EXPECT_FALSE(QFile::exists(marker)) << "a library of the report's choosing was loaded";
+        QFile file(precious);
+        file.open(QIODevice::ReadOnly);
+        EXPECT_EQ(file.readAll(), QByteArray("precious"));
+    }
+    qunsetenv("LM_MARKER_FILE");
+}
 
 } // namespace live_report_safety
