@@ -14,8 +14,10 @@
 #include "ui/inputform/InputFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,6 +162,32 @@ TEST(ViewerWindow, ValueTypedIntoTheGridReachesThePreview)
     // A second preview runs the report again.
     QTest::mouseClick(form.btnPreview, Qt::LeftButton);
     EXPECT_EQ(rig.Previews, 2);
+}
+
+// Esc in a value being typed takes the typing back: the value shown before
+// the edit stays, and the report gets it.
+TEST(ViewerWindow, EscInTheGridTakesBackWhatWasTyped)
+{
+    ViewerRig rig;
+    const QString file = rig.Write(QStringLiteral("customers.lm"), viewerfiles::PromptReport());
+    TMainForm& form = rig.Start({file});
+    QTableView* tree = form.InputFrame()->Tree();
+    const QRect cell = tree->visualRect(tree->model()->index(0, 1));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, cell.center());
+    QLineEdit* edit = GridEdit(form);
+    ASSERT_NE(edit, nullptr);
+    QTRY_VERIFY(edit->hasFocus());
+    QTest::keyClicks(edit, QStringLiteral("Typo"));
+    ASSERT_TRUE(edit->text().endsWith(QStringLiteral("Typo")));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(edit->text(), QStringLiteral("Nobody"));
+    QString seen;
+    rig.OnPreview = [&](TvxrReport* report) { seen = VariableText(report, "Customer"); };
+    QTest::mouseClick(form.btnPreview, Qt::LeftButton);
+    EXPECT_EQ(rig.Previews, 1);
+    EXPECT_EQ(seen, QStringLiteral("Nobody"));
+    EXPECT_TRUE(rig.Messages().Messages().empty());
 }
 
 TEST(ViewerWindow, AReportWithoutPromptsShowsNeitherGridNorFormAndPreviewsAtOnce)

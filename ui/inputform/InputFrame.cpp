@@ -235,6 +235,15 @@ void TInputFrame::EndEditing()
     }
 }
 
+void TInputFrame::RevertEditing()
+{
+    if (!FEditor)
+        return;
+    FEdit->SetText(VarToStr(FModel->Rows.at(size_t(FEditor->Row()))->StoredValue()));
+    if (auto* line = qobject_cast<QLineEdit*>(EditWidget()))
+        line->selectAll();
+}
+
 void TInputFrame::EditorKeyDown(int& key, Qt::KeyboardModifiers shift)
 {
     // Enter moves on to the next value; on the last one it confirms.
@@ -246,6 +255,12 @@ void TInputFrame::EditorKeyDown(int& key, Qt::KeyboardModifiers shift)
             EndEditing();
             OnConfirm();
         }
+        return;
+    }
+    if (key == Qt::Key_Escape) {
+        // Esc takes back what was typed; the key goes on, so a dialog
+        // still closes on it.
+        RevertEditing();
         return;
     }
     if (key != Qt::Key_Up && key != Qt::Key_Down)

@@ -7,8 +7,9 @@
 // right edge. Values are edited as the variables store them (never
 // converted for display); they are checked on OK (ValidateValues).
 //
-// Up and Down in the edit move to the row above or below and edit it; a
-// click or any key in the grid edits the focused row. The viewer embeds the
+// Up and Down in the edit move to the row above or below and edit it, Esc
+// takes back what was typed; a click or any key in the grid edits the
+// focused row. The viewer embeds the
 // frame in its main window; the "Set Variables" dialog hosts it.
 
 #include "data/report/LumariReport.h"
@@ -93,6 +94,8 @@ public:
     // Ends the edit: the edit's text becomes the variable's value (a value
     // the variable refuses leaves it as it was).
     void EndEditing();
+    // The edit shows the variable's value again, as before the typing (Esc).
+    void RevertEditing();
     // Checks every row's value against its variable's type; the first
     // failure shows its message, puts its row back into editing with the
     // text selected and ends in the silent abort.
