@@ -471,6 +471,12 @@ TStrings* TConnection::GetTableList()
     return FTableCache.get();
 }
 
+void TConnection::ForgetTableList()
+{
+    FTableCache.reset();
+    FFieldCache.clear();
+}
+
 TStrings* TConnection::GetTableFields(const QString& tableName)
 {
     TStrings* tables = GetTableList();

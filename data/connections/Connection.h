@@ -191,6 +191,9 @@ public:
     // The field names of a table in the table list; nullptr when the name is
     // not there.
     TStrings* GetTableFields(const QString& tableName);
+    // Table and field names are read again on next use (the settings now
+    // name another database).
+    void ForgetTableList();
 
     void Assign(const TPersistent* source) override;
 

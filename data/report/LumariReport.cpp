@@ -15,6 +15,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 // ---- process-wide values --------------------------------------------------------------
 
 namespace {
@@ -149,6 +151,26 @@ const ClassInfo& TReportQuery::StaticClassInfo()
     return info;
 }
 
+void AddVariableParams(const TvxrVariables& variables, TLumariParams& params)
+{
+    for (int i = 0; i < variables.Count(); ++i)
+        AddLumariParam(params, variables.Items(i)->Name(), variables.Items(i)->GetValue());
+}
+
+void CheckParamsSupplied(TConnection& connection, const QString& sql, const TLumariParams& params)
+{
+    TLumariParams used;
+    connection.GetParams(sql, used);
+    for (const auto& param : used) {
+        const bool supplied = std::any_of(params.begin(), params.end(), [&](const auto& value) {
+            return value->Name.compare(param->Name, Qt::CaseInsensitive) == 0;
+        });
+        if (!supplied)
+            throw Exception(QStringLiteral("The parameter :%1 has no value: the report has no variable %1.")
+                                .arg(param->Name));
+    }
+}
+
 TReportQuery::TReportQuery(TCollection* collection) : TCollectionItem(collection), FSQL(std::make_unique<TStringList>())
 {
 }
@@ -238,11 +260,9 @@ void TReportQuery::Open()
     if (!FConnection->GetConnected())
         FConnection->Connect();
     TLumariParams params;
-    if (TLumariReport* report = Report()) {
-        TvxrVariables* variables = report->Variables();
-        for (int i = 0; i < variables->Count(); ++i)
-            AddLumariParam(params, variables->Items(i)->Name(), variables->Items(i)->GetValue());
-    }
+    if (TLumariReport* report = Report())
+        AddVariableParams(*report->Variables(), params);
+    CheckParamsSupplied(*FConnection, FSQL->Text(), params);
     std::unique_ptr<TDataSet> dataSet(FConnection->OpenQuery(nullptr, FSQL->Text(), &params));
     dataSet->Open();
     FDataset = std::move(dataSet);

@@ -23,6 +23,7 @@ class TLumariReport;
 class TReportQuery;
 class TForm;
 class TvxrVariable;
+class TvxrVariables;
 class TvxExprEnvironment;
 
 // The queries of a report.
@@ -86,6 +87,15 @@ private:
     std::unique_ptr<TStringList> FSQL;
     std::unique_ptr<TDataSet> FDataset;
 };
+
+// One parameter per report variable (prompted or not, in collection order):
+// its name and current value, as every query of the report gets them.
+void AddVariableParams(const TvxrVariables& variables, TLumariParams& params);
+// Raises "The parameter :<name> has no value: the report has no variable
+// <name>." for the first parameter of the SQL text that the values do not
+// supply (names compared without regard to case), so a query does not run
+// as if it had no rows.
+void CheckParamsSupplied(TConnection& connection, const QString& sql, const TLumariParams& params);
 
 // The report dataset of a query: it always shows the query's current
 // dataset, so a re-opened query is seen at once. A query that failed to open

@@ -14,6 +14,7 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "ui/grid/DBGrid.h"
+#include "ui/grid/QuickFilterQuery.h"
 
 #define slots Q_SLOTS
 #define signals Q_SIGNALS
@@ -64,6 +65,31 @@ void SetUpSqlEditor(QsciScintilla* editor)
     editor->setMarginWidth(2, 0);
     editor->setUtf8(true);
     editor->setTabWidth(4);
+}
+
+// The published settings of a connection as texts (nested objects and
+// string lists included), to tell whether the frame changed any.
+void AddSettingsTexts(const TObject& object, const QString& prefix, QStringList& out)
+{
+    for (const PropInfo* prop : object.ClassType().Properties()) {
+        const QString name = prefix + prop->Name;
+        if (prop->Kind != TTypeKind::Class) {
+            if (prop->Get)
+                out << name + u'=' + prop->Get(object).toString();
+        } else if (const TObject* nested = prop->GetObject ? prop->GetObject(object) : nullptr) {
+            if (const auto* lines = ObjectCast<TStrings>(nested))
+                out << name + u'=' + lines->ToStringList().join(u'\n');
+            else
+                AddSettingsTexts(*nested, name + u'.', out);
+        }
+    }
+}
+
+QStringList SettingsTexts(const TConnection& connection)
+{
+    QStringList texts;
+    AddSettingsTexts(connection, QString(), texts);
+    return texts;
 }
 
 } // namespace datasets_form
@@ -146,8 +172,14 @@ TDatasetsEditForm::TDatasetsEditForm(const TDesignTarget& target, QWidget* paren
     FGrid = new TvxDBGrid(FDataPage);
     FGrid->setObjectName(QStringLiteral("DBGrid1"));
     FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Typing filters the records as in "Find record": the conditions go into
+    // the tested query, a number or date column asks for its range.
     FGrid->UseQuickFilter = true;
-    FGrid->UseQuickFilterForm = false;
+    FGrid->UseQuickFilterForm = true;
+    FGrid->OnQuickFilter = [this](TvxDBGrid*) {
+        FilterTestDataset();
+        return true;
+    };
     FGrid->ShowMemoFields = false;
     FGrid->CellsHint = false;
     QPalette gridPalette = FGrid->palette();
@@ -225,27 +257,48 @@ void TDatasetsEditForm::SelectConnectionType(const TConnection* source)
 
 void TDatasetsEditForm::EnsureConnected()
 {
-    if (FConnection->GetConnected())
-        return;
+    // The settings the frame shows now: a connection made with others is
+    // made again, so nothing is tested with settings no longer shown.
     if (FFrame)
         FFrame->ReadFrame();
+    const QStringList settings = SettingsTexts(*FConnection);
+    if (FConnection->GetConnected() && settings == FConnectedSettings)
+        return;
+    FreeTestDataset();
+    FConnection->Disconnect();
+    FConnection->ForgetTableList();
+    FConnectedSettings.clear();
     FConnection->Connect();
+    FConnectedSettings = settings;
 }
 
 void TDatasetsEditForm::btnTestSQLClick()
 {
-    EnsureConnected();
+    // Whatever this Test finds replaces the last one's records.
     FreeTestDataset();
+    EnsureConnected();
+    const QString sql = FSQL->text();
     TLumariParams params;
-    TvxrVariables* variables = FTarget.Report->Variables();
-    for (int i = 0; i < variables->Count(); ++i)
-        AddLumariParam(params, variables->Items(i)->Name(), variables->Items(i)->GetValue());
-    std::unique_ptr<TDataSet> dataset(FConnection->OpenQuery(nullptr, FSQL->text(), &params, false));
+    AddVariableParams(*FTarget.Report->Variables(), params);
+    CheckParamsSupplied(*FConnection, sql, params);
+    std::unique_ptr<TDataSet> dataset(FConnection->OpenQuery(nullptr, sql, &params, false));
     dataset->Open();
     FTestDataset = std::move(dataset);
+    FTestedSQL = sql;
     FDataSource->SetDataSet(FTestDataset.get());
     FPages->setTabEnabled(FPages->indexOf(FDataPage), true);
     InfoMsg(QStringLiteral("Test OK."));
+}
+
+void TDatasetsEditForm::FilterTestDataset()
+{
+    if (!FTestDataset)
+        return;
+    TLumariParams params;
+    AddVariableParams(*FTarget.Report->Variables(), params);
+    TLumariFilterItems filters;
+    AddQuickFilterItems(FGrid->QuickFilter(), *FTestDataset, filters);
+    FConnection->ReopenQuery(FTestDataset.get(), FTestedSQL, &params, &filters);
 }
 
 void TDatasetsEditForm::ShowCompletion()
@@ -284,7 +337,9 @@ void TDatasetsEditForm::btnOkClick()
     const QString name = FName->text();
     if (name.isEmpty())
         AbortMsg(QStringLiteral("Define name."));
-    if (!(FTestDataset && FTestDataset->Active()) && !YesNoMsg(QStringLiteral("Connection was not tested. Continue anyway?")))
+    // A test with settings the frame no longer shows tested nothing of them.
+    const bool tested = FTestDataset && FTestDataset->Active() && SettingsTexts(*FConnection) == FConnectedSettings;
+    if (!tested && !YesNoMsg(QStringLiteral("Connection was not tested. Continue anyway?")))
         throw EAbort();
     if (FOpeningName.compare(name, Qt::CaseInsensitive) != 0) {
         FTarget.Report->CheckComponentName(name);

@@ -9,6 +9,8 @@
 #include "designer/dialogs/EditForm.h"
 #include "designer/dialogs/ItemsForm.h"
 
+#include <QStringList>
+
 #include <memory>
 
 class QComboBox;
@@ -63,8 +65,12 @@ public:
     // A new scratch connection of the chosen kind with its frame; the
     // source's settings are copied when one is given.
     void SelectConnectionType(const TConnection* source = nullptr);
+    // Takes the frame's settings and connects with them, unless connected
+    // with exactly these already.
     void EnsureConnected();
     void btnTestSQLClick();
+    // Runs the tested query again with the Data page's quick filter.
+    void FilterTestDataset();
     // Opens the completion list at the caret (after "." and on Ctrl+Space).
     void ShowCompletion();
     class TScintillaCompletion* Completion() const { return FCompletion; }
@@ -80,6 +86,9 @@ private:
     TConnectionFrame* FFrame = nullptr;
     std::unique_ptr<TDataSource> FDataSource;
     std::unique_ptr<TDataSet> FTestDataset;
+    QString FTestedSQL;
+    // The settings the connection was made with (empty while not connected).
+    QStringList FConnectedSettings;
 
     QTabWidget* FPages;
     QWidget *FConnectionPage, *FDataPage;

@@ -8,8 +8,8 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DataSetModel.h"
 #include "platform/dataset/DataSource.h"
-#include "platform/values/FormatSettings.h"
 #include "ui/grid/DBGrid.h"
+#include "ui/grid/QuickFilterQuery.h"
 #include "ui/inputform/InputControls.h"
 
 #include <QHBoxLayout>
@@ -17,45 +17,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace lm_lookupform {
-
-// A quick-filter value as the query gets it: dates and times as date-time
-// values read with the locale (as the range dialog checked them), because a
-// locale text bound as a string compares as text; everything else as the
-// text the user typed.
-Variant FilterValue(const QString& text, TFieldType type)
-{
-    TDateTime value = 0;
-    switch (type) {
-    case ftDate:
-        if (TryStrToDate(text, value))
-            return Variant::fromDate(value);
-        break;
-    case ftTime:
-        if (TryStrToTime(text, value))
-            return Variant::fromDate(value);
-        break;
-    case ftDateTime:
-        if (TryStrToDateTime(text, value))
-            return Variant::fromDate(value);
-        break;
-    default: break;
-    }
-    return Variant(text);
-}
-
-uint8_t OperatorOfKind(uint8_t kind)
-{
-    switch (kind) {
-    case 0: return lfoLike;
-    case 1: return lfoBetween;
-    default: return lfoEqual;
-    }
-}
-
-} // namespace lm_lookupform
-
-using namespace lm_lookupform;
 
 TLookupForm::TLookupForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
@@ -175,10 +136,7 @@ void TLookupForm::RefreshQuery()
     CommitFormValues();
     TLumariParams params;
     if (FReport)
-        for (int v = 0; v < FReport->Variables()->Count(); ++v) {
-            TvxrVariable* variable = FReport->Variables()->Items(v);
-            AddLumariParam(params, variable->Name(), variable->GetValue());
-        }
+        AddVariableParams(*FReport->Variables(), params);
     if (!FConnection)
         throw Exception(QStringLiteral("No connection to look up in."));
     if (!FDataSet) {
@@ -188,17 +146,7 @@ void TLookupForm::RefreshQuery()
         return;
     }
     TLumariFilterItems filters;
-    const TvxQuickFilter& quick = FGrid->QuickFilter();
-    for (int i = 0; i < quick.Count(); ++i) {
-        const TvxQuickFilterItem* item = quick.Items(i);
-        auto filter = std::make_unique<TLumariFilterItem>();
-        filter->FieldName = item->FieldName;
-        filter->FieldType = FDataSet->FieldByName(item->FieldName)->DataType();
-        filter->Operator = OperatorOfKind(item->Kind);
-        filter->Value = FilterValue(item->From, filter->FieldType);
-        filter->Value2 = FilterValue(item->To, filter->FieldType);
-        filters.push_back(std::move(filter));
-    }
+    AddQuickFilterItems(FGrid->QuickFilter(), *FDataSet, filters);
     FConnection->ReopenQuery(FDataSet.get(), FSQL, &params, &filters);
 }
 

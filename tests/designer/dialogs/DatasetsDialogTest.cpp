@@ -11,11 +11,13 @@
 #include "data/connections_widgets/ConnectionFrame.h"
 #include "data/connections_widgets/ConnectionWidgets.h"
 #include "data/report/LumariReport.h"
+#include "engine/base/Timers.h"
 #include "engine/datasets/Variables.h"
 #include "platform/classes/Strings.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/ScriptedWindows.h"
 #include "ui/grid/DBGrid.h"
+#include "ui/grid/QuickFilterForm.h"
 
 #define slots Q_SLOTS
 #define signals Q_SIGNALS
@@ -159,6 +161,119 @@ TEST(DatasetsDialog, AFailingTestShowsTheBackendsMessageAndKeepsTheDataPageShut)
     ASSERT_EQ(messages.Errors().size(), 1);
     EXPECT_TRUE(messages.Errors().first().contains(QStringLiteral("Nowhere")));
     EXPECT_FALSE(DataPageEnabled(d));
+}
+
+// Each Test tries the settings the frame shows now: a database changed
+// after a good Test fails at once, and OK then asks as for an untested one.
+TEST(DatasetsDialog, EveryTestTriesTheSettingsShownNow)
+{
+    DatasetsFixture f;
+    TScriptedMessages messages;
+    TDatasetsEditForm d(f.target);
+    d.LoadFrom(*f.report.Queries()->GetItem(0), true);
+    d.show();
+    Click(d.btnTestSQL());
+    ASSERT_EQ(messages.Messages().back().Text, QStringLiteral("Test OK."));
+
+    const QString missing = f.dir.filePath(QStringLiteral("missing.db"));
+    DatabaseEdit(d)->selectAll();
+    QTest::keyClicks(DatabaseEdit(d), missing);
+    Click(d.btnTestSQL());
+    ASSERT_EQ(messages.Errors().size(), 1);
+    EXPECT_TRUE(messages.Errors().first().contains(QStringLiteral("Unable to open database file")))
+        << messages.Errors().first().toStdString();
+    EXPECT_FALSE(DataPageEnabled(d));
+    messages.Answer(mrNo);
+    Click(d.btnOk());
+    EXPECT_EQ(messages.Messages().back().Text, QStringLiteral("Connection was not tested. Continue anyway?"));
+    EXPECT_TRUE(d.isVisible());
+
+    // Back to the good file: the next Test connects to it again.
+    DatabaseEdit(d)->selectAll();
+    QTest::keyClicks(DatabaseEdit(d), f.path);
+    Click(d.btnTestSQL());
+    EXPECT_EQ(messages.Messages().back().Text, QStringLiteral("Test OK."));
+    EXPECT_EQ(messages.Errors().size(), 1);
+    // Settings changed after the Test were not tested.
+    DatabaseEdit(d)->selectAll();
+    QTest::keyClicks(DatabaseEdit(d), missing);
+    messages.Answer(mrNo);
+    Click(d.btnOk());
+    EXPECT_EQ(messages.Messages().back().Text, QStringLiteral("Connection was not tested. Continue anyway?"));
+    EXPECT_TRUE(d.isVisible());
+}
+
+// A parameter of the SQL that no report variable supplies is named instead
+// of a test of no records; the report's own open says the same.
+TEST(DatasetsDialog, AParameterNoVariableSuppliesIsNamed)
+{
+    DatasetsFixture f;
+    TScriptedMessages messages;
+    TDatasetsEditForm d(f.target);
+    d.LoadFrom(*f.report.Queries()->GetItem(0), true);
+    const QString why = QStringLiteral("The parameter :MinQty has no value: the report has no variable MinQty.");
+    d.eSQL()->setText(QStringLiteral("select * from Customers where Id > :minid and Id < :MinQty"));
+    Click(d.btnTestSQL());
+    EXPECT_EQ(messages.Errors(), QStringList{why});
+    EXPECT_FALSE(DataPageEnabled(d));
+
+    TReportQuery* orders = f.report.Queries()->GetItem(0);
+    orders->SQL()->SetText(d.eSQL()->text());
+    f.report.OpenDatasets();
+    ASSERT_EQ(messages.Errors().size(), 2);
+    EXPECT_EQ(messages.Errors().at(1), QStringLiteral("Can't open dataset Orders\r\n") + why);
+}
+
+// The Data page filters as Find record does: typed text in a text column,
+// a range asked for in a number column; the conditions go into the query.
+TEST(DatasetsDialog, TheDataPageFiltersTheTestedRecordsByTyping)
+{
+    DatasetsFixture f;
+    TManualClock clock;
+    TScriptedMessages messages;
+    TScriptedModalRunner runner;
+    TDatasetsEditForm d(f.target);
+    d.LoadFrom(*f.report.Queries()->GetItem(0), true);
+    d.eSQL()->setText(QStringLiteral("select Id, Name from Customers where Id >= :MinId"));
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    Click(d.btnTestSQL());
+    ASSERT_TRUE(DataPageEnabled(d));
+    QTabBar* tabs = d.PageControl1()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(d.PageControl1()->indexOf(d.tbData())).center());
+    TvxDBGrid* grid = d.DataGrid();
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    const auto clickCell = [grid](int row, int column) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row, column)).center());
+    };
+    const auto names = [grid] {
+        QStringList shown;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            shown << grid->model()->index(r, 1).data().toString();
+        return shown;
+    };
+
+    clickCell(0, 1);
+    QTest::keyClicks(grid, QStringLiteral("b"));
+    clock.Advance(500);
+    EXPECT_EQ(names(), QStringList{"Bob"});
+    EXPECT_EQ(grid->StatusText(), QStringLiteral(" 1/1"));
+
+    QTest::keyClick(grid, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(names(), (QStringList{"Ann", "Bob", "Cy"}));
+
+    runner.Expect<TQuickFilterForm>([](TQuickFilterForm& form) {
+        EXPECT_EQ(form.Edit1()->text(), QStringLiteral("2"));
+        form.Edit2()->setText(QStringLiteral("3"));
+        QTest::mouseClick(form.OkButton(), Qt::LeftButton);
+    });
+    clickCell(0, 0);
+    QTest::keyClicks(grid, QStringLiteral("2"));
+    clock.Advance(10);
+    EXPECT_EQ(names(), (QStringList{"Bob", "Cy"}));
+    EXPECT_TRUE(messages.Errors().isEmpty());
 }
 
 TEST(DatasetsDialog, SqlCompletionListsTablesAndTheFieldsOfATable)
