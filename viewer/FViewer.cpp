@@ -459,7 +459,8 @@ void TMainForm::PrepareRun(bool printing)
         FInputFrame->ValidateValues();
         ApplyInputGrid(FReport.get(), *FInputFrame);
     }
-    FReport->OpenDatasets();
+    // The first query that cannot open is said, and nothing runs over it.
+    FReport->OpenDatasets(true);
     // Without printers the preview measures pages in the screen's
     // resolution; printing needs the printer (and says so when the list is
     // empty).

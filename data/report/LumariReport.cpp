@@ -430,7 +430,7 @@ void TLumariReport::VariableChanged(TvxrVariable* variable)
     }
 }
 
-void TLumariReport::OpenDatasets()
+void TLumariReport::OpenDatasets(bool abortOnFailure)
 {
     for (int i = GetDatasetCount() - 1; i >= 0; --i)
         if (!ObjectCast<TvxrMemDataset>(GetDataset(i)))
@@ -448,7 +448,7 @@ void TLumariReport::OpenDatasets()
         } catch (const Exception& e) {
             if (!FBatch)
                 ReportError(QStringLiteral("Can't open dataset ") + query->Name() + QStringLiteral("\r\n") + e.Message(),
-                            false);
+                            abortOnFailure);
             else if (BatchLog)
                 BatchLog(QStringLiteral("Can't open dataset ") + query->Name() + QStringLiteral(": ") + e.Message());
         }

@@ -144,8 +144,11 @@ public:
     void Loaded() override;
 
     // Replaces the query datasets by new ones and opens every query; a
-    // query that fails is reported and the others open all the same.
-    void OpenDatasets();
+    // query that fails is reported and the others open all the same. Before
+    // a run (abortOnFailure) the first failure is reported and ends the
+    // action in the silent abort: one box, and no run over a query that is
+    // not there.
+    void OpenDatasets(bool abortOnFailure = false);
     // Refuses (error box, then silent abort) a variable that follows a
     // query which uses the variable itself.
     void CheckVariableLookups();

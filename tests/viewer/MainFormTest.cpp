@@ -413,6 +413,37 @@ TEST(ViewerWindow, TheSampleReportsOpenWithGridAndForm)
     EXPECT_TRUE(rig.Messages().Messages().empty());
 }
 
+// The orders sample without its database, with a second query on it: the
+// first query that cannot open is said once and nothing runs.
+TEST(ViewerWindow, AQueryThatCannotOpenIsSaidOnceAndStopsTheRun)
+{
+    ViewerRig rig;
+    QFile sample(QStringLiteral(LM_SOURCE_DIR "/examples/orders/orders.lm"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    QByteArray text = sample.readAll();
+    const QByteArray queries = "  Queries = <\r\n";
+    ASSERT_TRUE(text.contains(queries));
+    QByteArray withCust = queries;
+    withCust += "    item\r\n      Name = 'Cust'\r\n      ConnectionType = 'TConnectionSQLite'\r\n"
+                "      Connection.DatabaseName = '%ReportFolder%\\sample.db'\r\n"
+                "      SQL.Strings = (\r\n        'select * from customers')\r\n    end\r\n";
+    text.replace(queries, withCust);
+    const QString file = rig.Write(QStringLiteral("orders.lm"), text);
+    TMainForm& form = rig.Start({file});
+    ASSERT_NE(form.Report(), nullptr);
+    qsizetype before = 0;
+    for (QToolButton* button : {form.btnPreview, form.btnPrint}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        QTest::mouseClick(button, Qt::LeftButton);
+        const QStringList errors = rig.Messages().Errors().mid(before);
+        before += errors.size();
+        ASSERT_EQ(errors.size(), 1) << errors.join(u'|').toStdString();
+        EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Can't open dataset Cust\r\n"))) << errors[0].toStdString();
+    }
+    EXPECT_EQ(rig.Previews, 0);
+    EXPECT_TRUE(rig.Recorder()->Jobs().empty());
+}
+
 // The grid's columns fill its viewport: no horizontal scroll bar at the
 // window's first size nor at its narrowest (the strip under the window in a
 // desktop is the window manager's resize handle, not part of the window).

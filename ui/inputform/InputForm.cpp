@@ -8,6 +8,7 @@
 #include "ui/inputform/InputControls.h"
 #include "ui/inputform/InputFrame.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
 
 TInputForm::TInputForm(QWidget* parent)
@@ -24,9 +25,12 @@ TInputForm::TInputForm(QWidget* parent)
     FOk->setObjectName(QStringLiteral("btnOk"));
     FCancel = new QPushButton(QStringLiteral("&Cancel"), FPanel);
     FCancel->setObjectName(QStringLiteral("btnCancel"));
+    // Neither button is the default: Enter in a value moves on. Enter on a
+    // focused button presses it.
     for (QPushButton* b : {FOk, FCancel}) {
         b->setFixedSize(89, 28);
         b->setAutoDefault(false);
+        b->installEventFilter(this);
     }
     connect(FOk, &QPushButton::clicked, this, GuardedSlot([this] { OkClick(); }));
     connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -84,6 +88,19 @@ void TInputForm::showEvent(QShowEvent* event)
         return;
     }
     Guarded([this] { FFrame->EditFocusedRow(); });
+}
+
+bool TInputForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == FOk || watched == FCancel) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !(key->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier))) {
+            static_cast<QPushButton*>(watched)->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TInputForm::OkClick()

@@ -48,6 +48,7 @@ public:
     static constexpr int ButtonPanelHeight = 45;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -329,3 +329,27 @@ TEST_F(InputFormTest, EscInTheEditedValueCancelsTheDialog)
     EXPECT_FALSE(ShowInputForm(&Report));
     EXPECT_EQ(year->StoredValue().toString(), QStringLiteral("2024"));
 }
+
+// Enter on a focused button presses it: OK takes the values, Cancel ends
+// the action.
+TEST_F(InputFormTest, EnterOnAFocusedButtonPressesIt)
+{
+    TvxrVariable* year = AddVariable(QStringLiteral("Year"), itInteger, QStringLiteral("2024"));
+    for (const char* name : {"btnCancel", "btnOk"}) {
+        SCOPED_TRACE(name);
+        Runner.Expect<TInputForm>([&](TInputForm& form) {
+            form.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+            auto* edit = qobject_cast<QLineEdit*>(form.Frame()->EditWidget());
+            ASSERT_NE(edit, nullptr);
+            QTest::keyClicks(edit, QStringLiteral("1999"));
+            auto* button = form.findChild<QPushButton*>(QString::fromLatin1(name));
+            ASSERT_NE(button, nullptr);
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, Qt::Key_Return);
+            EXPECT_FALSE(form.isVisible());
+        });
+        EXPECT_EQ(ShowInputForm(&Report), QByteArray(name) == "btnOk");
+    }
+    EXPECT_EQ(year->StoredValue().toString(), QStringLiteral("1999"));
+}
