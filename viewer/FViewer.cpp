@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 const QString kViewerAppFolder = QStringLiteral("LumariReports");
@@ -283,16 +285,24 @@ void TMainForm::RunCommandLine()
     OpenReport(FCommandLine.ReportFile);
     ApplyCommandLineVariables(FCommandLine, *FReport);
     LoadInputValues();
-    if (FCommandLine.PreviewAndClose) {
-        // The preview is modal: it runs once the window is on the screen.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (Guarded([this] { acPreviewExecute(); }))
-                    close();
-            },
-            Qt::QueuedConnection);
-    }
+    if (FCommandLine.PreviewAndClose)
+        FPreviewWhenPainted = true;
+}
+
+bool TMainForm::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    // With "P" the report runs once the window is painted: a long run then
+    // shows the window, not an empty frame. The modal preview follows.
+    if (event->type() == QEvent::Paint && std::exchange(FPreviewWhenPainted, false))
+        QMetaObject::invokeMethod(this, [this] { PreviewAndClose(); }, Qt::QueuedConnection);
+    return handled;
+}
+
+void TMainForm::PreviewAndClose()
+{
+    if (Guarded([this] { acPreviewExecute(); }))
+        close();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -83,6 +83,7 @@ public:
     void acAboutExecute();
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -99,6 +100,8 @@ private:
     QWidget* FInputFormHost = nullptr;
     TInputFrame* FInputFrame;
     bool FShown = false;
+    // "P" on the command line: preview at the first paint, then close.
+    bool FPreviewWhenPainted = false;
 
     void CreateActions();
     void CreateControls();
@@ -113,6 +116,7 @@ private:
     void ShowPrinters(const QString& wanted);
     void UpdateActions();
     void RunCommandLine();
+    void PreviewAndClose();
     void ClearInputForm();
     void ShowInputForm(std::unique_ptr<TComponent> owner, TForm* form);
     void SizeToInputForm();

@@ -116,6 +116,39 @@ TEST(ViewerWindow, PPreviewsAndEndsTheProgram)
     EXPECT_TRUE(rig.Messages().Messages().empty());
 }
 
+// Counts the paint events of the viewer's main window and its controls.
+class TPaintCounter : public QObject
+{
+public:
+    int Paints = 0;
+    TPaintCounter() { qApp->installEventFilter(this); }
+    ~TPaintCounter() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            if (auto* w = qobject_cast<QWidget*>(watched); w && qobject_cast<TMainForm*>(w->window()))
+                ++Paints;
+        return false;
+    }
+};
+
+// With P the window is painted before the report runs, so a long run does
+// not leave an empty window on the screen.
+TEST(ViewerWindow, WithPTheWindowIsPaintedBeforeTheReportRuns)
+{
+    ViewerRig rig;
+    const QString file = rig.Write(QStringLiteral("customers.lm"), viewerfiles::PromptReport());
+    TPaintCounter counter;
+    int paintsAtRun = -1;
+    TMainForm& form = rig.Start({file, QStringLiteral("P")}, false);
+    ASSERT_NE(form.Report(), nullptr);
+    form.Report()->Printer()->OnBeginDoc = [&](TObject*) { paintsAtRun = counter.Paints; };
+    QTRY_COMPARE(rig.Previews, 1);
+    EXPECT_GT(paintsAtRun, 0);
+}
+
 TEST(ViewerWindow, AnUnknownCommandLineVariableIsReportedAndNothingRuns)
 {
     const std::vector<std::pair<QString, QString>> cases = {
