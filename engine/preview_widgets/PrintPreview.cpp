@@ -155,8 +155,11 @@ TPrintPreviewForm* TvxPrintPreview::OpenForm()
     if (!FPrinter)
         throw Exception(QStringLiteral("Printer not assigned"));
     auto form = std::make_unique<TPrintPreviewForm>(this);
-    form->setWindowTitle(Translate(QStringLiteral("Preview")) + QStringLiteral(" ") + QStringLiteral(" (") +
-                         FPrinter->Title() + u')');
+    // A report without a title is previewed under the bare word.
+    QString caption = Translate(QStringLiteral("Preview"));
+    if (!FPrinter->Title().isEmpty())
+        caption += QStringLiteral(" ") + QStringLiteral(" (") + FPrinter->Title() + u')';
+    form->setWindowTitle(caption);
     form->PreparePage();
     FZoom = tzWholePage;
     form->bRulers()->setChecked(ShowRulers);
@@ -241,10 +244,12 @@ TPrintPreviewForm::TPrintPreviewForm(TvxPrintPreview* preview, QWidget* parent)
 
 TPrintPreviewForm::~TPrintPreviewForm() = default;
 
-QToolButton* TPrintPreviewForm::AddButton(const char* name, const QString& hint, bool checkable)
+QToolButton* TPrintPreviewForm::AddButton(const char* name, const QString& caption, const QString& hint, bool checkable)
 {
     auto* button = new QToolButton(FToolBar);
     button->setObjectName(QString::fromLatin1(name));
+    // Screen readers and the smoke walks tell the picture buttons apart by this.
+    button->setAccessibleName(caption);
     button->setToolTip(hint);
     button->setCheckable(checkable);
     button->setFocusPolicy(Qt::NoFocus);
@@ -276,30 +281,34 @@ void TPrintPreviewForm::CreateToolBar()
     {
         const char* Name;
         const char* Icon;
+        const char* Caption;
         QString Hint;
         bool Checkable;
         void (TPrintPreviewForm::*Action)();
     };
     const TButtonDef zoom[] = {
-        {"bZoomIn", "zoom_in", hint("Zoom in", "+"), false, &TPrintPreviewForm::ZoomIn},
-        {"bZoomOut", "zoom_out", hint("Zoom out", "-"), false, &TPrintPreviewForm::ZoomOut},
-        {"bPageWidth", "page_width", hint("Page width", "Ctrl+W"), false, &TPrintPreviewForm::ShowPageWidth},
-        {"bWholePage", "whole_page", hint("Whole page", "Ctrl+H"), false, &TPrintPreviewForm::ShowWholePage},
+        {"bZoomIn", "zoom_in", "Zoom in", hint("Zoom in", "+"), false, &TPrintPreviewForm::ZoomIn},
+        {"bZoomOut", "zoom_out", "Zoom out", hint("Zoom out", "-"), false, &TPrintPreviewForm::ZoomOut},
+        {"bPageWidth", "page_width", "Page width", hint("Page width", "Ctrl+W"), false,
+         &TPrintPreviewForm::ShowPageWidth},
+        {"bWholePage", "whole_page", "Whole page", hint("Whole page", "Ctrl+H"), false,
+         &TPrintPreviewForm::ShowWholePage},
     };
     const TButtonDef paging[] = {
-        {"bFirst", "first", hint("First", "Home"), false, &TPrintPreviewForm::GoFirst},
-        {"bPrior", "prior", hint("Prior", "PageUp"), false, &TPrintPreviewForm::GoPrior},
-        {"bNext", "next", hint("Next", "PageDown"), false, &TPrintPreviewForm::GoNext},
-        {"bLast", "last", hint("Last", "End"), false, &TPrintPreviewForm::GoLast},
+        {"bFirst", "first", "First", hint("First", "Home"), false, &TPrintPreviewForm::GoFirst},
+        {"bPrior", "prior", "Prior", hint("Prior", "PageUp"), false, &TPrintPreviewForm::GoPrior},
+        {"bNext", "next", "Next", hint("Next", "PageDown"), false, &TPrintPreviewForm::GoNext},
+        {"bLast", "last", "Last", hint("Last", "End"), false, &TPrintPreviewForm::GoLast},
     };
+    // The check buttons keep their names while their hints say what a click does.
     const TButtonDef view[] = {
-        {"bRulers", "rulers", hint("Hide ruler"), true, &TPrintPreviewForm::ToggleRulers},
-        {"bGrid", "grid", hint("Show grid"), true, &TPrintPreviewForm::ToggleGrid},
-        {"bMargins", "margins", hint("Show margins"), true, &TPrintPreviewForm::ToggleMargins},
+        {"bRulers", "rulers", "Ruler", hint("Hide ruler"), true, &TPrintPreviewForm::ToggleRulers},
+        {"bGrid", "grid", "Grid", hint("Show grid"), true, &TPrintPreviewForm::ToggleGrid},
+        {"bMargins", "margins", "Margins", hint("Show margins"), true, &TPrintPreviewForm::ToggleMargins},
     };
     auto addGroup = [&](const auto& defs) {
         for (const TButtonDef& def : defs) {
-            QToolButton* button = AddButton(def.Name, def.Hint, def.Checkable);
+            QToolButton* button = AddButton(def.Name, hint(def.Caption), def.Hint, def.Checkable);
             button->setIcon(previewIcon(def.Icon));
             connect(button, &QToolButton::clicked, this, GuardedSlot([this, action = def.Action] { (this->*action)(); }));
         }
@@ -309,18 +318,18 @@ void TPrintPreviewForm::CreateToolBar()
     addGroup(paging);
     addGroup(view);
 
-    QToolButton* print = AddButton("bPrint", hint("Print", "Ctrl+P"));
+    QToolButton* print = AddButton("bPrint", hint("Print"), hint("Print", "Ctrl+P"));
     print->setIcon(previewIcon("print"));
     connect(print, &QToolButton::clicked, this, GuardedSlot([this] { PrintPages(); }));
     FToolBar->addSeparator();
-    QToolButton* pdf = AddButton("bPdf", hint("Export to PDF", "Ctrl+E"));
+    QToolButton* pdf = AddButton("bPdf", hint("Export to PDF"), hint("Export to PDF", "Ctrl+E"));
     pdf->setIcon(previewIcon("pdf"));
     connect(pdf, &QToolButton::clicked, this, GuardedSlot([this] { ExportPdf(false); }));
     // The text export is not offered: its button stays hidden.
-    QToolButton* matrix = AddButton("bMatrix", hint("Export to TXT file", "Ctrl+M"));
+    QToolButton* matrix = AddButton("bMatrix", hint("Export to TXT file"), hint("Export to TXT file", "Ctrl+M"));
     matrix->setEnabled(false);
     FToolBar->actions().constLast()->setVisible(false);
-    QToolButton* jpg = AddButton("bJpg", hint("Export to JPG"));
+    QToolButton* jpg = AddButton("bJpg", hint("Export to JPG"), hint("Export to JPG"));
     jpg->setIcon(previewIcon("jpg"));
     connect(jpg, &QToolButton::clicked, this, GuardedSlot([this] { ExportJpg(false); }));
     FToolBar->addSeparator();
@@ -333,7 +342,7 @@ void TPrintPreviewForm::CreateToolBar()
     QAction* jpgMail = FPopupEmail->addAction(Translate(QStringLiteral("Attach as JPG")));
     jpgMail->setObjectName(QStringLiteral("mnuJPGEmail"));
     connect(jpgMail, &QAction::triggered, this, GuardedSlot([this] { ExportJpg(true); }));
-    QToolButton* email = AddButton("bEmail", hint("Send by email"));
+    QToolButton* email = AddButton("bEmail", hint("Send by email"), hint("Send by email"));
     email->setIcon(previewIcon("email"));
     email->setMenu(FPopupEmail);
     email->setPopupMode(QToolButton::MenuButtonPopup);
@@ -342,7 +351,7 @@ void TPrintPreviewForm::CreateToolBar()
     connect(email, &QToolButton::clicked, this, GuardedSlot([this] { ExportPdf(true); }));
     FToolBar->addSeparator();
 
-    QToolButton* close = AddButton("bClose", hint("Close", "Esc"));
+    QToolButton* close = AddButton("bClose", hint("Close"), hint("Close", "Esc"));
     close->setIcon(previewIcon("close"));
     connect(close, &QToolButton::clicked, this, &QDialog::close);
 

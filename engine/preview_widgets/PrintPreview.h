@@ -220,7 +220,8 @@ private:
     // Opens an exported file with the desktop; says so when nothing can.
     void OpenExported(const QString& fileName);
 
-    QToolButton* AddButton(const char* name, const QString& hint, bool checkable = false);
+    // A picture button: its accessible name (the caption) and its hint.
+    QToolButton* AddButton(const char* name, const QString& caption, const QString& hint, bool checkable = false);
     void CreateToolBar();
     void CreateRulers();
     void CreateStatusBar();

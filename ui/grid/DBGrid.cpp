@@ -49,6 +49,46 @@ private:
     TDataSet* FDataSet;
 };
 
+// The current record told by the texts of its fields: an owner that runs
+// its query again for a filter hands out new bookmarks, so the record is
+// found again by what it holds.
+struct TRecordTexts
+{
+    QString Fields;
+    std::vector<Variant> Texts;
+};
+
+TRecordTexts CurrentRecordTexts(TDataSet& ds)
+{
+    TRecordTexts record;
+    if (ds.IsEmpty())
+        return record;
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+        TField* field = ds.Fields()[i];
+        if (field->IsBlob() || field->Calculated() || field->Lookup())
+            continue;
+        record.Fields += (record.Fields.isEmpty() ? QString() : QStringLiteral(";")) + field->FieldName();
+        record.Texts.emplace_back(field->AsString());
+    }
+    return record;
+}
+
+// Back to the remembered record: found by its texts, else by its bookmark
+// (a filter of the dataset's own keeps them); failures are ignored.
+void ReturnToRecord(TDataSet& ds, const TRecordTexts& record, const TBookmark& bookmark)
+{
+    try {
+        if (!ds.Active())
+            return;
+        if (!record.Fields.isEmpty() && ds.Locate(record.Fields, record.Texts, 0))
+            return;
+        if (!bookmark.isEmpty())
+            ds.GotoBookmark(bookmark);
+    } catch (const std::exception&) {
+        // The record may be gone with the filter.
+    }
+}
+
 QColor Resolve(TColor color, const QColor& fallback)
 {
     return color == clDefault ? fallback : ColorToQColor(color);
@@ -625,15 +665,12 @@ void TvxDBGrid::ClearQuickFilter()
     FQuickFilter.Clear();
     FLastAccepted.Clear();
     const TBookmark bookmark = ds->GetBookmark();
+    const TRecordTexts record = CurrentRecordTexts(*ds);
     const int column = FCurrentColumn;
     {
         TControlsDisabled disabled(ds);
         DoQuickFilter();
-        try {
-            if (ds->Active() && !bookmark.isEmpty())
-                ds->GotoBookmark(bookmark);
-        } catch (const std::exception&) {
-        }
+        ReturnToRecord(*ds, record, bookmark);
     }
     SyncCurrentRow();
     if (FModel->CurrentRow() >= 0)

@@ -15,7 +15,10 @@
 #include "tests/support/MouseMoves.h"
 #include "tests/support/ScriptedWindows.h"
 
+#include <QAccessible>
 #include <QLabel>
+#include <QSet>
+#include <QToolBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -69,6 +72,32 @@ TEST(PrintPreviewTest, OpensMaximizedOnTheWholeFirstPageWithCaptionStatusAndPape
     TOpenPreview other(*unprinted);
     EXPECT_FALSE(other.Form->bPrint()->isEnabled());
     EXPECT_EQ(other.Form->PaperText(), "Custom size (210x297)");
+}
+
+// A screen reader tells the tool buttons apart by their names, and a
+// report without a title is previewed under "Preview" alone.
+TEST(PrintPreviewTest, ToolButtonsHaveNamesAndAnUntitledPreviewIsJustPreview)
+{
+    auto store = TextStore(outtest::OfficePrinter(), 2);
+    TOpenPreview open(*store);
+    QStringList names;
+    for (QToolButton* button : open.Form->ToolBar1()->findChildren<QToolButton*>()) {
+        if (!button->isVisibleTo(open.Form) || button->objectName().isEmpty())
+            continue;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(face, nullptr);
+        const QString name = face->text(QAccessible::Name);
+        EXPECT_FALSE(name.isEmpty()) << button->objectName().toStdString();
+        names << name;
+    }
+    EXPECT_GE(names.size(), 16);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << names.join(u'|').toStdString();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(open.Form->bPrint())->text(QAccessible::Name), "Print");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(open.Form->bZoomIn())->text(QAccessible::Name), "Zoom in");
+
+    store->SetTitle(QString());
+    TOpenPreview untitled(*store);
+    EXPECT_EQ(untitled.Form->windowTitle(), "Preview");
 }
 
 TEST(PrintPreviewTest, ZoomStepsByAQuarterAndKeepsWithinItsLimits)

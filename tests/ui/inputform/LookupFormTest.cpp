@@ -192,6 +192,34 @@ TEST_F(LookupFormTest, QuickFilterConditionsGoIntoTheQuery)
     EXPECT_EQ(form->Execute(), mrCancel);
 }
 
+// Clearing the quick filter (Backspace over its last character, or
+// Ctrl+Backspace) keeps the record the filter found current.
+TEST_F(LookupFormTest, ClearingTheQuickFilterStaysOnTheCurrentRecord)
+{
+    for (const Qt::KeyboardModifiers clear : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+        SCOPED_TRACE(int(clear));
+        auto form = NewForm(QStringLiteral("select id, name from customers order by id"));
+        Runner.Expect<TLookupForm>([&](TLookupForm& lookup) {
+            Activate(lookup);
+            TvxDBGrid* grid = lookup.Grid();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(grid->Model()->index(0, Column(lookup, QStringLiteral("name")))).center());
+            QTest::keyClick(grid, Qt::Key_B);
+            Clock.Advance(500);
+            ASSERT_EQ(lookup.DataSet()->RecordCount(), 1);
+            EXPECT_EQ(lookup.KeyValue(QStringLiteral("name")), QStringLiteral("Beta"));
+            QTest::keyClick(grid, Qt::Key_Backspace, clear);
+            EXPECT_EQ(lookup.DataSet()->RecordCount(), 3);
+            EXPECT_EQ(lookup.KeyValue(QStringLiteral("name")), QStringLiteral("Beta"));
+            EXPECT_EQ(grid->currentIndex().row(), 1);
+            EXPECT_EQ(grid->StatusText(), QStringLiteral(" 2/3"));
+            QTest::keyClick(grid, Qt::Key_Return);
+        });
+        EXPECT_EQ(form->Execute(), mrOk);
+        EXPECT_EQ(form->KeyValue(QStringLiteral("id")), QStringLiteral("2"));
+    }
+}
+
 // The columns take their texts' widths and the last one the rest of the
 // dialog, also after the dialog is widened and after a quick filter.
 TEST_F(LookupFormTest, ColumnsFitTheirTextsAndFillTheDialog)
