@@ -2,6 +2,7 @@
 
 #include "engine/output/PageOutput.h"
 #include "engine/output/PrintJob.h"
+#include "engine/pages/PageSettings.h"
 #include "engine/pages/Printer.h"
 #include "platform/core/Exceptions.h"
 
@@ -24,6 +25,28 @@ int PixelsToMM(int pixels, int dpi)
 }
 
 } // namespace
+
+TPrintChoicesScope::TPrintChoicesScope(TvxPrinter& printer)
+    : FPrinter(printer), FPageSettings(std::make_unique<TvxPageSettings>()), FDuplex(printer.Duplex()),
+      FPrinterName(printer.GetPrinterName())
+{
+    FPageSettings->Assign(printer.PageSettings());
+}
+
+TPrintChoicesScope::~TPrintChoicesScope()
+{
+    FPrinter.PageSettings()->Assign(FPageSettings.get());
+    FPrinter.SetDuplex(FDuplex);
+    if (FKeepPrinter || FPrinter.GetPrinterName() == FPrinterName)
+        return;
+    try {
+        const int index = FPrinter.GetPrinters()->IndexOf(FPrinterName);
+        if (index >= 0)
+            FPrinter.SetPrinterIndex(index);
+    } catch (const std::exception&) {
+        // A printer list that cannot be read keeps the selection it has.
+    }
+}
 
 std::vector<TPrintSide> PrintSequence(const std::vector<TPageRange>& ranges, uint32_t copies, bool collate,
                                       bool duplex)

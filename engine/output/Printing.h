@@ -19,8 +19,10 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class TvxPageSettings;
 class TvxPrinter;
 struct TPrintJobSetup;
 
@@ -46,6 +48,27 @@ std::vector<TPrintSide> PrintSequence(const std::vector<TPageRange>& ranges, uin
 // go, or, for a printer that takes the job only at its end, once it did. Leaves PrintBackground False and the current page at the last
 // page sent.
 void Print(TvxPrinter& printer);
+
+// The page store's print choices, put back when the scope ends: the paper
+// (the page settings) and two-sided printing always, the selected printer
+// unless KeepPrinter was called. A print dialog whose choices are for one
+// print, or for none when it is cancelled, runs inside one.
+class TPrintChoicesScope
+{
+public:
+    explicit TPrintChoicesScope(TvxPrinter& printer);
+    ~TPrintChoicesScope();
+    TPrintChoicesScope(const TPrintChoicesScope&) = delete;
+    TPrintChoicesScope& operator=(const TPrintChoicesScope&) = delete;
+    void KeepPrinter() { FKeepPrinter = true; }
+
+private:
+    TvxPrinter& FPrinter;
+    std::unique_ptr<TvxPageSettings> FPageSettings;
+    bool FDuplex;
+    QString FPrinterName;
+    bool FKeepPrinter = false;
+};
 
 // The job's settings from the page settings: the matched paper, its size for
 // custom pages, the orientation and duplex.

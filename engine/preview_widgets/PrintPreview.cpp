@@ -184,15 +184,21 @@ void TvxPrintPreview::Show()
     form->show();
 }
 
-void TvxPrintPreview::CheckExportPages(const QString& pagesText, int rangeKind) const
+void TvxPrintPreview::CheckPagesChosen(const QString& pagesText, int rangeKind, const QString& what) const
 {
     if (!FPrinter)
         throw Exception(QStringLiteral("Printer not assigned"));
-    // A selection such as "2-1" holds no page: no file rather than an empty one.
+    // A selection such as "2-1" holds no page: said, rather than an empty
+    // file or a print that sends nothing.
     if (PagesOfRangeKind(rangeKind, pagesText, FCurrentPreviewPage, FPrinter->PageCount()).empty())
-        throw Exception(QStringLiteral("Nothing to export: the pages \"%1\" select no page. "
+        throw Exception(QStringLiteral("Nothing to %1: the pages \"%2\" select no page. "
                                        "A range goes from its first page to a later one, as in 1-3.")
-                            .arg(pagesText));
+                            .arg(what, pagesText));
+}
+
+void TvxPrintPreview::CheckExportPages(const QString& pagesText, int rangeKind) const
+{
+    CheckPagesChosen(pagesText, rangeKind, QStringLiteral("export"));
 }
 
 void TvxPrintPreview::ExportToPdf(const QString& fileName, const QString& pagesText, int rangeKind)
@@ -854,22 +860,37 @@ void TPrintPreviewForm::PrintPages()
     TvxPrinter* printer = FPreview->Printer();
     if (!printer)
         return;
-    TPrintFromPreview dialog(*printer, TPrintFromPreview::ForPrint, this);
-    const int result = RunModal(dialog);
-    // The printer's properties may have changed the paper.
+    try {
+        PrintThroughDialog(*printer);
+    } catch (...) {
+        UpdateStatus();
+        throw;
+    }
+    // The paper shown is the report's again.
     UpdateStatus();
-    if (result != QDialog::Accepted)
+}
+
+void TPrintPreviewForm::PrintThroughDialog(TvxPrinter& printer)
+{
+    // Paper and sides chosen in the printer's properties are for this print:
+    // a cancelled dialog leaves nothing behind, and after the print the
+    // pages are the report's again for the exports and the next print.
+    TPrintChoicesScope choices(printer);
+    TPrintFromPreview dialog(printer, TPrintFromPreview::ForPrint, this);
+    if (RunModal(dialog) != QDialog::Accepted)
         return;
-    printer->SetCopies(uint32_t(dialog.Copies()));
-    printer->SetCollate(dialog.Collate());
+    choices.KeepPrinter();
+    FPreview->CheckPagesChosen(dialog.PagesText(), dialog.RangeKind(), QStringLiteral("print"));
+    printer.SetCopies(uint32_t(dialog.Copies()));
+    printer.SetCollate(dialog.Collate());
     const int kind = dialog.RangeKind();
     const QString pages = kind == 0   ? QString()
                           : kind == 1 ? QString::number(FPreview->CurrentPreviewPage())
                                       : dialog.PagesText();
-    printer->SetPagesToPrint(pages);
+    printer.SetPagesToPrint(pages);
     {
         TWaitCursor wait;
-        Print(*printer);
+        Print(printer);
     }
     FPreview->DoPrint(ptPrint, pages);
 }

@@ -81,7 +81,9 @@ public:
     // A selection of no pages ("2-1") writes nothing and raises why.
     void ExportToPdf(const QString& fileName, const QString& pagesText, int rangeKind);
     QStringList ExportJpg(const QString& fileName, const QString& pagesText, int rangeKind);
-    // Raises when the range selects no page (or a page that is not there).
+    // Raises when the range selects no page (or a page that is not there),
+    // saying what there is nothing to do ("export", "print").
+    void CheckPagesChosen(const QString& pagesText, int rangeKind, const QString& what) const;
     void CheckExportPages(const QString& pagesText, int rangeKind) const;
 
     void DoPrint(TPrintType printType, const QString& fileName);
@@ -171,6 +173,7 @@ public:
     void ToggleGrid();
     void ToggleMargins();
     void PrintPages();
+    void PrintThroughDialog(TvxPrinter& printer);
     void ExportPdf(bool forMail);
     void ExportJpg(bool forMail);
     // A left click on the page at a point of the paint box.

@@ -6,6 +6,7 @@
 
 #include "PdfTools.h"
 #include "engine/output/PdfEditPrompt.h"
+#include "engine/output/Printing.h"
 #include "engine/output/PrintJob.h"
 #include "engine/output_widgets/PrinterProperties.h"
 #include "engine/preview_widgets/PrintFromPreview.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -266,6 +268,20 @@ TEST_F(PreviewOutputTest, PrintSendsTheChosenPagesAndCopiesToThePrinter)
     EXPECT_TRUE(open.Form->isVisible());
 }
 
+// In the printer's properties: the next paper (A5 after the report's A4)
+// and two sides, then OK.
+void ChooseA5OnBothSides(TPrinterPropertiesForm& p)
+{
+    // From the report's paper; the test printer offers two sides.
+    EXPECT_EQ(p.cbPaper()->currentText(), QStringLiteral("A4 (210 x 297 mm)"));
+    EXPECT_TRUE(p.cbDuplex()->isEnabled());
+    p.cbPaper()->setFocus();
+    QTest::keyClick(p.cbPaper(), Qt::Key_Down);
+    p.cbDuplex()->setFocus();
+    QTest::keyClick(p.cbDuplex(), Qt::Key_Space);
+    QTest::mouseClick(p.btnOk(), Qt::LeftButton);
+}
+
 TEST_F(PreviewOutputTest, PrinterPropertiesFromThePrintDialogSetThePaperAndDuplexOfTheJob)
 {
     auto system = outtest::OfficePrinter();
@@ -273,16 +289,7 @@ TEST_F(PreviewOutputTest, PrinterPropertiesFromThePrintDialogSetThePaperAndDuple
     TOpenPreview open(*store);
     EXPECT_TRUE(open.Form->PaperText().startsWith(QStringLiteral("A4")));
     runner.Expect<TPrintFromPreview>([this](TPrintFromPreview& d) {
-        runner.Expect<TPrinterPropertiesForm>([](TPrinterPropertiesForm& p) {
-            // From the report's paper; the test printer offers two sides.
-            EXPECT_EQ(p.cbPaper()->currentText(), QStringLiteral("A4 (210 x 297 mm)"));
-            EXPECT_TRUE(p.cbDuplex()->isEnabled());
-            p.cbPaper()->setFocus();
-            QTest::keyClick(p.cbPaper(), Qt::Key_Down);
-            p.cbDuplex()->setFocus();
-            QTest::keyClick(p.cbDuplex(), Qt::Key_Space);
-            QTest::mouseClick(p.btnOk(), Qt::LeftButton);
-        });
+        runner.Expect<TPrinterPropertiesForm>(ChooseA5OnBothSides);
         QTest::mouseClick(d.btnProperties(), Qt::LeftButton);
         QTest::mouseClick(d.btnPrinter(), Qt::LeftButton);
     });
@@ -293,8 +300,69 @@ TEST_F(PreviewOutputTest, PrinterPropertiesFromThePrintDialogSetThePaperAndDuple
     EXPECT_EQ(setup.PaperCode, 11);
     EXPECT_EQ(setup.PaperName, QStringLiteral("A5"));
     EXPECT_TRUE(setup.Duplex);
-    // The status bar tells the new paper.
-    EXPECT_EQ(open.Form->PaperText(), QStringLiteral("A5 (148x210)"));
+    // The choice was for that print: the preview shows the report's paper again.
+    EXPECT_EQ(open.Form->PaperText(), QStringLiteral("A4 (210x297)"));
+}
+
+// Paper and sides chosen in the Print dialog are for that print: a
+// cancelled dialog leaves nothing behind for the next print, and the
+// exports after a print on A5 keep the report's A4 pages.
+TEST_F(PreviewOutputTest, PrintChoicesDoNotOutliveTheirPrint)
+{
+    auto system = outtest::OfficePrinter();
+    auto store = previewtest::TextStore(system, 2);
+    TOpenPreview open(*store);
+    runner.Expect<TPrintFromPreview>([this](TPrintFromPreview& d) {
+        runner.Expect<TPrinterPropertiesForm>(ChooseA5OnBothSides);
+        QTest::mouseClick(d.btnProperties(), Qt::LeftButton);
+        QTest::mouseClick(d.btnCancel(), Qt::LeftButton);
+    });
+    QTest::mouseClick(open.Form->bPrint(), Qt::LeftButton);
+    EXPECT_TRUE(system->Jobs().empty());
+    EXPECT_EQ(open.Form->PaperText(), QStringLiteral("A4 (210x297)"));
+    // The next print, as the viewer's main window sends it.
+    Print(*store);
+    ASSERT_EQ(system->Jobs().size(), 1u);
+    EXPECT_EQ(system->Jobs()[0]->Setup.PaperName, QStringLiteral("A4"));
+    EXPECT_FALSE(system->Jobs()[0]->Setup.Duplex);
+
+    runner.Expect<TPrintFromPreview>([this](TPrintFromPreview& d) {
+        runner.Expect<TPrinterPropertiesForm>(ChooseA5OnBothSides);
+        QTest::mouseClick(d.btnProperties(), Qt::LeftButton);
+        QTest::mouseClick(d.btnPrinter(), Qt::LeftButton);
+    });
+    QTest::mouseClick(open.Form->bPrint(), Qt::LeftButton);
+    ASSERT_EQ(system->Jobs().size(), 2u);
+    EXPECT_EQ(system->Jobs()[1]->Setup.PaperName, QStringLiteral("A5"));
+    EXPECT_TRUE(system->Jobs()[1]->Setup.Duplex);
+    ChooseExportPages(QString());
+    dialogs.AnswerFileName(dir.filePath("after.pdf"));
+    QTest::mouseClick(open.Form->bPdf(), Qt::LeftButton);
+    EXPECT_TRUE(pdftools::PdfInfoValue(dir.filePath("after.pdf"), "Page size").startsWith(QStringLiteral("595 x 842")));
+    ChooseExportPages(QStringLiteral("1"));
+    dialogs.AnswerFileName(dir.filePath("after.jpg"));
+    QTest::mouseClick(open.Form->bJpg(), Qt::LeftButton);
+    EXPECT_EQ(QImage(dir.filePath("after.jpg")).size(), QSize(992, 1403));
+    EXPECT_TRUE(messages.Messages().empty());
+}
+
+// A print range of no pages is said, as the exports say it, and sends nothing.
+TEST_F(PreviewOutputTest, APrintRangeOfNoPagesSendsNothingAndSaysWhy)
+{
+    auto system = outtest::OfficePrinter();
+    auto store = previewtest::TextStore(system, 3);
+    TOpenPreview open(*store);
+    Watch(open.Preview);
+    runner.Expect<TPrintFromPreview>([](TPrintFromPreview& d) {
+        QTest::keyClicks(d.ePagesToPrint(), QStringLiteral("2-1"));
+        QTest::mouseClick(d.btnPrinter(), Qt::LeftButton);
+    });
+    QTest::mouseClick(open.Form->bPrint(), Qt::LeftButton);
+    EXPECT_EQ(messages.Errors(), QStringList{QStringLiteral("Nothing to print: the pages \"2-1\" select no page. "
+                                                            "A range goes from its first page to a later one, as in 1-3.")});
+    EXPECT_TRUE(system->Jobs().empty());
+    EXPECT_TRUE(printed.empty());
+    EXPECT_TRUE(open.Form->isVisible());
 }
 
 TEST_F(PreviewOutputTest, TheReportsPreviewShowsItsPagesAndReportsExports)
