@@ -9,6 +9,8 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 // An edit with a "..." button at its right end.
@@ -131,6 +133,26 @@ bool TvxStringGrid::LastRowHoldsText() const
         if (!Cells(col, last).isEmpty())
             return true;
     return false;
+}
+
+QModelIndex TvxStringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = currentIndex();
+    const bool lastColumn = current.isValid() && current.column() == columnCount() - 1;
+    if (action != MoveNext || !lastColumn)
+        return QTableWidget::moveCursor(action, modifiers);
+    // Tab from a row's last cell goes on in the next row's first editable
+    // cell; past a last row that holds text a new row starts (AutoAdd), and
+    // past an empty one back at the first row below the titles, so what is
+    // typed next lands in a cell that takes it.
+    int row = current.row() + 1;
+    if (row >= rowCount()) {
+        if (FAutoAdd && LastRowHoldsText())
+            setRowCount(rowCount() + 1);
+        else
+            row = FFixedRows;
+    }
+    return model()->index(std::min(row, rowCount() - 1), std::min(FFixedCols, columnCount() - 1));
 }
 
 void TvxStringGrid::keyPressEvent(QKeyEvent* event)

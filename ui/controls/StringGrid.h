@@ -2,7 +2,8 @@
 // TvxStringGrid: a grid of texts whose cells edit with a pick list, a
 // button ("...") or plainly, as OnGetEditStyle decides per column, and that
 // can grow and shrink by itself (AutoAdd): Down on a last row that holds
-// text appends an empty row; leaving an empty last row removes it again.
+// text, or Tab from its last cell, appends an empty row; leaving an empty
+// last row removes it again.
 // Cells are addressed column first, as Cells(col, row).
 
 #include <QStringList>
@@ -42,6 +43,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     bool FAutoAdd = false;

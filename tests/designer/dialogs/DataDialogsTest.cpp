@@ -428,6 +428,53 @@ TEST(MemTablesDialog, ANewTableNeedsANameNoOtherComponentHas)
     EXPECT_EQ(f.report.MemTables()->Items(1)->Fields()->Count(), 2);
 }
 
+// Fields typed into the grid as a user types them: Tab from cell to cell,
+// and Tab from the last cell of a filled row starts a new row.
+TEST(MemTablesDialog, TabFromTheLastCellStartsANewRow)
+{
+    DesignFixture f;
+    TScriptedModalRunner runner;
+    TScriptedMessages messages;
+    runner.Expect<TMemTablesForm>([&](TMemTablesForm& list) {
+        runner.Expect<TMemTablesEditForm>([&](TMemTablesEditForm& d) {
+            d.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+            TypeInto(d.eName(), QStringLiteral("Lines"));
+            TvxStringGrid* grid = d.eFields();
+            grid->setFocus();
+            grid->setCurrentCell(1, 0);
+            const auto type = [](const QString& text, Qt::Key end) {
+                for (QChar c : text)
+                    QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+                QTest::keyClick(QApplication::focusWidget(), end);
+                QCoreApplication::processEvents();
+            };
+            type(QStringLiteral("Id"), Qt::Key_Tab);
+            type(QStringLiteral("Integer"), Qt::Key_Tab);
+            type(QStringLiteral("4"), Qt::Key_Tab);
+            type(QStringLiteral("Name"), Qt::Key_Tab);
+            type(QStringLiteral("String"), Qt::Key_Tab);
+            type(QStringLiteral("30"), Qt::Key_Return);
+            EXPECT_EQ(grid->rowCount(), 3);
+            EXPECT_EQ(grid->Cells(0, 0), QStringLiteral("Field Name"));
+            EXPECT_EQ(grid->Cells(0, 2), QStringLiteral("Name"));
+            Click(d.btnOk());
+            EXPECT_FALSE(d.isVisible());
+        });
+        Click(list.btnAdd());
+        Click(list.btnClose());
+    });
+    ShowMemTablesForm(f.target);
+    EXPECT_TRUE(messages.Errors().isEmpty()) << messages.Errors().join(u'|').toStdString();
+    TvxrMemTable* table = f.report.MemTables()->FindMemTable(QStringLiteral("Lines"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->Fields()->Count(), 2);
+    EXPECT_EQ(table->Fields()->GetItem(0)->FieldName(), QStringLiteral("Id"));
+    EXPECT_EQ(table->Fields()->GetItem(0)->DataType(), tdtInteger);
+    EXPECT_EQ(table->Fields()->GetItem(1)->FieldName(), QStringLiteral("Name"));
+    EXPECT_EQ(table->Fields()->GetItem(1)->Size(), 30);
+}
+
 TEST(ReportPropertiesDialog, OkStoresTheDescriptionAndCancelDoesNot)
 {
     DesignFixture f;
