@@ -6,8 +6,9 @@
 # preview ends the program. A third run prints on the script's own print
 # server (cupsd in the work folder, printers writing files): a customer
 # picked in "Find record" from the variable grid, a printer removed after it
-# was chosen, and a two-sided A5 job set up in the preview's printer
-# properties.
+# was chosen, two sides chosen for a print that is then cancelled (the next
+# print is one-sided), a two-sided A5 job set up in the preview's printer
+# properties, and a range of no pages.
 # Usage (under xvfb-run): ViewerSmoke.sh <LumariReportsViewer> <examples folder>
 # LM_SMOKE_SHOTS=<folder> keeps screenshots of the third run.
 set -u
@@ -175,6 +176,35 @@ pdftotext "$CUPS/out/office.pdf" - 2>/dev/null | grep -q "Fructal"
 check $? "the customer chosen in Find record is the one printed"
 ! pdftotext "$CUPS/out/office.pdf" - 2>/dev/null | grep -q "Adria"
 check $? "the customer before the lookup is not"
+completed_jobs() { lpstat -W completed -o "$1" 2>/dev/null | wc -l; }
+
+# Two sides chosen for a print that is then cancelled are not kept for the
+# next print.
+click "$MAIN" 296 39      # the printer list of the main window
+keys "$MAIN" d Return     # Duplex
+keys "$MAIN" alt+f v      # File, Preview
+PREVIEW=$(wait_window "Preview")
+check $? "the preview opens"
+keys "$PREVIEW" ctrl+p
+PRINT=$(wait_window "^Print$")
+sleep 0.3
+click "$PRINT" 523 43     # Properties... of Duplex
+PROPS=$(wait_window "^Properties - Duplex$")
+check $? "Properties... opens the settings of Duplex, chosen in the main window"
+sleep 0.3
+keys "$PROPS" Tab space   # two-sided
+shoot properties-cancelled
+keys "$PROPS" Return
+wait_gone "^Properties"
+keys "$PRINT" Escape
+wait_gone "^Print$"; check $? "Esc cancels the print"
+keys "$PREVIEW" Escape
+wait_gone "Preview"
+keys "$MAIN" ctrl+p
+for _ in $(seq 1 100); do [ "$(completed_jobs Duplex)" = 1 ] && break; sleep 0.1; done
+[ "$(completed_jobs Duplex)" = 1 ]; check $? "the main window's Print goes to Duplex"
+[ "$(job_attribute Duplex sides)" = one-sided ]; check $? "on one side: the cancelled choice was dropped"
+[ "$(job_attribute Duplex media)" = A4 ]; check $? "on the report's A4"
 
 keys "$MAIN" alt+f v      # File, Preview
 PREVIEW=$(wait_window "Preview")
@@ -196,10 +226,25 @@ keys "$PROPS" Return
 wait_gone "^Properties"; check $? "OK closes the properties"
 keys "$PRINT" alt+p
 wait_gone "^Print$"
-for _ in $(seq 1 100); do [ -s "$CUPS/out/duplex.ps" ] && break; sleep 0.1; done
-[ -s "$CUPS/out/duplex.ps" ]; check $? "the duplex printer prints the job"
+for _ in $(seq 1 100); do [ "$(completed_jobs Duplex)" = 2 ] && break; sleep 0.1; done
+[ "$(completed_jobs Duplex)" = 2 ] && [ -s "$CUPS/out/duplex.ps" ]; check $? "the duplex printer prints the job"
 [ "$(job_attribute Duplex sides)" = two-sided-long-edge ]; check $? "the server's job is two-sided"
 [ "$(job_attribute Duplex media)" = A5 ]; check $? "the server's job is on A5"
+
+# A range of no pages is said, and nothing is sent.
+keys "$PREVIEW" ctrl+p
+PRINT=$(wait_window "^Print$")
+sleep 0.3
+click "$PRINT" 238 157    # the pages to print
+type_text "$PRINT" "2-1"
+keys "$PRINT" alt+p
+ERROR=$(wait_window "^Error$")
+check $? "printing the pages 2-1 says that they select no page"
+shoot nothing-to-print
+[ -n "$ERROR" ] && keys "$ERROR" Return
+wait_gone "^Error$"
+sleep 0.5
+[ "$(completed_jobs Duplex)" = 2 ] && [ -z "$(lpstat -o 2>/dev/null)" ]; check $? "and nothing is sent"
 keys "$PREVIEW" Escape
 wait_gone "Preview"
 keys "$MAIN" alt+f x
