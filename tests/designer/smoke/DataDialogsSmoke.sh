@@ -24,11 +24,10 @@ smoke_home "$WORK"
 source "$(dirname "$0")/../../support/AtspiSteps.sh"
 trap 'kill $PID 2>/dev/null; stop_desktop; rm -rf "$WORK"' EXIT
 
-# The sample and its database, as scripts/run.sh makes them.
+# orders_sample
+source "$(dirname "$0")/../../support/SampleReports.sh"
 REPORT=$WORK/orders/orders.lm
-mkdir -p "$WORK/orders"
-cp "$SOURCE/examples/orders/orders.lm" "$REPORT"
-sqlite3 "$WORK/orders/sample.db" <"$SOURCE/examples/data/sample.sql"
+orders_sample "$SOURCE/examples" "$WORK/orders"
 
 # Whether a message box of that title says the text; it is closed with the
 # button named (its default button when none is): box_says <title> <text> [button]

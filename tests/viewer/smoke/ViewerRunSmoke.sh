@@ -29,7 +29,7 @@ source "$(dirname "$0")/../../support/XdotoolSteps.sh"
 smoke_home "$WORK"
 # start_desktop, stop_desktop, atspi, atspi_click, shot
 source "$(dirname "$0")/../../support/AtspiSteps.sh"
-# customer_report
+# orders_sample, customer_report, open_customer_lookup
 source "$(dirname "$0")/../../support/SampleReports.sh"
 trap 'kill $PID 2>/dev/null; stop_desktop; restore_ini; rm -rf "$WORK"' EXIT
 viewer() { atspi --app "Lumari Reports Viewer" "$@"; }
@@ -37,11 +37,8 @@ viewer_click() { atspi_click "$@" --app "Lumari Reports Viewer"; }
 # A section that failed may leave its program running: the next starts clean.
 end_section() { kill "$PID" 2>/dev/null; sleep 0.5; }
 
-# The orders sample and its database, as scripts/run.sh makes them.
 SAMPLE=$WORK/orders
-mkdir -p "$SAMPLE"
-cp "$EXAMPLES/orders/orders.lm" "$SAMPLE/"
-sqlite3 "$SAMPLE/sample.db" <"$EXAMPLES/data/sample.sql"
+orders_sample "$EXAMPLES" "$SAMPLE"
 # The sample with a script that counts for some seconds before the pages.
 LONG=$SAMPLE/long.lm
 awk '/^  DebugMode = / { print "  Code.Strings = ("; print "    \047var i, j, n: Integer;\047";
@@ -127,12 +124,7 @@ end_section
 # ---- Find record: a cleared filter stays on the record ----------------------------------
 start_program "$WORK/run4.log" "^Lumari Reports Viewer$" "the viewer starts with the customer report" "$PROGRAM" "$LOOKUP"
 sleep 0.5
-keys "$MAIN" Tab          # into the grid: MinQuantity's value edits
-keys "$MAIN" Down         # the customer's value
-keys "$MAIN" ctrl+f
-FIND=$(wait_window "^Find record$")
-check $? "Ctrl+F in the customer's cell opens Find record"
-sleep 0.5
+open_customer_lookup
 keys "$FIND" Right        # the name column
 keys "$FIND" shift+f r u  # filters by name: Fructal
 sleep 1.5

@@ -33,16 +33,13 @@ smoke_home "$WORK"
 FAILURES=0
 PID=
 
-# The sample report and its database, as scripts/run.sh makes them.
+# orders_sample, customer_report, open_customer_lookup
+source "$(dirname "$0")/../../support/SampleReports.sh"
+# The sample report and its database.
 SAMPLE=$WORK/orders
-mkdir -p "$SAMPLE"
-cp "$EXAMPLES/orders/orders.lm" "$SAMPLE/"
-sqlite3 "$SAMPLE/sample.db" < "$EXAMPLES/data/sample.sql"
+orders_sample "$EXAMPLES" "$SAMPLE"
 REPORT=$SAMPLE/orders.lm
 PDF=$WORK/filtered.pdf
-
-# customer_report
-source "$(dirname "$0")/../../support/SampleReports.sh"
 
 start_window_manager
 
@@ -144,12 +141,7 @@ job_attribute() {   # job_attribute <printer> <attribute>: of the printer's late
 
 start_program "$WORK/run3.log" "^Lumari Reports Viewer$" "the viewer starts with the customer report" "$PROGRAM" "$LOOKUP"
 sleep 0.5
-keys "$MAIN" Tab          # into the grid: MinQuantity's value edits
-keys "$MAIN" Down         # the customer's value
-keys "$MAIN" ctrl+f
-FIND=$(wait_window "^Find record$")
-check $? "Ctrl+F in the customer's cell opens Find record"
-sleep 0.5
+open_customer_lookup
 keys "$FIND" Down Down Down
 shoot find-record-fourth  # the fourth customer is current (4/16)
 keys "$FIND" Right        # the name of the same customer
