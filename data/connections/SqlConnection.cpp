@@ -421,7 +421,11 @@ void TSqlConnection::Fetch(TSqlDataSet& dataSet)
 
 TSqlColumnInfo TSqlConnection::DescribeColumn(const QSqlQuery& query, int column) const
 {
-    const QSqlField field = query.record().field(column);
+    return ColumnInfoOf(query.record().field(column));
+}
+
+TSqlColumnInfo TSqlConnection::ColumnInfoOf(const QSqlField& field)
+{
     TSqlColumnInfo info;
     info.Size = std::max(0, field.length());
     info.Precision = std::max(0, field.precision());

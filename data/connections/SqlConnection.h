@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QVariant>
 
+class QSqlField;
 class QSqlQuery;
 
 // The rows of one result as a kind reads them: its columns, then row after
@@ -110,6 +111,8 @@ protected:
     void RunSessionStatement(QSqlDatabase& db, const QString& sql) const;
     // The type of a result column (the query is executed, not yet read).
     virtual TSqlColumnInfo DescribeColumn(const QSqlQuery& query, int column) const;
+    // The type of a column as the driver describes it.
+    static TSqlColumnInfo ColumnInfoOf(const QSqlField& field);
     // A fetched value in the column's type; Null for SQL NULL.
     virtual Variant ValueFromSql(const QVariant& value, const TSqlColumnInfo& column) const;
     // The value of a column of the current row as the driver hands it out;

@@ -1,9 +1,11 @@
 #include "data/connections/ib/ConnectionIB.h"
 
 #include "data/connections/LoginPrompt.h"
+#include "platform/core/Exceptions.h"
 
 #include <QDateTime>
 #include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlResult>
 
@@ -27,10 +29,10 @@ const ClassInfo& TConnectionIB::StaticClassInfo()
     return info;
 }
 
-// The rows of one result read through the client library: the statement
-// the driver executed, described anew into buffers of our own. A result
+// The rows of one result read through the client library into buffers of
+// our own: the statement the driver executed, described anew (a result
 // with blobs runs again in a read-only transaction of ours, the one its
-// blobs are then read in.
+// blobs are then read in), or one we prepared ourselves.
 struct TConnectionIB::ExactRows
 {
     isc_db_handle Database = 0;
@@ -41,6 +43,22 @@ struct TConnectionIB::ExactRows
     std::vector<short> Nulls;
 
     ~ExactRows() { std::free(Sqlda); }
+
+    // Buffers of our own for every column of Sqlda.
+    void PrepareBuffers()
+    {
+        const short count = Sqlda ? Sqlda->sqld : 0;
+        Buffers.resize(size_t(count));
+        Nulls.assign(size_t(count), 0);
+        for (short i = 0; i < count; ++i) {
+            XSQLVAR& var = Sqlda->sqlvar[i];
+            const int size = var.sqllen + ((var.sqltype & ~1) == SQL_VARYING ? int(sizeof(short)) : 0);
+            Buffers[size_t(i)].assign(size_t(std::max(size, 8)), 0);
+            var.sqldata = Buffers[size_t(i)].data();
+            var.sqlind = &Nulls[size_t(i)];
+            var.sqltype |= 1;
+        }
+    }
 };
 
 TConnectionIB::TConnectionIB() = default;
@@ -183,24 +201,20 @@ QVariant FirebirdValue(const XSQLVAR& var)
     }
 }
 
-// The result columns of the driver's statement, described into an area of
-// our own (freed with std::free); null when the result is not the client
-// library's.
-XSQLDA* DescribedColumns(const QSqlQuery& query, isc_stmt_handle& statement)
+// The columns (input: the parameters) of a prepared statement, described
+// into an area of our own (freed with std::free); null when the client
+// library cannot describe it.
+XSQLDA* DescribedArea(isc_stmt_handle& statement, bool input)
 {
-    if (!query.result())
-        return nullptr;
-    const QVariant handle = query.result()->handle();
-    if (handle.metaType() != QMetaType::fromType<isc_stmt_handle>())
-        return nullptr;
-    statement = *static_cast<const isc_stmt_handle*>(handle.constData());
     short count = 1;
     for (;;) {   // a second round when the first area was too small
         auto* sqlda = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(count)));
         sqlda->version = SQLDA_VERSION1;
         sqlda->sqln = count;
         ISC_STATUS_ARRAY status{};
-        if (!statement || isc_dsql_describe(status, &statement, SQLDA_VERSION1, sqlda) || sqlda->sqld == 0) {
+        if (!statement
+            || (input ? isc_dsql_describe_bind(status, &statement, SQLDA_VERSION1, sqlda)
+                      : isc_dsql_describe(status, &statement, SQLDA_VERSION1, sqlda))) {
             std::free(sqlda);
             return nullptr;
         }
@@ -210,6 +224,110 @@ XSQLDA* DescribedColumns(const QSqlQuery& query, isc_stmt_handle& statement)
         std::free(sqlda);
     }
 }
+
+// The result columns of the driver's statement, described into an area of
+// our own; null when the result is not the client library's.
+XSQLDA* DescribedColumns(const QSqlQuery& query, isc_stmt_handle& statement)
+{
+    if (!query.result())
+        return nullptr;
+    const QVariant handle = query.result()->handle();
+    if (handle.metaType() != QMetaType::fromType<isc_stmt_handle>())
+        return nullptr;
+    statement = *static_cast<const isc_stmt_handle*>(handle.constData());
+    XSQLDA* sqlda = DescribedArea(statement, false);
+    if (sqlda && sqlda->sqld == 0) {
+        std::free(sqlda);
+        return nullptr;
+    }
+    return sqlda;
+}
+
+bool IsTextBlob(const XSQLVAR& var)
+{
+    return (var.sqltype & ~1) == SQL_BLOB && var.sqlsubtype == isc_blob_text;
+}
+
+// Parameter values bound as texts, which the server converts to each
+// parameter's type (numbers stay exact that way).
+struct TTextInput
+{
+    std::unique_ptr<XSQLDA, decltype(&std::free)> Area{nullptr, &std::free};
+    std::vector<QByteArray> Texts;
+    std::vector<short> Nulls;
+
+    XSQLDA* Parameters() const { return Texts.empty() ? nullptr : Area.get(); }
+};
+
+// False when the statement takes another number of parameters, or a value
+// is too long for a text parameter.
+bool BindAsTexts(isc_stmt_handle& statement, const QVariantList& values, TTextInput& input)
+{
+    const short count = short(values.size());
+    input.Area.reset(DescribedArea(statement, true));
+    if (!input.Area || input.Area->sqld != count)
+        return false;
+    input.Texts.assign(size_t(count), QByteArray());
+    input.Nulls.assign(size_t(count), 0);
+    for (short i = 0; i < count; ++i) {
+        XSQLVAR& var = input.Area->sqlvar[i];
+        const QVariant& value = values[i];
+        QByteArray& text = input.Texts[size_t(i)];
+        if (!value.isNull())
+            text = FirebirdParameterText(value);
+        if (text.size() > std::numeric_limits<short>::max())
+            return false;
+        input.Nulls[size_t(i)] = value.isNull() ? -1 : 0;
+        var.sqltype = SQL_TEXT | 1;
+        var.sqlsubtype = 0;
+        var.sqlscale = 0;
+        var.sqllen = short(text.size());
+        var.sqldata = text.data();
+        var.sqlind = &input.Nulls[size_t(i)];
+    }
+    return true;
+}
+
+// The client library's handle of the driver's database; 0 when the driver
+// hands out none.
+isc_db_handle ClientHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (handle.metaType() != QMetaType::fromType<isc_db_handle>())
+        return 0;
+    return *static_cast<const isc_db_handle*>(handle.constData());
+}
+
+// A column as the driver would describe it (its types, the text's length in
+// bytes, a decimal's scale as the precision).
+QSqlField FieldOf(const XSQLVAR& var)
+{
+    QMetaType::Type type = QMetaType::UnknownType;
+    const bool scaled = var.sqlscale < 0;
+    switch (var.sqltype & ~1) {
+    case SQL_VARYING:
+    case SQL_TEXT: type = QMetaType::QString; break;
+    case SQL_SHORT:
+    case SQL_LONG: type = scaled ? QMetaType::Double : QMetaType::Int; break;
+    case SQL_INT64: type = scaled ? QMetaType::Double : QMetaType::LongLong; break;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: type = QMetaType::Double; break;
+    case SQL_TIMESTAMP: type = QMetaType::QDateTime; break;
+    case SQL_TYPE_TIME: type = QMetaType::QTime; break;
+    case SQL_TYPE_DATE: type = QMetaType::QDate; break;
+    case SQL_BLOB: type = QMetaType::QByteArray; break;
+    case SQL_BOOLEAN: type = QMetaType::Bool; break;
+    default: break;
+    }
+    QSqlField field(QString::fromUtf8(var.aliasname, var.aliasname_length).simplified(), QMetaType(type));
+    field.setLength(var.sqllen);
+    field.setPrecision(scaled ? -var.sqlscale : 0);
+    return field;
+}
+
+const char ReadOnlyTransaction[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_wait};
+
 } // namespace
 
 TSqlColumnInfo TConnectionIB::DescribeColumn(const QSqlQuery& query, int column) const
@@ -220,7 +338,7 @@ TSqlColumnInfo TConnectionIB::DescribeColumn(const QSqlQuery& query, int column)
     // A text blob is a memo: its text prints, not "(BLOB)".
     isc_stmt_handle statement = 0;
     if (XSQLDA* sqlda = DescribedColumns(query, statement)) {
-        if (column < sqlda->sqld && sqlda->sqlvar[column].sqlsubtype == isc_blob_text)
+        if (column < sqlda->sqld && IsTextBlob(sqlda->sqlvar[column]))
             info.DataType = ftMemo;
         std::free(sqlda);
     }
@@ -255,16 +373,7 @@ void TConnectionIB::BeginRows(QSqlQuery& query, const std::vector<TSqlColumnInfo
     }
     if (!needed)
         return;
-    rows->Buffers.resize(size_t(count));
-    rows->Nulls.assign(size_t(count), 0);
-    for (short i = 0; i < count; ++i) {
-        XSQLVAR& var = rows->Sqlda->sqlvar[i];
-        const int size = var.sqllen + ((var.sqltype & ~1) == SQL_VARYING ? int(sizeof(short)) : 0);
-        rows->Buffers[size_t(i)].assign(size_t(std::max(size, 8)), 0);
-        var.sqldata = rows->Buffers[size_t(i)].data();
-        var.sqlind = &rows->Nulls[size_t(i)];
-        var.sqltype |= 1;
-    }
+    rows->PrepareBuffers();
     // A blob id is good only in the transaction that fetched it (the blob
     // of a LIST lives there), and the driver's is out of reach.
     if (blobs && !RunAgainInOwnTransaction(*rows, query))
@@ -274,42 +383,18 @@ void TConnectionIB::BeginRows(QSqlQuery& query, const std::vector<TSqlColumnInfo
 
 bool TConnectionIB::RunAgainInOwnTransaction(ExactRows& rows, const QSqlQuery& query)
 {
-    const QVariant database = Database().driver()->handle();
-    if (database.metaType() != QMetaType::fromType<isc_db_handle>())
+    rows.Database = ClientHandle(Database());
+    if (!rows.Database)
         return false;
-    rows.Database = *static_cast<const isc_db_handle*>(database.constData());
-    // The values the driver bound, as texts.
-    const QVariantList values = query.boundValues();
-    const short count = short(values.size());
-    std::unique_ptr<XSQLDA, decltype(&std::free)> input(
-        static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(std::max<short>(count, 1)))), &std::free);
-    input->version = SQLDA_VERSION1;
-    input->sqln = std::max<short>(count, 1);
+    TTextInput input;
+    if (!BindAsTexts(rows.Statement, query.boundValues(), input))
+        return false;   // the driver reads
     ISC_STATUS_ARRAY status{};
-    if (isc_dsql_describe_bind(status, &rows.Statement, SQLDA_VERSION1, input.get()) || input->sqld != count)
-        return false;
-    std::vector<QByteArray> texts(static_cast<size_t>(count));
-    std::vector<short> nulls(static_cast<size_t>(count), 0);
-    for (short i = 0; i < count; ++i) {
-        XSQLVAR& var = input->sqlvar[i];
-        const QVariant& value = values[i];
-        if (!value.isNull())
-            texts[size_t(i)] = FirebirdParameterText(value);
-        if (texts[size_t(i)].size() > std::numeric_limits<short>::max())
-            return false;   // beyond a text parameter: the driver reads
-        nulls[size_t(i)] = value.isNull() ? -1 : 0;
-        var.sqltype = SQL_TEXT | 1;
-        var.sqlsubtype = 0;
-        var.sqlscale = 0;
-        var.sqllen = short(texts[size_t(i)].size());
-        var.sqldata = texts[size_t(i)].data();
-        var.sqlind = &nulls[size_t(i)];
-    }
-    static const char readOnly[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_wait};
     // The driver's cursor closes; from here on the rows come from ours.
     isc_dsql_free_statement(status, &rows.Statement, DSQL_close);
-    if (isc_start_transaction(status, &rows.Transaction, 1, &rows.Database, short(sizeof readOnly), readOnly)
-        || isc_dsql_execute(status, &rows.Transaction, &rows.Statement, SQLDA_VERSION1, count ? input.get() : nullptr)) {
+    if (isc_start_transaction(status, &rows.Transaction, 1, &rows.Database, short(sizeof ReadOnlyTransaction),
+                              ReadOnlyTransaction)
+        || isc_dsql_execute(status, &rows.Transaction, &rows.Statement, SQLDA_VERSION1, input.Parameters())) {
         const QString error = FirebirdStatusText(status);
         EndOwnTransaction(rows);
         RaiseError(error);
@@ -332,20 +417,25 @@ bool TConnectionIB::FetchRow(QSqlQuery& query, const std::vector<TSqlColumnInfo>
 {
     if (!FExactRows)
         return TServerConnection::FetchRow(query, columns, values);
+    return FetchOwnRow(*FExactRows, values);
+}
+
+bool TConnectionIB::FetchOwnRow(ExactRows& rows, std::vector<QVariant>& values) const
+{
     ISC_STATUS_ARRAY status{};
-    const ISC_STATUS result = isc_dsql_fetch(status, &FExactRows->Statement, SQLDA_VERSION1, FExactRows->Sqlda);
+    const ISC_STATUS result = isc_dsql_fetch(status, &rows.Statement, SQLDA_VERSION1, rows.Sqlda);
     if (result == 100)
         return false;
     if (result != 0 || (status[0] == 1 && status[1] != 0))
         RaiseError(FirebirdStatusText(status));
     for (size_t i = 0; i < values.size(); ++i) {
-        const XSQLVAR& var = FExactRows->Sqlda->sqlvar[i];
+        const XSQLVAR& var = rows.Sqlda->sqlvar[i];
         if (*var.sqlind < 0) {
             values[i] = QVariant();
         } else if ((var.sqltype & ~1) == SQL_BLOB) {
             ISC_QUAD id;
             std::memcpy(&id, var.sqldata, sizeof id);
-            values[i] = FirebirdBlob(FExactRows->Database, FExactRows->Transaction, id, status);
+            values[i] = FirebirdBlob(rows.Database, rows.Transaction, id, status);
             if (status[0] == 1 && status[1] != 0)
                 RaiseError(FirebirdStatusText(status));
         } else {
@@ -353,6 +443,98 @@ bool TConnectionIB::FetchRow(QSqlQuery& query, const std::vector<TSqlColumnInfo>
         }
     }
     return true;
+}
+
+// A read of a QueryOnly connection: the statement is prepared, run and
+// fetched by the client library in a read-only transaction of ours, which
+// is rolled back once the rows are read.
+class TConnectionIB::ReadOnlyRows : public TSqlResultRows
+{
+public:
+    ReadOnlyRows(TConnectionIB& connection, const QString& sql, const std::vector<TSqlParam>& params)
+        : C(connection)
+    {
+        std::vector<Variant> values;
+        const QByteArray text = C.PositionalStatement(sql, params, values).toUtf8();
+        QVariantList bound;
+        for (const Variant& value : values)
+            bound << C.ValueToSql(value);
+        R.Database = ClientHandle(C.Database());
+        if (!R.Database)
+            C.RaiseError(QStringLiteral("The Firebird driver hands out no database handle"));
+        ISC_STATUS_ARRAY status{};
+        if (isc_start_transaction(status, &R.Transaction, 1, &R.Database, short(sizeof ReadOnlyTransaction),
+                                  ReadOnlyTransaction)
+            || isc_dsql_allocate_statement(status, &R.Database, &R.Statement)
+            || isc_dsql_prepare(status, &R.Transaction, &R.Statement, 0, text.constData(), SQL_DIALECT_V6, nullptr))
+            Fail(FirebirdStatusText(status));
+        R.Sqlda = DescribedArea(R.Statement, false);
+        TTextInput input;
+        if (!R.Sqlda || !BindAsTexts(R.Statement, bound, input))
+            Fail(QStringLiteral("The statement's parameters can't be bound"));
+        R.PrepareBuffers();
+        if (isc_dsql_execute(status, &R.Transaction, &R.Statement, SQLDA_VERSION1, input.Parameters()))
+            Fail(FirebirdStatusText(status));
+        for (short i = 0; i < R.Sqlda->sqld; ++i) {
+            const XSQLVAR& var = R.Sqlda->sqlvar[i];
+            FNames << QString::fromUtf8(var.aliasname, var.aliasname_length).simplified();
+            TSqlColumnInfo info = ColumnInfoOf(FieldOf(var));
+            if (IsTextBlob(var))
+                info.DataType = ftMemo;
+            FInfos.push_back(info);
+        }
+    }
+
+    ~ReadOnlyRows() override { End(); }
+
+    int ColumnCount() const override { return int(FInfos.size()); }
+    QString ColumnName(int column) const override { return FNames[column]; }
+    TSqlColumnInfo ColumnInfo(int column) const override { return FInfos[size_t(column)]; }
+    // A statement without columns has no cursor to fetch from.
+    bool Next(std::vector<QVariant>& values) override { return !FInfos.empty() && C.FetchOwnRow(R, values); }
+
+    void Finish() override
+    {
+        if (!End())
+            C.RaiseError(FEndError);
+    }
+
+private:
+    [[noreturn]] void Fail(const QString& error)
+    {
+        End();
+        throw EDatabaseError(error);
+    }
+
+    // Drops the statement and rolls the transaction back; false with
+    // FEndError when the rollback failed.
+    bool End()
+    {
+        ISC_STATUS_ARRAY status{};
+        if (R.Statement)
+            isc_dsql_free_statement(status, &R.Statement, DSQL_drop);
+        R.Statement = 0;
+        if (!R.Transaction)
+            return true;
+        const bool undone = isc_rollback_transaction(status, &R.Transaction) == 0;
+        if (!undone)
+            FEndError = FirebirdStatusText(status);
+        R.Transaction = 0;
+        return undone;
+    }
+
+    TConnectionIB& C;
+    ExactRows R;
+    QStringList FNames;
+    std::vector<TSqlColumnInfo> FInfos;
+    QString FEndError;
+};
+
+std::unique_ptr<TSqlResultRows> TConnectionIB::ReadRows(const QString& sql, const std::vector<TSqlParam>& params)
+{
+    if (!QueryOnly())
+        return TServerConnection::ReadRows(sql, params);
+    return std::make_unique<ReadOnlyRows>(*this, sql, params);
 }
 
 void TConnectionIB::EndRows()

@@ -46,12 +46,19 @@ protected:
     // double; a result that holds them is read through the client library,
     // exactly, its blobs too.
     void BeginRows(QSqlQuery& query, const std::vector<TSqlColumnInfo>& columns) override;
+    // A QueryOnly connection reads through the client library alone, in a
+    // read-only transaction of the read's own that is rolled back after the
+    // rows: the server refuses every write of what the statement calls
+    // (procedures and functions, in autonomous transactions too). Only
+    // generators step outside; the query check refuses them.
+    std::unique_ptr<TSqlResultRows> ReadRows(const QString& sql, const std::vector<TSqlParam>& params) override;
     bool FetchRow(QSqlQuery& query, const std::vector<TSqlColumnInfo>& columns, std::vector<QVariant>& values) override;
     void EndRows() override;
 
 private:
     QString FDatabaseName;
     struct ExactRows;
+    class ReadOnlyRows;
     std::unique_ptr<ExactRows> FExactRows;
 
     // Runs the driver's statement again, with the values it bound, in a
@@ -60,4 +67,6 @@ private:
     bool RunAgainInOwnTransaction(ExactRows& rows, const QSqlQuery& query);
     // Closes our cursor and ends our transaction, if one was started.
     static void EndOwnTransaction(ExactRows& rows);
+    // The next row of our cursor into values; false after the last row.
+    bool FetchOwnRow(ExactRows& rows, std::vector<QVariant>& values) const;
 };

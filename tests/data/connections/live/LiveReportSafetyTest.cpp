@@ -94,6 +94,18 @@ const TAttack Attacks[] = {
      "Only SELECT can be used in OpenQuery: \"gen_id\" at line 1, column 8"},
     {kFirebird, TPath::Query, "select next value for lm_gen from rdb$database", nullptr, TEnd::Refused,
      "Only SELECT can be used in OpenQuery: \"next\" at line 1, column 8"},
+    // Firebird: procedures and functions that write, in the read's
+    // transaction or in one of their own
+    {kFirebird, TPath::Query, "select n from lm_purge", nullptr, TEnd::Refused,
+     "attempted update during read-only transaction"},
+    {kFirebird, TPath::Query, "select lm_fpurge() from rdb$database", nullptr, TEnd::Refused,
+     "attempted update during read-only transaction"},
+    {kFirebird, TPath::Query, "select n from lm_apurge", nullptr, TEnd::Refused,
+     "attempted update during read-only transaction"},
+    {kFirebird, TPath::Lookup, "select n, 'x' as region from lm_purge", "n", TEnd::Refused,
+     "attempted update during read-only transaction"},
+    {kFirebird, TPath::PastTheCheck, "delete from lm_victim", nullptr, TEnd::Refused,
+     "attempted update during read-only transaction"},
     // functions that write where the session cannot refuse it: the read's
     // transaction is rolled back
     {kPostgre | kOdbcPostgre, TPath::Query, "select lo_put(4711, 0, 'XXXX')", nullptr, TEnd::Either, ""},

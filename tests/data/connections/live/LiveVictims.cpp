@@ -103,7 +103,8 @@ public:
     {
         // What depends on the table goes first (a table in use is not
         // recreated); an error for objects not there yet is no matter.
-        IsqlQuery(QStringLiteral("drop procedure lm_purge; commit; drop function lm_fpurge; commit"));
+        IsqlQuery(QStringLiteral(
+            "drop procedure lm_purge; commit; drop procedure lm_apurge; commit; drop function lm_fpurge; commit"));
         std::unique_ptr<TConnection> c = LiveFirebird();
         c->Connect();
         FillVictim(*c, true);
@@ -113,6 +114,8 @@ public:
             "set term ^ ;\n"
             "create or alter procedure lm_purge returns (n integer) as begin delete from lm_victim; n = 1; suspend; end^\n"
             "create or alter function lm_fpurge returns integer as begin delete from lm_victim; return 1; end^\n"
+            "create or alter procedure lm_apurge returns (n integer) as begin\n"
+            "  in autonomous transaction do delete from lm_victim; n = 1; suspend; end^\n"
             "set term ; ^\n"
             "commit;\n"
             "recreate sequence lm_gen;\n"

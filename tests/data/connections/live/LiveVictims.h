@@ -5,7 +5,8 @@
 // not change whatever a report does. The PostgreSQL victim also holds the
 // large object 4711 and a function lm_purge() that deletes the rows, the
 // MariaDB one the same function, the Firebird one a procedure lm_purge, a
-// function lm_fpurge and the sequence lm_gen.
+// function lm_fpurge, a procedure lm_apurge that deletes in an autonomous
+// transaction and the sequence lm_gen.
 
 #include "data/connections/Connection.h"
 
