@@ -1,8 +1,9 @@
 // Every way a report's text reaches a database reads as a report query does,
 // never writing: the lookup edit of a designed input form (its label and its
 // "Find record" dialog, with a quick filter) and the Datasets dialog's Test,
-// against the live PostgreSQL server, with attacks that only the read-only
-// session, the rolled-back read or the query check stop.
+// against the live PostgreSQL and Firebird servers, with attacks that only
+// the read-only session or transaction, the rolled-back read or the query
+// check stop.
 
 #include "tests/data/connections/live/LiveServers.h"
 #include "tests/data/connections/live/LiveVictims.h"
@@ -25,6 +26,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace live_paths {
@@ -32,20 +35,48 @@ namespace live_paths {
 using namespace lm::test;
 
 // The attacks, each one stopped by one of the guards.
-const struct
+struct TPathAttack
 {
     const char* Sql;
     bool Reads;   // the query runs (what it did is undone)
-} Attacks[] = {
-    {"select id, region from lm_victim where lm_purge() = 1", false},              // the read-only session
-    {"select * from (select lo_unlink(4711) as id, 'north' as region) s", true},  // the rolled-back read
-    {"select id, region from lm_victim; delete from lm_victim", false},            // the query check
 };
 
-class LivePaths : public ::testing::Test
+struct TPathKind
+{
+    const char* Name;
+    std::function<std::unique_ptr<TVictimRig>()> Rig;
+    std::vector<TPathAttack> Attacks;
+};
+
+void PrintTo(const TPathKind& kind, std::ostream* os)
+{
+    *os << kind.Name;
+}
+
+std::vector<TPathKind> PathKinds()
+{
+    return {
+        {"PostgreSQL",
+         [] { return PostgreVictim(false); },
+         {
+             {"select id, region from lm_victim where lm_purge() = 1", false},              // the read-only session
+             {"select * from (select lo_unlink(4711) as id, 'north' as region) s", true},  // the rolled-back read
+             {"select id, region from lm_victim; delete from lm_victim", false},            // the query check
+         }},
+        {"Firebird",
+         [] { return FirebirdVictim(); },
+         {
+             // the read-only transaction, which the procedure's own autonomous one inherits
+             {"select * from (select n as id, 'north' as region from lm_apurge) s", false},
+             {"select id, region from lm_victim; delete from lm_victim", false},   // the query check
+         }},
+    };
+}
+
+class LivePaths : public ::testing::TestWithParam<TPathKind>
 {
 protected:
-    std::unique_ptr<TVictimRig> FVictim = PostgreVictim(false);
+    std::unique_ptr<TVictimRig> FVictim = GetParam().Rig();
     TScriptedMessages FMessages;
     TScriptedModalRunner FRunner;
     TLumariReport FReport{nullptr};
@@ -75,9 +106,9 @@ protected:
     void ExpectDataAsItWas() { EXPECT_EQ(FVictim->Count().toStdString(), FBefore.toStdString()); }
 };
 
-TEST_F(LivePaths, TheLookupEditsLabelAndFindRecordNeverWrite)
+TEST_P(LivePaths, TheLookupEditsLabelAndFindRecordNeverWrite)
 {
-    for (const auto& attack : Attacks) {
+    for (const TPathAttack& attack : GetParam().Attacks) {
         SCOPED_TRACE(attack.Sql);
         Victim(attack.Sql);
         TComponent owner(nullptr);
@@ -102,11 +133,11 @@ TEST_F(LivePaths, TheLookupEditsLabelAndFindRecordNeverWrite)
     }
 }
 
-TEST_F(LivePaths, TheDatasetsDialogsTestNeverWrites)
+TEST_P(LivePaths, TheDatasetsDialogsTestNeverWrites)
 {
     TDesignTarget target;
     target.Report = &FReport;
-    for (const auto& attack : Attacks) {
+    for (const TPathAttack& attack : GetParam().Attacks) {
         SCOPED_TRACE(attack.Sql);
         TReportQuery* q = Victim(attack.Sql);
         TDatasetsEditForm d(target);
@@ -117,5 +148,8 @@ TEST_F(LivePaths, TheDatasetsDialogsTestNeverWrites)
         ExpectDataAsItWas();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LivePaths, ::testing::ValuesIn(PathKinds()),
+                         [](const ::testing::TestParamInfo<TPathKind>& info) { return std::string(info.param.Name); });
 
 } // namespace live_paths
