@@ -30,11 +30,13 @@ void SetScreenPixelsPerInch(int dpi)
         gScreenDpi.store(dpi);
 }
 
-int MulDivHalfEven(int value, int numerator, int denominator)
+namespace {
+
+// num / denominator rounded with ties to even (denominator > 0). Inlined
+// where the denominator is the constant 254, so that it divides by a
+// multiplication: scripts move objects in loops.
+inline int DivideHalfEven(int64_t num, int64_t denominator)
 {
-    if (denominator <= 0)
-        return 0;
-    const int64_t num = int64_t(value) * numerator;
     int64_t q = num / denominator;
     int64_t r = num % denominator;
     if (r < 0) {
@@ -47,9 +49,18 @@ int MulDivHalfEven(int value, int numerator, int denominator)
     return ClampToInt(q);
 }
 
+} // namespace
+
+int MulDivHalfEven(int value, int numerator, int denominator)
+{
+    if (denominator <= 0)
+        return 0;
+    return DivideHalfEven(int64_t(value) * numerator, denominator);
+}
+
 int MMToScreenPix(int mm)
 {
-    return MulDivHalfEven(mm, ScreenPixelsPerInch(), 254);
+    return DivideHalfEven(int64_t(mm) * ScreenPixelsPerInch(), 254);
 }
 
 int ScreenPixToMM(int pixels)

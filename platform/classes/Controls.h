@@ -125,6 +125,8 @@ protected:
     template <typename F>
     void NotifyObservers(F&& call)
     {
+        if (FObservers.empty())
+            return;   // the common case of a report run: no copy to make
         // An observer may remove itself while it is told.
         const std::vector<IControlObserver*> observers = FObservers;
         for (IControlObserver* o : observers)

@@ -149,6 +149,12 @@ public:
     // integers, Booleans as Boolean, events as the procedure name.
     std::function<Variant(const TObject&)> Get;
     std::function<void(TObject&, const Variant&)> Set;   // empty: read-only
+    // The same access without a Variant for the integer, Boolean and
+    // enumeration kinds (empty for the others), for callers that read and
+    // write a property very often: scripts in loops. The number is the
+    // Variant's as an integer (True is -1), both ways.
+    std::function<int64_t(const TObject&)> GetOrdinal;
+    std::function<void(TObject&, int64_t)> SetOrdinal;
     // Object access for Class properties.
     std::function<TObject*(const TObject&)> GetObject;
     std::function<void(TObject&, TObject*)> SetObject;   // empty: read-only (nested objects are assigned into)
@@ -253,8 +259,11 @@ public:
         PropInfo p = Make(name, TTypeKind::Integer, QStringLiteral("Integer"));
         p.Default = def;
         p.Get = [get](const TObject& o) { return Variant(int(lm::detail::CallGet<T>(get, o))); };
-        if constexpr (!std::is_null_pointer_v<S>)
+        p.GetOrdinal = [get](const TObject& o) { return int64_t(int(lm::detail::CallGet<T>(get, o))); };
+        if constexpr (!std::is_null_pointer_v<S>) {
             p.Set = [set](TObject& o, const Variant& v) { lm::detail::CallSet<T>(set, o, v.toInt()); };
+            p.SetOrdinal = [set](TObject& o, int64_t v) { lm::detail::CallSet<T>(set, o, int(v)); };
+        }
         return Add(std::move(p));
     }
     template <typename G, typename S>
@@ -262,8 +271,11 @@ public:
     {
         PropInfo p = Make(name, TTypeKind::Int64, QStringLiteral("Int64"));
         p.Get = [get](const TObject& o) { return Variant((long long)(lm::detail::CallGet<T>(get, o))); };
-        if constexpr (!std::is_null_pointer_v<S>)
+        p.GetOrdinal = [get](const TObject& o) { return int64_t(lm::detail::CallGet<T>(get, o)); };
+        if constexpr (!std::is_null_pointer_v<S>) {
             p.Set = [set](TObject& o, const Variant& v) { lm::detail::CallSet<T>(set, o, v.toInt64()); };
+            p.SetOrdinal = [set](TObject& o, int64_t v) { lm::detail::CallSet<T>(set, o, v); };
+        }
         return Add(std::move(p));
     }
     template <typename G, typename S>
@@ -274,8 +286,11 @@ public:
         if (def)
             p.Default = *def ? 1 : 0;
         p.Get = [get](const TObject& o) { return Variant(bool(lm::detail::CallGet<T>(get, o))); };
-        if constexpr (!std::is_null_pointer_v<S>)
+        p.GetOrdinal = [get](const TObject& o) { return bool(lm::detail::CallGet<T>(get, o)) ? int64_t(-1) : 0; };
+        if constexpr (!std::is_null_pointer_v<S>) {
             p.Set = [set](TObject& o, const Variant& v) { lm::detail::CallSet<T>(set, o, v.toBool()); };
+            p.SetOrdinal = [set](TObject& o, int64_t v) { lm::detail::CallSet<T>(set, o, v != 0); };
+        }
         return Add(std::move(p));
     }
     // An enumeration whose C++ type E converts to and from int.
@@ -288,9 +303,11 @@ public:
         if (def)
             p.Default = *def;
         p.Get = [get](const TObject& o) { return Variant(int(lm::detail::CallGet<T>(get, o))); };
+        p.GetOrdinal = [get](const TObject& o) { return int64_t(int(lm::detail::CallGet<T>(get, o))); };
         if constexpr (!std::is_null_pointer_v<S>) {
             using E = std::decay_t<decltype(lm::detail::CallGet<T>(get, std::declval<const T&>()))>;
             p.Set = [set](TObject& o, const Variant& v) { lm::detail::CallSet<T>(set, o, static_cast<E>(v.toInt())); };
+            p.SetOrdinal = [set](TObject& o, int64_t v) { lm::detail::CallSet<T>(set, o, static_cast<E>(int(v))); };
         }
         return Add(std::move(p));
     }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 // ---- colours -----------------------------------------------------------------
 
@@ -277,13 +278,18 @@ void TFont::SetPitch(TFontPitch v)
 }
 
 namespace {
-// MulDiv as the platform computes it: rounded to nearest, halves away from zero.
+// MulDiv as the platform computes it: rounded to nearest, halves away from
+// zero. In integers: scripts set font sizes in loops.
 int mulDiv(int a, int b, int c)
 {
     if (c == 0)
         return -1;
-    const long double r = static_cast<long double>(a) * b / c;
-    return int(r < 0 ? -std::floor(-r + 0.5L) : std::floor(r + 0.5L));
+    const int64_t n = int64_t(a) * b;
+    int64_t q = n / c;
+    const int64_t r = n % c;
+    if (2 * std::abs(r) >= std::abs(int64_t(c)))
+        q += (n < 0) == (c < 0) ? 1 : -1;
+    return int(q);
 }
 } // namespace
 

@@ -1539,6 +1539,7 @@ StmtP Parser::ParseAssignOrCall()
                 s->Import = p->WriteImport;
                 s->Sig = &C.Prog->Imports[size_t(p->WriteImport)]->Sig;
             }
+            s->Bind();
             return At(std::move(s), t);
         }
         case Desig::StrChar: {
@@ -1559,8 +1560,10 @@ StmtP Parser::ParseAssignOrCall()
         }
     }
     ExprP e = Materialize(d);
+    // A declared property read alone was always taken as a call of its reader.
     if (!dynamic_cast<RoutineCall*>(e.get()) && !dynamic_cast<NativeCall*>(e.get())
-        && !dynamic_cast<FreeExpr*>(e.get()) && !dynamic_cast<CreateViaInfo*>(e.get()))
+        && !dynamic_cast<DeclaredPropGet*>(e.get()) && !dynamic_cast<FreeExpr*>(e.get())
+        && !dynamic_cast<CreateViaInfo*>(e.get()))
         Fail(QStringLiteral("Statement expected"), t.Pos);
     auto s = std::make_unique<ExprStmt>();
     s->E = std::move(e);
@@ -1568,26 +1571,59 @@ StmtP Parser::ParseAssignOrCall()
 }
 
 namespace {
-template <Op K>
-StmtP FuseLocalCompare(IfStmt& s)
+// The operands of an ordinal comparison node, moved into a fused node's
+// A, B, OA and OB; false when cond is no such comparison.
+template <Op K, typename Fused>
+bool TakeComparison(ExprP& cond, Fused& f)
 {
-    auto* c = dynamic_cast<IntBinLC<K>*>(s.Cond.get());
-    if (!c)
+    if (auto* c = dynamic_cast<IntBin<K>*>(cond.get())) {
+        f.OA = c->OA;
+        f.OB = c->OB;
+        f.A = std::move(c->A);
+        f.B = std::move(c->B);
+    } else if (auto* c = dynamic_cast<IntBinC<K>*>(cond.get())) {
+        f.OA = c->OA;
+        f.OB.K = FastOperand::Const;
+        f.OB.C = c->C;
+        f.A = std::move(c->A);
+    } else if (auto* c = dynamic_cast<IntBinLC<K>*>(cond.get())) {
+        f.OA.K = FastOperand::Local;
+        f.OA.Idx = c->Idx;
+        f.OB.K = FastOperand::Const;
+        f.OB.C = c->C;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+template <Op K>
+StmtP FuseCompare(IfStmt& s)
+{
+    // "local <comparison> constant", the base case of most recursions, has
+    // a node of its own.
+    if (auto* c = dynamic_cast<IntBinLC<K>*>(s.Cond.get())) {
+        auto f = std::make_unique<IfLocalCmp<K>>();
+        f->Idx = c->Idx;
+        f->C = c->C;
+        f->Then = std::move(s.Then);
+        f->Else = std::move(s.Else);
+        return f;
+    }
+    auto f = std::make_unique<IfCmp<K>>();
+    if (!TakeComparison<K>(s.Cond, *f))
         return nullptr;
-    auto f = std::make_unique<IfLocalCmp<K>>();
-    f->Idx = c->Idx;
-    f->C = c->C;
     f->Then = std::move(s.Then);
     f->Else = std::move(s.Else);
     return f;
 }
 
-// An if over "local <comparison> constant" becomes one node.
+// An if over an ordinal comparison becomes one node.
 StmtP FuseIf(std::unique_ptr<IfStmt> s)
 {
     auto fuse = [&s]<Op... Ks>(OpList<Ks...>) {
         StmtP f;
-        (void)((f = FuseLocalCompare<Ks>(*s)) || ...);
+        (void)((f = FuseCompare<Ks>(*s)) || ...);
         return f;
     };
     if (StmtP f = fuse(Comparisons{}))
@@ -1600,24 +1636,8 @@ template <Op K>
 StmtP FuseWhileCompare(WhileStmt& s)
 {
     auto f = std::make_unique<WhileCmp<K>>();
-    if (auto* c = dynamic_cast<IntBin<K>*>(s.Cond.get())) {
-        f->OA = c->OA;
-        f->OB = c->OB;
-        f->A = std::move(c->A);
-        f->B = std::move(c->B);
-    } else if (auto* c = dynamic_cast<IntBinC<K>*>(s.Cond.get())) {
-        f->OA = c->OA;
-        f->OB.K = FastOperand::Const;
-        f->OB.C = c->C;
-        f->A = std::move(c->A);
-    } else if (auto* c = dynamic_cast<IntBinLC<K>*>(s.Cond.get())) {
-        f->OA.K = FastOperand::Local;
-        f->OA.Idx = c->Idx;
-        f->OB.K = FastOperand::Const;
-        f->OB.C = c->C;
-    } else {
+    if (!TakeComparison<K>(s.Cond, *f))
         return nullptr;
-    }
     f->Body = std::move(s.Body.S);
     return f;
 }
@@ -2035,6 +2055,9 @@ ExprP MakeInt(const Type* t, int pos, ExprP a, ExprP b, bool wide)
 {
     if (!a->IsConst())
         if (auto* k = dynamic_cast<IntConst*>(b.get())) {
+            if constexpr (K == Op::IntDiv || K == Op::Mod)
+                if (const int shift = PowerOfTwoShift(k->Val); shift >= 0)
+                    return Make<IntPow2<K>>(t, pos, std::move(a), shift, wide);
             if (auto* lv = dynamic_cast<LocalVar*>(a.get()))
                 return Make<IntBinLC<K>>(t, pos, lv->Idx, k->Val, wide);
             return Make<IntBinC<K>>(t, pos, std::move(a), k->Val, wide);
@@ -2402,13 +2425,21 @@ ExprP Parser::Materialize(Desig& d)
             auto n = Make<PublishedGet>(p->T, d.Pos);
             n->Obj = std::move(d.E);
             n->Name = p->Name;
-            n->Static = p->Info;
-            n->StaticOwner = p->Owner;
+            n->Bind();
             SetDepth(n.get(), {n->Obj.get()});
             return n;
         }
         if (p->ReadImport < 0)
             Fail(QStringLiteral("Property '%1' cannot be read").arg(p->Name), d.Pos);
+        if (d.Args.empty()) {
+            auto n = Make<DeclaredPropGet>(p->T, d.Pos);
+            n->Import = p->ReadImport;
+            n->Sig = &C.Prog->Imports[size_t(p->ReadImport)]->Sig;
+            n->Obj = std::move(d.E);
+            n->Bind();
+            SetDepth(n.get(), {n->Obj.get()});
+            return n;
+        }
         auto n = Make<NativeCall>(p->T, d.Pos);
         n->Import = p->ReadImport;
         n->Sig = &C.Prog->Imports[size_t(p->ReadImport)]->Sig;
@@ -3299,8 +3330,6 @@ const TScriptClass::Property* TScriptClass::PublishedProperty(const QString& nam
     p->T = FOwner->State().TypeOfProp(*pi);
     p->ReadOnly = pi->IsReadOnly();
     p->Published = true;
-    p->Info = pi;
-    p->Owner = info;
     FPublished.push_back(std::move(p));
     return FPublished.back().get();
 }

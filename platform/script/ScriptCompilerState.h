@@ -25,8 +25,6 @@ struct TScriptClassProperty
     int ReadImport = -1;
     int WriteImport = -1;
     bool Published = false;              // reached through PropInfo
-    const PropInfo* Info = nullptr;
-    const ClassInfo* Owner = nullptr;
 };
 
 enum class Intrinsic : uint8_t {

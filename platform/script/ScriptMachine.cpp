@@ -682,6 +682,14 @@ TScriptException* Machine::MakeException(const QString& className, const QString
     return e;
 }
 
+void Machine::CheckObjectFully(TObject* o) const
+{
+    if (!o)
+        throw EInvalidPointer(QStringLiteral("Access violation: the object is nil"));
+    if (Freed.count(o))
+        throw EInvalidPointer(QStringLiteral("Access violation: the object was freed"));
+}
+
 TScriptException* Machine::CurrentException()
 {
     try {
@@ -714,27 +722,12 @@ void Machine::CallNative(int importIndex, Slot* args, int argCount, Slot* result
     }
     // Declared properties without helpers use the published property.
     if ((imp.K == ImportDecl::PropRead || imp.K == ImportDecl::PropWrite) && self) {
-        const PropInfo* p = self->ClassType().FindProperty(imp.Sig.Name);
-        if (!p)
-            throw EPropertyError(QStringLiteral("Unknown property %1 of %2").arg(imp.Sig.Name, self->ClassName()));
-        if (imp.K == ImportDecl::PropRead) {
-            if (p->Kind == TTypeKind::Class) {
-                if (p->GetObject)
-                    result->N.o = p->GetObject(*self);
-            } else if (p->Get) {
-                VariantToTyped(imp.Sig.Result, p->Get(*self), *result);
-            }
-            return;
-        }
-        if (p->IsReadOnly())
-            throw EPropertyError(QStringLiteral("Property %1 is read-only").arg(imp.Sig.Name));
-        const ParamDecl& vp = imp.Sig.Params.back();
-        const Slot& v = args[argCount - 1];
-        if (p->Kind == TTypeKind::Class)
-            p->SetObject(*self, v.N.o);
-        else {
-            p->Set(*self, TypedToVariant(vp.T, v));
-        }
+        PropertySite site;
+        site.Resolve(*self, imp.Sig.Name);
+        if (imp.K == ImportDecl::PropRead)
+            ReadPublished(*site.Prop, imp.Sig.Result, *self, *result);
+        else
+            WritePublished(*site.Prop, imp.Sig.Params.back().T, *self, args[argCount - 1]);
         return;
     }
     const QString what = imp.Class ? imp.Class->Name() + QLatin1Char('.') + imp.Sig.Name : imp.Sig.Name;
@@ -1218,55 +1211,125 @@ template struct CallExpr<RoutineCall>;
 template struct CallExpr<NativeCall>;
 
 // ---- published properties ----------------------------------------------------------------------------
-const PropInfo* PublishedGet::Find(TObject* o)
+void PropertySite::Resolve(const TObject& o, const QString& name)
 {
-    const ClassInfo& ci = o->ClassType();
-    if (Static && (&ci == StaticOwner || ci.InheritsFrom(*StaticOwner)))
-        return Static;
-    if (&ci != CacheClass) {
-        CacheClass = &ci;
-        CacheProp = ci.FindProperty(Name);
+    const ClassInfo& ci = o.ClassType();
+    const PropInfo* p = ci.FindProperty(name);
+    if (!p) {
+        Type = nullptr;   // so the next access asks (and fails) again
+        throw EPropertyError(QStringLiteral("Unknown property %1 of %2").arg(name, ci.Name()));
     }
-    if (!CacheProp)
-        throw EPropertyError(QStringLiteral("Unknown property %1 of %2").arg(Name, ci.Name()));
-    return CacheProp;
+    Type = &typeid(o);
+    Prop = p;
 }
 
+void ReadPublished(const PropInfo& p, const Type* t, const TObject& o, Slot& out)
+{
+    if (p.GetOrdinal && ReadsAsNumber(t)) {
+        out.N.i = t->Wrap(p.GetOrdinal(o));
+    } else if (p.Kind == TTypeKind::Class) {
+        if (p.GetObject)
+            out.N.o = p.GetObject(o);
+    } else if (p.Get) {
+        VariantToTyped(t, p.Get(o), out);
+    }
+}
+
+void WritePublished(const PropInfo& p, const Type* t, TObject& o, const Slot& v)
+{
+    if (p.IsReadOnly())
+        throw EPropertyError(QStringLiteral("Property %1 is read-only").arg(p.Name));
+    if (p.SetOrdinal && WritesAsNumber(t))
+        p.SetOrdinal(o, SetterNumber(t, v.N.i));
+    else if (p.Kind == TTypeKind::Class)
+        p.SetObject(o, v.N.o);
+    else
+        p.Set(o, TypedToVariant(t, v));
+}
+
+template <typename Fn>
+auto PublishedGet::Read(Machine& m, Fn take)
+{
+    TObject* o = m.CheckObject(Object.O(m));
+    return take(Site.Find(*o, Name), *o);
+}
 int64_t PublishedGet::I(Machine& m)
 {
-    TObject* o = m.CheckObject(Obj->O(m));
-    Slot s;
-    VariantToTyped(T, Find(o)->Get(*o), s);
-    return s.N.i;
+    return Read(m, [this](const PropInfo& p, const TObject& o) {
+        Slot s;
+        ReadPublished(p, T, o, s);
+        return s.N.i;
+    });
 }
 double PublishedGet::F(Machine& m)
 {
-    TObject* o = m.CheckObject(Obj->O(m));
-    return Find(o)->Get(*o).toDouble();
+    return Read(m, [](const PropInfo& p, const TObject& o) { return p.Get(o).toDouble(); });
 }
 QString PublishedGet::S(Machine& m)
 {
-    TObject* o = m.CheckObject(Obj->O(m));
-    return Find(o)->Get(*o).toString();
+    return Read(m, [](const PropInfo& p, const TObject& o) { return p.Get(o).toString(); });
 }
 Variant PublishedGet::V(Machine& m)
 {
-    TObject* o = m.CheckObject(Obj->O(m));
-    return Find(o)->Get(*o);
+    return Read(m, [](const PropInfo& p, const TObject& o) { return p.Get(o); });
 }
 TObject* PublishedGet::O(Machine& m)
 {
-    TObject* o = m.CheckObject(Obj->O(m));
-    const PropInfo* p = Find(o);
-    return p->GetObject ? p->GetObject(*o) : nullptr;
+    return Read(m, [](const PropInfo& p, const TObject& o) { return p.GetObject ? p.GetObject(o) : nullptr; });
 }
-
 Ref PublishedGet::R(Machine& m)
 {
-    TObject* o = m.CheckObject(Obj->O(m));
+    return Read(m, [this](const PropInfo& p, const TObject& o) {
+        Slot s;
+        VariantToTyped(T, p.Get(o), s);
+        return std::move(s.H);
+    });
+}
+
+template <typename Fn>
+auto DeclaredPropGet::Read(Machine& m, TObject* o, Fn take)
+{
     Slot s;
-    VariantToTyped(T, Find(o)->Get(*o), s);
-    return s.H;
+    if (const TScriptNative& helper = m.Natives[size_t(Import)]) [[unlikely]] {
+        TScriptCall call(m.Exec, Sig, nullptr, 0, &s, o);
+        helper(call);
+    } else {
+        ReadPublished(Site.Find(*o, Sig->Name), T, *o, s);
+    }
+    return take(s);
+}
+// Numbers, the common case in loops, go without a cell.
+int64_t DeclaredPropGet::I(Machine& m)
+{
+    TObject* o = m.CheckObject(Object.O(m));
+    if (!m.Natives[size_t(Import)]) [[likely]] {
+        const PropInfo& p = Site.Find(*o, Sig->Name);
+        if (p.GetOrdinal && ReadsAsNumber(T)) [[likely]]
+            return T->Wrap(p.GetOrdinal(*o));
+    }
+    return Read(m, o, [](Slot& s) { return s.N.i; });
+}
+double DeclaredPropGet::F(Machine& m)
+{
+    if (T->Category() == Cat::Ord)
+        return double(I(m));
+    return Read(m, m.CheckObject(Object.O(m)), [](Slot& s) { return s.N.d; });
+}
+QString DeclaredPropGet::S(Machine& m)
+{
+    return Read(m, m.CheckObject(Object.O(m)), [](Slot& s) { return std::move(s.S); });
+}
+Variant DeclaredPropGet::V(Machine& m)
+{
+    return Read(m, m.CheckObject(Object.O(m)), [](Slot& s) { return SlotToVariant(s); });
+}
+TObject* DeclaredPropGet::O(Machine& m)
+{
+    return Read(m, m.CheckObject(Object.O(m)), [](Slot& s) { return s.N.o; });
+}
+Ref DeclaredPropGet::R(Machine& m)
+{
+    return Read(m, m.CheckObject(Object.O(m)), [](Slot& s) { return std::move(s.H); });
 }
 
 // ---- classes ------------------------------------------------------------------------------------------------
@@ -1383,26 +1446,38 @@ Flow StrCharAssign::Exec(Machine& m)
 
 Flow PropSet::Exec(Machine& m)
 {
-    TObject* self = m.CheckObject(Obj->O(m));
+    TObject* self = m.CheckObject(Object.O(m));
+    // Numbers written to a published property, the common case in loops,
+    // go without a cell or a Variant.
+    if ((Import < 0 || (Args.size() == 1 && !m.Natives[size_t(Import)])) && WritesAsNumber(ValType)) [[likely]] {
+        const int64_t number = ValType->Wrap(Args.back()->I(m));
+        const PropInfo& p = Site.Find(*self, Name);
+        if (p.SetOrdinal) [[likely]] {
+            p.SetOrdinal(*self, SetterNumber(ValType, number));
+            return Flow::Normal;
+        }
+        Slot value;
+        value.N.i = number;
+        WritePublished(p, ValType, *self, value);
+        return Flow::Normal;
+    }
+    return ExecGeneral(m, self);
+}
+
+Flow PropSet::ExecGeneral(Machine& m, TObject* self)
+{
     const int n = int(Args.size());
-    Slot* base = m.Stack.Push(n);
-    StackGuard g{m, base, n};
-    if (Import >= 0) {
+    // An indexed property or a writer native: the general call.
+    if (Import >= 0 && (n > 1 || m.Natives[size_t(Import)])) {
+        Slot* base = m.Stack.Push(n);
+        StackGuard g{m, base, n};
         BindArgs(m, Sig->Params, Args, base);
         m.CallNative(Import, base, n, nullptr, self);
         return Flow::Normal;
     }
-    StoreFrom(m, ValType, Args.back().get(), base[n - 1]);
-    const ClassInfo& ci = self->ClassType();
-    const PropInfo* p = ci.FindProperty(Name);
-    if (!p)
-        throw EPropertyError(QStringLiteral("Unknown property %1 of %2").arg(Name, ci.Name()));
-    if (p->IsReadOnly())
-        throw EPropertyError(QStringLiteral("Property %1 is read-only").arg(Name));
-    if (p->Kind == TTypeKind::Class)
-        p->SetObject(*self, base[n - 1].N.o);
-    else
-        p->Set(*self, TypedToVariant(ValType, base[n - 1]));
+    Slot value;
+    StoreFrom(m, ValType, Args.back().get(), value);
+    WritePublished(Site.Find(*self, Name), ValType, *self, value);
     return Flow::Normal;
 }
 

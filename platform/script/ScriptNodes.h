@@ -6,7 +6,9 @@
 
 #include "platform/values/VariantOps.h"
 
+#include <bit>
 #include <cmath>
+#include <typeinfo>
 
 namespace lm::script {
 
@@ -179,6 +181,15 @@ struct FastOperand
         default: return E->F(m);
         }
     }
+    // Operands bound in the object category (no constants there).
+    [[gnu::always_inline]] TObject* O(Machine& m) const
+    {
+        switch (K) {
+        case Local: return m.FP->Slots[Idx].N.o;
+        case Global: return m.Globals[size_t(Idx)].N.o;
+        default: return E->O(m);
+        }
+    }
 };
 
 // A cell inside an array or record. Derived gives Read(m, f), which
@@ -310,11 +321,24 @@ struct FieldExpr final : InnerCellExpr<FieldExpr>
 struct StrIndex final : Expr
 {
     ExprP Str, Index;
-    StrIndex(ExprP s, ExprP i) : Str(std::move(s)), Index(std::move(i)) {}
+    // A string variable indexed by a variable or a constant (S[I] in a
+    // scan) is read in its cell, without a copy of the string: reading the
+    // index changes nothing.
+    FastOperand OS, OI;
+    StrIndex(ExprP s, ExprP i) : Str(std::move(s)), Index(std::move(i))
+    {
+        OS.Bind(Str.get(), Cat::Str);
+        OI.Bind(Index.get(), Cat::Ord);
+    }
     int64_t I(Machine& m) override
     {
+        if (OS.K != FastOperand::Other && OI.K != FastOperand::Other) [[likely]]
+            return CharAt(OS.Cell(m)->S, OI.I(m));
         const QString s = Str->S(m);
-        const int64_t k = Index->I(m);
+        return CharAt(s, Index->I(m));
+    }
+    static int64_t CharAt(const QString& s, int64_t k)
+    {
         if (k < 1 || k > s.size())
             RangeError();
         return s.at(qsizetype(k - 1)).unicode();
@@ -454,6 +478,37 @@ struct IntBinC final : Expr
     int64_t I(Machine& m) override { return IntOp<K>(OA.I(m), C, Wide); }
     bool IsConst() const override { return A->IsConst(); }
 };
+
+// div or mod by a constant power of two (n div 2, i mod 4): a shift and a
+// mask instead of a division, rounding toward zero as the division does.
+template <Op K>
+struct IntPow2 final : Expr
+{
+    static_assert(K == Op::IntDiv || K == Op::Mod);
+    ExprP A;
+    int Shift;
+    bool Wide;
+    FastOperand OA;
+    IntPow2(ExprP a, int shift, bool wide) : A(std::move(a)), Shift(shift), Wide(wide) { OA.Bind(A.get(), Cat::Ord); }
+    int64_t I(Machine& m) override
+    {
+        const uint64_t a = uint64_t(OA.I(m));
+        const uint64_t mask = (uint64_t(1) << Shift) - 1;
+        // A negative dividend is moved up by the mask so that the shift
+        // truncates toward zero.
+        const uint64_t biased = a + (uint64_t(int64_t(a) >> 63) & mask);
+        if constexpr (K == Op::IntDiv)
+            return WrapBits(int64_t(biased) >> Shift, Wide);
+        else
+            return int64_t(a - (biased & ~mask));
+    }
+    bool IsConst() const override { return A->IsConst(); }
+};
+// The exponent of a positive power of two; -1 for any other number.
+inline int PowerOfTwoShift(int64_t v)
+{
+    return v > 0 && (v & (v - 1)) == 0 ? std::countr_zero(uint64_t(v)) : -1;
+}
 
 // A local variable and a constant (n < 2, i + 1).
 template <Op K>
@@ -761,22 +816,85 @@ struct NativeCall final : CallExpr<NativeCall>
     auto Call(Machine& m, Fn take);
 };
 
+// The published property that a property access in the source reaches:
+// looked up by name once for the class of the object met there and kept
+// for the next object of that class, so a loop over one object pays no
+// name lookup per access.
+// The C++ type stands for the class: objects of one C++ type have one
+// class, and telling it costs no call.
+struct PropertySite
+{
+    const std::type_info* Type = nullptr;
+    const PropInfo* Prop = nullptr;
+    const PropInfo& Find(const TObject& o, const QString& name)
+    {
+        if (&typeid(o) != Type) [[unlikely]]
+            Resolve(o, name);
+        return *Prop;
+    }
+    // Raises EPropertyError when the object's class has no such property.
+    void Resolve(const TObject& o, const QString& name);
+};
+// Whether a value of a script type goes to and from an ordinal property as
+// a plain number (PropInfo::GetOrdinal, SetOrdinal) with the result that
+// the Variant between them would give.
+inline bool ReadsAsNumber(const Type* t)
+{
+    return t->Kind == TypeKind::Integer || t->Kind == TypeKind::Enum || t->Kind == TypeKind::Boolean;
+}
+inline bool WritesAsNumber(const Type* t)
+{
+    if (t->Kind == TypeKind::Integer)   // the integer types a Variant holds as an Integer
+        return t->Bits == 8 || t->Bits == 16 || (t->Bits == 32 && t->Signed);
+    return t->Kind == TypeKind::Enum || t->Kind == TypeKind::Boolean;
+}
+// The number a setter takes for a value of such a type: True is -1.
+inline int64_t SetterNumber(const Type* t, int64_t v)
+{
+    return t->Kind == TypeKind::Boolean ? -v : v;
+}
+// A published property's value into a cell of the type the script sees.
+void ReadPublished(const PropInfo& p, const Type* t, const TObject& o, Slot& out);
+// A cell of that type into a published property; read-only ones raise.
+void WritePublished(const PropInfo& p, const Type* t, TObject& o, const Slot& v);
+
 // Published property of a component-model object, read through PropInfo.
 struct PublishedGet final : Expr
 {
     ExprP Obj;
+    FastOperand Object;   // Obj, read in place when it is a variable
     QString Name;
-    const PropInfo* Static = nullptr;        // from the declared class, when known
-    const ClassInfo* StaticOwner = nullptr;
-    const ClassInfo* CacheClass = nullptr;   // last dynamic lookup
-    const PropInfo* CacheProp = nullptr;
-    const PropInfo* Find(TObject* o);
+    PropertySite Site;
+    void Bind() { Object.Bind(Obj.get(), Cat::Obj); }
+    template <typename Fn>
+    auto Read(Machine& m, Fn take);
     int64_t I(Machine& m) override;
     double F(Machine& m) override;
     QString S(Machine& m) override;
     Variant V(Machine& m) override;
     TObject* O(Machine& m) override;
     Ref R(Machine& m) override;   // sets
+};
+
+// A declared property without index arguments (Label1.MMLeft, Label1.Font).
+// A helper native bound for it at run time does the reading; without one
+// it is the published property of the same name, through the site.
+struct DeclaredPropGet final : Expr
+{
+    ExprP Obj;
+    FastOperand Object;   // Obj, read in place when it is a variable
+    int Import;
+    const Signature* Sig;
+    PropertySite Site;
+    void Bind() { Object.Bind(Obj.get(), Cat::Obj); }
+    template <typename Fn>
+    auto Read(Machine& m, TObject* o, Fn take);
+    int64_t I(Machine& m) override;
+    double F(Machine& m) override;
+    QString S(Machine& m) override;
+    Variant V(Machine& m) override;
+    TObject* O(Machine& m) override;
+    Ref R(Machine& m) override;
 };
 
 struct IsExpr final : Expr
@@ -938,10 +1056,15 @@ struct PropSet final : Stmt
     int Import = -1;                 // writer native, or -1 for a published property
     const Signature* Sig = nullptr;
     ExprP Obj;
+    FastOperand Object;              // Obj, read in place when it is a variable
     std::vector<ExprP> Args;         // index arguments, then the value
     QString Name;
     const Type* ValType = nullptr;
+    PropertySite Site;               // without index and writer native
+    void Bind() { Object.Bind(Obj.get(), Cat::Obj); }
     Flow Exec(Machine& m) override;
+    // Everything but a number written to a published property.
+    [[gnu::noinline]] Flow ExecGeneral(Machine& m, TObject* self);
 };
 struct IfStmt final : Stmt
 {
@@ -965,6 +1088,22 @@ struct IfLocalCmp final : Stmt
     Flow Exec(Machine& m) override
     {
         if (IntOp<K>(m.FP->Slots[Idx].N.i, C, true))
+            return Then ? RunStmt(m, Then.get()) : Flow::Normal;
+        return Else ? RunStmt(m, Else.get()) : Flow::Normal;
+    }
+};
+// "if A <comparison> B" on ordinals: the test inline, the operands read in
+// place when they are variables or constants (if N mod 2 = 0, if A > B).
+template <Op K>
+struct IfCmp final : Stmt
+{
+    ExprP A, B;
+    FastOperand OA, OB;
+    StmtP Then, Else;
+    Flow Exec(Machine& m) override
+    {
+        const int64_t a = OA.I(m);
+        if (Compare<K>(a, OB.I(m)))
             return Then ? RunStmt(m, Then.get()) : Flow::Normal;
         return Else ? RunStmt(m, Else.get()) : Flow::Normal;
     }

@@ -333,14 +333,14 @@ public:
     // Hears when a created component goes with its owner first.
     std::unique_ptr<class CreatedWatcher> Watcher;
     std::vector<std::unique_ptr<TScriptException>> ExceptionObjects;
-    TObject* CheckObject(TObject* o) const
+    [[gnu::always_inline]] TObject* CheckObject(TObject* o) const
     {
-        if (!o)
-            throw EInvalidPointer(QStringLiteral("Access violation: the object is nil"));
-        if (!Freed.empty() && Freed.count(o))
-            throw EInvalidPointer(QStringLiteral("Access violation: the object was freed"));
+        if (!o || !Freed.empty()) [[unlikely]]
+            CheckObjectFully(o);
         return o;
     }
+    // Raises for nil and for a freed object.
+    void CheckObjectFully(TObject* o) const;
     void TrackCreated(TObject* o);
     void FreeObject(TObject* o);
     TScriptException* MakeException(const QString& className, const QString& message);

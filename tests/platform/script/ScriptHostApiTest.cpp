@@ -128,6 +128,102 @@ TEST(ScriptHostApi, DeclaredClassWithMethodsPropertyHelpersAndDefaultProperty)
     EXPECT_EQ(r.Output, "7 2\na\nb\nBxxB1\n");
 }
 
+// Another host class with some of the band's published names; its Height
+// is read-only.
+class TTestMark : public TComponent
+{
+    LM_CLASS(TTestMark)
+public:
+    explicit TTestMark(TComponent* owner = nullptr) : TComponent(owner) {}
+    QString Caption() const { return FCaption; }
+    void SetCaption(const QString& v) { FCaption = v; }
+    int Height() const { return 99; }
+
+private:
+    QString FCaption = QStringLiteral("mark");
+};
+
+const ClassInfo& TTestMark::StaticClassInfo()
+{
+    static const ClassInfo info = ClassBuilder<TTestMark, TComponent>(QStringLiteral("TTestMark"))
+                                      .String(QStringLiteral("Caption"), &TTestMark::Caption, &TTestMark::SetCaption)
+                                      .Integer(QStringLiteral("Height"), &TTestMark::Height, nullptr)
+                                      .Build();
+    return info;
+}
+
+// A script class declared by name only (as report classes are): its
+// declared properties without helpers are the published ones of whatever
+// object a variable holds, and one place in the source meets objects of
+// several classes in turn.
+TEST(ScriptHostApi, DeclaredPropertiesWithoutHelpersFollowTheObjectsClass)
+{
+    TScriptCompiler c;
+    RegisterScriptStandardLibraries(c);
+    QStringList out;
+    c.AddFunction("procedure WriteLn(const S: String);", [&out](TScriptCall& call) { out << call.ArgString(0); });
+    TScriptClass* item = c.AddClass("TComponent", "TScriptItem");
+    item->AddProperty("Caption", "String");
+    item->AddProperty("Height", "Integer");
+    item->AddProperty("Font", "TFont");
+    c.AddVariable("Item", "TScriptItem");
+    ASSERT_TRUE(c.Compile("procedure Show;\n"
+                          "begin\n"
+                          "  WriteLn(Item.Caption + ' ' + IntToStr(Item.Height));\n"
+                          "end;\n"
+                          "procedure Change;\n"
+                          "begin\n"
+                          "  Item.Caption := Item.Caption + '!';\n"
+                          "  Item.Height := Item.Height + 1;\n"
+                          "end;\n"
+                          "procedure Grow;\n"
+                          "begin\n"
+                          "  Item.Font.Size := Item.Font.Size + 2;\n"
+                          "end;\n"
+                          "begin end."))
+        << c.Messages().front().MessageToString().toStdString();
+    TScriptExec x(c.Program());
+    ASSERT_TRUE(x.RunMain());
+    TTestBand band;
+    band.Font()->SetSize(10);
+    TTestMark mark;
+    TComponent plain(nullptr);
+    auto callOn = [&](TObject* o, const char* proc) {
+        x.SetVarToInstance("Item", o);
+        return x.CallProc(QString::fromLatin1(proc));
+    };
+    for (int turn = 0; turn < 2; ++turn) {
+        EXPECT_TRUE(callOn(&band, "Change")) << x.ExceptionText().toStdString();
+        EXPECT_TRUE(callOn(&band, "Show"));
+        EXPECT_TRUE(callOn(&mark, "Show"));
+        // The site that knew the band's class fails cleanly on a class
+        // without the property, then serves the band again.
+        EXPECT_FALSE(callOn(&plain, "Show"));
+        EXPECT_EQ(x.ExceptionText(), "Unknown property Caption of TComponent");
+        EXPECT_EQ(x.ExceptionClassName(), "EPropertyError");
+        EXPECT_FALSE(callOn(&mark, "Change"));
+        EXPECT_EQ(x.ExceptionText(), "Property Height is read-only");
+        EXPECT_TRUE(callOn(&band, "Grow"));
+    }
+    EXPECT_EQ(out, QStringList({"band! 11", "mark 99", "band!! 12", "mark! 99"}));
+    EXPECT_EQ(mark.Caption(), "mark!!");   // the caption was set before Height failed
+    EXPECT_EQ(band.Font()->Size(), 14);
+
+    // A helper bound at run time takes the place of the published property.
+    TScriptExec helped(c.Program());
+    helped.RegisterClass("TScriptItem")
+        .RegisterPropertyHelper(
+            "Height", [](TScriptCall& call) { call.SetResult(-1); },
+            [](TScriptCall& call) { call.SelfAs<TTestBand>()->SetCaption(call.ArgString(0)); });
+    ASSERT_TRUE(helped.RunMain());
+    out.clear();
+    helped.SetVarToInstance("Item", &band);
+    EXPECT_TRUE(helped.CallProc("Change")) << helped.ExceptionText().toStdString();
+    EXPECT_TRUE(helped.CallProc("Show"));
+    EXPECT_EQ(out, QStringList({"0 -1"}));
+    EXPECT_EQ(band.Height(), 12);
+}
+
 TEST(ScriptHostApi, NativeFunctionsWithVarParametersAndRunTimeBinding)
 {
     const auto r = RunScript(

@@ -5,6 +5,8 @@ var
   c: Int64;
   w: Byte;
   x: Cardinal;
+  i: Integer;
+  s: String;
 begin
   a := 17; b := 5;
   WriteLn(IntToStr(a + b * 2));
@@ -35,4 +37,18 @@ begin
   Inc(b); Inc(b, 10); Dec(b, 2);
   WriteLn(IntToStr(b));
   if Odd(b) then WriteLn('odd') else WriteLn('even');
+  { div and mod by powers of two round toward zero like any division }
+  for i := -9 to 9 do
+    WriteLn(IntToStr(i div 4) + ' ' + IntToStr(i mod 4) + ' ' + IntToStr(i div 2) + ' ' + IntToStr(i mod 2)
+      + ' ' + IntToStr(i div 1) + ' ' + IntToStr(i mod 1));
+  a := Low(Integer);
+  WriteLn(IntToStr(a div 2) + ' ' + IntToStr(a mod 2) + ' ' + IntToStr(a div 1073741824) + ' ' + IntToStr(a mod 8));
+  c := Low(Int64);
+  WriteLn(IntToStr(c div 2) + ' ' + IntToStr(c mod 16) + ' ' + IntToStr(c div 4611686018427387904));
+  c := -9223372036854775807;
+  WriteLn(IntToStr(c div 8) + ' ' + IntToStr(c mod 8));
+  { characters of a string variable at a variable index }
+  s := 'abc';
+  for i := 1 to Length(s) do
+    if s[i] = 'b' then WriteLn('b at ' + IntToStr(i));
 end.
