@@ -1,10 +1,13 @@
 // An XML table of many records queried through the XML connection, beside
 // a floor: Qt's stream reader reading the same records into a vector. Each
-// side runs in a process of its own, so each peak memory is its own.
+// side runs in a process of its own, so each peak memory is its own; the
+// sides alternate and their processor seconds are compared (on a busy
+// machine the wall clock says little).
 //
-//   bench_xml_table [records]            both sides, side by side (default 1,000,000),
-//                                        then one element of many attributes
-//   bench_xml_table records engine|floor  one side: "<seconds> <peak KB> <rows>"
+//   bench_xml_table [records [runs]]      both sides, side by side (default 1,000,000
+//                                         records, 5 runs of each), then elements of
+//                                         many attributes
+//   bench_xml_table records engine|floor folder  one side: "<cpu seconds> <peak KB> <rows>"
 
 #include "bench/filesql/OrdersXmlTable.h"
 #include "data/connections/kinds/ConnectionKinds.h"
@@ -22,12 +25,18 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double CpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
 
 long PeakKilobytes()
 {
@@ -104,14 +113,15 @@ long long Engine(const QString& folder)
     return ds->Fields()[0]->AsLargeInt();
 }
 
-// One record element of N attributes read through the connection: how
-// long it takes, or how long refusing it takes.
-void Attributes(const QString& folder, int count)
+// Elements of N attributes each, read as records through the connection:
+// how long it takes (processor seconds), or how long refusing them takes.
+void Attributes(const QString& folder, int elements, int count)
 {
-    QByteArray xml = "<o><r";
+    QByteArray element = "<r";
     for (int i = 0; i < count; ++i)
-        xml += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
-    xml += "/></o>";
+        element += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
+    element += "/>";
+    const QByteArray xml = "<o>" + element.repeated(elements) + "</o>";
     QFile file(folder + QStringLiteral("/attributes.xml"));
     if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size())
         return;
@@ -124,15 +134,15 @@ void Attributes(const QString& folder, int count)
     t->SetRecordNode(QStringLiteral("/o/r"));
     t->SetAttributesAsFields(true);
     t->Fields()->AddField(QStringLiteral("a1"), tdtString, 10);
-    const auto start = Clock::now();
+    const double start = CpuSeconds();
     QString outcome = QStringLiteral("read");
     try {
         std::unique_ptr<TDataSet> ds(c.OpenTable(nullptr, QStringLiteral("attributes")));
     } catch (const Exception& e) {
         outcome = QStringLiteral("refused");
     }
-    std::printf("one element of %d attributes (%lld KB): %s in %.3f s\n", count, (long long)xml.size() / 1024,
-                qPrintable(outcome), std::chrono::duration<double>(Clock::now() - start).count());
+    std::printf("%d element(s) of %d attributes (%lld KB): %s in %.3f CPU s\n", elements, count,
+                (long long)xml.size() / 1024, qPrintable(outcome), CpuSeconds() - start);
 }
 
 struct Figures
@@ -165,6 +175,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const int records = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int runs = argc == 3 ? std::max(1, std::atoi(argv[2])) : 5;
     if (argc > 3) {
         // One side, in this process.
         QGuiApplication app(argc, argv);
@@ -172,19 +183,24 @@ int main(int argc, char** argv)
         RegisterConnections();
         const QString side = QString::fromLocal8Bit(argv[2]);
         const QString folder = QString::fromLocal8Bit(argv[3]);
-        const auto start = Clock::now();
+        const double start = CpuSeconds();
         const long long rows = side == QLatin1String("floor") ? Floor(folder + QStringLiteral("/orders.xml")) : Engine(folder);
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double seconds = CpuSeconds() - start;
         std::printf("%.3f %ld %lld\n", seconds, PeakKilobytes(), rows);
         return rows == records ? 0 : 1;
     }
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
+    if (records == 0) {
+        // Only the elements of many attributes.
+        Attributes(folder.path(), 200, 9999);
+        return 0;
+    }
     WriteOrders(folder.filePath(QStringLiteral("orders.xml")), records);
     const qint64 size = QFile(folder.filePath(QStringLiteral("orders.xml"))).size();
     // Paired runs; the medians are reported.
     std::vector<Figures> floors, engines;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < runs; ++run) {
         floors.push_back(RunSide(QCoreApplication::applicationFilePath(), records, QStringLiteral("floor"), folder.path()));
         engines.push_back(RunSide(QCoreApplication::applicationFilePath(), records, QStringLiteral("engine"), folder.path()));
     }
@@ -196,13 +212,27 @@ int main(int argc, char** argv)
     const auto peak = [](const Figures& f) { return double(f.PeakKb); };
     const double fs = median(floors, seconds), es = median(engines, seconds);
     const double fm = median(floors, peak) / 1024, em = median(engines, peak) / 1024;
-    std::printf("XML table of %d records (%.0f MB), SELECT COUNT(*) through the XML connection: %.2f s, %.0f MB peak "
+    std::printf("XML table of %d records (%.0f MB), SELECT COUNT(*) through the XML connection: %.2f CPU s, %.0f MB peak "
                 "(rows %lld)\n",
                 records, size / 1048576.0, es, em, engines.front().Rows);
-    std::printf("floor, Qt's stream reader into a vector:                                %.2f s, %.0f MB peak (rows %lld)\n",
+    std::printf("floor, Qt's stream reader into a vector:                                %.2f CPU s, %.0f MB peak (rows %lld)\n",
                 fs, fm, floors.front().Rows);
-    std::printf("ratio: %.2f x the time, %.2f x the memory\n", es / fs, em / fm);
+    // Each run's engine beside the floor run just before it.
+    std::vector<double> timeRatios, memoryRatios;
+    for (size_t i = 0; i < engines.size(); ++i) {
+        if (floors[i].Seconds > 0 && floors[i].PeakKb > 0) {
+            timeRatios.push_back(engines[i].Seconds / floors[i].Seconds);
+            memoryRatios.push_back(double(engines[i].PeakKb) / double(floors[i].PeakKb));
+        }
+    }
+    const auto middle = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    std::printf("ratio (median of the paired runs): %.2f x the time, %.2f x the memory\n", middle(timeRatios),
+                middle(memoryRatios));
     for (const int count : {1000, 10000, 100000})
-        Attributes(folder.path(), count);
+        Attributes(folder.path(), 1, count);
+    Attributes(folder.path(), 200, 9999);
     return 0;
 }
