@@ -758,14 +758,29 @@ bool TvxTxtDataset::FastNumber(const Slot& slot, QByteArrayView bytes, Variant& 
     }
     if (slot.Type != tdtFloat || FDecimalSeparator.unicode() > 127)
         return false;
+    double v = 0;
+    if (!ReadPlainDecimal(bytes, char(FDecimalSeparator.unicode()), v))
+        return false;
+    value = Variant(v);
+    return true;
+}
+
+bool ReadPlainDecimal(QByteArrayView bytes, char separator, double& value)
+{
+    qsizetype i = 0;
+    if (!bytes.isEmpty() && (bytes[0] == '-' || bytes[0] == '+'))
+        ++i;
+    const qsizetype digitsStart = i;
+    while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9')
+        ++i;
     char buffer[40];
-    if (bytes.size() >= qsizetype(sizeof buffer) || intDigits == 0)
+    if (bytes.size() >= qsizetype(sizeof buffer) || i == digitsStart)
         return false;
     qsizetype n = 0;
     for (qsizetype k = 0; k < i; ++k)
         buffer[n++] = bytes[k];
     if (i < bytes.size()) {
-        if (bytes[i] != char(FDecimalSeparator.unicode()) || i + 1 >= bytes.size())
+        if (bytes[i] != separator || i + 1 >= bytes.size())
             return false;
         buffer[n++] = '.';
         for (qsizetype k = i + 1; k < bytes.size(); ++k) {
@@ -775,12 +790,8 @@ bool TvxTxtDataset::FastNumber(const Slot& slot, QByteArrayView bytes, Variant& 
         }
     }
     const char* begin = buffer[0] == '+' ? buffer + 1 : buffer;
-    double v = 0;
-    const auto result = std::from_chars(begin, buffer + n, v);
-    if (result.ec != std::errc() || result.ptr != buffer + n)
-        return false;
-    value = Variant(v);
-    return true;
+    const auto result = std::from_chars(begin, buffer + n, value);
+    return result.ec == std::errc() && result.ptr == buffer + n;
 }
 
 bool TvxTxtDataset::ConvertText(const Slot& slot, const QString& text, Variant& value) const

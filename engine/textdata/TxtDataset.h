@@ -271,5 +271,10 @@ private:
     const Slot& SlotOf(const TField* field) const;
 };
 
+// A plain decimal number (a sign, digits, and at most one Separator with
+// digits after it) read without building texts, rounded as every reading
+// of numbers rounds; false for any other text.
+bool ReadPlainDecimal(QByteArrayView bytes, char separator, double& value);
+
 // Registers the text dataset classes and their enumerations.
 void RegisterTextDataClasses();

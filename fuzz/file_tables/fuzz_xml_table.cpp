@@ -9,19 +9,21 @@
 #include "data/connections/xml/XmlDom.h"
 #include "data/connections/xml/XmlInputGuard.h"
 #include "data/connections/xml/XmlTableLoader.h"
-#include "platform/dataset/Field.h"
+#include "engine/textdata/TxtDataset.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace {
 
-QString RecordText(TvxTxtDataset& dataset)
+// A record's values as the SQL engine takes them: nothing and texts of
+// blanks alike are NULL.
+std::vector<Variant> AsBound(std::vector<Variant> values)
 {
-    QStringList values;
-    for (int i = 0; i < dataset.FieldCount(); ++i)
-        values << dataset.Fields()[i]->AsString();
-    return values.join(QChar(0x1f));
+    for (Variant& v : values)
+        if (v.isEmptyOrNull() || (v.isText() && v.toString().count(u' ') == v.toString().size()))
+            v = Variant::null();
+    return values;
 }
 
 } // namespace
@@ -70,24 +72,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (c->NodeType() == ntElement && table.Fields()->Count() < 32)
                 table.Fields()->AddField(c->NodeName(), TTxtDataType(type++ % 7), 20);
     table.Fields()->AddField(QStringLiteral("id"), tdtInteger, 10);
-    QStringList records;
+    std::vector<std::vector<Variant>> records;
     try {
         std::unique_ptr<TvxTxtDataset> dataset = LoadXmlTable(table, document, QStringLiteral("fuzz.xml"), nullptr);
-        for (dataset->First(); !dataset->Eof(); dataset->Next())
-            records << RecordText(*dataset);
+        dataset->ReadAllValues([&](const std::vector<Variant>& values) { records.push_back(AsBound(values)); });
     } catch (const Exception&) {
         return 0;
     }
-    // Read as a stream, in batches of two records, the same bytes give the
-    // same records as the document tree.
-    QStringList streamed;
+    // Read as a stream, the same bytes give the values of the records the
+    // document tree gives, of the same kinds.
+    std::vector<std::vector<Variant>> streamed;
     try {
-        std::unique_ptr<TvxTxtDataset> batch = NewXmlTableDataset(table, nullptr);
-        StreamXmlBytes(table, XmlGuardedBytes(bytes, QString()), QStringLiteral("fuzz.xml"), *batch, 2, [&] {
-            for (batch->First(); !batch->Eof(); batch->Next())
-                streamed << RecordText(*batch);
-            batch->ClearLines();
-        });
+        StreamXmlBytes(table, XmlGuardedBytes(bytes, QString()), QStringLiteral("fuzz.xml"),
+                       [&](const std::vector<Variant>& values) { streamed.push_back(AsBound(values)); });
     } catch (const Exception&) {
         __builtin_trap();
     }

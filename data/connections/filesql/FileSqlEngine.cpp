@@ -456,13 +456,10 @@ void TFileSqlEngine::FillTable(int index)
             rowIds.push_back(sqlite3_last_insert_rowid(FState->Db));
         };
         if (table.Def.StreamRows) {
-            table.Def.StreamRows([&](TvxTxtDataset& batch) {
-                if (batch.FieldCount() != int(columns.size()))
+            table.Def.StreamRows([&](const std::vector<Variant>& values) {
+                if (values.size() != columns.size())
                     throw EDatabaseError(QStringLiteral("The fields of table %1 do not match its columns.").arg(table.Def.Name));
-                batch.ReadAllValues([&](const std::vector<Variant>& values) {
-                    insertRow([&](size_t i) -> const Variant& { return values[i]; });
-                });
-                batch.ClearLines();
+                insertRow([&](size_t i) -> const Variant& { return values[i]; });
             });
         } else if (!dataset->OnGetFieldDataCorrect && dataset->FieldCount() == int(columns.size())) {
             // The lines read straight, without moving the dataset.

@@ -51,11 +51,11 @@ public:
         QString SourceFile;
         QString Settings;
         std::function<std::unique_ptr<TvxTxtDataset>()> OpenDataset;
-        // Tables that are only read may come as a stream instead: called
-        // with Take, which the reader calls with an open dataset holding
-        // the next records; Take copies them into the engine and clears
-        // the dataset's lines. No dataset is kept then.
-        std::function<void(const std::function<void(TvxTxtDataset&)>& take)> StreamRows;
+        // Tables that are only read may come as a stream of rows instead:
+        // called with Take, which the reader calls with each record's
+        // values, one per column, as the table's dataset would read them.
+        // No dataset is kept then.
+        std::function<void(const std::function<void(const std::vector<Variant>& row)>& take)> StreamRows;
     };
 
     TFileSqlEngine(std::vector<TTable> tables, bool writesBack);

@@ -181,13 +181,12 @@ std::vector<TFileSqlEngine::TTable> TConnectionXML::EngineTables()
                         QString::number(table->ExpandNodeAsFields()), QString(table->ThousandSeparator()),
                         QString(table->DecimalSeparator()), table->DateFormat(), table->TimeFormat()}
                 .join(QChar(0x1d));
-        // Read as a stream in batches: only the engine's rows stay.
-        const auto stream = [table, path, error](const std::function<void(TvxTxtDataset&)>& take) {
+        // Read as a stream of rows: only the engine's rows stay.
+        const auto stream = [table, path, error](const std::function<void(const std::vector<Variant>&)>& take) {
             // A table whose file lies outside the folder is refused when it is read.
             if (!error.isEmpty())
                 throw Exception(error);
-            std::unique_ptr<TvxTxtDataset> batch = NewXmlTableDataset(*table, nullptr);
-            StreamXmlTable(*table, path, *batch, 4096, [&] { take(*batch); });
+            StreamXmlTable(*table, path, take);
         };
         tables.push_back({name, TFileSqlEngine::ColumnsOfFields(*table->Fields()), path, settings,
                           [table, path, error] {

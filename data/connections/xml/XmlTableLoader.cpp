@@ -2,6 +2,7 @@
 
 #include "data/connections/xml/ConnectionXML.h"
 #include "data/connections/xml/XmlDom.h"
+#include "data/connections/xml/XmlFieldValues.h"
 #include "engine/textdata/DateMasks.h"
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/Field.h"
@@ -20,11 +21,69 @@
 
 namespace {
 
-// Fills the records of one load.
-class TXmlRecordFiller
+// Where the records of a load go, value by value.
+class TXmlRecordSink
 {
 public:
-    TXmlRecordFiller(const TXmlTable& table, TvxTxtDataset& dataset) : FTable(table), FDataset(dataset) {}
+    virtual ~TXmlRecordSink() = default;
+    virtual void BeginRecord() = 0;
+    // The node's text for the field of Column; a later one replaces it.
+    virtual void Fill(int column, const QString& text) = 0;
+    virtual void EndRecord() = 0;
+};
+
+// Records into a table's dataset: each value through its field, which
+// converts it as the dataset converts what is assigned to it.
+class TXmlDatasetSink : public TXmlRecordSink
+{
+public:
+    TXmlDatasetSink(TXmlFieldValues& values, TvxTxtDataset& dataset) : FValues(values), FDataset(dataset) {}
+    void BeginRecord() override { FDataset.Append(); }
+    void Fill(int column, const QString& text) override
+    {
+        if (column < FDataset.FieldCount())
+            FDataset.Fields()[column]->SetAsVariant(FValues.NodeValue(column, text));
+    }
+    void EndRecord() override { FDataset.Post(); }
+
+private:
+    TXmlFieldValues& FValues;
+    TvxTxtDataset& FDataset;
+};
+
+// Records as rows of the values the table's dataset would read.
+class TXmlRowSink : public TXmlRecordSink
+{
+public:
+    TXmlRowSink(TXmlFieldValues& values, const TXmlRowHandler& handler)
+        : FValues(values), FHandler(handler), FRow(size_t(values.ColumnCount()))
+    {
+    }
+    void BeginRecord() override
+    {
+        for (int i = 0; i < FValues.ColumnCount(); ++i)
+            FRow[size_t(i)] = FValues.EmptyValue(i);
+    }
+    void Fill(int column, const QString& text) override
+    {
+        FRow[size_t(column)] = FValues.StoredValue(column, FValues.NodeValue(column, text));
+    }
+    void EndRecord() override { FHandler(FRow); }
+
+private:
+    TXmlFieldValues& FValues;
+    const TXmlRowHandler& FHandler;
+    std::vector<Variant> FRow;
+};
+
+// Fills records from a document's nodes.
+class TXmlNodeFiller
+{
+public:
+    TXmlNodeFiller(const TXmlTable& table, TXmlFieldValues& values, TXmlRecordSink& sink)
+        : FTable(table), FValues(values), FSink(sink)
+    {
+    }
 
     void FillRecord(const TXmlDomNode& record)
     {
@@ -33,49 +92,22 @@ public:
         WalkChildren(record);
     }
 
-    void FillField(const QString& name, const QString& text)
-    {
-        const TNamedField& named = FindCachedField(name);
-        TField* field = named.Field;
-        if (!field)
-            return;
-        switch (named.Type) {
-        case tdtDate: FillMasked(*field, text, FTable.DateFormat(), StrToDateByMask); break;
-        case tdtTime: FillMasked(*field, text, FTable.TimeFormat(), StrToTimeByMask); break;
-        case tdtFloat:
-        case tdtCurrency: FillNumber(*field, text); break;
-        default: field->SetAsString(text); break;
-        }
-    }
-
 private:
     const TXmlTable& FTable;
-    TvxTxtDataset& FDataset;
-    // The first float or currency text of a load decides whether the
-    // file writes the system's thousand separator as its decimal point.
-    bool FFloatModeSet = false;
-    bool FThousandAsDecimal = false;
-    // Field of each node name met (names repeat in every record).
-    struct TNamedField
-    {
-        TField* Field;
-        TTxtDataType Type;
-    };
-    QHash<QString, TNamedField> FFieldsByName;
+    TXmlFieldValues& FValues;
+    TXmlRecordSink& FSink;
 
-    const TNamedField& FindCachedField(const QString& name)
+    void Fill(const QString& name, const QString& text)
     {
-        const auto it = FFieldsByName.constFind(name);
-        if (it != FFieldsByName.constEnd())
-            return *it;
-        const TTxtField* definition = FDataset.TxtFields()->FindField(name);
-        return *FFieldsByName.insert(name, {FDataset.FindField(name), definition ? definition->DataType() : tdtString});
+        const int column = FValues.ColumnOf(name);
+        if (column >= 0)
+            FSink.Fill(column, text);
     }
 
     void FillAttributes(const TXmlDomNode& node)
     {
         for (const TXmlDomNode* a = node.FirstAttribute(); a; a = a->NextSibling())
-            FillField(a->NodeName(), a->NodeValue());
+            Fill(a->NodeName(), a->NodeValue());
     }
 
     void WalkChildren(const TXmlDomNode& node)
@@ -86,58 +118,10 @@ private:
             if (FTable.AttributesAsFields())
                 FillAttributes(*child);
             if (child->IsTextElement())
-                FillField(child->NodeName(), child->Text());
+                Fill(child->NodeName(), child->Text());
             else if (FTable.ExpandNodeAsFields())
                 WalkChildren(*child);
         }
-    }
-
-    // A date or time read by the table's mask; without a mask the text as written.
-    template <typename Parse>
-    static void FillMasked(TField& field, const QString& text, const QString& mask, Parse parse)
-    {
-        if (mask.isEmpty())
-            field.SetAsString(text);
-        else if (text.trimmed().isEmpty())
-            field.Clear();
-        else
-            field.SetAsVariant(Variant::fromDate(parse(text, mask)));
-    }
-
-    void FillNumber(TField& field, const QString& text)
-    {
-        const QChar thousand = FTable.ThousandSeparator();
-        const QChar decimal = FTable.DecimalSeparator();
-        if (!thousand.isNull() && !decimal.isNull()) {
-            // The number as the table's separators write it.
-            QString plain = text.trimmed();
-            if (plain.isEmpty()) {
-                field.Clear();
-                return;
-            }
-            if (thousand != decimal)
-                plain.remove(thousand);
-            plain.replace(decimal, u'.');
-            bool ok = false;
-            const double value = QLocale::c().toDouble(plain, &ok);
-            if (!ok)
-                throw EConvertError(QStringLiteral("'%1' is not a valid number in field %2.").arg(text, field.FieldName()));
-            field.SetAsVariant(Variant(value));
-            return;
-        }
-        const QChar systemDecimal = FormatSettings().DecimalSeparator;
-        const QChar systemThousand = FormatSettings().ThousandSeparator;
-        if (!FFloatModeSet) {
-            FFloatModeSet = true;
-            FThousandAsDecimal = !text.contains(systemDecimal) && text.contains(systemThousand);
-        }
-        QString value = text;
-        if (FThousandAsDecimal) {
-            const qsizetype at = value.indexOf(systemThousand);
-            if (at >= 0)
-                value[at] = systemDecimal;
-        }
-        field.SetAsString(value);
     }
 };
 
@@ -155,8 +139,9 @@ bool IsBlank(QStringView s)
 class TXmlStreamLoader
 {
 public:
-    TXmlStreamLoader(const TXmlTable& table, TvxTxtDataset& dataset, const QString& fileName, qint64 fileSize)
-        : FTable(table), FDataset(dataset), FFiller(table, dataset), FFileName(fileName), FGuard(fileName, fileSize),
+    TXmlStreamLoader(const TXmlTable& table, TXmlFieldValues& values, TXmlRecordSink& sink, const QString& fileName,
+                     qint64 fileSize)
+        : FTable(table), FValues(values), FSink(sink), FFileName(fileName), FGuard(fileName, fileSize),
           FRecordName(table.RecordName()), FAttributesAsFields(table.AttributesAsFields()),
           FExpand(table.ExpandNodeAsFields())
     {
@@ -166,7 +151,7 @@ public:
             FPhase = TPhase::Finished;
     }
 
-    void Run(const std::function<QByteArray()>& nextChunk, int batchSize, const std::function<void()>& batch)
+    void Run(const std::function<QByteArray()>& nextChunk)
     {
         QXmlStreamReader reader;
         reader.setNamespaceProcessing(false);
@@ -193,31 +178,26 @@ public:
             if (token == QXmlStreamReader::EndDocument)
                 break;
             Handle(token);
-            // Only between records: a record being filled stays where it is.
-            if (batchSize > 0 && FFrames.empty() && FDataset.LineCount() >= batchSize && batch)
-                batch();
         }
         if (!FSawElement)
             Fail(QStringLiteral("The document has no root element"));
         if (!FRootFound)
             throw Exception(QStringLiteral("Root node %1 not found in %2.").arg(FTable.Root(), FFileName));
-        if (batch)
-            batch();
     }
 
 private:
     enum class TPhase { Searching, InRoot, Finished };
     struct TFrame
     {
-        QString Name;
+        int Column = -1;   // of the field the element's text fills
         QString Text;
         QString Pending;   // character data since the last other token
         bool IsText = true;
         bool IsRecord = false;
     };
     const TXmlTable& FTable;
-    TvxTxtDataset& FDataset;
-    TXmlRecordFiller FFiller;
+    TXmlFieldValues& FValues;
+    TXmlRecordSink& FSink;
     QString FFileName;
     TXmlInputGuard FGuard;
     QString FRecordName;
@@ -243,8 +223,8 @@ private:
 
     void EmptyRecord()
     {
-        FDataset.Append();
-        FDataset.Post();
+        FSink.BeginRecord();
+        FSink.EndRecord();
     }
 
     void FlushRootText()
@@ -264,8 +244,11 @@ private:
     void FillAttributes()
     {
         const QXmlStreamAttributes attributes = FReader->attributes();
-        for (const QXmlStreamAttribute& a : attributes)
-            FFiller.FillField(a.qualifiedName().toString(), a.value().toString());
+        for (const QXmlStreamAttribute& a : attributes) {
+            const int column = FValues.ColumnOf(a.qualifiedName());
+            if (column >= 0)
+                FSink.Fill(column, a.value().toString());
+        }
     }
 
     // A node other than an element met where the path is searched: the
@@ -353,7 +336,7 @@ private:
                 FSkipping = 1;
                 return;
             }
-            FDataset.Append();
+            FSink.BeginRecord();
             if (FAttributesAsFields)
                 FillAttributes();
             TFrame record;
@@ -374,7 +357,7 @@ private:
         if (FAttributesAsFields)
             FillAttributes();
         TFrame child;
-        child.Name = FReader->qualifiedName().toString();
+        child.Column = FValues.ColumnOf(FReader->qualifiedName());
         FFrames.push_back(std::move(child));
     }
 
@@ -397,12 +380,12 @@ private:
         TFrame frame = std::move(FFrames.back());
         FFrames.pop_back();
         if (frame.IsRecord) {
-            FDataset.Post();
+            FSink.EndRecord();
             return;
         }
-        if (frame.IsText) {
+        if (frame.IsText && frame.Column >= 0) {
             FlushPending(frame);
-            FFiller.FillField(frame.Name, frame.Text);
+            FSink.Fill(frame.Column, frame.Text);
         }
     }
 
@@ -428,7 +411,8 @@ private:
             return;
         }
         TFrame& frame = FFrames.back();
-        if (!frame.IsText)
+        // Only the text of a field is kept.
+        if (!frame.IsText || frame.Column < 0)
             return;
         if (FReader->isCDATA()) {
             FlushPending(frame);
@@ -462,6 +446,9 @@ constexpr qint64 ChunkSize = 1 << 20;
 
 } // namespace
 
+namespace {
+
+// An open, empty, in-memory dataset for the table's records.
 std::unique_ptr<TvxTxtDataset> NewXmlTableDataset(const TXmlTable& table, TComponent* owner)
 {
     auto dataset = std::make_unique<TvxTxtDataset>(owner);
@@ -469,15 +456,30 @@ std::unique_ptr<TvxTxtDataset> NewXmlTableDataset(const TXmlTable& table, TCompo
     // XML text is Unicode: the records keep every character.
     dataset->SetCodePage(65001);
     dataset->SetTxtFields(table.Fields());
-    // The records live only as text here: numbers keep their digits.
-    dataset->SetFloatFormat(QStringLiteral("0.###############"));
-    dataset->SetCurrencyFormat(QStringLiteral("0.####"));
+    dataset->SetFloatFormat(TXmlTextFormats::Float);
+    dataset->SetCurrencyFormat(TXmlTextFormats::Currency);
+    dataset->SetDateFormat(TXmlTextFormats::Date);
+    dataset->SetTimeFormat(TXmlTextFormats::Time);
+    dataset->SetBoolTrue(TXmlTextFormats::BoolTrue);
+    dataset->SetBoolFalse(TXmlTextFormats::BoolFalse);
     dataset->Open();
     return dataset;
 }
 
-void StreamXmlTable(const TXmlTable& table, const QString& filePath, TvxTxtDataset& dataset, int batchSize,
-                    const std::function<void()>& batch)
+void StreamBytes(const TXmlTable& table, const QByteArray& bytes, const QString& fileName, TXmlFieldValues& values,
+                 TXmlRecordSink& sink)
+{
+    TXmlStreamLoader loader(table, values, sink, fileName, bytes.size());
+    bool given = false;
+    loader.Run([&] {
+        if (given)
+            return QByteArray();
+        given = true;
+        return bytes;
+    });
+}
+
+void StreamFile(const TXmlTable& table, const QString& filePath, TXmlFieldValues& values, TXmlRecordSink& sink)
 {
     QFile file;
     qint64 size = 0;
@@ -508,40 +510,41 @@ void StreamXmlTable(const TXmlTable& table, const QString& filePath, TvxTxtDatas
             } catch (const Exception& e) {
                 throw EXmlDomError(filePath + QStringLiteral(": ") + e.Message());
             }
-            StreamXmlBytes(table, ready, filePath, dataset, batchSize, batch);
+            StreamBytes(table, ready, filePath, values, sink);
             return;
         }
     }
-    TXmlStreamLoader loader(table, dataset, filePath, size);
-    loader.Run(
-        [&file] {
-            QByteArray chunk = file.read(ChunkSize);
-            if (file.error() != QFileDevice::NoError)
-                throw EXmlDomError(QStringLiteral("Cannot read file \"%1\". %2").arg(file.fileName(), file.errorString()));
-            return chunk;
-        },
-        batchSize, batch);
+    TXmlStreamLoader loader(table, values, sink, filePath, size);
+    loader.Run([&file] {
+        QByteArray chunk = file.read(ChunkSize);
+        if (file.error() != QFileDevice::NoError)
+            throw EXmlDomError(QStringLiteral("Cannot read file \"%1\". %2").arg(file.fileName(), file.errorString()));
+        return chunk;
+    });
 }
 
-void StreamXmlBytes(const TXmlTable& table, const QByteArray& bytes, const QString& fileName, TvxTxtDataset& dataset,
-                    int batchSize, const std::function<void()>& batch)
+} // namespace
+
+void StreamXmlTable(const TXmlTable& table, const QString& filePath, const TXmlRowHandler& row)
 {
-    TXmlStreamLoader loader(table, dataset, fileName, bytes.size());
-    bool given = false;
-    loader.Run(
-        [&] {
-            if (given)
-                return QByteArray();
-            given = true;
-            return bytes;
-        },
-        batchSize, batch);
+    TXmlFieldValues values(table);
+    TXmlRowSink sink(values, row);
+    StreamFile(table, filePath, values, sink);
+}
+
+void StreamXmlBytes(const TXmlTable& table, const QByteArray& bytes, const QString& fileName, const TXmlRowHandler& row)
+{
+    TXmlFieldValues values(table);
+    TXmlRowSink sink(values, row);
+    StreamBytes(table, bytes, fileName, values, sink);
 }
 
 std::unique_ptr<TvxTxtDataset> LoadXmlTable(const TXmlTable& table, const QString& filePath, TComponent* owner)
 {
     std::unique_ptr<TvxTxtDataset> dataset = NewXmlTableDataset(table, owner);
-    StreamXmlTable(table, filePath, *dataset, 0, nullptr);
+    TXmlFieldValues values(table);
+    TXmlDatasetSink sink(values, *dataset);
+    StreamFile(table, filePath, values, sink);
     dataset->First();
     return dataset;
 }
@@ -554,12 +557,14 @@ std::unique_ptr<TvxTxtDataset> LoadXmlTable(const TXmlTable& table, const TXmlDo
     if (!root)
         throw Exception(QStringLiteral("Root node %1 not found in %2.").arg(table.Root(), fileName));
     const QString recordName = table.RecordName();
-    TXmlRecordFiller filler(table, *dataset);
+    TXmlFieldValues values(table);
+    TXmlDatasetSink sink(values, *dataset);
+    TXmlNodeFiller filler(table, values, sink);
     for (const TXmlDomNode* child = root->FirstChild(); child; child = child->NextSibling()) {
-        dataset->Append();
+        sink.BeginRecord();
         if (child->NodeType() == ntElement && child->NodeName().compare(recordName, Qt::CaseInsensitive) == 0)
             filler.FillRecord(*child);
-        dataset->Post();
+        sink.EndRecord();
     }
     return dataset;
 }

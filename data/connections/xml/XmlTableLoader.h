@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TComponent;
 class TXmlDomDocument;
@@ -31,14 +32,12 @@ std::unique_ptr<TvxTxtDataset> LoadXmlTable(const TXmlTable& table, const QStrin
 std::unique_ptr<TvxTxtDataset> LoadXmlTable(const TXmlTable& table, const TXmlDomDocument& document,
                                             const QString& fileName, TComponent* owner);
 
-// An open, empty, in-memory dataset for the table's records.
-std::unique_ptr<TvxTxtDataset> NewXmlTableDataset(const TXmlTable& table, TComponent* owner);
-// Reads the file's records into Dataset (made by NewXmlTableDataset) as a
-// stream. Batch, when given, is called whenever BatchSize records (0: no
-// limit) are in the dataset, and once at the end; it may take them and
-// clear the dataset's lines. Only a regular file is read.
-void StreamXmlTable(const TXmlTable& table, const QString& filePath, TvxTxtDataset& dataset, int batchSize,
-                    const std::function<void()>& batch);
+// The values of one record, field by field as the table's dataset would
+// read them (see XmlFieldValues.h); reused from record to record.
+using TXmlRowHandler = std::function<void(const std::vector<Variant>& values)>;
+// Reads the file's records as a stream and hands each to Row, in document
+// order; no dataset holds them. Only a regular file is read. Raises as
+// LoadXmlTable does.
+void StreamXmlTable(const TXmlTable& table, const QString& filePath, const TXmlRowHandler& row);
 // The same over the bytes of a file (FileName names it in errors).
-void StreamXmlBytes(const TXmlTable& table, const QByteArray& bytes, const QString& fileName, TvxTxtDataset& dataset,
-                    int batchSize, const std::function<void()>& batch);
+void StreamXmlBytes(const TXmlTable& table, const QByteArray& bytes, const QString& fileName, const TXmlRowHandler& row);

@@ -48,6 +48,18 @@ QStringList Records(TDataSet& ds)
     return records;
 }
 
+// One record's values as the SQL engine takes them, "kind:value" texts
+// joined by "|": nothing and texts of blanks alike are NULL.
+QString RowText(const std::vector<Variant>& values)
+{
+    QStringList texts;
+    for (const Variant& v : values) {
+        const bool blank = v.isText() && v.toString().count(u' ') == v.toString().size();
+        texts << (v.isEmptyOrNull() || blank ? QStringLiteral("NULL") : QString::number(int(v.type())) + u':' + v.toString());
+    }
+    return texts.join(u'|');
+}
+
 class XmlConnection : public ::testing::Test
 {
 protected:
@@ -306,21 +318,14 @@ TEST_F(XmlConnection, AStreamGivesTheRecordsOfTheDocument)
         TXmlDomDocument document;
         document.LoadFromBytes(c.Xml);
         std::unique_ptr<TvxTxtDataset> fromDocument = LoadXmlTable(table, document, QStringLiteral("t.xml"), nullptr);
-        std::unique_ptr<TvxTxtDataset> streamed = NewXmlTableDataset(table, nullptr);
-        StreamXmlBytes(table, c.Xml, QStringLiteral("t.xml"), *streamed, 0, nullptr);
         EXPECT_EQ(fromDocument->RecordCount(), c.Records);
-        EXPECT_EQ(Records(*streamed), Records(*fromDocument));
-        // In small batches too (the engine's way): a batch may fill up while
-        // the next record is begun.
-        for (const int size : {1, 2, 3}) {
-            std::unique_ptr<TvxTxtDataset> batch = NewXmlTableDataset(table, nullptr);
-            QStringList batched;
-            StreamXmlBytes(table, c.Xml, QStringLiteral("t.xml"), *batch, size, [&] {
-                batched << Records(*batch);
-                batch->ClearLines();
-            });
-            EXPECT_EQ(batched, Records(*fromDocument)) << size;
-        }
+        // The stream hands on each record's values as the document's dataset reads them.
+        QStringList read;
+        fromDocument->ReadAllValues([&](const std::vector<Variant>& values) { read << RowText(values); });
+        QStringList streamed;
+        StreamXmlBytes(table, c.Xml, QStringLiteral("t.xml"),
+                       [&](const std::vector<Variant>& values) { streamed << RowText(values); });
+        EXPECT_EQ(streamed, read);
     }
 }
 
