@@ -1,9 +1,17 @@
 // End-to-end benchmark of the batch export: the sales report (sales.lm) over
 // generated sales tables, beside the output floor that draws the same lines
-// straight onto Qt's PDF writer. Prints wall time, pages and peak memory of
-// both and their ratio.
+// straight onto Qt's PDF writer. The programs run by turns, several rounds;
+// it prints the median CPU seconds (user and system) and wall time, the pages
+// and the peak memory of each, and the ratio of CPU seconds to the floor's.
 //
-// usage: bench_batch [rows...]        (default: 10000 100000 1000000)
+// usage: bench_batch [--runs N] [--baseline PROGRAM] [rows...]
+//            rows default to 10000 100000 1000000; N (default 3) rounds.
+//            PROGRAM: another build of LumariReports (say, of main before a
+//            change) run by turns with the two, and its PDF compared with
+//            this build's (both runs then use a fixed hash seed, so the
+//            files differ only where the output does)
+//        bench_batch preview [rows] (default: 1000000): the viewer run for the
+//            preview of the sales report: time and peak memory
 //        bench_batch caption [megabytes] (default: 10): a report of one label
 //        whose caption is that long (one word, words with blanks; on one line
 //        and word-wrapped)
@@ -13,14 +21,18 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -32,11 +44,13 @@ struct TMeasure
 {
     bool Ok = false;
     double Seconds = 0;
+    double CpuSeconds = 0;
     long PeakKb = 0;
     int Pages = 0;
 };
 
-// Runs a program to its end; wall time and the child's peak resident memory.
+// Runs a program to its end; wall time, the child's CPU time and its peak
+// resident memory.
 TMeasure RunMeasured(const QString& program, const QStringList& args)
 {
     std::vector<QByteArray> storage{QFile::encodeName(program)};
@@ -50,6 +64,7 @@ TMeasure RunMeasured(const QString& program, const QStringList& args)
     TMeasure m;
     QElapsedTimer timer;
     timer.start();
+    std::fflush(stdout);   // what was printed comes before what the program prints
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return m;
@@ -58,6 +73,8 @@ TMeasure RunMeasured(const QString& program, const QStringList& args)
     if (wait4(pid, &status, 0, &usage) < 0)
         return m;
     m.Seconds = timer.nsecsElapsed() / 1e9;
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    m.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     m.PeakKb = usage.ru_maxrss;
     m.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return m;
@@ -87,8 +104,8 @@ bool MakeData(const QString& folder, int rows)
 
 void Print(const char* name, const TMeasure& m)
 {
-    std::printf("  %-8s %8.2f s  %6d pages  %7.1f MB%s\n", name, m.Seconds, m.Pages, m.PeakKb / 1024.0,
-                m.Ok ? "" : "  (failed)");
+    std::printf("  %-8s %8.2f s CPU  %8.2f s  %6d pages  %7.1f MB%s\n", name, m.CpuSeconds, m.Seconds, m.Pages,
+                m.PeakKb / 1024.0, m.Ok ? "" : "  (failed)");
 }
 
 // A report of one label on a header band with the given caption.
@@ -171,6 +188,87 @@ int RunCaptionBench(const QString& root, double megabytes)
     return 0;
 }
 
+// The sales report beside a sales table of that many rows (made once, kept
+// for later runs); empty when the table cannot be made.
+QString SalesReportOver(const QString& root, int rows)
+{
+    const QString folder = root + QStringLiteral("/rows%1").arg(rows);
+    QDir().mkpath(folder);
+    if (!MakeData(folder, rows)) {
+        std::printf("%d rows: cannot make the sales table\n", rows);
+        return {};
+    }
+    const QString report = folder + QStringLiteral("/sales.lm");
+    QFile::remove(report);
+    QFile::copy(QStringLiteral(LM_SALES_REPORT), report);
+    return report;
+}
+
+// The viewer runs the sales report for its preview (LumariReportsViewer
+// <report> P). Offscreen it has no display to show the preview on, so it
+// ends there: its peak memory is that of the report's pages held for the
+// preview, without the few megabytes of the page shown.
+int RunPreviewBench(const QString& root, int rows)
+{
+    const QString report = SalesReportOver(root, rows);
+    if (report.isEmpty())
+        return 1;
+    const TMeasure m = RunMeasured(QStringLiteral(LM_VIEWER_EXE), {report, QStringLiteral("P")});
+    std::printf("The viewer's preview of the sales report over %d rows: %.2f s CPU  %.2f s  %.1f MB peak%s\n", rows,
+                m.CpuSeconds, m.Seconds, m.PeakKb / 1024.0, m.Ok ? "" : "  (failed)");
+    return m.Ok ? 0 : 1;
+}
+
+// One program of the comparison and its measures, round by round.
+struct TContender
+{
+    struct TRun
+    {
+        QString Program;
+        QStringList Args;
+        QString Pdf;
+    };
+    const char* Name;
+    TRun Run;
+    std::vector<TMeasure> Measures;
+};
+
+// The median of each figure on its own; failed when any run failed.
+TMeasure Median(std::vector<TMeasure> runs)
+{
+    const auto median = [&runs](auto field) {
+        std::vector<double> values;
+        for (const TMeasure& m : runs)
+            values.push_back(double(m.*field));
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    };
+    TMeasure m;
+    m.Ok = std::all_of(runs.begin(), runs.end(), [](const TMeasure& r) { return r.Ok; });
+    m.Seconds = median(&TMeasure::Seconds);
+    m.CpuSeconds = median(&TMeasure::CpuSeconds);
+    m.PeakKb = long(median(&TMeasure::PeakKb));
+    return m;
+}
+
+// Whether two PDF files hold the same bytes once their creation times (in
+// the information at the file's start) are left out.
+bool SamePdf(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    static const QRegularExpression created(QStringLiteral("/CreationDate \\(D:[0-9Z+\\-']*\\)"));
+    const auto head = [](QFile& f) { return QString::fromLatin1(f.read(64 * 1024)).remove(created); };
+    if (head(fa) != head(fb))
+        return false;
+    while (!fa.atEnd())
+        if (fa.read(1 << 20) != fb.read(1 << 20))
+            return false;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -186,38 +284,61 @@ int main(int argc, char** argv)
     if (argc > 1 && qstrcmp(argv[1], "caption") == 0)
         return RunCaptionBench(root + QStringLiteral("/caption"),
                                argc > 2 ? QString::fromLocal8Bit(argv[2]).toDouble() : 10.0);
+    if (argc > 1 && qstrcmp(argv[1], "preview") == 0)
+        return RunPreviewBench(root, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000000);
+    int rounds = 3;
+    QString baseline;
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes.push_back(QString::fromLocal8Bit(argv[i]).toInt());
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            rounds = std::max(1, atoi(argv[++i]));
+        else if (qstrcmp(argv[i], "--baseline") == 0 && i + 1 < argc)
+            baseline = QString::fromLocal8Bit(argv[++i]);
+        else
+            sizes.push_back(QString::fromLocal8Bit(argv[i]).toInt());
+    }
     if (sizes.empty())
         sizes = {10000, 100000, 1000000};
+    if (!baseline.isEmpty())
+        qputenv("QT_HASH_SEED", "0");   // fonts are written in the same order by both builds
 
-    std::printf("Batch export of the sales report against the output floor\n");
+    std::printf("Batch export of the sales report against the output floor, %d rounds by turns, medians; %d cores\n",
+                rounds, QThread::idealThreadCount());
     for (int rows : sizes) {
-        const QString folder = root + QStringLiteral("/rows%1").arg(rows);
-        QDir().mkpath(folder);
-        if (!MakeData(folder, rows)) {
-            std::printf("%d rows: cannot make the sales table\n", rows);
+        const QString report = SalesReportOver(root, rows);
+        if (report.isEmpty())
             return 1;
-        }
-        const QString report = folder + QStringLiteral("/sales.lm");
-        QFile::remove(report);
-        QFile::copy(QStringLiteral(LM_SALES_REPORT), report);
-        const QString ourPdf = folder + QStringLiteral("/batch.pdf");
+        const QString folder = QFileInfo(report).absolutePath();
+        const auto batchRun = [&report](const QString& program, const QString& pdf) {
+            return TContender::TRun{program, {QStringLiteral("/lm=") + report, QStringLiteral("/pdf=") + pdf}, pdf};
+        };
         const QString floorPdf = folder + QStringLiteral("/floor.pdf");
-
-        TMeasure ours = RunMeasured(QStringLiteral(LM_DESIGNER_EXE),
-                                    {QStringLiteral("/lm=") + report, QStringLiteral("/pdf=") + ourPdf});
-        ours.Pages = PdfPages(ourPdf);
-        TMeasure floor = RunMeasured(QStringLiteral(LM_LIMIT_EXE), {folder + QStringLiteral("/sales.db"), floorPdf});
-        floor.Pages = PdfPages(floorPdf);
+        std::vector<TContender> contenders;
+        contenders.push_back({"batch", batchRun(QStringLiteral(LM_DESIGNER_EXE), folder + QStringLiteral("/batch.pdf")), {}});
+        if (!baseline.isEmpty())
+            contenders.push_back({"baseline", batchRun(baseline, folder + QStringLiteral("/baseline.pdf")), {}});
+        contenders.push_back(
+            {"floor", {QStringLiteral(LM_LIMIT_EXE), {folder + QStringLiteral("/sales.db"), floorPdf}, floorPdf}, {}});
+        for (int round = 0; round < rounds; ++round)
+            for (TContender& c : contenders)
+                c.Measures.push_back(RunMeasured(c.Run.Program, c.Run.Args));
 
         std::printf("%d rows:\n", rows);
-        Print("batch", ours);
-        Print("floor", floor);
-        if (floor.Seconds > 0)
-            std::printf("  ratio    %8.2f x time  %6.2f x memory\n", ours.Seconds / floor.Seconds,
-                        floor.PeakKb > 0 ? double(ours.PeakKb) / floor.PeakKb : 0.0);
+        std::vector<TMeasure> medians;
+        for (TContender& c : contenders) {
+            medians.push_back(Median(c.Measures));
+            medians.back().Pages = PdfPages(c.Run.Pdf);
+            Print(c.Name, medians.back());
+        }
+        const TMeasure& floor = medians.back();
+        for (size_t i = 0; i + 1 < contenders.size(); ++i)
+            if (floor.CpuSeconds > 0 && floor.PeakKb > 0)
+                std::printf("  %-8s %6.2f x the floor's CPU time  %5.2f x its memory\n", contenders[i].Name,
+                            medians[i].CpuSeconds / floor.CpuSeconds, double(medians[i].PeakKb) / floor.PeakKb);
+        if (!baseline.isEmpty())
+            std::printf("  PDF      %s\n", SamePdf(contenders[0].Run.Pdf, contenders[1].Run.Pdf)
+                                                  ? "the same as the baseline's (but for its creation time)"
+                                                  : "DIFFERS from the baseline's");
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "data/startup/ReportServices.h"
 
 #include "data/batch/BatchExport.h"
+#include "data/batch/BatchMemory.h"
 #include "engine/base/GeneralUtils.h"
 #include "engine/charts_widgets/QtChartPainter.h"
 #include "platform/pdf/TerminationCleanup.h"
@@ -24,6 +25,7 @@ std::optional<int> RunBatchIfRequested(int& argc, char** argv)
     ResetCommandLineParams();
     if (!batch)
         return std::nullopt;
+    KeepFreedMemoryForTheRun();
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -26,17 +26,57 @@ QPageLayout LayoutFor(const QSizeF& sizePt)
     return QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point);
 }
 
+} // namespace
+
 // The file under the PDF writer. The writer does not look at what its writes
 // return, and a write the disk cuts short (full, or past a size limit)
 // reports no error: here every short write is one, with the system's reason.
+// The writer hands over a few dozen small pieces for every page; they are
+// gathered and written in large blocks, so a long document does not cost a
+// system call for each.
 class TPdfOutputFile : public QFile
 {
 public:
     using QFile::QFile;
     const QString& Failure() const { return FFailure; }
 
+    // Writes what has been gathered; false when the disk refused it.
+    bool WriteGathered()
+    {
+        if (FGathered.isEmpty())
+            return FFailure.isEmpty();
+        const bool written = WriteThrough(FGathered.constData(), FGathered.size());
+        FGathered.resize(0);   // the block stays for the next pieces
+        return written;
+    }
+
+    void close() override
+    {
+        WriteGathered();
+        QFile::close();
+    }
+
 protected:
     qint64 writeData(const char* data, qint64 len) override
+    {
+        if (!FFailure.isEmpty())
+            return -1;
+        if (FGathered.size() + len > kBlock && !WriteGathered())
+            return -1;
+        if (len >= kBlock)
+            return WriteThrough(data, len) ? len : -1;
+        if (FGathered.capacity() < kBlock)
+            FGathered.reserve(kBlock);
+        FGathered.append(data, len);
+        return len;
+    }
+
+private:
+    static constexpr qint64 kBlock = 64 * 1024;
+    QByteArray FGathered;
+    QString FFailure;
+
+    bool WriteThrough(const char* data, qint64 len)
     {
         qint64 done = QFile::writeData(data, len);
         while (done >= 0 && done < len) {
@@ -47,20 +87,15 @@ protected:
                 if (FFailure.isEmpty())
                     FFailure = QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC));
                 setErrorString(FFailure);
-                return -1;
+                return false;
             }
             done += n;
         }
         if (done < 0 && FFailure.isEmpty())
             FFailure = errorString();
-        return done;
+        return done >= 0;
     }
-
-private:
-    QString FFailure;
 };
-
-} // namespace
 
 TPdfDocument::TPdfDocument() = default;
 
@@ -161,7 +196,7 @@ void TPdfDocument::EndDoc()
         const bool written = FPainter->end();
         FPainter.reset();
         FWriter.reset();
-        if (!FOut->flush() || OutputFailed())
+        if (!FOut->WriteGathered() || !FOut->flush() || OutputFailed())
             throw WriteError();
         FOut->close();
         if (OutputFailed())
@@ -197,14 +232,13 @@ void TPdfDocument::Abort()
 
 bool TPdfDocument::OutputFailed() const
 {
-    return FOut && (FOut->error() != QFileDevice::NoError ||
-                    !static_cast<const TPdfOutputFile*>(FOut.get())->Failure().isEmpty());
+    return FOut && (FOut->error() != QFileDevice::NoError || !FOut->Failure().isEmpty());
 }
 
 EPdfDocumentError TPdfDocument::WriteError() const
 {
     const QString folder = QDir::toNativeSeparators(QFileInfo(FTemp ? FTemp->Target() : FFileName).absolutePath());
-    const auto* out = static_cast<const TPdfOutputFile*>(FOut.get());
+    const TPdfOutputFile* out = FOut.get();
     const QString reason = !out ? QString() : !out->Failure().isEmpty() ? out->Failure() : out->errorString();
     return EPdfDocumentError(QStringLiteral("Cannot write %1 in the folder %2: %3")
                                  .arg(QDir::toNativeSeparators(QFileInfo(FFileName).fileName()), folder, reason));

@@ -23,9 +23,9 @@
 #include <memory>
 #include <vector>
 
-class QFile;
 class QPainter;
 class QPdfWriter;
+class TPdfOutputFile;
 class TTempFileBeside;
 
 LM_DECLARE_EXCEPTION(EPdfDocumentError, Exception)
@@ -120,7 +120,7 @@ private:
     bool FActive = false;
     int FPageCount = 0;
     QSizeF FPageSize;
-    std::unique_ptr<QFile> FOut;   // the temporary file the writer writes to
+    std::unique_ptr<TPdfOutputFile> FOut;   // the temporary file the writer writes to
     std::unique_ptr<QPdfWriter> FWriter;
     std::unique_ptr<QPainter> FPainter;
     std::vector<TPlacedField> FFields;
