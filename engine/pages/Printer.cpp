@@ -1,12 +1,9 @@
 #include "engine/pages/Printer.h"
 
+#include "engine/pages/PagePacker.h"
 #include "engine/pages/SwapFile.h"
 #include "platform/core/Exceptions.h"
 #include "platform/emf/FontMetrics.h"
-
-#include <QtEndian>
-
-#include <zlib.h>
 
 #include <algorithm>
 
@@ -121,77 +118,6 @@ void TvxPage::AddSpecialObject(TSpecialPageObject* object)
     if (object)
         Extras().Special.emplace_back(object);
 }
-
-// ---- TPagePacker ------------------------------------------------------------------------------
-
-// Packs page images with zlib's fastest level. The streams live as long as
-// the store: setting one up costs far more than packing a page with it.
-// A packed image: its size (4 bytes, little-endian), then the deflated bytes.
-class TPagePacker
-{
-public:
-    TPagePacker()
-    {
-        FDeflateReady = deflateInit(&FDeflate, 1) == Z_OK;
-        FInflateReady = inflateInit(&FInflate) == Z_OK;
-    }
-    ~TPagePacker()
-    {
-        if (FDeflateReady)
-            deflateEnd(&FDeflate);
-        if (FInflateReady)
-            inflateEnd(&FInflate);
-    }
-    TPagePacker(const TPagePacker&) = delete;
-    TPagePacker& operator=(const TPagePacker&) = delete;
-
-    // Empty when it cannot pack (the page then stays as it is).
-    QByteArray Pack(const QByteArray& image)
-    {
-        if (!FDeflateReady || image.size() > 0x7FFFFFFF || deflateReset(&FDeflate) != Z_OK)
-            return {};
-        const uLong bound = deflateBound(&FDeflate, uLong(image.size()));
-        if (FBuffer.size() < qsizetype(bound) + 4)
-            FBuffer.resize(qsizetype(bound) + 4);
-        qToLittleEndian<quint32>(quint32(image.size()), FBuffer.data());
-        FDeflate.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(image.constData()));
-        FDeflate.avail_in = uInt(image.size());
-        FDeflate.next_out = reinterpret_cast<Bytef*>(FBuffer.data() + 4);
-        FDeflate.avail_out = uInt(bound);
-        if (deflate(&FDeflate, Z_FINISH) != Z_STREAM_END)
-            return {};
-        return QByteArray(FBuffer.constData(), 4 + qsizetype(bound - FDeflate.avail_out));
-    }
-
-    // Raises EOutOfMemory when the image cannot be had back.
-    QByteArray Unpack(const QByteArray& packed)
-    {
-        if (packed.size() < 4)
-            return {};
-        const quint32 size = qFromLittleEndian<quint32>(packed.constData());
-        QByteArray image(qsizetype(size), Qt::Uninitialized);
-        if (size == 0)
-            return image;
-        bool done = FInflateReady && inflateReset(&FInflate) == Z_OK;
-        if (done) {
-            FInflate.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData() + 4));
-            FInflate.avail_in = uInt(packed.size() - 4);
-            FInflate.next_out = reinterpret_cast<Bytef*>(image.data());
-            FInflate.avail_out = size;
-            done = inflate(&FInflate, Z_FINISH) == Z_STREAM_END && FInflate.avail_out == 0;
-        }
-        if (!done)
-            throw EOutOfMemory(QStringLiteral("Cannot read a page back."));
-        return image;
-    }
-
-private:
-    z_stream FDeflate{};
-    z_stream FInflate{};
-    bool FDeflateReady = false;
-    bool FInflateReady = false;
-    QByteArray FBuffer;
-};
 
 // ---- TvxPages -----------------------------------------------------------------------------
 
