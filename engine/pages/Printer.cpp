@@ -539,6 +539,8 @@ void TvxPrinter::DrawRules(TOpenCanvas& open)
         canvas.AbortPath();
     if (canvas.HasClip())
         canvas.ExtSelectClipRgn(RGN_COPY);
+    // Nor does its brush: the gaps of a dotted rule show what lies beneath.
+    canvas.SetBkMode(TRANSPARENT);
     TPen pen;
     for (const TRule& rule : open.Rules) {
         pen.SetColor(rule.Color);

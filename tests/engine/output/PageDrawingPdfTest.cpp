@@ -564,3 +564,30 @@ TEST_F(PageDrawing, ABandInsideAFrameStopsAtTheFrame)
         EXPECT_GT(CountColor(page, within, qRgb(192, 192, 192), 20), 0) << dpi << " dpi";
     }
 }
+
+// Rules are drawn when the page is finished: a dotted rule's gaps show what
+// lies beneath it, whatever the last object of the page filled its box with.
+TEST_F(PageDrawing, DottedRulesKeepTheirGapsClearOfTheLastFill)
+{
+    const QString dotted = BoxLabel(QStringLiteral("Dotted"), 0, 0, 1000, 100, QStringLiteral("dotted"),
+                                    {QStringLiteral("Frame = [fbBottom]"), QStringLiteral("Pen.Style = psDot")});
+    const QString yellow = BoxLabel(QStringLiteral("Last"), 0, 0, 1000, 100, QStringLiteral("last"),
+                                    {QStringLiteral("Brush.Color = clYellow")});
+    ExportPdf(ReportWithBands(BandText(QStringLiteral("Ruled"), 0, 200, dotted)
+                              + BandText(QStringLiteral("Filled"), 10, 200, yellow)),
+              600);
+    for (const int dpi : {150, 300}) {
+        const std::vector<QImage> pages = Rasterise(dpi);
+        ASSERT_EQ(pages.size(), 1u);
+        // The rule lies 20 mm down, from 10 to 110 mm across; the yellow box
+        // starts 10 mm below it. Its gaps may blend with its dots, never
+        // with yellow.
+        const QRect rule(QPoint(Px(150, dpi), Px(200, dpi) - 3), QPoint(Px(1050, dpi), Px(200, dpi) + 2));
+        int tinted = 0;
+        for (int y = rule.top(); y <= rule.bottom(); ++y)
+            for (int x = rule.left(); x <= rule.right(); ++x)
+                tinted += qRed(pages[0].pixel(x, y)) - qBlue(pages[0].pixel(x, y)) > 40 ? 1 : 0;
+        EXPECT_GT(lm::test::RuleShare(pages[0], rule, 230), 0.2) << dpi << " dpi";   // the dots
+        EXPECT_EQ(tinted, 0) << dpi << " dpi";
+    }
+}
