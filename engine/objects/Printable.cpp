@@ -135,6 +135,10 @@ void TvxrPrintable::SetPen(TPen* value)
 
 void TvxrPrintable::SetName(const QString& name)
 {
+    // The report finds the object's own name taken: an unchanged name is no
+    // rename (a case-only change still is).
+    if (name == Name())
+        return;
     if (TvxrReport* report = Report())
         report->CheckComponentName(name);
     TWinControl::SetName(name);

@@ -499,6 +499,9 @@ void TvxrReport::Notification(TComponent* component, TOperation operation)
 
 void TvxrReport::CheckComponentName(const QString& name)
 {
+    // Variables, datasets and tables are named in expressions and the script
+    // as components are: by identifiers.
+    CheckComponentNameText(name);
     const auto raise = [&] {
         throw EComponentError(QStringLiteral("A component named %1 already exists").arg(name));
     };

@@ -128,7 +128,8 @@ public:
     // Raises "Can't find dataset with name <name>." when none.
     TvxrDataset* DatasetByName(const QString& name) override;
     void CreateMemDatasets() override;
-    // Raises "A component named <name> already exists" when the name is used.
+    // Raises "'<name>' is not a valid component name" for a name that is no
+    // identifier, "A component named <name> already exists" when it is used.
     void CheckComponentName(const QString& name) override;
     void RunScriptEvent(const QString& procName, TObject* sender);
     // The expression variable resolver.

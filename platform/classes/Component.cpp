@@ -91,12 +91,17 @@ void TComponent::Destroying()
 
 // IsValidIdent (declared in Component.h) is the value layer's (TextUtils.cpp).
 
+void CheckComponentNameText(const QString& name)
+{
+    if (!name.isEmpty() && !IsValidIdent(name))
+        throw EComponentError(QStringLiteral("'%1' is not a valid component name").arg(name));
+}
+
 void TComponent::SetName(const QString& name)
 {
     if (FName == name)
         return;
-    if (!name.isEmpty() && !IsValidIdent(name))
-        throw EComponentError(QStringLiteral("''%1'' is not a valid component name").arg(name));
+    CheckComponentNameText(name);
     if (FOwner)
         FOwner->ValidateRename(this, FName, name);
     else

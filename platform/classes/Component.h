@@ -139,3 +139,5 @@ private:
 // True for a valid Pascal identifier (letter or underscore first, then
 // letters, digits and underscores; ASCII only).
 bool IsValidIdent(const QString& ident);
+// Raises EComponentError unless the name is empty or a valid identifier.
+void CheckComponentNameText(const QString& name);

@@ -387,6 +387,15 @@ void TShortCutProperty::SetValue(const QString& value)
     SetOrdValue(shortCut);
 }
 
+// ---- TComponentNameProperty ---------------------------------------------------------------------------
+
+void TComponentNameProperty::SetValue(const QString& value)
+{
+    if (value.isEmpty())
+        throw EPropertyError(QStringLiteral("Define name."));
+    TStringProperty::SetValue(value);
+}
+
 // ---- TCursorProperty ---------------------------------------------------------------------------------
 
 TPropertyAttributes TCursorProperty::GetAttributes() const

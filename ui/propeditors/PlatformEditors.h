@@ -145,6 +145,8 @@ public:
     using TStringProperty::TStringProperty;
     TPropertyAttributes GetAttributes() const override { return 0; }
     int GetEditLimit() const override { return 63; }
+    // A designed object always has a name: an empty one is refused.
+    void SetValue(const QString& value) override;
 };
 
 class TCursorProperty : public TIntegerProperty

@@ -186,6 +186,8 @@ TEST(VariablesDialog, OkChecksNameAndValueAndKeepsTheDialogOpenOnFailure)
                 {"", itString, "x", "Define name."},
                 {"City", itString, "x", "A component named City already exists"},
                 {"printer", itString, "x", "A component named printer already exists"},
+                {"my var", itString, "x", "'my var' is not a valid component name"},
+                {"1st", itString, "x", "'1st' is not a valid component name"},
                 {"LIMIT", itInteger, "ten", "'ten' is not a valid integer value"},
             };
             for (const auto& c : cases) {
@@ -208,7 +210,7 @@ TEST(VariablesDialog, OkChecksNameAndValueAndKeepsTheDialogOpenOnFailure)
         Click(list.btnClose());
     });
     ShowVariablesForm(f.target);
-    EXPECT_EQ(messages.Errors().size(), 4);
+    EXPECT_EQ(messages.Errors().size(), 6);
     TvxrVariable* v = f.Var(QStringLiteral("Limit"));
     EXPECT_EQ(v->Name(), QStringLiteral("LIMIT"));
     EXPECT_EQ(v->DefaultValue().toInt(), 12);
