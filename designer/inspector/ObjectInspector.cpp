@@ -143,5 +143,5 @@ void TObjectInspector::RefreshValues()
 
 bool TObjectInspector::CommitEdit()
 {
-    return FList->CommitEdit();
+    return FList->LeaveEdit();
 }

@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -180,6 +181,7 @@ TvxPropList::TvxPropList(QWidget* parent)
     connect(FTree->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { PlaceEditor(); });
     connect(FTree->header(), &QHeaderView::sectionResized, this, [this] { PlaceEditor(); });
     connect(FEdit, &QLineEdit::textEdited, this, GuardedSlot([this](const QString& text) { TextEdited(text); }));
+    connect(FEdit, &QLineEdit::inputRejected, this, [this] { LimitReached(); });
     connect(FDropButton, &QToolButton::clicked, this, GuardedSlot([this] { DropDown(); }));
     connect(FDialogButton, &QToolButton::clicked, this, GuardedSlot([this] { EditCurrent(); }));
 }
@@ -469,6 +471,10 @@ void TvxPropList::Rebuild()
 
     FEditRow = nullptr;
     FModified = false;
+    // Hiding the focused edit would send the focus on to the next control of
+    // the window; it stays in the list and comes back to the edit.
+    if (FEdit->hasFocus())
+        FTree->setFocus(Qt::OtherFocusReason);
     FEditorBox->hide();
     {
         const QSignalBlocker blocker(FTree);
@@ -518,6 +524,7 @@ void TvxPropList::Attach(QTreeWidgetItem* item)
     CloseValueList();
     FEditRow = item;
     FModified = false;
+    FRefusedText.reset();
     const auto row = RowOf(item);
     if (!row) {
         FEditorBox->hide();
@@ -526,9 +533,13 @@ void TvxPropList::Attach(QTreeWidgetItem* item)
     TPropertyEditor& editor = *row->Editor;
     const TPropertyAttributes attributes = editor.GetAttributes();
     const bool hadFocus = FEdit->hasFocus() || FTree->hasFocus();
-    FEdit->setText(item->text(1));
+    // The limit holds for what is typed: a longer stored value comes in
+    // whole (the limit is set first, so the last row's limit cuts nothing).
+    const QString value = item->text(1);
+    FEditLimit = std::max(1, editor.GetEditLimit());
+    FEdit->setMaxLength(std::max(FEditLimit, int(value.size())));
+    FEdit->setText(value);
     FEdit->setReadOnly(HasAttr(attributes, paReadOnly));
-    FEdit->setMaxLength(std::max(1, editor.GetEditLimit()));
     FDropButton->setVisible(HasAttr(attributes, paValueList));
     FDialogButton->setVisible(HasAttr(attributes, paDialog));
     PlaceEditor();
@@ -564,7 +575,7 @@ void TvxPropList::CurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem* prev
         return;
     if (FModified && previous && previous == FEditRow && current != previous) {
         const QString target = current ? RowPath(current) : QString();
-        if (!CommitEdit()) {
+        if (!LeaveEdit()) {
             // The edit stays where the refused text is.
             const QSignalBlocker blocker(FTree);
             FTree->setCurrentItem(previous, 1);
@@ -588,7 +599,7 @@ void TvxPropList::ApplyGuarded(const std::shared_ptr<TRow>& row, const std::func
     ok = Guarded([&] { action(*keep->Editor); });
 }
 
-bool TvxPropList::CommitEdit()
+bool TvxPropList::CommitEdit(bool keepFocus)
 {
     if (!FModified || !FEditRow || FCommitting)
         return true;
@@ -601,13 +612,27 @@ bool TvxPropList::CommitEdit()
     ApplyGuarded(row, [&](TPropertyEditor& editor) { editor.SetValue(text); }, ok);
     FCommitting = false;
     if (!ok) {
-        FEdit->setFocus(Qt::OtherFocusReason);
+        FRefusedText = text;
+        if (keepFocus)
+            FEdit->setFocus(Qt::OtherFocusReason);
         FEdit->selectAll();
         return false;
     }
     FModified = false;
+    FRefusedText.reset();
     Changed();
     return true;
+}
+
+bool TvxPropList::LeaveEdit(bool keepFocus)
+{
+    // A refused text was reported once; left as it was, it is dropped and the
+    // property keeps its value.
+    if (FModified && FRefusedText && *FRefusedText == FEdit->text()) {
+        RevertEdit();
+        return true;
+    }
+    return CommitEdit(keepFocus);
 }
 
 void TvxPropList::Changed()
@@ -620,9 +645,19 @@ void TvxPropList::Changed()
 void TvxPropList::RevertEdit()
 {
     FModified = false;
+    FRefusedText.reset();
     if (FEditRow)
         FEdit->setText(FEditRow->text(1));
     FEdit->selectAll();
+}
+
+void TvxPropList::LimitReached()
+{
+    // Typing stops at the limit: say why, where the typing is.
+    if (!FEditRow || FEdit->text().size() < FEdit->maxLength())
+        return;
+    const QString note = tr("%1 takes at most %2 characters.").arg(FEditRow->text(0)).arg(FEditLimit);
+    QToolTip::showText(FEdit->mapToGlobal(QPoint(0, FEdit->height())), note, FEdit);
 }
 
 void TvxPropList::TextEdited(const QString& text)
@@ -772,7 +807,7 @@ bool TvxPropList::HandleEditKey(QKeyEvent& key)
         [[fallthrough]];
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
-        if (!CommitEdit())
+        if (!LeaveEdit())
             return true;
         const int page = std::max(1, FTree->viewport()->height() / std::max(1, FTree->visualItemRect(FEditRow).height()));
         const int steps = key.key() == Qt::Key_Up ? -1 : key.key() == Qt::Key_Down ? 1
@@ -813,11 +848,13 @@ bool TvxPropList::eventFilter(QObject* watched, QEvent* event)
         case QEvent::FocusOut: {
             // Leaving for another row is handled by the row change (one
             // attempt, one message); leaving the list applies the text here.
+            // The focus goes where the user sent it, also when the text is
+            // refused: keys meant for another control must not come back here.
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             QWidget* next = QApplication::focusWidget();
             const bool staysInList = next && (next == FTree || FTree->isAncestorOf(next));
             if (FModified && !staysInList && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
-                Guarded([this] { CommitEdit(); });
+                Guarded([this] { LeaveEdit(false); });
             return false;
         }
         case QEvent::MouseButtonDblClick: {
@@ -829,7 +866,7 @@ bool TvxPropList::eventFilter(QObject* watched, QEvent* event)
         default: return false;
         }
     }
-    if (watched == FTree && event->type() == QEvent::FocusIn && FEditorBox->isVisible()) {
+    if (watched == FTree && event->type() == QEvent::FocusIn && FEditorBox->isVisible() && !FRebuilding) {
         FEdit->setFocus(static_cast<QFocusEvent*>(event)->reason());
         return false;
     }

@@ -33,6 +33,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class IPropEditorDesigner;
@@ -89,8 +90,12 @@ public:
     // Builds the rows again, keeping expanded rows and the current row.
     void Rebuild();
     // Applies a pending in-place edit; false (after showing the error) when
-    // the value was refused.
-    bool CommitEdit();
+    // the value was refused. The edit then keeps the refused text and, with
+    // keepFocus, the focus.
+    bool CommitEdit(bool keepFocus = true);
+    // Leaving the edit (for another row, another control, a save): applies
+    // the text, or drops a refused text left as it was (reported once).
+    bool LeaveEdit(bool keepFocus = true);
     bool HasPendingEdit() const { return FModified; }
 
     // ---- rows (also for tests)
@@ -147,6 +152,9 @@ private:
     QToolButton* FDialogButton;
     QTreeWidgetItem* FEditRow = nullptr;
     bool FModified = false;
+    int FEditLimit = 0;
+    // The text last refused, while the edit still holds what was refused.
+    std::optional<QString> FRefusedText;
     bool FCommitting = false;
     bool FRebuilding = false;
     QPointer<QListWidget> FValueList;
@@ -160,6 +168,7 @@ private:
     bool HandleEditKey(QKeyEvent& key);
     void MoveCurrent(int steps);
     void RevertEdit();
+    void LimitReached();
     void TextEdited(const QString& text);
     void ChooseValue(const QString& value);
     void CloseValueList();

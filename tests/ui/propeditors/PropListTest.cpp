@@ -131,19 +131,32 @@ TEST_F(PropListTest, ARefusedValueShowsTheErrorKeepsTheValueAndTheEditStays)
     EXPECT_EQ(Kinds->ByteValue, 7);
     EXPECT_EQ(Edit()->text(), "300");
     EXPECT_TRUE(Edit()->hasFocus());
-    // Leaving the row tries again and stays.
+    // Esc takes the text back.
+    QTest::keyClick(Edit(), Qt::Key_Escape);
+    EXPECT_EQ(Edit()->text(), "7");
+
+    // A changed text is tried again when the row is left, and stays when refused.
+    Type("400");
     QTest::keyClick(Edit(), Qt::Key_Down);
     EXPECT_EQ(Messages.Errors().size(), 2);
     EXPECT_EQ(List->RowPath(List->CurrentRow()), "ByteValue");
+    EXPECT_EQ(Edit()->text(), "400");
+    // Left again as it was refused, it is dropped without a second message.
+    QTest::mouseClick(Viewport(), Qt::LeftButton, {}, List->ValueRect(List->FindRow("IntValue")).center());
+    EXPECT_EQ(Messages.Errors().size(), 2);
+    EXPECT_EQ(List->RowPath(List->CurrentRow()), "IntValue");
+    EXPECT_EQ(Kinds->ByteValue, 7);
+    EXPECT_EQ(Shown("ByteValue"), "7");
+
+    // Leaving the list with a refused text reports it once and lets the
+    // focus go where the click sent it.
+    ClickValue("ByteValue");
+    Type("500");
+    QTest::mouseClick(Outside, Qt::LeftButton);
+    EXPECT_EQ(Messages.Errors().size(), 3);
+    EXPECT_TRUE(Outside->hasFocus());
     QTest::mouseClick(Viewport(), Qt::LeftButton, {}, List->ValueRect(List->FindRow("IntValue")).center());
     EXPECT_EQ(Messages.Errors().size(), 3);
-    EXPECT_EQ(List->RowPath(List->CurrentRow()), "ByteValue");
-    EXPECT_EQ(Edit()->text(), "300");
-    // Esc takes the text back; then the row can be left.
-    QTest::keyClick(Edit(), Qt::Key_Escape);
-    EXPECT_EQ(Edit()->text(), "7");
-    QTest::keyClick(Edit(), Qt::Key_Down);
-    EXPECT_NE(List->RowPath(List->CurrentRow()), "ByteValue");
     EXPECT_EQ(Kinds->ByteValue, 7);
 }
 
