@@ -432,9 +432,18 @@ void TvxFormDesigner::MouseUp(QMouseEvent* event)
         FDragState = dsIdle;
         const QRect band = SpanRect(FStart, FCurrent);
         TWinControl* dc = FDesigner->DesignControl();
+        std::vector<TControl*> touched;
         for (int i = 0; i < dc->ControlCount(); ++i)
             if (dc->Controls(i)->BoundsRect().intersects(band))
-                SelectObject(dc->Controls(i));
+                touched.push_back(dc->Controls(i));
+        // The controls the band touched are the selection, as after
+        // Shift+clicks: keys and the property list act on them, not on the
+        // form (which stays selected only when the band caught nothing).
+        if (!touched.empty()) {
+            Deselect(dc);
+            for (TControl* control : touched)
+                SelectObject(control);
+        }
         return;
     }
     case dsCreating: {

@@ -157,14 +157,18 @@ TEST(FormDesigner, CreationOnAPanelPutsTheControlInsideIt)
     EXPECT_EQ(label->Owner(), rig.Form());
 }
 
-TEST(FormDesigner, RubberBandKeepsTheFormFirstAndDeleteThenFreesNothing)
+TEST(FormDesigner, RubberBandSelectsTheControlsItTouchesOrLeavesTheFormThatDeleteKeeps)
 {
     FormDesignRig rig;
     rig.Add(QStringLiteral("TlmEdit"), {40, 30, 121, 21});
     rig.Add(QStringLiteral("TlmCheckBox"), {40, 200, 97, 17});
     rig.Drag({5, 5}, {150, 100});
-    EXPECT_EQ(rig.SelectedNames(), (QStringList{QStringLiteral("Form1"), QStringLiteral("lmEdit1")}));
+    EXPECT_EQ(rig.SelectedNames(), QStringList{QStringLiteral("lmEdit1")});
+    EXPECT_EQ(rig.Hook().HandleState(), int(ghsNormal));
 
+    // A band over no control leaves the form selected; Del frees nothing.
+    rig.Drag({300, 250}, {390, 290});
+    EXPECT_EQ(rig.SelectedNames(), QStringList{QStringLiteral("Form1")});
     int modified = 0, afterFree = 0;
     rig.Designer().OnModified = [&] { ++modified; };
     rig.Designer().AfterFree = [&] { ++afterFree; };

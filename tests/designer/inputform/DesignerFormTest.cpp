@@ -284,6 +284,45 @@ TEST_F(DesignerFormTest, ClipboardKeysFollowTheFocus)
     EXPECT_EQ(form->DesignedForm()->ControlCount(), 1);
 }
 
+// A rubber band selects the controls it touches, as Shift+clicks would:
+// arrows and Del act on them and the property list edits only them.
+TEST_F(DesignerFormTest, ARubberBandSelectsTheControlsForKeysAndTheList)
+{
+    auto form = Open();
+    Place(*form, QStringLiteral("btnTlmEdit"), {16, 16}, {120, 40});
+    Place(*form, QStringLiteral("btnTlmCheckBox"), {16, 64}, {18, 66});
+    Place(*form, QStringLiteral("btnTlmLabel"), {16, 300}, {80, 320});
+    TForm* designed = form->DesignedForm();
+    auto* edit = ObjectCast<TControl>(designed->FindComponent(QStringLiteral("lmEdit1")));
+    auto* check = ObjectCast<TControl>(designed->FindComponent(QStringLiteral("lmCheckBox1")));
+    ASSERT_TRUE(edit && check);
+    const QRect formBounds = designed->BoundsRect();
+    const QRect editBounds = edit->BoundsRect(), checkBounds = check->BoundsRect();
+    QWidget* host = form->FormHost();
+    const QPoint from(8, 8), to(200, 100);
+    QTest::mousePress(host, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(host, (from + to) / 2);
+    QTest::mouseMove(host, to);
+    QTest::mouseRelease(host, Qt::LeftButton, Qt::NoModifier, to);
+    ASSERT_EQ(form->Designer()->SelectionCount(), 2);
+    EXPECT_EQ(form->Designer()->Selected(0), edit);
+    EXPECT_EQ(form->Designer()->Selected(1), check);
+    EXPECT_EQ(form->PropList()->FindRow(QStringLiteral("Caption")), nullptr) << "the form's own rows are not shown";
+    EXPECT_NE(form->PropList()->FindRow(QStringLiteral("Left")), nullptr);
+
+    QTest::keyClick(host, Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(designed->BoundsRect(), formBounds);
+    EXPECT_EQ(edit->Left(), editBounds.left() + 1);
+    EXPECT_EQ(check->Left(), checkBounds.left() + 1);
+    QTest::keyClick(host, Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(designed->FindComponent(QStringLiteral("lmEdit1")), nullptr);
+    EXPECT_EQ(designed->FindComponent(QStringLiteral("lmCheckBox1")), nullptr);
+    EXPECT_NE(designed->FindComponent(QStringLiteral("lmLabel1")), nullptr);
+    EXPECT_EQ(designed->BoundsRect(), formBounds);
+}
+
 TEST_F(DesignerFormTest, TheListWidthsAreKeptAfterClose)
 {
     const QString ini = TDesignerForm::SettingsIniFileName();
