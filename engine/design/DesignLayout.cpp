@@ -56,10 +56,22 @@ QRect DesignClientRect(const TWinControl& container)
     return r;
 }
 
-void AlignDesignControls(TWinControl& container, const TControl* moved)
+namespace {
+
+void AlignLevel(TWinControl& container, const TControl* moved);
+
+// A band whose width changed lays out its nested bands at once: the
+// notifications of their bounds come while aligning, when they are ignored.
+void AlignNestedOf(TControl& band, int widthBefore)
 {
-    if (gAlignDepth > 0)
+    if (band.Width() == widthBefore)
         return;
+    if (auto* nested = ObjectCast<TWinControl>(&band))
+        AlignLevel(*nested, nullptr);
+}
+
+void AlignLevel(TWinControl& container, const TControl* moved)
+{
     struct Entry
     {
         TControl* control;
@@ -80,12 +92,23 @@ void AlignDesignControls(TWinControl& container, const TControl* moved)
     });
     const QRect client = DesignClientRect(container);
     int y = client.top();
+    for (const Entry& e : bands) {
+        const int widthBefore = e.control->Width();
+        e.control->SetBounds(client.left(), y, std::max(0, client.width()), e.control->Height());
+        AlignNestedOf(*e.control, widthBefore);
+        y += DesignHeight(*e.control);
+    }
+}
+
+} // namespace
+
+void AlignDesignControls(TWinControl& container, const TControl* moved)
+{
+    if (gAlignDepth > 0)
+        return;
     ++gAlignDepth;
     try {
-        for (const Entry& e : bands) {
-            e.control->SetBounds(client.left(), y, std::max(0, client.width()), e.control->Height());
-            y += DesignHeight(*e.control);
-        }
+        AlignLevel(container, moved);
     } catch (...) {
         --gAlignDepth;
         throw;

@@ -7,6 +7,7 @@
 #include "engine/design/DesignLayout.h"
 #include "engine/design/DesignPaint.h"
 #include "engine/objects/Label.h"
+#include "engine/pages/PageSettings.h"
 #include "engine/report/Band.h"
 #include "engine/report/Page.h"
 #include "engine/report/PageForm.h"
@@ -260,4 +261,40 @@ TEST(DesignSurface, BandOfNoHeightShowsAsAStripOverItsNestedBands)
     // Given a height of its own, it is an ordinary band again.
     group->SetMMHeight(50);
     EXPECT_EQ(groupView->height(), MMToScreenPix(50));
+}
+
+// A change of paper orientation widens or narrows every band, those nested
+// in group bands too, at once.
+TEST(DesignSurface, NestedBandsFollowTheOrientation)
+{
+    SurfaceRig rig;
+    TvxrBand* group = rig.AddBand();
+    group->SetMMHeight(0);
+    TvxrBand* holder = rig.AddBand(400);
+    const auto nest = [&](TvxrBand* parent, const QString& name) {
+        auto* band = new TvxrBand(rig.Designer().HostForm());
+        band->SetName(name);
+        band->SetParent(parent);
+        band->SetMMHeight(100);
+        return band;
+    };
+    TvxrBand* rows = nest(group, QStringLiteral("Rows"));
+    TvxrBand* inner = nest(rows, QStringLiteral("Inner"));
+    TvxrBand* held = nest(holder, QStringLiteral("Held"));
+    const auto widthsFollow = [&](const char* when) {
+        for (TvxrBand* band : {group, holder, rows, inner, held}) {
+            const TWinControl* parent = band->Parent();
+            const int expected = ObjectCast<TvxrPage>(parent) ? DesignClientRect(*parent).width() : parent->ClientWidth();
+            EXPECT_EQ(band->Width(), expected) << when << ": " << band->Name().toStdString();
+            EXPECT_EQ(rig.View(band)->width(), expected) << when << ": " << band->Name().toStdString();
+        }
+    };
+    widthsFollow("portrait");
+    const int portrait = group->Width();
+    rig.Page()->PageSettings()->SetOrientation(poLandscape);
+    EXPECT_GT(group->Width(), portrait);
+    widthsFollow("landscape");
+    rig.Page()->PageSettings()->SetOrientation(poPortrait);
+    EXPECT_EQ(group->Width(), portrait);
+    widthsFollow("portrait again");
 }
