@@ -156,6 +156,27 @@ QString CodeOfLine(const QString& line, QChar& comment)
 
 } // namespace code_debugger
 
+namespace code_debugger {
+
+// How a line changes the depth of begin ... end blocks (case, try and asm
+// blocks end with "end" too).
+int BlockDepthChange(const QString& code)
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*"));
+    int change = 0;
+    for (auto it = word.globalMatch(code); it.hasNext();) {
+        const QString w = it.next().captured().toLower();
+        if (w == QLatin1String("begin") || w == QLatin1String("case") || w == QLatin1String("try") ||
+            w == QLatin1String("asm"))
+            ++change;
+        else if (w == QLatin1String("end"))
+            --change;
+    }
+    return change;
+}
+
+} // namespace code_debugger
+
 int StatementLineFrom(const QStringList& lines, int line)
 {
     static const QRegularExpression sectionHead(QStringLiteral("^(var|const|type|label|uses|program)\\b"),
@@ -168,17 +189,32 @@ int StatementLineFrom(const QStringList& lines, int line)
     static const QRegularExpression blockStart(QStringLiteral("^begin\\b"), QRegularExpression::CaseInsensitiveOption);
     QChar comment;
     bool declarations = false;
+    // A routine's body: its own "end;" runs as the routine returns, so the
+    // search for a statement ends there at the latest.
+    bool routineAhead = false, inRoutine = false;
+    int depth = 0;
     for (int i = 0; i < lines.size(); ++i) {
         const QString code = code_debugger::CodeOfLine(lines[i], comment);
         if (code.isEmpty())
             continue;
-        if (sectionHead.match(code).hasMatch() || routineHead.match(code).hasMatch()) {
+        if (depth == 0 && (sectionHead.match(code).hasMatch() || routineHead.match(code).hasMatch())) {
             declarations = true;
+            routineAhead = routineAhead || routineHead.match(code).hasMatch();
             continue;
         }
-        if (blockStart.match(code).hasMatch())
+        if (depth == 0 && blockStart.match(code).hasMatch()) {
             declarations = false;
-        if (declarations || noStatement.match(code).hasMatch())
+            inRoutine = routineAhead;
+            routineAhead = false;
+        }
+        if (declarations)
+            continue;
+        const int before = depth;
+        depth = std::max(0, depth + code_debugger::BlockDepthChange(code));
+        const bool routineEnd = inRoutine && before > 0 && depth == 0;
+        if (routineEnd)
+            inRoutine = false;
+        if (!routineEnd && noStatement.match(code).hasMatch())
             continue;
         if (i + 1 >= line)
             return i + 1;
@@ -557,7 +593,8 @@ void TCodeDebugger::acInsertExecute()
         text = form.SelectedNodeText(form.VariablesTree());
         break;
     case rpControl:
-        text = form.SelectedNodeText(form.ControlsTree());
+        // The entry reads "Name: Class"; the script knows the object by its name.
+        text = ExtractCompletionName(form.SelectedNodeText(form.ControlsTree()));
         break;
     case rpFunctions:
         text = form.Expression();

@@ -151,4 +151,22 @@ TEST(CodeCompletion, InsertPutsADataFieldInAsTheDatasetsValueFunction)
     EXPECT_EQ(r.editor->text(1).trimmed(), QStringLiteral("Customers.Value('Name')"));
 }
 
+// A control picked on the control page goes in as its script name, which
+// compiles (its class is only a hint in the list).
+TEST(CodeCompletion, InsertPutsAControlInByItsName)
+{
+    CodeRig r;
+    for (const QString& picked : QStringList{r.band->Name() + QStringLiteral(": TvxrBand"), QStringLiteral("Printer: TvxPrinter")}) {
+        r.editor->setText(QString());
+        r.rig.Runner().Expect<TExprEditorForm>([&](TExprEditorForm& d) {
+            lm::test::ClickTab(d.PageControl1(), d.tbControl());
+            QTreeWidgetItem* item = lm::test::FindTreeItem(d.ControlsTree(), picked);
+            ASSERT_NE(item, nullptr) << picked.toStdString();
+            lm::test::ClickTreeItem(d.ControlsTree(), item, true);
+        });
+        r.debugger->acInsert->trigger();
+        EXPECT_EQ(r.editor->text().trimmed(), picked.section(QLatin1Char(':'), 0, 0));
+    }
+}
+
 } // namespace completion_test

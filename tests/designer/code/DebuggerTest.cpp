@@ -254,6 +254,32 @@ TEST(Debugger, AReportReadFromAFileWithDebugModeOffStillHoldsAndKeepsItsValue)
     EXPECT_TRUE(ShellRig::ReadAll(path).contains("DebugMode = False"));
 }
 
+const QStringList kRoutines{
+    "var n: Integer;",            // 1
+    "procedure First;",           // 2
+    "begin",                      // 3
+    "end;",                       // 4
+    "procedure Second;",          // 5
+    "begin",                      // 6
+    "  if n > 0 then",            // 7
+    "  begin",                    // 8
+    "  end;",                     // 9
+    "  case n of 1: n := 2; end;",   // 10
+    "  try",                      // 11
+    "  finally n := 3; end;",     // 12
+    "end;",                       // 13
+    "",                           // 14
+    "procedure Third;",           // 15
+    "begin",                      // 16
+    "  n := 4;",                  // 17
+    "end;",                       // 18
+    "begin",                      // 19
+    "  First;",                   // 20
+    "  Second;",                  // 21
+    "  Third;",                   // 22
+    "end.",                       // 23
+};
+
 TEST(Debugger, ABreakpointWhereNoStatementRunsMovesToTheNextStatementOrIsRefused)
 {
     const struct
@@ -272,6 +298,13 @@ TEST(Debugger, ABreakpointWhereNoStatementRunsMovesToTheNextStatementOrIsRefused
         {{"procedure OnRecord;", "begin", "  if n > 0 then", "    n := 0", "  else", "    n := 1;", "end;", "begin",
           "end."},
          5, 6},
+        // A routine's own end holds as it returns: the breakpoint stays in
+        // the routine, also from a nested block's end.
+        {kRoutines, 4, 4},
+        {kRoutines, 9, 10},
+        {kRoutines, 11, 12},
+        {kRoutines, 13, 13},
+        {kRoutines, 14, 17},   // between routines: the next one's first statement
     };
     DebugRig r;
     for (const auto& c : cases) {
@@ -288,6 +321,23 @@ TEST(Debugger, ABreakpointWhereNoStatementRunsMovesToTheNextStatementOrIsRefused
     r.ClickGutter(2);
     r.ClickGutter(3);
     EXPECT_TRUE(r.debugger->BreakpointLines().isEmpty());
+}
+
+TEST(Debugger, ABreakpointOnARoutinesEndHoldsAsTheRoutineReturns)
+{
+    DebugRig r;
+    r.rig.Form().CodeForm()->SetLines(kRoutines);
+    r.ClickGutter(4);
+    ASSERT_EQ(r.debugger->BreakpointLines(), QList<int>{4});
+    QList<int> heldAt;
+    std::function<void()> next = [&] {
+        heldAt << r.debugger->CurrentLine();
+        QTest::mouseClick(ToolButton(r.debugger, r.debugger->acRun), Qt::LeftButton);
+    };
+    WhenHeld(r.debugger, next);
+    r.rig.Form().acPreview->trigger();
+    EXPECT_EQ(heldAt, QList<int>{4});
+    EXPECT_EQ(r.rig.Previews, 1);
 }
 
 TEST(Debugger, BreakpointsFollowTheirLinesWhenTheCodeChanges)
