@@ -228,6 +228,20 @@ bool BindsTo(const QString& controlVariable, const TvxrVariable* variable)
         && controlVariable.compare(variable->Name(), Qt::CaseInsensitive) == 0;
 }
 
+void StoreFormValues(const TComponent* form, TvxrVariable* variable)
+{
+    for (int i = 0; form && i < form->ComponentCount(); ++i) {
+        auto* control = dynamic_cast<IInputControl*>(form->Components(i));
+        if (!control)
+            continue;
+        try {
+            control->StoreValue(variable);
+        } catch (const EConvertError&) {
+            // A text that does not convert leaves its variable as it was.
+        }
+    }
+}
+
 // ---- TlmControlState ----------------------------------------------------------------------
 
 TlmControlState::~TlmControlState() = default;
@@ -678,7 +692,27 @@ void TlmEdit::UpdateLookupLabel()
         FLookupLabel->SetCaption(QString());
         return;
     }
+    // The query may use report variables: bound as "Find record" binds them,
+    // with what the form's controls show, but through copies, so that the
+    // variables themselves change only when the form is accepted.
     TLumariParams params;
+    if (TLumariReport* report = LastLumariReport())
+        for (int v = 0; v < report->Variables()->Count(); ++v) {
+            const TvxrVariable* variable = report->Variables()->Items(v);
+            if (variable->Name().compare(FLookupKeyField, Qt::CaseInsensitive) == 0)
+                continue;
+            TvxrVariable shown;
+            shown.Assign(variable);
+            shown.OnGetValue = variable->OnGetValue;
+            StoreFormValues(Owner(), &shown);
+            Variant value;
+            try {
+                value = shown.GetValue();
+            } catch (const EConvertError&) {
+                value = shown.StoredValue();
+            }
+            AddLumariParam(params, variable->Name(), value);
+        }
     AddLumariParam(params, FLookupKeyField, FText);
     Variant result;
     FLookupConnection->LookupValue(FLookupSQL, FLookupKeyField, FLookupResultField, &params, result);

@@ -306,3 +306,7 @@ void RegisterInputControls();
 
 // Whether two names bind (a control to a variable): without regard to case.
 bool BindsTo(const QString& controlVariable, const TvxrVariable* variable);
+// Stores into the variable what the input controls owned by form show for
+// it (only a control bound to it acts); a text that does not convert
+// leaves the variable as it was.
+void StoreFormValues(const TComponent* form, TvxrVariable* variable);

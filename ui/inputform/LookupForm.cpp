@@ -116,19 +116,8 @@ void TLookupForm::CommitFormValues()
     TComponent* owner = FEdit ? FEdit->Owner() : nullptr;
     if (!owner || !FReport)
         return;
-    for (int v = 0; v < FReport->Variables()->Count(); ++v) {
-        TvxrVariable* variable = FReport->Variables()->Items(v);
-        for (int i = 0; i < owner->ComponentCount(); ++i) {
-            auto* control = dynamic_cast<IInputControl*>(owner->Components(i));
-            if (!control)
-                continue;
-            try {
-                control->StoreValue(variable);
-            } catch (const EConvertError&) {
-                // A text that does not convert leaves its variable as it was.
-            }
-        }
-    }
+    for (int v = 0; v < FReport->Variables()->Count(); ++v)
+        StoreFormValues(owner, FReport->Variables()->Items(v));
 }
 
 void TLookupForm::RefreshQuery()

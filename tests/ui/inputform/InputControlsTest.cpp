@@ -332,6 +332,35 @@ TEST_F(InputFormTest, LookupLabelShowsTheLookedUpText)
     EXPECT_EQ(edit->LookupLabel(), nullptr);
 }
 
+// A lookup query may use report variables, as the "Find record" query does:
+// they are bound with the values the form's controls show, and the label
+// looking up leaves the variables themselves as they were.
+TEST_F(InputFormTest, LookupLabelBindsTheReportVariables)
+{
+    TvxrVariable* city = AddVariable(QStringLiteral("City"), itString, QStringLiteral("Brno"));
+    AddQuery(QStringLiteral("Customers"), QStringLiteral("select id, name from customers where city = :City"));
+    TComponent owner(nullptr);
+    auto* cityEdit = new TlmEdit(&owner);
+    cityEdit->SetVariable(QStringLiteral("City"));
+    cityEdit->SetText(QStringLiteral("Brno"));
+    auto* label = new TlmLabel(&owner);
+    auto* edit = new TlmEdit(&owner);
+    edit->SetLookupTable(QStringLiteral("Customers"));
+    edit->SetLookupKeyField(QStringLiteral("id"));
+    edit->SetLookupResultField(QStringLiteral("name"));
+    edit->SetLookupLabel(label);
+    edit->SetText(QStringLiteral("3"));
+    EXPECT_EQ(label->Caption(), QStringLiteral("Abacus"));
+    edit->SetText(QStringLiteral("2"));
+    EXPECT_EQ(label->Caption(), QString()) << "Beta is not in Brno";
+    cityEdit->SetText(QStringLiteral("Praha"));
+    edit->SetText(QStringLiteral("2 "));
+    edit->SetText(QStringLiteral("2"));
+    EXPECT_EQ(label->Caption(), QStringLiteral("Beta"));
+    EXPECT_EQ(city->StoredValue().toString(), QStringLiteral("Brno"));
+    EXPECT_TRUE(Messages.Messages().empty());
+}
+
 TEST_F(InputFormTest, FailedLookupConnectionIsNotKept)
 {
     TReportQuery* query = AddQuery(QStringLiteral("Customers"), QStringLiteral("select id, name from customers"),
