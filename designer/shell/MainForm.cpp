@@ -284,35 +284,31 @@ void TMainForm::OpenReport(const QString& path)
 
 void TMainForm::SaveReport()
 {
+    CommitInspectorEdit();
     CheckEventReferences();
     WaitCursor wait;
     const bool newName = Untitled();
-    DetachPage();
-    bool variableRemoved = false;
+    const TDetachedPage detached(*this);
     struct Restore
     {
         TMainForm* form;
-        bool& removed;
         ~Restore()
         {
-            Guarded([this] {
-                if (removed)
-                    form->FDataModule->AddReportFileVariable();
-                form->AttachPage();
-            });
+            Guarded([this] { form->FDataModule->AddReportFileVariable(); });
         }
-    } restore{this, variableRemoved};
+    };
 
     TLumariReport* report = LumariReport();
     FDataModule->RemoveReportFileVariable();
-    variableRemoved = true;
+    const Restore restore{this};
     TStringList page;
     SavePageToStrings(Designer()->HostForm(), page);
     report->SetPage(&page);
     report->SetReportName(QFileInfo(FileName()).fileName());
     TStringList code(CodeForm()->Lines());
     report->SetCode(&code);
-    Designer()->ClearMissingEventRefs();
+    // The references kept by the author's "No" stay, in the file as in the
+    // design; those answered with Yes were cleared by the question already.
     WriteReportFile(FileName(), ComponentTextToBytes(ComponentToText(report)), !newName);
     if (newName) {
         FMainRecent->AddFile(FileName());

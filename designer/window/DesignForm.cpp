@@ -138,10 +138,21 @@ QIcon PaletteIcon(const TvxrClass& entry)
     return QIcon(pixmap);
 }
 
-// A menu text with the key shown beside it (the key itself is not bound).
+// A menu text with the key shown beside it: the editing keys, which the
+// window's key handler and the focused editor answer themselves.
 QString WithKeyText(const QString& caption, const QString& key)
 {
     return key.isEmpty() ? caption : caption + u'\t' + key;
+}
+
+// The keys of the file, preview, help and panel actions act wherever the
+// focus is in the window (none of the window's editors takes them).
+bool IsWindowShortcut(const QString& key)
+{
+    static const QStringList keys{QStringLiteral("Ctrl+N"), QStringLiteral("Ctrl+O"), QStringLiteral("Ctrl+S"),
+                                  QStringLiteral("Ctrl+P"), QStringLiteral("F1"),     QStringLiteral("F11"),
+                                  QStringLiteral("F12"),    QStringLiteral("Alt+F4")};
+    return keys.contains(key);
 }
 
 bool IsPrintable(const TControl* c)
@@ -240,8 +251,14 @@ void TvxrDesignForm::CreateActions()
 {
     const auto make = [this](const QString& name, const QString& caption, const QString& key, const QString& icon,
                              std::function<void()> handler) {
-        auto* a = new QAction(WithKeyText(caption, key), this);
+        const bool shortcut = IsWindowShortcut(key);
+        auto* a = new QAction(shortcut ? caption : WithKeyText(caption, key), this);
         a->setObjectName(name);
+        if (shortcut) {
+            a->setShortcut(QKeySequence(key));
+            a->setShortcutContext(Qt::WindowShortcut);
+            addAction(a);   // the window itself hears the key, menus shown or not
+        }
         QString plain = caption;
         plain.remove(u'&');
         a->setIconText(plain);
@@ -701,32 +718,47 @@ void TvxrDesignForm::LoadDesign(std::unique_ptr<TvxrPageForm> hostForm)
     setWindowTitle(QStringLiteral("Report designer - ") + FFileName);
 }
 
-void TvxrDesignForm::AttachPage()
+void TvxrDesignForm::AttachPage(const std::vector<TControl*>& selection)
 {
-    TvxrPage* page = FindReportPage(FDesigner->HostForm());
+    TvxrPageForm* host = FDesigner->HostForm();
+    TvxrPage* page = FindReportPage(host);
     page->SetReport(Report());
     page->SetBounds(0, 0, page->Width(), page->Height());
     page->UpdateDesignSize();
     FSurface->SetPage(page);
     FDesigner->ClearSelection();
-    FDesigner->ToggleSelection(page);
+    std::vector<TControl*> kept;
+    for (TControl* control : selection)
+        if (control->Owner() == host)
+            kept.push_back(control);
+    if (kept.empty())
+        FDesigner->ToggleSelection(page);
+    for (TControl* control : kept)
+        FDesigner->ToggleSelection(control);
 }
 
 void TvxrDesignForm::DetachPage()
 {
-    // The inspector commits a pending edit here. The page stays on the
-    // surface: it belongs to the host form all the time.
+    // The page stays on the surface: it belongs to the host form all the time.
+    CommitInspectorEdit();
     FDesigner->ClearSelection();
+}
+
+TvxrDesignForm::TDetachedPage::TDetachedPage(TvxrDesignForm& form) : FForm(form)
+{
+    for (int i = 0; i < form.FDesigner->SelectionCount(); ++i)
+        FSelection.push_back(form.FDesigner->SelectedControl(i));
+    form.DetachPage();
+}
+
+TvxrDesignForm::TDetachedPage::~TDetachedPage()
+{
+    Guarded([this] { FForm.AttachPage(FSelection); });
 }
 
 void TvxrDesignForm::WriteDesignBack()
 {
-    DetachPage();
-    struct Reattach
-    {
-        TvxrDesignForm* form;
-        ~Reattach() { Guarded([this] { form->AttachPage(); }); }
-    } reattach{this};
+    const TDetachedPage detached(*this);
     TStringList page;
     SavePageToStrings(FDesigner->HostForm(), page);
     Report()->SetPage(&page);
@@ -828,14 +860,10 @@ void TvxrDesignForm::SetSectionDesign(const QStringList* info, const QStringList
 
 void TvxrDesignForm::SaveReport()
 {
+    CommitInspectorEdit();
     CheckEventReferences();
     {
-        DetachPage();
-        struct Reattach
-        {
-            TvxrDesignForm* form;
-            ~Reattach() { Guarded([this] { form->AttachPage(); }); }
-        } reattach{this};
+        const TDetachedPage detached(*this);
         if (!FUntitled && FDesigner->OnSaveBackup)
             FDesigner->OnSaveBackup(FDesigner);
         TvxrReport* report = Report();
@@ -844,7 +872,7 @@ void TvxrDesignForm::SaveReport()
         report->SetPage(&page);
         TStringList code(FCodeForm->Lines());
         report->SetCode(&code);
-        FDesigner->ClearMissingEventRefs();
+        // What the event question kept stays, in the file as in the design.
         FSaved = false;
         if (FDesigner->OnSave) {
             FDesigner->OnSave(FDesigner, FFileName, FSaved);
@@ -866,6 +894,14 @@ void TvxrDesignForm::SaveReport()
             FDesigner->SetModified(false);
         }
     }
+}
+
+void TvxrDesignForm::CommitInspectorEdit()
+{
+    // A text typed into the inspector and not yet applied goes with the
+    // design; a refused one ends the action (its error was shown).
+    if (FInspector && !FInspector->CommitEdit())
+        throw EAbort();
 }
 
 void TvxrDesignForm::CheckEventReferences()

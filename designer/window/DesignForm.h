@@ -8,9 +8,11 @@
 // the designer program's main window derives from it and replaces New,
 // Open, saving, Help, About and Preview with its ".lm" file handling.
 //
-// No shortcut is registered with Qt (the menus only show the key texts):
-// the keys that act on the design surface are handled by the window's key
-// handler while the surface has the focus (see HandleKey).
+// The keys of New, Open, Save, Preview, Help, Exit and the two tool panels
+// are the actions' shortcuts and act wherever the focus is in the window.
+// The editing keys (Ctrl+C, Ctrl+V, Ctrl+X, Del, arrows, Esc) belong to the
+// focused editor, and on the design surface to the window's key handler
+// (see HandleKey).
 
 #include "engine/widgets/DialogProvider.h"
 #include "ui/forms/BaseForm.h"
@@ -20,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -104,14 +107,35 @@ public:
     // Shows the report's page on the surface: the page read beforehand into
     // hostForm, or (without one) read now from the report.
     void LoadDesign(std::unique_ptr<TvxrPageForm> hostForm = nullptr);
-    void AttachPage();
+    // Shows the host form's page on the surface and selects the given
+    // objects (those still on it), or the page.
+    void AttachPage(const std::vector<TControl*>& selection = {});
+    // Applies the inspector's pending edit (a refused text ends the action)
+    // and clears the selection.
     void DetachPage();
+    // The page detached for the life of a scope (a save, a run) and attached
+    // again afterwards with the objects that were selected.
+    class TDetachedPage
+    {
+    public:
+        explicit TDetachedPage(TvxrDesignForm& form);
+        ~TDetachedPage();
+        TDetachedPage(const TDetachedPage&) = delete;
+        TDetachedPage& operator=(const TDetachedPage&) = delete;
+
+    private:
+        TvxrDesignForm& FForm;
+        std::vector<TControl*> FSelection;
+    };
     // Asks to save a modified design; raises the silent abort on Cancel.
     void CheckSave();
     void SaveAs();
     void OpenSectionFile(const QString& fileName);
     // Asks about events that name no procedure; silent abort on Cancel.
     void CheckEventReferences();
+    // Applies the inspector's pending edit; a refused text raises the
+    // silent abort (the error was shown).
+    void CommitInspectorEdit();
     // The list of designed components changed (ComponentListChanged).
     void FillComponentList() { Q_EMIT ComponentListChanged(); }
     // The inspector shows the selected objects.

@@ -13,6 +13,10 @@
 #                        clicks the middle of the widget; fails when missing
 #   atspi_dclick <role> <name> [options]   the same with a double click
 #   shot <file>          a screenshot of the whole screen (PNG), to look at
+#   inspector_shown      the designer inspector's component list entry
+#   click_value <name> [options]   clicks the value cell right of a property's
+#                        name cell in the designer's inspector
+#   expand_row <name> [options]    clicks the expander left of it
 #
 # Start the program after start_desktop, in the background; atspi waits up to
 # ten seconds (--wait) for a widget to appear.
@@ -64,4 +68,22 @@ atspi_dclick() {
 
 shot() {
     import -window root "$1" 2>/dev/null
+}
+
+inspector_shown() {
+    atspi --print text "combo box" "" --contains --showing
+}
+
+click_value() {
+    local x y w h
+    read -r x y w h < <(atspi --print extents "table cell" "$1" --showing "${@:2}") || return 1
+    xdotool mousemove $((x + w + 15)) $((y + h / 2)) click 1
+    sleep 0.3
+}
+
+expand_row() {
+    local x y w h
+    read -r x y w h < <(atspi --print extents "table cell" "$1" --showing "${@:2}") || return 1
+    xdotool mousemove $((x - 7)) $((y + h / 2)) click 1
+    sleep 0.3
 }

@@ -114,3 +114,13 @@ drive_window() {
     timeout 20 tail --pid="$pid" -f /dev/null || { echo "the program did not end"; kill "$pid"; cat "$dir/err"; return 1; }
     cat "$dir/out"
 }
+
+# A property's value in a saved report's page text, quotes dropped:
+# report_value <report file> <object> <property>
+report_value() {
+    awk -v obj="object $2:" -v prop="$3 = " '
+        index($0, obj) { inside = 1; next }
+        inside && index($0, "object ") { exit }
+        inside && index($0, prop) { v = substr($0, index($0, prop) + length(prop)); gsub(/\x27|#39|\r/, "", v); print v; exit }
+    ' "$1"
+}

@@ -3,6 +3,7 @@
 // class check of pasted text, and the keys that do nothing there.
 
 #include "tests/designer/shell/ShellRig.h"
+#include "tests/support/QtPrinters.h"
 
 #include "designer/surface/DesignSurface.h"
 #include "designer/surface/ReportDesigner.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QScrollArea>
@@ -99,21 +101,65 @@ TEST(Editing, InspectorPlaceHearsSelectionAndComponentChanges)
     EXPECT_EQ(components.count(), 3);
 }
 
-TEST(Editing, MenuKeysDoNothingOnTheSurfaceButTheMenuWorks)
+// The keys the menus show act wherever the focus is in the window: on the
+// surface, in the code editor, in the inspector.
+TEST(Editing, TheKeysTheMenusShowAct)
 {
     ShellRig rig;
+    TMainForm& form = rig.Form();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const struct
+    {
+        QAction* action;
+        QKeySequence key;
+    } shown[] = {
+        {form.acNew, QKeySequence(Qt::CTRL | Qt::Key_N)},     {form.acOpen, QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {form.acSave, QKeySequence(Qt::CTRL | Qt::Key_S)},    {form.acPreview, QKeySequence(Qt::CTRL | Qt::Key_P)},
+        {form.acObjectInspector, QKeySequence(Qt::Key_F11)}, {form.acCodeForm, QKeySequence(Qt::Key_F12)},
+        {form.acHelp, QKeySequence(Qt::Key_F1)},
+    };
+    for (const auto& s : shown)
+        EXPECT_EQ(s.action->shortcut().toString(), s.key.toString()) << s.action->objectName().toStdString();
+
     rig.PlaceBand();
-    TLumariReport* report = rig.Form().LumariReport();
-    rig.Form().Surface()->setFocus();
-    Key(rig, Qt::Key_N, Qt::ControlModifier);
+    form.Surface()->setFocus();
+    // Save: untitled, so it asks for a name.
+    const QString path = rig.File(QStringLiteral("keys.lm"));
+    rig.Dialogs().AnswerFileName(path);
     Key(rig, Qt::Key_S, Qt::ControlModifier);
-    Key(rig, Qt::Key_F1);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(form.Designer()->IsModified());
+    // From the code editor too.
+    QsciScintilla* editor = form.CodeForm()->eCode();
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("begin end."));
+    ASSERT_TRUE(form.Designer()->IsModified());
+    QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(form.Designer()->IsModified());
+    EXPECT_TRUE(ShellRig::ReadAll(path).contains("begin end."));
+    EXPECT_EQ(editor->text(), QStringLiteral("begin end."));
+
+    // Preview, the tool panels, Open and New.
+    form.Surface()->setFocus();
+    Key(rig, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(rig.Previews, 1);
+    Key(rig, Qt::Key_F11);
+    EXPECT_FALSE(form.pObjectInspector()->isVisible());
+    Key(rig, Qt::Key_F11);
+    EXPECT_TRUE(form.pObjectInspector()->isVisible());
+    Key(rig, Qt::Key_F12);
+    EXPECT_FALSE(form.pCode()->isVisible());
+    Key(rig, Qt::Key_F12);
+    EXPECT_TRUE(form.pCode()->isVisible());
+    form.Surface()->setFocus();
+    rig.Dialogs().AnswerCancel();
+    Key(rig, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(rig.Dialogs().PendingAnswers(), 0);
+    TLumariReport* report = form.LumariReport();
+    Key(rig, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_NE(form.LumariReport(), report);
     EXPECT_TRUE(rig.Messages().Messages().empty());
-    EXPECT_EQ(rig.Dialogs().Questions().size(), 0u);
-    EXPECT_EQ(rig.Form().LumariReport(), report);
-    rig.Messages().Answer(mrNo);
-    rig.Form().acNew->trigger();
-    EXPECT_NE(rig.Form().LumariReport(), report);
 }
 
 TEST(Editing, DeleteTakesTheSelectionWithWhatItHolds)

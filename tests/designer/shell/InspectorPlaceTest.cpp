@@ -1,10 +1,13 @@
 // The object inspector in the designer's window as an author uses it: the
 // page shows whenever nothing is selected, Esc in the inspector leaves it
 // whole, stored panel sizes are kept usable, the component list is sorted,
-// sizes cannot go negative, the surface repaints after every change, and
-// several objects show their Font, Brush and Pen.
+// sizes cannot go negative, the surface repaints after every change,
+// several objects show their Font, Brush and Pen, long texts are edited
+// whole, a refused edit never reaches another object, and a save keeps the
+// selection.
 
 #include "tests/designer/shell/ShellRig.h"
+#include "tests/support/QtPrinters.h"
 
 #include "designer/inspector/ObjectInspector.h"
 #include "designer/surface/DesignSurface.h"
@@ -16,6 +19,7 @@
 #include "ui/propeditors/PropList.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -27,6 +31,7 @@
 #include <QScrollBar>
 #include <QHeaderView>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -287,6 +292,14 @@ TEST(InspectorPlace, ComponentListIsSorted)
     EXPECT_EQ(entries, (QStringList{"Amount: TvxrLabel", "vxrPage1: TvxrPage", "zRows: TvxrBand"}));
 }
 
+// Keys as the user presses them: to whatever has the focus.
+void PressKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key(key), mods);
+}
+
 TEST(InspectorPlace, NegativeSizesAreRefusedWithAMessage)
 {
     ShellRig rig;
@@ -350,3 +363,143 @@ TEST(InspectorPlace, SeveralObjectsShowTheirFontBrushAndPen)
 }
 
 } // namespace inspector_place_test
+
+namespace inspector_place_test {
+
+// A value is loaded whole into the in-place edit whatever the row before it
+// allowed; a limit holds only for what is typed, and the edit says so.
+TEST(InspectorPlace, LongTextsAreEditedWhole)
+{
+    ShellRig rig;
+    TvxrBand* band = rig.PlaceBand();
+    TvxrLabel* label = rig.PlaceLabel(band, QPoint(40, 10));
+    const QString caption = QStringLiteral("Orders of the last quarter, with their amounts and customers, by region.");
+    const QString huge = QString(384, QLatin1Char('x'));
+    label->SetCaption(caption);
+    TvxPropList* list = Inspector(rig)->PropList();
+    list->RefreshValues();
+    // The first row (an enumeration, limited to 63) is the open one.
+    ASSERT_EQ(list->RowPath(list->CurrentRow()), QStringLiteral("Alignment"));
+    ClickValue(list, QStringLiteral("Caption"));
+    QLineEdit* edit = list->InplaceEdit();
+    EXPECT_EQ(edit->text(), caption);
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, QStringLiteral("!"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(label->Caption(), caption + QLatin1Char('!'));
+
+    label->SetCaption(huge);
+    list->RefreshValues();
+    ASSERT_TRUE(list->SelectRow(QStringLiteral("Alignment")));
+    ClickValue(list, QStringLiteral("Caption"));
+    EXPECT_EQ(edit->text(), huge);
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(label->Caption(), huge.left(383));
+    EXPECT_TRUE(rig.Messages().Errors().isEmpty());
+
+    // Typing past a limit is refused, and the edit tells why.
+    ClickValue(list, QStringLiteral("Name"));
+    edit->selectAll();
+    QTest::keyClicks(edit, QString(70, QLatin1Char('n')));
+    EXPECT_EQ(edit->text(), QString(63, QLatin1Char('n')));
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("63"))) << QToolTip::text().toStdString();
+    QTest::keyClick(edit, Qt::Key_Escape);
+}
+
+TEST(InspectorPlace, ARefusedNameIsReportedOnceAndNeverReachesAnotherObject)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    TvxrBand* band = rig.PlaceBand();
+    band->SetName(QStringLiteral("Detail"));
+    TvxrLabel* label = rig.PlaceLabel(band, QPoint(40, 10));
+    label->SetName(QStringLiteral("RowQty"));
+    TvxrPage* page = form.Surface()->Page();
+    TvxPropList* list = Inspector(rig)->PropList();
+
+    // A name that is no identifier, quoted once in its message.
+    TypeValue(list, QStringLiteral("Name"), QStringLiteral("Row Qty"));
+    ASSERT_EQ(rig.Messages().Errors(), QStringList{QStringLiteral("'Row Qty' is not a valid component name")});
+    EXPECT_EQ(label->Name(), QStringLiteral("RowQty"));
+    // Clicks elsewhere do not bring the box back.
+    QTest::mouseClick(rig.View(page), Qt::LeftButton, Qt::NoModifier, QPoint(300, 600));
+    form.Designer()->SelectOnly(label);
+    QTest::mouseClick(rig.View(label), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+    EXPECT_EQ(rig.Messages().Errors().size(), 1);
+    EXPECT_EQ(label->Name(), QStringLiteral("RowQty"));
+
+    // An existing name, then the band clicked, copy, Esc, paste and a
+    // click on the page, keys going where the focus is.
+    TypeValue(list, QStringLiteral("Name"), QStringLiteral("Detail"));
+    ASSERT_EQ(rig.Messages().Errors().size(), 2);
+    EXPECT_EQ(rig.Messages().Errors().back(), QStringLiteral("A component named Detail already exists"));
+    QTest::mouseClick(rig.View(band), Qt::LeftButton, Qt::NoModifier, QPoint(rig.View(band)->width() - 20, 5));
+    PressKey(Qt::Key_C, Qt::ControlModifier);
+    PressKey(Qt::Key_Escape);
+    PressKey(Qt::Key_V, Qt::ControlModifier);
+    QTest::mouseClick(rig.View(page), Qt::LeftButton, Qt::NoModifier, QPoint(300, 600));
+    EXPECT_EQ(band->Name(), QStringLiteral("Detail"));
+    EXPECT_EQ(label->Name(), QStringLiteral("RowQty"));
+    EXPECT_EQ(rig.Messages().Errors().size(), 2);
+
+    // An empty name is refused as well.
+    form.Designer()->SelectOnly(band);
+    ClickValue(list, QStringLiteral("Name"));
+    list->InplaceEdit()->selectAll();
+    QTest::keyClick(list->InplaceEdit(), Qt::Key_Backspace);
+    QTest::keyClick(list->InplaceEdit(), Qt::Key_Return);
+    EXPECT_EQ(band->Name(), QStringLiteral("Detail"));
+    ASSERT_EQ(rig.Messages().Errors().size(), 3);
+    EXPECT_EQ(rig.Messages().Errors().back(), QStringLiteral("Define name."));
+    QTest::keyClick(list->InplaceEdit(), Qt::Key_Escape);
+
+    const QString path = rig.File(QStringLiteral("names.lm"));
+    rig.SaveAs(path);
+    const QByteArray saved = ShellRig::ReadAll(path);
+    EXPECT_TRUE(saved.contains("object Detail: TvxrBand")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains("object TvxrBand"));
+}
+
+// A save keeps what was selected: the inspector goes on showing it and keys
+// typed afterwards reach the row they were meant for.
+TEST(InspectorPlace, SaveKeepsTheSelectionAndTheInspectorsRow)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    TvxrBand* band = rig.PlaceBand();
+    TvxrLabel* label = rig.PlaceLabel(band, QPoint(40, 10));
+    label->SetCaption(QStringLiteral("Amount"));
+    rig.SaveAs(rig.File(QStringLiteral("kept.lm")));
+    form.Designer()->SelectOnly(label);
+    TvxPropList* list = Inspector(rig)->PropList();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ClickValue(list, QStringLiteral("Caption"));
+    ASSERT_EQ(QApplication::focusWidget(), list->InplaceEdit());
+    // The tool bar's Save, the focus staying in the inspector.
+    form.acSave->trigger();
+    ASSERT_EQ(form.Designer()->SelectionCount(), 1);
+    EXPECT_EQ(form.Designer()->SelectedControl(0), label);
+    EXPECT_EQ(list->CurObj(), label);
+    EXPECT_EQ(list->RowPath(list->CurrentRow()), QStringLiteral("Caption"));
+    EXPECT_EQ(QApplication::focusWidget(), list->InplaceEdit());
+    PressKey(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Total"));
+    PressKey(Qt::Key_Return);
+    EXPECT_EQ(label->Caption(), QStringLiteral("Total"));
+    EXPECT_TRUE(form.Surface()->Page()->Background().isEmpty());
+
+    // A text typed and not yet applied is saved with the report.
+    ClickValue(list, QStringLiteral("Caption"));
+    list->InplaceEdit()->selectAll();
+    QTest::keyClicks(list->InplaceEdit(), QStringLiteral("Sum"));
+    form.acSave->trigger();
+    EXPECT_EQ(label->Caption(), QStringLiteral("Sum"));
+    EXPECT_TRUE(ShellRig::ReadAll(rig.File(QStringLiteral("kept.lm"))).contains("Caption = '#39'Sum'#39"));
+}
+
+} // namespace inspector_place_test
+

@@ -3,6 +3,7 @@
 // again identically; failures to open or save that change nothing.
 
 #include "tests/designer/shell/ShellRig.h"
+#include "tests/support/QtPrinters.h"
 
 #include "data/report/LumariReport.h"
 #include "designer/shell/ReportFile.h"
@@ -247,6 +248,34 @@ TEST(MainForm, MissingEventsAreAskedAboutAndCancelStopsTheSave)
     form.acSave->trigger();
     EXPECT_EQ(label->OnPrint(), QString());
     EXPECT_FALSE(form.Designer()->IsModified());
+}
+
+TEST(MainForm, NoToTheMissingMethodKeepsTheReferenceInTheFileAndTheDesign)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    TvxrBand* band = rig.PlaceBand();
+    TvxrLabel* label = rig.PlaceLabel(band, QPoint(10, 10));
+    label->SetOnPrint(QStringLiteral("Missing2"));
+    band->SetOnBeforePrint(QStringLiteral("Missing3"));
+    const QString path = rig.File(QStringLiteral("kept.lm"));
+    rig.Messages().Answer(mrNo);
+    rig.Messages().Answer(mrNo);
+    rig.SaveAs(path);
+    ASSERT_EQ(rig.Messages().Messages().size(), 2u);
+    EXPECT_FALSE(form.Designer()->IsModified());
+    // What the designer holds is what the file holds.
+    EXPECT_EQ(label->OnPrint(), QStringLiteral("Missing2"));
+    EXPECT_EQ(band->OnBeforePrint(), QStringLiteral("Missing3"));
+    const QByteArray saved = ShellRig::ReadAll(path);
+    EXPECT_TRUE(saved.contains("OnPrint = '#39'Missing2'#39")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("OnBeforePrint = '#39'Missing3'#39"));
+    // Saving again asks again and writes the same file.
+    rig.Messages().Answer(mrNo);
+    rig.Messages().Answer(mrNo);
+    form.acSave->trigger();
+    EXPECT_EQ(rig.Messages().Messages().size(), 4u);
+    EXPECT_EQ(ShellRig::ReadAll(path), saved);
 }
 
 TEST(MainForm, ChangedReportAsksBeforeNew)

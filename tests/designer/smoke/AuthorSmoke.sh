@@ -15,10 +15,10 @@ mkdir -p "$SHOTS"
 FAILURES=0
 PID=
 
-# check, wait_window, keys, drag, smoke_home, start_program, wait_exit
+# check, wait_window, keys, drag, smoke_home, start_program, wait_exit, report_value
 source "$(dirname "$0")/../../support/XdotoolSteps.sh"
 smoke_home "$WORK"
-# start_desktop, stop_desktop, atspi, atspi_click, shot
+# start_desktop, stop_desktop, atspi, atspi_click, shot, inspector_shown, click_value, expand_row
 source "$(dirname "$0")/../../support/AtspiSteps.sh"
 trap 'kill $PID 2>/dev/null; stop_desktop; rm -rf "$WORK"' EXIT
 
@@ -30,13 +30,7 @@ sqlite3 "$WORK/orders/sample.db" <"$SOURCE/examples/data/sample.sql"
 INI=$XDG_CONFIG_HOME/LumariReports/LumariReports.ini
 
 # A page-text value of an object in the saved file: file_value <object> <property>
-file_value() {
-    awk -v obj="object $1:" -v prop="$2 = " '
-        index($0, obj) { inside = 1; next }
-        inside && index($0, "object ") { exit }
-        inside && index($0, prop) { v = substr($0, index($0, prop) + length(prop)); gsub(/[\047\r]/, "", v); print v; exit }
-    ' "$REPORT"
-}
+file_value() { report_value "$REPORT" "$@"; }
 
 start_desktop
 
@@ -46,21 +40,7 @@ sleep 1
 shot "$SHOTS/author-1-opened.png"
 
 # The component list shows the inspector's current object.
-shown() { atspi --print text "combo box" "" --contains --showing; }
-# Clicks the expander left of a property's name cell.
-expand() {
-    local x y w h
-    read -r x y w h < <(atspi --print extents "table cell" "$1" --showing "${@:2}") || return 1
-    xdotool mousemove $((x - 7)) $((y + h / 2)) click 1
-    sleep 0.3
-}
-# Clicks the value cell right of a property's name cell.
-click_value() {
-    local x y w h
-    read -r x y w h < <(atspi --print extents "table cell" "$1" --showing "${@:2}") || return 1
-    xdotool mousemove $((x + w + 15)) $((y + h / 2)) click 1
-    sleep 0.3
-}
+shown() { inspector_shown; }
 
 # ---- the page in the inspector -----------------------------------------------------------
 [ "$(shown)" = "vxrPage1: TvxrPage" ]; check $? "after opening, the inspector shows the page"
@@ -82,8 +62,8 @@ keys "$MAIN" Escape                   # and to the page
 
 # ---- the page's left margin, typed in the inspector ----------------------------------------
 BEFORE=$(file_value vxrPage1 PageSettings.Margins.Left)
-expand PageSettings
-expand Margins
+expand_row PageSettings
+expand_row Margins
 click_value Left --index 1            # the first Left is the page's own
 keys "$MAIN" ctrl+a
 xdotool type --delay 20 "250"

@@ -47,13 +47,7 @@ grep -q "TitleOnPrint" "$REPORT" && grep -q "^  DebugMode = False" "$REPORT"
 check $? "the report file carries the handler and DebugMode = False"
 
 # A label's value in the saved file, quotes dropped: file_value <object> <property>
-file_value() {
-    awk -v obj="object $1:" -v prop="$2 = " '
-        index($0, obj) { inside = 1; next }
-        inside && index($0, "object ") { exit }
-        inside && index($0, prop) { v = substr($0, index($0, prop) + length(prop)); gsub(/\x27|#39|\r/, "", v); print v; exit }
-    ' "$REPORT"
-}
+file_value() { report_value "$REPORT" "$@"; }
 
 # The tallest run of rows holding dark pixels in a part of a screenshot:
 # ink_height <png> <x> <y> <width> <height>. Text of a 17-pixel font makes
