@@ -10,6 +10,8 @@
 #include "engine/design/EventRefs.h"
 #include "engine/objects/Barcode.h"
 #include "engine/objects/Graph.h"
+#include "engine/objects/Memo.h"
+#include "engine/objects/ReportFont.h"
 #include "engine/objects/Picture.h"
 #include "engine/objects/Printable.h"
 #include "engine/objects/Rich.h"
@@ -19,6 +21,7 @@
 #include "engine/report/PageForm.h"
 #include "engine/report/Report.h"
 #include "engine/report/ReportError.h"
+#include "engine/report/ReportUnits.h"
 #include "engine/richtext/RtfReader.h"
 #include "engine/richtext/RtfWriter.h"
 #include "engine/widgets/DialogProvider.h"
@@ -26,11 +29,15 @@
 #include "platform/classes/Component.h"
 #include "platform/classes/Strings.h"
 #include "platform/core/Exceptions.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/values/FormatSettings.h"
+#include "ui/propeditors/EditorForm.h"
 #include "ui/propeditors/PropEditorRegistry.h"
 #include "ui/propeditors/StringsEditor.h"
 
 #include <QTextEdit>
+
+#include <optional>
 
 // ---- TReportPropDesigner ------------------------------------------------------------------------
 
@@ -38,6 +45,17 @@ void TReportPropDesigner::Modified()
 {
     if (Designer)
         Designer->SetModified(true);
+    // The editor windows show what changed (a collection item's new name).
+    FEditorForms.removeAll(nullptr);
+    for (const QPointer<QWidget>& form : QList<QPointer<QWidget>>(FEditorForms))
+        if (auto* editor = qobject_cast<TvxEditorForm*>(form.data()))
+            editor->DesignerModified();
+}
+
+void TReportPropDesigner::AddEditorForm(QWidget* form)
+{
+    if (form && !FEditorForms.contains(form))
+        FEditorForms.append(form);
 }
 
 void TReportPropDesigner::GetMethods(const TEventTypeInfo*, const TGetStrProc& proc)
@@ -270,6 +288,17 @@ void TvxrRichStringsProperty::Edit()
     Modified();
 }
 
+void TMemoLinesProperty::PrepareForm(TStringsEditorForm& form) const
+{
+    const auto* memo = ObjectCast<TvxrCustomMemo>(GetComponent(0));
+    if (!memo)
+        return;
+    TFont screenFont;
+    screenFont.SetPixelsPerInch(ScreenPixelsPerInch());
+    screenFont.Assign(memo->Font());
+    form.WrapAt(memo->Width(), FontToQFont(screenFont, form.RichEdit()->font()));
+}
+
 void TvxrRichStringsProperty::SetLinesText(const QString& text)
 {
     for (int i = 0; i < PropCount(); ++i)
@@ -277,11 +306,42 @@ void TvxrRichStringsProperty::SetLinesText(const QString& text)
             target->SetText(text);
 }
 
+namespace report_prop_editors {
+
+TvxrPage* PageOf(const TControl* control)
+{
+    for (const TControl* c = control; c; c = c->Parent())
+        if (auto* page = ObjectCast<TvxrPage>(const_cast<TControl*>(c)))
+            return page;
+    return nullptr;
+}
+
+// The most a size may be: the page's own size in the property's unit
+// (pixels for Width and Height, 0.1 mm for MMWidth and MMHeight).
+std::optional<qint64> PageLimit(const TControl* control, const QString& property)
+{
+    const TvxrPage* page = PageOf(control);
+    if (!page)
+        return std::nullopt;
+    const bool across = property.endsWith(QLatin1String("Width"), Qt::CaseInsensitive);
+    if (property.startsWith(QLatin1String("MM"), Qt::CaseInsensitive))
+        return qint64(across ? page->PageWidth() : page->PageHeight()) * page->SidePages();
+    return across ? page->Width() : page->Height();
+}
+
+} // namespace report_prop_editors
+
 void TSizeProperty::SetValue(const QString& value)
 {
-    // An object of negative size vanishes from the surface and the page.
-    if (StrToInt64(value) < 0)
+    // An object of negative size vanishes from the surface and the page; one
+    // larger than its page cannot print and buries the surface.
+    const qint64 size = StrToInt64(value);
+    if (size < 0)
         throw EPropertyError(QStringLiteral("%1 cannot be negative").arg(GetName()));
+    for (int i = 0; i < PropCount(); ++i)
+        if (const std::optional<qint64> limit = PageLimit(ObjectCast<TControl>(GetComponent(i)), GetName());
+            limit && size > *limit)
+            throw EPropertyError(QStringLiteral("%1 cannot be larger than the page").arg(GetName()));
     TIntegerProperty::SetValue(value);
 }
 
@@ -306,6 +366,8 @@ void RegisterReportPropertyEditors()
     reg(TvxrPage::StaticClassInfo(), "OnNewPage", EditorClassOf<TOnPrintProperty>());
     RegisterPropertyEditor(TPropType::OfClass(TStrings::StaticClassInfo()), &TvxrRich::StaticClassInfo(),
                            QStringLiteral("Lines"), EditorClassOf<TvxrRichStringsProperty>());
+    RegisterPropertyEditor(TPropType::OfClass(TStrings::StaticClassInfo()), &TvxrCustomMemo::StaticClassInfo(),
+                           QStringLiteral("Lines"), EditorClassOf<TMemoLinesProperty>());
     reg(TvxrBarcode::StaticClassInfo(), "Code", EditorClassOf<TExpressionProperty>());
     reg(TvxrGraphSerie::StaticClassInfo(), "Values", EditorClassOf<TExpressionProperty>());
     reg(TvxrGraphSerie::StaticClassInfo(), "Labels", EditorClassOf<TExpressionProperty>());

@@ -6,7 +6,10 @@
 
 #include "ui/propeditors/PropEditorDesigner.h"
 #include "ui/propeditors/PropertyEditor.h"
+#include "ui/propeditors/StringsEditor.h"
 
+#include <QList>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -33,7 +36,8 @@ public:
     void SelectComponent(TComponent* component) override;
     void GetComponentNames(const ClassInfo& classType, const TGetStrProc& proc) override;
     void RefreshComponentList() override {}
-    void AddEditorForm(QWidget* form) override {}
+    // Kept while open; each hears of every change (DesignerModified).
+    void AddEditorForm(QWidget* form) override;
     void SelectRoot() override;
     void ShowComponent(TPersistent* object) override;
     bool MethodExists(const QString& name) override;
@@ -41,9 +45,13 @@ public:
     QString GetComponentName(TComponent* component) override;
     TComponent* GetComponent(const QString& name) override;
     QString UniqueName(const QString& baseName) override;
+
+private:
+    QList<QPointer<QWidget>> FEditorForms;
 };
 
-// Width and height of report objects: a negative size is refused.
+// Width and height of report objects: a negative size is refused, and so is
+// one larger than the object's page.
 class TSizeProperty : public TIntegerProperty
 {
     LM_PROPERTY_EDITOR(TSizeProperty)
@@ -135,5 +143,18 @@ private:
     void SetLinesText(const QString& text);
 };
 
-// The 18 registrations of the report's editors, in their order.
+// Lines of a memo: the strings editor wraps them where the printed page
+// does, at the memo's width in its font.
+class TMemoLinesProperty : public TStringsProperty
+{
+    LM_PROPERTY_EDITOR(TMemoLinesProperty)
+public:
+    using TStringsProperty::TStringsProperty;
+
+protected:
+    void PrepareForm(TStringsEditorForm& form) const override;
+};
+
+// The 18 registrations of the report's editors, in their order, and the
+// designer's own ones after them.
 void RegisterReportPropertyEditors();

@@ -627,3 +627,17 @@ void TPicture::DefineProperties(TFiler& filer)
         QStringLiteral("Data"), [this](const QByteArray& d) { ReadData(d); }, [this] { return WriteData(); },
         !IsEmpty());
 }
+
+QFont FontToQFont(const TFont& font, const QFont& base)
+{
+    QFont f = base;
+    if (!font.Name().isEmpty())
+        f.setFamily(font.Name());
+    if (font.Height() != 0)
+        f.setPixelSize(std::abs(font.Height()));
+    f.setBold(font.HasStyle(fsBold));
+    f.setItalic(font.HasStyle(fsItalic));
+    f.setUnderline(font.HasStyle(fsUnderline));
+    f.setStrikeOut(font.HasStyle(fsStrikeOut));
+    return f;
+}

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QString>
 
@@ -197,6 +198,9 @@ private:
     int FWidth = 0;
     int FPixelsPerInch = 96;
 };
+
+// The font as a Qt font over base: face, pixel height and styles.
+QFont FontToQFont(const TFont& font, const QFont& base);
 
 class TPen : public TGraphicsObject
 {

@@ -336,20 +336,6 @@ private:
 
 using namespace lm_formbridge;
 
-QFont FontToQFont(const TFont& font, const QFont& base)
-{
-    QFont f = base;
-    if (!font.Name().isEmpty())
-        f.setFamily(font.Name());
-    if (font.Height() != 0)
-        f.setPixelSize(std::abs(font.Height()));
-    f.setBold(font.HasStyle(fsBold));
-    f.setItalic(font.HasStyle(fsItalic));
-    f.setUnderline(font.HasStyle(fsUnderline));
-    f.setStrikeOut(font.HasStyle(fsStrikeOut));
-    return f;
-}
-
 QWidget* CreateControlPeer(TControl* control, QWidget* parent)
 {
     if (auto* c = ObjectCast<TlmEdit>(control))

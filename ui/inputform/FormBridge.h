@@ -79,5 +79,3 @@ private:
 QWidget* CreateControlPeer(TControl* control, QWidget* parent);
 // The peer of a control, as a widget (nullptr when none).
 QWidget* PeerWidgetOf(const TControl* control);
-// The platform font as a Qt font.
-QFont FontToQFont(const TFont& font, const QFont& base);

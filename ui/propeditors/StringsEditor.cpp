@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -41,6 +42,7 @@ void TStringsProperty::Edit()
     TStringsEditorForm form;
     form.SetToolBarVisible(false);
     form.SetWordWrap(false);
+    PrepareForm(form);
     form.SetLines(strings ? strings->ToStringList() : QStringList());
     if (RunModal(form) != QDialog::Accepted)
         return;
@@ -54,6 +56,8 @@ void TStringsProperty::Edit()
     }
     Modified();
 }
+
+void TStringsProperty::PrepareForm(TStringsEditorForm&) const {}
 
 // ---- TStringsEditorForm -----------------------------------------------------------------
 
@@ -186,6 +190,13 @@ void TStringsEditorForm::SetWordWrap(bool value)
     FRichEdit->setLineWrapMode(value ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
 }
 
+void TStringsEditorForm::WrapAt(int width, const QFont& font)
+{
+    FRichEdit->setFont(font);
+    FRichEdit->setLineWrapMode(QTextEdit::FixedPixelWidth);
+    FRichEdit->setLineWrapColumnOrWidth(std::max(1, width));
+}
+
 QStringList TStringsEditorForm::Lines() const
 {
     // As a string list reads a text: a line break at the very end ends the
@@ -222,7 +233,19 @@ void TStringsEditorForm::SetLines(const QStringList& lines)
 {
     BeginLoading();
     FRichEdit->setPlainText(lines.join(u'\n'));
+    FRichEdit->moveCursor(QTextCursor::Start);
     EndLoading();
+}
+
+void TStringsEditorForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The text shows from its start: the first layout, made while the edit
+    // was still small, may have scrolled to keep the caret in view.
+    if (FRichEdit->textCursor().atStart()) {
+        FRichEdit->verticalScrollBar()->setValue(0);
+        FRichEdit->horizontalScrollBar()->setValue(0);
+    }
 }
 
 void TStringsEditorForm::EndLoading()

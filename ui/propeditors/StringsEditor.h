@@ -16,6 +16,8 @@
 
 class QAction;
 class QActionGroup;
+class QFont;
+class TStringsEditorForm;
 struct TDropDownMessage;
 class QPushButton;
 class QTextEdit;
@@ -31,8 +33,13 @@ public:
     TPropertyAttributes GetAttributes() const override;
     QString GetValue() const override;
     // The lines of the first edited list in the dialog (tool bar hidden, no
-    // word wrap); on OK every edited list takes them.
+    // word wrap unless PrepareForm sets one), at their start; on OK every
+    // edited list takes them.
     void Edit() override;
+
+protected:
+    // Settles the dialog for this kind of list before it shows.
+    virtual void PrepareForm(TStringsEditorForm& form) const;
 };
 
 class TStringsEditorForm : public QDialog
@@ -47,9 +54,13 @@ public:
     QToolBar* ToolBar() const { return FToolBar; }
     void SetToolBarVisible(bool value);
     void SetWordWrap(bool value);
+    // Wraps the lines at a width in pixels, in the given font, as an object
+    // of that width shows them.
+    void WrapAt(int width, const QFont& font);
 
     // The text as lines (one per paragraph).
     QStringList Lines() const;
+    // The lines, shown from their start.
     void SetLines(const QStringList& lines);
     // Whether the text carries formatting that plain lines would lose
     // (character styles, colours, faces, sizes, alignment, bullets).
@@ -85,6 +96,9 @@ public:
     static const QList<TColor>& ToolColors();
     // The list of font names or sizes while its popup is open, else null.
     QListWidget* PickerList() const { return FPickerList; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     QToolBar* FToolBar;

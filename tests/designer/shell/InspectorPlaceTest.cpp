@@ -1,10 +1,9 @@
 // The object inspector in the designer's window as an author uses it: the
 // page shows whenever nothing is selected, Esc in the inspector leaves it
 // whole, stored panel sizes are kept usable, the component list is sorted,
-// sizes cannot go negative, the surface repaints after every change,
+// sizes stay within the page, the surface repaints after every change,
 // several objects show their Font, Brush and Pen, long texts are edited
-// whole, a refused edit never reaches another object, and a save keeps the
-// selection.
+// whole, and a pending or refused edit never reaches another object.
 
 #include "tests/designer/shell/ShellRig.h"
 #include "tests/support/QtPrinters.h"
@@ -13,10 +12,15 @@
 #include "designer/surface/DesignSurface.h"
 #include "designer/surface/ReportDesigner.h"
 #include "engine/base/FileUtils.h"
+#include "engine/objects/Graph.h"
 #include "engine/objects/Label.h"
+#include "engine/objects/Memo.h"
 #include "engine/report/Band.h"
 #include "engine/report/Page.h"
+#include "platform/classes/Strings.h"
+#include "ui/propeditors/CollectionEditor.h"
 #include "ui/propeditors/PropList.h"
+#include "ui/propeditors/StringsEditor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,11 +30,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QHeaderView>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
 #include <QToolTip>
 #include <QTreeWidget>
 
@@ -366,6 +375,44 @@ TEST(InspectorPlace, SeveralObjectsShowTheirFontBrushAndPen)
 
 namespace inspector_place_test {
 
+TEST(InspectorPlace, SizesBeyondThePageAreRefusedWithAMessage)
+{
+    ShellRig rig;
+    TvxrBand* band = rig.PlaceBand();
+    TvxrLabel* label = rig.PlaceLabel(band, QPoint(40, 10));
+    label->SetAutoSize(false);
+    TvxrPage* page = rig.Form().Surface()->Page();
+    ASSERT_EQ(page->Width(), 794);
+    TvxPropList* list = Inspector(rig)->PropList();
+    const struct
+    {
+        TControl* object;
+        const char* property;
+        int refused, accepted;
+    } cases[] = {
+        {label, "Width", 100000, 794},
+        {label, "Height", 1124, 1123},
+        {label, "MMWidth", 2101, 2100},
+        {label, "MMHeight", 2971, 300},
+        {band, "MMHeight", 30000, 2970},
+    };
+    for (const auto& c : cases) {
+        const QString property = QString::fromLatin1(c.property);
+        rig.Form().Designer()->SelectOnly(c.object);
+        const QString before = list->FindRow(property)->text(1);
+        const int errors = rig.Messages().Errors().size();
+        TypeValue(list, property, QString::number(c.refused));
+        EXPECT_EQ(list->FindRow(property)->text(1), before) << c.property;
+        ASSERT_EQ(rig.Messages().Errors().size(), errors + 1) << c.property;
+        EXPECT_EQ(rig.Messages().Errors().back(),
+                  QStringLiteral("%1 cannot be larger than the page").arg(property)) << c.property;
+        QTest::keyClick(list->InplaceEdit(), Qt::Key_Escape);
+        TypeValue(list, property, QString::number(c.accepted));
+        EXPECT_EQ(list->FindRow(property)->text(1), QString::number(c.accepted)) << c.property;
+        EXPECT_EQ(rig.Messages().Errors().size(), errors + 1) << c.property;
+    }
+}
+
 // A value is loaded whole into the in-place edit whatever the row before it
 // allowed; a limit holds only for what is typed, and the edit says so.
 TEST(InspectorPlace, LongTextsAreEditedWhole)
@@ -503,3 +550,76 @@ TEST(InspectorPlace, SaveKeepsTheSelectionAndTheInspectorsRow)
 
 } // namespace inspector_place_test
 
+namespace inspector_place_test {
+
+// The collection editor's list follows a rename made in the inspector.
+TEST(InspectorPlace, TheCollectionEditorFollowsARename)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    TvxrBand* band = rig.PlaceBand();
+    form.PaletteButton(QStringLiteral("TvxrGraph"))->trigger();
+    QTest::mouseClick(rig.View(band), Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    auto* graph = ObjectCast<TvxrGraph>(form.Designer()->SelectedControl(0));
+    ASSERT_NE(graph, nullptr);
+    TvxPropList* list = Inspector(rig)->PropList();
+    ASSERT_TRUE(list->SelectRow(QStringLiteral("Series")));
+    QTest::mouseClick(list->DialogButton(), Qt::LeftButton);
+    QPointer<TCollectionEditorForm> editor = TCollectionEditorForm::FindFor(graph);
+    ASSERT_FALSE(editor.isNull());
+    QTest::mouseClick(editor->ToolBar()->widgetForAction(editor->AddAction()), Qt::LeftButton);
+    ASSERT_EQ(graph->Series()->Count(), 1);
+    QListWidget* items = editor->ItemsList();
+    QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualItemRect(items->item(0)).center());
+    ASSERT_EQ(list->CurObj(), graph->Series()->Items(0));
+    TypeValue(list, QStringLiteral("Name"), QStringLiteral("Sales"));
+    EXPECT_EQ(graph->Series()->Items(0)->DisplayName(), QStringLiteral("Sales"));
+    EXPECT_EQ(items->item(0)->text(), QStringLiteral("Sales"));
+    delete editor.data();
+}
+
+} // namespace inspector_place_test
+
+namespace inspector_place_test {
+
+// The lines of a memo open at their start, wrapped where the printed page
+// wraps them: at the memo's width, in its font.
+TEST(InspectorPlace, TheLinesEditorOpensAtTheStartWrappedAsThePage)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    TvxrBand* band = rig.PlaceBand();
+    form.PaletteButton(QStringLiteral("TvxrMemo"))->trigger();
+    QTest::mouseClick(rig.View(band), Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    auto* memo = ObjectCast<TvxrMemo>(form.Designer()->SelectedControl(0));
+    ASSERT_NE(memo, nullptr);
+    QStringList lines;
+    for (int i = 0; i < 30; ++i)
+        lines << QStringLiteral("Line %1 of a memo whose text runs far beyond the width the memo has on its band.").arg(i);
+    TStringList text(lines);
+    memo->SetLines(&text);
+    TvxPropList* list = Inspector(rig)->PropList();
+    list->RefreshValues();
+    ASSERT_TRUE(list->SelectRow(QStringLiteral("Lines")));
+    bool shown = false;
+    rig.Runner().Expect<TStringsEditorForm>([&](TStringsEditorForm& editor) {
+        shown = true;
+        QTextEdit* edit = editor.RichEdit();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(edit->textCursor().position(), 0);
+        EXPECT_EQ(edit->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(edit->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(edit->lineWrapMode(), QTextEdit::FixedPixelWidth);
+        EXPECT_EQ(edit->lineWrapColumnOrWidth(), memo->Width());
+        EXPECT_GT(edit->document()->documentLayout()->documentSize().height(),
+                  30 * 2 * QFontMetrics(edit->document()->defaultFont()).lineSpacing() - 1)
+            << "each line wraps at least once";
+        EXPECT_EQ(editor.Lines(), lines);
+        editor.reject();
+    });
+    QTest::keyClick(list->InplaceEdit(), Qt::Key_Return, Qt::ControlModifier);   // the row's "..."
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(memo->Lines()->ToStringList(), lines);
+}
+
+} // namespace inspector_place_test
