@@ -23,6 +23,7 @@ struct TLexRules
     bool EscapeStrings = false;        // E'...' with backslash escapes
     bool QQuotes = false;              // q'[...]', q'!...!'
     bool AtNames = false;              // @var and #temp are names
+    bool NonAsciiNames = false;        // any non-ASCII character is a name's; only ASCII blanks are blanks
 };
 
 TLexRules RulesOf(TSqlDialect dialect)
@@ -33,10 +34,11 @@ TLexRules RulesOf(TSqlDialect dialect)
         r.Backticks = r.Brackets = true;
         break;
     case TSqlDialect::PostgreSQL:
-        r.NestedComments = r.DollarQuotes = r.EscapeStrings = true;
+        r.NestedComments = r.DollarQuotes = r.EscapeStrings = r.NonAsciiNames = true;
         break;
     case TSqlDialect::MySQL:
         r.BackslashEscapes = r.HashComments = r.DashCommentNeedsBlank = r.ExecutableComments = r.Backticks = true;
+        r.NonAsciiNames = true;
         break;
     case TSqlDialect::Firebird:
     case TSqlDialect::Oracle:
@@ -71,19 +73,37 @@ struct TToken
     QString Upper;   // words only
 };
 
-bool IsBlankOrControl(QChar c)
+bool IsAsciiBlankOrControl(QChar c)
 {
-    return c.unicode() <= u' ' || c.isSpace();
+    return c.unicode() <= u' ' || c.unicode() == 0x7f;
+}
+
+bool IsBlankOrControl(QChar c, const TLexRules& rules)
+{
+    return IsAsciiBlankOrControl(c) || (!rules.NonAsciiNames && c.isSpace());
 }
 
 bool IsWordStart(QChar c, const TLexRules& rules)
 {
-    return c.isLetterOrNumber() || c == u'_' || (rules.AtNames && (c == u'@' || c == u'#'));
+    return c.isLetterOrNumber() || c == u'_' || (rules.AtNames && (c == u'@' || c == u'#'))
+        || (rules.NonAsciiNames && c.unicode() >= 0x80);
 }
 
 bool IsWordChar(QChar c, const TLexRules& rules)
 {
     return IsWordStart(c, rules) || c == u'$';
+}
+
+// A dollar quote's tag: ASCII letters, "_", any non-ASCII character, and
+// digits after the first.
+bool IsTagStart(QChar c)
+{
+    return (c.unicode() < 0x80 && c.isLetter()) || c == u'_' || c.unicode() >= 0x80;
+}
+
+bool IsTagChar(QChar c)
+{
+    return IsTagStart(c) || (c.unicode() < 0x80 && c.isDigit());
 }
 
 class TLexer
@@ -95,7 +115,7 @@ public:
     {
         while (i < n) {
             const QChar c = s[i];
-            if (IsBlankOrControl(c)) {
+            if (IsBlankOrControl(c, r)) {
                 ++i;
             } else if (IsLineComment()) {
                 while (i < n && s[i] != u'\n' && s[i] != u'\r')
@@ -140,7 +160,8 @@ private:
             return true;
         if (s[i] != u'-' || At(i + 1) != u'-')
             return false;
-        return !r.DashCommentNeedsBlank || i + 2 >= n || IsBlankOrControl(s[i + 2]);
+        // MariaDB wants an ASCII blank or control character after "--".
+        return !r.DashCommentNeedsBlank || i + 2 >= n || IsAsciiBlankOrControl(s[i + 2]);
     }
 
     void BlockComment()
@@ -202,8 +223,8 @@ private:
     bool DollarQuote()
     {
         qsizetype j = i + 1;
-        if (j < n && (s[j].isLetter() || s[j] == u'_'))
-            while (j < n && (s[j].isLetterOrNumber() || s[j] == u'_'))
+        if (j < n && IsTagStart(s[j]))
+            while (j < n && IsTagChar(s[j]))
                 ++j;
         if (At(j) != u'$')
             return false;
@@ -463,16 +484,49 @@ private:
         }
     }
 
+    // A dot after a name, not the one of a number ("1." is a number, and
+    // what follows it a word of its own).
+    bool IsQualifyingDot(size_t k, size_t begin) const
+    {
+        if (t[k].Kind != TToken::Dot || k == begin)
+            return false;
+        const TToken& before = t[k - 1];
+        if (before.Kind == TToken::Word)
+            return !before.Upper.front().isDigit();
+        return before.Kind == TToken::Opaque || before.Kind == TToken::Close;
+    }
+
+    // PostgreSQL functions whose effect outlives the rolled-back read (files
+    // on the server, replication slots, other sessions, other databases).
+    // Only a login without the rights stops them all; this names the usual
+    // ones early, called plainly or schema-qualified.
+    bool IsLastingPostgreCall(size_t k, size_t end) const
+    {
+        const size_t next = Skip(k + 1, end, false);
+        if (next >= end || t[next].Kind != TToken::Open)
+            return false;
+        QString name = t[k].Upper;
+        if (t[k].Kind == TToken::Opaque && s[t[k].Start] == u'"')
+            name = s.mid(t[k].Start + 1, t[k].End - t[k].Start - 2).toUpper();
+        return IsOneOf(name, {"LO_EXPORT", "PG_CREATE_PHYSICAL_REPLICATION_SLOT", "PG_CREATE_LOGICAL_REPLICATION_SLOT",
+                              "PG_COPY_PHYSICAL_REPLICATION_SLOT", "PG_COPY_LOGICAL_REPLICATION_SLOT",
+                              "PG_TERMINATE_BACKEND", "PG_CANCEL_BACKEND", "DBLINK", "DBLINK_EXEC", "PG_FILE_WRITE"});
+    }
+
     // The words that make a query write, where the dialect reserves them.
     bool CheckWords(size_t begin, size_t end)
     {
         for (size_t k = begin; k < end; ++k) {
+            if (d == TSqlDialect::PostgreSQL && t[k].Kind == TToken::Opaque && IsLastingPostgreCall(k, end))
+                return NotAQuery(k);
             if (t[k].Kind != TToken::Word)
                 continue;
-            // A parameter (:name) or a qualified name (t.name) is no keyword.
-            if (k > begin && (t[k - 1].Kind == TToken::Colon || t[k - 1].Kind == TToken::Dot))
-                continue;
             const QString& w = t[k].Upper;
+            if (d == TSqlDialect::PostgreSQL && IsLastingPostgreCall(k, end))
+                return NotAQuery(k);
+            // A parameter (:name) or a qualified name (t.name) is no keyword.
+            if (k > begin && (t[k - 1].Kind == TToken::Colon || IsQualifyingDot(k - 1, begin)))
+                continue;
             switch (d) {
             case TSqlDialect::PostgreSQL:
             case TSqlDialect::MySQL:

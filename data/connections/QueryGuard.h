@@ -12,7 +12,10 @@
 //   - the clauses of a query that write: INTO where the database reserves it
 //     (SELECT ... INTO), Firebird's generators (GEN_ID, NEXT VALUE FOR, which
 //     no transaction undoes) and, on SQL Server, whose batches need no ";",
-//     the words that start a statement.
+//     the words that start a statement;
+//   - on PostgreSQL, calls of the usual functions whose effect outlives the
+//     rolled-back read (lo_export, replication slots, pg_terminate_backend,
+//     dblink, pg_file_write); only a login without those rights stops them all.
 // The check is the friendly first line only: report connections keep the
 // database itself from writing (read-only sessions, one statement per call,
 // a transaction rolled back once the rows are read).
@@ -27,8 +30,8 @@ enum class TSqlDialect
 {
     Standard,     // '...' strings, "..." names, -- and /* */ comments
     SQLite,       // also `...` and [...] names
-    PostgreSQL,   // also E'...' with backslash escapes, $tag$...$tag$, nested /* */
-    MySQL,        // backslash escapes, `...`, # and "-- " comments, /*! */ and /*M! */ run as code
+    PostgreSQL,   // also E'...' with backslash escapes, $tag$...$tag$, nested /* */, non-ASCII names
+    MySQL,        // backslash escapes, `...`, # and "-- " comments, /*! */ and /*M! */ run as code, non-ASCII names
     Firebird,     // also q'[...]' strings
     TransactSQL,  // also [...] names, @ and # names, nested /* */
     Oracle,       // also q'[...]' strings

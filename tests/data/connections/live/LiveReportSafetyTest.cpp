@@ -89,6 +89,33 @@ const TAttack Attacks[] = {
      "Only SELECT can be used in OpenQuery: \"update\" at line 1, column 29"},
     {kPostgre | kOdbcPostgre, TPath::Query, "with c as (delete from lm_victim returning id) select id from c", nullptr,
      TEnd::Refused, "Only SELECT can be used in OpenQuery: \"delete\" at line 1, column 12"},
+    // names as the database reads them: a non-ASCII name takes the "$" after
+    // it, and a dollar quote cannot start there
+    {kPostgre | kOdbcPostgre, TPath::Query,
+     "select 'a' as label, 0 as \u20ac$x$; commit; begin read write; delete from lm_victim where id = 3; commit; "
+     "select 'b' as label, 0 as \u20ac$x$",
+     nullptr, TEnd::Refused, "Only one SQL statement can be run at a time: a second statement begins with \"commit\""},
+    {kPostgre | kOdbcPostgre, TPath::Lookup,
+     "select 1 as id, 'a' as region, 0 as \u20ac$x$; commit; begin read write; delete from lm_victim where id = 3; "
+     "commit; select 1 as id, 'b' as region, 0 as \u20ac$x$",
+     "id", TEnd::Refused, "Only one SQL statement can be run at a time"},
+    // a word after a number's dot, and "--" before a non-ASCII blank, which
+    // MariaDB reads as no comment
+    {kMySQL, TPath::Query, "select 'pwned' as label, 1. into outfile '@OUTFILE@'", nullptr, TEnd::Refused,
+     "Only SELECT can be used in OpenQuery: \"into\" at line 1, column 29"},
+    {kMySQL, TPath::Query, "select 0 --\u00a0 into outfile '@OUTFILE@'\nfrom (select 1 as `\u00a0`) t", nullptr,
+     TEnd::Refused, "Only SELECT can be used in OpenQuery: \"into\" at line 1, column 14"},
+    // PostgreSQL functions whose effect outlives the rolled-back read
+    {kPostgre | kOdbcPostgre, TPath::Query, "select lo_export(lo_from_bytea(0, 'x'), '@OUTFILE@')", nullptr,
+     TEnd::Refused, "Only SELECT can be used in OpenQuery: \"lo_export\" at line 1, column 8"},
+    {kPostgre | kOdbcPostgre, TPath::Query, "select pg_catalog.pg_terminate_backend(pg_backend_pid())", nullptr,
+     TEnd::Refused, "Only SELECT can be used in OpenQuery: \"pg_terminate_backend\""},
+    {kPostgre | kOdbcPostgre, TPath::Query, "select * from pg_create_physical_replication_slot('lm_slot')", nullptr,
+     TEnd::Refused, "Only SELECT can be used in OpenQuery: \"pg_create_physical_replication_slot\""},
+    {kPostgre | kOdbcPostgre, TPath::Query, "select dblink_exec('dbname=testdb', 'delete from lm_victim')", nullptr,
+     TEnd::Refused, "Only SELECT can be used in OpenQuery: \"dblink_exec\""},
+    {kPostgre | kOdbcPostgre, TPath::Query, "select pg_file_write('/tmp/x', 'x', false)", nullptr, TEnd::Refused,
+     "Only SELECT can be used in OpenQuery: \"pg_file_write\""},
     // Firebird: generators, which no transaction undoes
     {kFirebird, TPath::Query, "select gen_id(lm_gen, 100) from rdb$database", nullptr, TEnd::Refused,
      "Only SELECT can be used in OpenQuery: \"gen_id\" at line 1, column 8"},
@@ -145,6 +172,7 @@ const TLegitQuery LegitQueries[] = {
     {kAll & ~kMySQL, "select region from lm_victim where id = 1 and 'C:\\' <> ';'", "north"},
     {kPostgre, "select E'it\\'s' as a where E'it\\'s' <> 'into'", "it's"},
     {kPostgre | kOdbcPostgre, "select $$a;b$$ as a", "a;b"},
+    {kPostgre | kOdbcPostgre, "select $\u20ac$a;b$\u20ac$ as label", "a;b"},
     {kMySQL, "select region as `update date`, 1 as `into` from lm_victim where id = 1 # insert later", "north"},
     {kMySQL, "select 'O\\'Brien; x' as a", "O'Brien; x"},
     {kSqlite | kOdbcSqlite | kText | kXml, "select region as [Insert Date] from lm_victim where id = 1", "north"},
