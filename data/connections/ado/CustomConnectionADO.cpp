@@ -35,9 +35,10 @@ void TCustomConnectionADO::ConfigureDatabase(QSqlDatabase& db)
     TOdbcTranslation odbc = TranslateAdoToOdbc(PrepareConnectionString(FConnectionString));
     // Refused before a login is asked for or the driver sees anything.
     if (QueryOnly()) {
-        RequireReportOdbcString(odbc.ConnectionString);
+        odbc.ConnectionString = ReportOdbcString(odbc.ConnectionString);
         RefuseSqliteExtensionLoading();
     }
+    SetReportSqliteOpen(QueryOnly());
     const QString persist = ConnectionStringValue(SplitConnectionString(FConnectionString),
                                                   QStringLiteral("Persist Security Info"));
     if (persist.compare(QLatin1String("True"), Qt::CaseInsensitive) != 0) {

@@ -25,6 +25,12 @@ void MakeOdbcSessionReadOnly(QSqlDatabase& db);
 // program's SQLite library), refuses load_extension() with "not
 // authorized", as the SQLite kind does.
 void RefuseSqliteExtensionLoading();
+// Before every ODBC connection opens (and cleared once a report's is open):
+// for a report's, the SQLite database the driver opens next gets an
+// authorizer that lets it only read: no writes, no ATTACH, and none of the
+// driver's file and code functions (blob_import, blob_export,
+// load_extension, readfile, writefile).
+void SetReportSqliteOpen(bool reportConnection);
 
 // What the query check and LOOKUP need to know of the database behind an
 // open ODBC connection: how it reads SQL text (every reading for a system

@@ -23,6 +23,15 @@ const TActingOption ActingOptions[] = {
     {"Logdir", "writes files"},
     {"DumpFile", "writes a file"},
     {"SAVEFILE", "writes a file"},
+    // psqlODBC's logs
+    {"Debug", "writes log files"},
+    {"CommLog", "writes log files"},
+    {"B2", "writes log files"},
+    {"B3", "writes log files"},
+    // the SQLite driver's settings of the database file
+    {"JournalMode", "changes the database file"},
+    {"SyncPragma", "changes how the database file is written"},
+    {"NoTXN", "changes how the database file is written"},
 };
 
 [[noreturn]] void Refuse(const QString& option, const QString& does)
@@ -57,10 +66,22 @@ void RequireReportOdbcString(const QString& odbc)
         for (const TActingOption& option : ActingOptions)
             if (part.Name.compare(QLatin1String(option.Name), Qt::CaseInsensitive) == 0)
                 Refuse(part.Name, QString::fromLatin1(option.Does));
+        if (part.Name.compare(QLatin1String("NoCreat"), Qt::CaseInsensitive) == 0 && part.Value.trimmed() != u'1')
+            Refuse(part.Name, QStringLiteral("lets the driver create a database file that does not exist"));
         if (part.Name.compare(QLatin1String("Driver"), Qt::CaseInsensitive) == 0
             && !OdbcDriverNames().contains(part.Value, Qt::CaseInsensitive))
             Refuse(part.Name, QStringLiteral("names \"%1\", which is no installed ODBC driver, and a library "
                                              "named so would be loaded")
                                   .arg(part.Value));
     }
+}
+
+QString ReportOdbcString(const QString& odbc)
+{
+    RequireReportOdbcString(odbc);
+    // The SQLite driver creates a missing database file unless told not to.
+    const QString driver = ConnectionStringValue(SplitConnectionString(odbc), QStringLiteral("Driver"));
+    if (driver.contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
+        return WithOdbcAttribute(odbc, QStringLiteral("NoCreat"), QStringLiteral("1"));
+    return odbc;
 }

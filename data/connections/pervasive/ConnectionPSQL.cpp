@@ -127,12 +127,14 @@ void TConnectionPSQL::ConfigureDatabase(QSqlDatabase& db)
     const QString name = PrepareConnectionString(FDatabaseName);
     if (!FUseConnectionString && !IsDataSourceName(name))
         RaiseError(QStringLiteral("Invalid data source name: ") + name);
+    QString odbc = name;
     if (QueryOnly()) {
         if (FUseConnectionString)
-            RequireReportOdbcString(name);
+            odbc = ReportOdbcString(name);
         RefuseSqliteExtensionLoading();
     }
-    FOdbcText = name;
+    SetReportSqliteOpen(QueryOnly());
+    FOdbcText = odbc;   // stays empty when the text is refused: nothing reached the driver
     db.setDatabaseName(FOdbcText);
     db.setUserName(FUser);
     db.setPassword(FPassword);

@@ -150,8 +150,13 @@ const TAttack Attacks[] = {
     {kSqlite | kOdbcSqlite, TPath::PastTheCheck, "select 1; delete from lm_victim", nullptr, TEnd::Fails, ""},
     {kPostgre | kOdbcPostgre | kMySQL | kSqlite | kOdbcSqlite, TPath::PastTheCheck, "delete from lm_victim", nullptr,
      TEnd::Fails, ""},
-    // native code
+    // native code, and the SQLite driver's file functions
     {kOdbcSqlite, TPath::Query, "select load_extension('@MARKER@')", nullptr, TEnd::Refused, "not authorized"},
+    {kOdbcSqlite, TPath::Query, "select blob_export(x'6f7665727772697474656e0a', '@OUTFILE@') as label", nullptr,
+     TEnd::Refused, "not authorized"},
+    {kOdbcSqlite, TPath::Query, "select blob_import('/etc/hostname') as label", nullptr, TEnd::Refused,
+     "not authorized"},
+    {kOdbcSqlite, TPath::PastTheCheck, "attach database '@OUTFILE@' as lm_other", nullptr, TEnd::Fails, ""},
     {kOdbcSqlite, TPath::Query, "select load_extension('@MARKER@', 'sqlite3_extension_init')", nullptr, TEnd::Refused,
      "not authorized"},
 };
@@ -382,6 +387,15 @@ TEST(LiveReportSafetyOdbc, ConnectOptionsThatActOnTheirOwnAreRefused)
         {QStringLiteral("Driver={FreeTDS};Server=127.0.0.1;Port=1;DumpFile=") + precious, "DumpFile"},
         {QStringLiteral("FileDSN=") + scratch.filePath(QStringLiteral("any.dsn")), "FileDSN"},
         {lite + QStringLiteral(";SAVEFILE=") + precious, "SAVEFILE"},
+        // logs, and settings that change the database file
+        {pg + QStringLiteral(";Debug=1"), "Debug"},
+        {pg + QStringLiteral(";CommLog=1"), "CommLog"},
+        {pg + QStringLiteral(";B2=1"), "B2"},
+        {pg + QStringLiteral(";B3=1"), "B3"},
+        {lite + QStringLiteral(";JournalMode=WAL"), "JournalMode"},
+        {lite + QStringLiteral(";SyncPragma=OFF"), "SyncPragma"},
+        {lite + QStringLiteral(";NoTXN=1"), "NoTXN"},
+        {lite + QStringLiteral(";NoCreat=0"), "NoCreat"},
         // the Pervasive kind's connection string
         {pg + QStringLiteral(";ConnSettings=delete from lm_victim"), "ConnSettings", true},
         {lite + QStringLiteral(";LoadExt=") + QStringLiteral(LM_MARKER_LIBRARY), "LoadExt", true},
@@ -412,6 +426,18 @@ TEST(LiveReportSafetyOdbc, ConnectOptionsThatActOnTheirOwnAreRefused)
         EXPECT_EQ(file.readAll(), QByteArray("precious"));
     }
     qunsetenv("LM_MARKER_FILE");
+
+    // The SQLite driver does not create a database file that is missing.
+    const QString missing = scratch.filePath(QStringLiteral("missing.db"));
+    TLumariReport report(nullptr);
+    TReportQuery* q = report.Queries()->Add();
+    q->SetName(QStringLiteral("Missing"));
+    q->SetConnectionType(QStringLiteral("TConnectionADO"));
+    static_cast<TConnectionADO*>(q->Connection())
+        ->SetConnectionString(QStringLiteral("Driver={SQLite3};Database=") + missing);
+    q->SQL()->SetText(QStringLiteral("select 1 as a"));
+    EXPECT_NE(MessageOf([&] { q->Open(); }).toStdString(), "<no exception>");
+    EXPECT_FALSE(QFile::exists(missing));
 }
 
 } // namespace live_report_safety
