@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace {
 
 // The engines of lookups, most recently used first. LOOKUP makes a new
@@ -31,6 +33,31 @@ TLookupEngines& LookupEngines()
     }();
     (void)cleared;
     return engines;
+}
+
+// The path with its links resolved when it lies inside the folder (links
+// that stay inside are followed); nothing when a link leads out of it, or
+// points nowhere. A path whose folder does not exist is taken as it is:
+// nothing can be read there.
+std::optional<QString> ResolvedInside(const QString& folder, const QString& path)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty())
+        return path;
+    const QFileInfo file(path);
+    QString real = file.canonicalFilePath();
+    if (real.isEmpty()) {
+        if (file.isSymLink())
+            return std::nullopt;
+        // A file not there (yet): where its folder really is.
+        const QString parent = QFileInfo(file.absolutePath()).canonicalFilePath();
+        if (parent.isEmpty())
+            return path;
+        real = parent + u'/' + file.fileName();
+    }
+    if (real != root && !real.startsWith(root.endsWith(u'/') ? root : root + u'/'))
+        return std::nullopt;
+    return real;
 }
 
 } // namespace
@@ -78,11 +105,22 @@ QString TFileSqlConnection::TableFilePath(const QString& fileName, QString& erro
     // and never one whose ".." parts climb out of it.
     const bool absolute = name.startsWith(u'/') || (name.size() >= 2 && name[1] == u':');
     const QString inside = QDir::cleanPath(name);
-    if (absolute || inside == QLatin1String("..") || inside.startsWith(QLatin1String("../"))) {
+    const QString path = folder + name;
+    const std::optional<QString> resolved = ResolvedInside(folder, path);
+    if (absolute || inside == QLatin1String("..") || inside.startsWith(QLatin1String("../")) || !resolved) {
         error = QStringLiteral("Table file %1 must be in the database folder.").arg(fileName);
         return QString();
     }
-    return folder + name;
+    return *resolved;
+}
+
+QStringList TFileSqlConnection::InputFiles()
+{
+    QStringList files;
+    for (const TFileSqlEngine::TTable& table : EngineTables())
+        if (!table.SourceFile.isEmpty())
+            files << table.SourceFile;
+    return files;
 }
 
 QString TFileSqlConnection::TableFilePath(const QString& fileName)

@@ -29,9 +29,10 @@ public:
     // The folder opened: Database through PrepareConnectionString, "\"
     // turned into "/".
     QString DatabaseFolder();
-    // A file of the folder by its name in a table. A name that leaves the
-    // folder (an absolute name, or one that climbs out with "..") is
-    // refused: "Table file <name> must be in the database folder."
+    // A file of the folder by its name in a table, with its links resolved.
+    // A name that leaves the folder (an absolute name, one that climbs out
+    // with "..", or a link to a file or folder elsewhere) is refused:
+    // "Table file <name> must be in the database folder."
     QString TableFilePath(const QString& fileName);
     // The same, giving the refusal in Error (and an empty path) instead.
     QString TableFilePath(const QString& fileName, QString& error);
@@ -56,6 +57,8 @@ public:
     TSqlDialect QueryDialect() const override { return TSqlDialect::SQLite; }
     QString GetPreviewSQL(const QString& tableName) override;
     QString GetSummary() override { return FDatabase; }
+    // The files of the tables (those inside the folder).
+    QStringList InputFiles() override;
 
     // The engine of the table cache, made on first use.
     std::shared_ptr<TFileSqlEngine> Engine();

@@ -399,6 +399,44 @@ TEST_F(TxtConnection, TableFilesOutsideTheFolderOrNotRegularAreRefusedByName)
     EXPECT_EQ(Column(*Query(c, QStringLiteral("SELECT * FROM [in]")), QStringLiteral("Name")), QStringList{"Sub"});
 }
 
+// A table file that is a link is followed only while it stays inside the
+// folder: a link to a file or folder elsewhere is refused like a name that
+// climbs out.
+TEST_F(TxtConnection, LinksOutOfTheFolderAreRefused)
+{
+    const QDir root(Folder.Path());
+    ASSERT_TRUE(root.mkpath(QStringLiteral("db/sub")));
+    Folder.Write(QStringLiteral("secret.txt"), "ID;Name\r\n9;Secret\r\n");
+    Folder.Write(QStringLiteral("db/sub/in.txt"), "ID;Name\r\n7;Sub\r\n");
+    const auto link = [&](const char* target, const char* name) {
+        ASSERT_TRUE(QFile::link(QString::fromLatin1(target), Folder.FilePath(QString::fromLatin1(name))));
+    };
+    link("../secret.txt", "db/up.txt");
+    link("/etc/passwd", "db/passwd.txt");
+    link("..", "db/parent");
+    link("../missing.txt", "db/dangling.txt");
+    link("sub/in.txt", "db/alias.txt");
+    link("sub", "db/inner");
+    const auto open = [&](const QString& file) {
+        TConnectionTXT c;
+        c.SetDatabase(Folder.FilePath(QStringLiteral("db")));
+        TTxtTable* t = AddTable(c, file, u';', {{QStringLiteral("ID"), tdtInteger, 5}, {QStringLiteral("Name"), tdtString, 20}});
+        return Column(*Query(c, "SELECT * FROM [" + t->TableName() + "]"), QStringLiteral("Name"));
+    };
+    for (const char* name : {"up.txt", "passwd.txt", "parent/secret.txt", "dangling.txt"}) {
+        SCOPED_TRACE(name);
+        try {
+            open(QString::fromLatin1(name));
+            ADD_FAILURE() << "read";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Table file %1 must be in the database folder.").arg(QLatin1String(name)));
+        }
+    }
+    // Links that stay inside are read.
+    EXPECT_EQ(open(QStringLiteral("alias.txt")), QStringList{"Sub"});
+    EXPECT_EQ(open(QStringLiteral("inner/in.txt")), QStringList{"Sub"});
+}
+
 TEST_F(TxtConnection, Utf8TablesQueryAsUnicode)
 {
     Folder.Write(QStringLiteral("city.txt"), "\xEF\xBB\xBF" + QString::fromUtf8("1;Škofja Loka\r\n2;Київ\r\n").toUtf8());

@@ -418,9 +418,15 @@ TEST_F(XmlConnection, OnlyRegularFilesInsideTheFolderAreRead)
     ASSERT_EQ(::system(("mkfifo '" + Folder.FilePath(QStringLiteral("pipe.xml")) + "'").toLocal8Bit().constData()), 0);
     AddTable(Connection, QStringLiteral("pipe.xml"), QStringLiteral("/o"), QStringLiteral("r"), {});
     AddTable(Connection, QStringLiteral("../outside.xml"), QStringLiteral("/o"), QStringLiteral("r"), {});
+    // A link to a readable document elsewhere.
+    const TFileFolder elsewhere;
+    elsewhere.Write(QStringLiteral("other.xml"), "<o><r n=\"secret\"/></o>");
+    ASSERT_TRUE(QFile::link(elsewhere.FilePath(QStringLiteral("other.xml")), Folder.FilePath(QStringLiteral("link.xml"))));
+    AddTable(Connection, QStringLiteral("link.xml"), QStringLiteral("/o"), QStringLiteral("r"), {});
     const std::pair<QString, QString> cases[] = {
         {QStringLiteral("pipe"), Folder.FilePath(QStringLiteral("pipe.xml")) + QStringLiteral("\" is not a regular file")},
         {QStringLiteral("outside"), QStringLiteral("Table file ../outside.xml must be in the database folder.")},
+        {QStringLiteral("link"), QStringLiteral("Table file link.xml must be in the database folder.")},
     };
     for (const auto& [table, message] : cases) {
         for (const bool query : {false, true}) {
