@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <cstdio>
+
 bool TvxLog::Passes(const QString& category, int level) const
 {
     if (!FEnabled || level < FLevel)
@@ -35,4 +37,34 @@ TvxLog& GetLog()
     // threads make the first call together.
     static TvxLog log;
     return log;
+}
+
+namespace {
+
+TRunNoticeSink& RunNoticeSink()
+{
+    static TRunNoticeSink sink;
+    return sink;
+}
+
+} // namespace
+
+void RunNotice(const QString& text)
+{
+    try {
+        GetLog().Log(QStringLiteral("vxReport"), text);
+    } catch (const Exception&) {
+        // A log that cannot be written does not hide the notice.
+    }
+    if (const TRunNoticeSink& sink = RunNoticeSink()) {
+        sink(text);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+TRunNoticeSink SetRunNoticeSink(TRunNoticeSink sink)
+{
+    return std::exchange(RunNoticeSink(), std::move(sink));
 }

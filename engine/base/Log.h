@@ -68,3 +68,12 @@ private:
 
 // The process's log, created on first use (safe from any thread).
 TvxLog& GetLog();
+
+// Notices of a run that do not end it (a picture that cannot be drawn): each
+// goes to the log under "vxReport" and to the notice sink, which writes to
+// standard error unless a program sets its own (the batch export adds them to
+// its log too).
+void RunNotice(const QString& text);
+using TRunNoticeSink = std::function<void(const QString& text)>;
+// Sets the sink (nullptr: standard error) and returns the one set before.
+TRunNoticeSink SetRunNoticeSink(TRunNoticeSink sink);

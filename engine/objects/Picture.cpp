@@ -85,15 +85,24 @@ void TvxrCustomPicture::Print(int offsetX, int offsetY)
         canvas->TextOut(left, top, FErrorText);
         return;
     }
-    if (FPicture->IsEmpty())
+    if (FPicture->IsEmpty()) {
+        if (!FLoadError.isEmpty())
+            NoticeRefusal(FLoadError);
         return;
+    }
     const TSize size = PictureSize(*FPicture);
-    if (size.cx <= 0 || size.cy <= 0)
-        return;   // a picture that cannot be decoded prints nothing
+    if (size.cx <= 0 || size.cy <= 0) {
+        // A picture that cannot be decoded prints nothing.
+        QString why;
+        FPicture->ImageFor(1, 1, &why);
+        NoticeRefusal(why.isEmpty() ? QStringLiteral("The picture cannot be decoded.") : why);
+        return;
+    }
     if (FAutoSizePicture)
         SetBounds(Left(), Top(), size.cx, size.cy);
     TRect r(left, top, left + printer->MMToPixH(MMWidth()), top + printer->MMToPixV(MMHeight()));
     QStringList problems;
+    QString refused;
     if (FStretch) {
         const auto bottomRule = [&] { r.Bottom = r.Top + int(std::lround(double(size.cy) * r.Width() / size.cx)); };
         const auto rightRule = [&] { r.Right = r.Left + int(std::lround(double(size.cx) * r.Height() / size.cy)); };
@@ -106,14 +115,25 @@ void TvxrCustomPicture::Print(int offsetX, int offsetY)
         case arAdjustWidth: rightRule(); break;
         default: break;
         }
-        problems = StretchDrawPicture(*canvas, r, *FPicture);
+        problems = StretchDrawPicture(*canvas, r, *FPicture, &refused);
     } else {
-        problems = StretchDrawPicture(*canvas, TRect(left, top, left + size.cx, top + size.cy), *FPicture);
+        problems = StretchDrawPicture(*canvas, TRect(left, top, left + size.cx, top + size.cy), *FPicture, &refused);
     }
     for (const QString& problem : problems)
         GetLog().Log(QStringLiteral("vxReport"), QStringLiteral("Picture %1: %2").arg(Name(), problem));
+    if (!refused.isEmpty())
+        NoticeRefusal(refused);
     if (FAutoSizeBand)
         GetBand()->SetWorkHeight(printer->PixToMMV(r.Height()) + MMTop());
+}
+
+void TvxrCustomPicture::NoticeRefusal(const QString& reason)
+{
+    // A picture on a band that prints every record would repeat it each time.
+    if (FRefusalNoticed)
+        return;
+    FRefusalNoticed = true;
+    RunNotice(QStringLiteral("Picture %1: %2").arg(Name(), reason));
 }
 
 void TvxrCustomPicture::DeclareScriptVariable(TScriptEngine* script)
@@ -150,13 +170,15 @@ void TvxrPicture::SetFileName(const QString& value)
         return;
     // The name is kept as written, so the report saves it back unchanged.
     FFileName = value;
+    SetLoadError(QString());
     const QString path = PicturePath(value);
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty() || !QFileInfo::exists(path))
         return;
     try {
         Picture()->LoadFromFile(path);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         Picture()->Clear();   // a file that is no picture shows none
+        SetLoadError(ExceptionMessage(e));
     }
 }
 

@@ -44,14 +44,22 @@ public:
 
 protected:
     void SetPicture(TPicture* value);
+    // Why the picture could not be loaded (its file refused); said when the
+    // object prints without a picture.
+    void SetLoadError(const QString& value) { FLoadError = value; }
 
 private:
+    // Says once per run why the object prints no picture.
+    void NoticeRefusal(const QString& reason);
+
     bool FAutoSizePicture = false;
     bool FStretch = false;
     bool FAutoSizeBand = false;
     TAspectRatio FAspectRation = arNone;
     std::unique_ptr<TPicture> FPicture;
     QString FErrorText;
+    QString FLoadError;
+    bool FRefusalNoticed = false;
 };
 
 class TvxrPicture : public TvxrCustomPicture
@@ -61,7 +69,8 @@ public:
     explicit TvxrPicture(TComponent* owner);
 
     // The picture file, stored as given; stored only while the picture is
-    // not embedded. A new name loads the file when it exists.
+    // not embedded. A new name loads the file when it exists (a missing
+    // file keeps the picture; one that cannot be read clears it).
     const QString& FileName() const { return FFileName; }
     void SetFileName(const QString& value);
     using TvxrCustomPicture::SetPicture;

@@ -1,15 +1,16 @@
 #include "engine/output/PageOutput.h"
 
+#include "engine/base/Log.h"
 #include "engine/pages/EMFParser.h"
 #include "engine/pages/Printer.h"
 #include "platform/core/Exceptions.h"
 #include "platform/emf/EmfFormat.h"
 #include "platform/emf/Metafile.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/ini/BoundedFile.h"
 
-#include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 
 namespace {
 
@@ -42,21 +43,24 @@ int DpiFromHeader(int pixels, int micrometres)
     return int(DivRoundHalfEven(int64_t(pixels) * 25400, micrometres));
 }
 
-// The page's background picture. Only a regular file within the image
-// reader's own limit is read: a device, a pipe or a huge file named as the
-// background is refused by name rather than exhausting memory or waiting.
-QImage ReadBackgroundPicture(const QString& fileName)
+// The page's background picture for a page of width x height pixels. Only
+// a regular file of at most MaxPictureFileSize is read: a device, a pipe or a
+// huge file named as the background is refused by name rather than
+// exhausting memory or waiting. A photo too large to decode whole is decoded
+// at the page's size; one that cannot be decoded is left out and said so.
+QImage ReadBackgroundPicture(const QString& fileName, int width, int height)
 {
-    const qint64 limit = qint64(std::max(QImageReader::allocationLimit(), 1)) * 1024 * 1024;
     QString why;
-    const std::optional<QByteArray> bytes = ReadBoundedFile(fileName, limit, &why);
+    const std::optional<QByteArray> bytes = ReadBoundedFile(fileName, MaxPictureFileSize, &why);
     if (!bytes)
         throw EPrinter(QStringLiteral("Cannot use the background picture %1").arg(why));
-    QBuffer buffer;
-    buffer.setData(*bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return reader.read();
+    QImage picture = DecodesWhole(*bytes) ? QImage::fromData(*bytes) : QImage();
+    if (picture.isNull())
+        picture = DecodeImageScaled(*bytes, width, height, &why);
+    if (picture.isNull())
+        RunNotice(QStringLiteral("Cannot use the background picture \"%1\": %2")
+                      .arg(QDir::toNativeSeparators(fileName), why));
+    return picture;
 }
 
 } // namespace
@@ -131,7 +135,7 @@ std::unique_ptr<TMetafile> PreparePage(TvxPrinter& printer, TObject* target, int
     TPreparingGuard guard(printer);
     TvxMetafileCanvas* canvas = printer.OpenCanvasOn(image.get());
     if (printer.PrintBackground() && !page->Background().isEmpty() && QFileInfo::exists(page->Background())) {
-        const QImage picture = ReadBackgroundPicture(page->Background());
+        const QImage picture = ReadBackgroundPicture(page->Background(), image->Width(), image->Height());
         if (!picture.isNull())
             canvas->StretchDraw(TRect(0, 0, image->Width(), image->Height()), picture);
     }

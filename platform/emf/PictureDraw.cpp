@@ -56,16 +56,16 @@ TSize PictureSize(const TPicture& picture)
     }
 }
 
-QStringList StretchDrawPicture(TCanvas& canvas, const TRect& rect, const TPicture& picture)
+QStringList StretchDrawPicture(TCanvas& canvas, const TRect& rect, const TPicture& picture, QString* refused)
 {
     if (picture.IsEmpty())
         return {};
     if (!IsMetafile(picture)) {
-        const QImage image = picture.ImageFor(rect.Width(), rect.Height());
+        const QImage image = picture.ImageFor(std::abs(rect.Width()), std::abs(rect.Height()), refused);
         if (image.isNull())
             return {};
         if (picture.GraphicData().startsWith("\xFF\xD8"))
-            canvas.StretchDrawJpeg(rect, picture.GraphicData(), image);
+            canvas.StretchDrawJpeg(rect, picture.JpegFor(image), image);
         else
             canvas.StretchDraw(rect, image);
         return {};

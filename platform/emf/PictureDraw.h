@@ -16,9 +16,12 @@ class TPicture;
 TSize PictureSize(const TPicture& picture);
 
 // Draws the picture stretched into rect. Returns what went wrong while
-// playing a metafile (a malformed record: what was drawn before it stays);
-// nothing is drawn for a raster picture that cannot be decoded.
-QStringList StretchDrawPicture(TCanvas& canvas, const TRect& rect, const TPicture& picture);
+// playing a metafile (a malformed record: what was drawn before it stays).
+// A raster picture too large to decode whole is drawn from an image decoded
+// at the size of rect; one that cannot be decoded draws nothing and gives
+// the reason in refused.
+QStringList StretchDrawPicture(TCanvas& canvas, const TRect& rect, const TPicture& picture,
+                               QString* refused = nullptr);
 
 // The enhanced-metafile bytes of a metafile picture (a Windows metafile
 // converted, its problems added to problems when given); empty for other

@@ -2,10 +2,13 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/classes/Filer.h"
+#include "platform/ini/BoundedFile.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -481,6 +484,11 @@ void TPicture::SetGraphicData(const QString& graphicClass, const QByteArray& fil
     FDecoded = false;
     FIconImages.clear();
     FIconsDecoded = false;
+    FHeaderSize.reset();
+    FScaled = QImage();
+    FScaledFor = QSize();
+    FScaledError.clear();
+    FScaledJpeg.clear();
     Changed();
 }
 
@@ -494,10 +502,14 @@ void TPicture::LoadFromBytes(const QByteArray& fileBytes)
 
 void TPicture::LoadFromFile(const QString& fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
-    LoadFromBytes(f.readAll());
+    QString why;
+    const std::optional<QByteArray> bytes = ReadBoundedFile(fileName, MaxPictureFileSize, &why);
+    if (!bytes)
+        throw EInOutError(why);
+    if (DetectGraphicClass(*bytes).isEmpty())
+        throw EInvalidGraphic(
+            QStringLiteral("\"%1\" is not a picture of a known format.").arg(QDir::toNativeSeparators(fileName)));
+    LoadFromBytes(*bytes);
 }
 
 void TPicture::SaveToFile(const QString& fileName) const
@@ -516,16 +528,28 @@ QImage TPicture::Image() const
 {
     if (!FDecoded) {
         FDecoded = true;
-        if (!FData.isEmpty() && FGraphicClass != QLatin1String("TMetafile"))
+        if (!FData.isEmpty() && FGraphicClass != QLatin1String("TMetafile") && DecodesWhole(FData))
             FImage = QImage::fromData(FData);
     }
     return FImage;
 }
 
-QImage TPicture::ImageFor(int width, int height) const
+QImage TPicture::ImageFor(int width, int height, QString* why) const
 {
-    if (FGraphicClass != QLatin1String("TIcon"))
-        return Image();
+    if (FGraphicClass != QLatin1String("TIcon")) {
+        if (!Image().isNull() || FData.isEmpty() || FGraphicClass == QLatin1String("TMetafile"))
+            return Image();
+        const QSize box(std::max(width, 1), std::max(height, 1));
+        if (box != FScaledFor) {
+            FScaledFor = box;
+            FScaledJpeg.clear();
+            FScaledError.clear();
+            FScaled = DecodeImageScaled(FData, box.width(), box.height(), &FScaledError);
+        }
+        if (why)
+            *why = FScaledError;
+        return FScaled;
+    }
     if (!FIconsDecoded) {
         FIconsDecoded = true;
         QBuffer buffer;
@@ -557,14 +581,121 @@ QImage TPicture::ImageFor(int width, int height) const
     return *best;
 }
 
+QByteArray TPicture::JpegFor(const QImage& image) const
+{
+    if (image.isNull() || image.cacheKey() != FScaled.cacheKey())
+        return FData;
+    if (FScaledJpeg.isEmpty()) {
+        QBuffer buffer(&FScaledJpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(90);
+        if (!writer.write(image))
+            FScaledJpeg.clear();
+    }
+    return FScaledJpeg;
+}
+
+namespace {
+
+// An image reader over picture file bytes held in memory.
+class TBytesImageReader
+{
+public:
+    explicit TBytesImageReader(const QByteArray& fileBytes)
+    {
+        FBuffer.setData(fileBytes);
+        FBuffer.open(QIODevice::ReadOnly);
+        FReader.setDevice(&FBuffer);
+    }
+    QImageReader& Reader() { return FReader; }
+
+private:
+    QBuffer FBuffer;
+    QImageReader FReader;
+};
+
+// A picture's size in pixels as its header gives it; invalid when unknown.
+QSize ImageHeaderSize(const QByteArray& fileBytes)
+{
+    return TBytesImageReader(fileBytes).Reader().size();
+}
+
+} // namespace
+
+bool DecodesWhole(const QByteArray& fileBytes)
+{
+    const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
+    if (limit <= 0)
+        return true;
+    TBytesImageReader bytes(fileBytes);
+    QImageReader& reader = bytes.Reader();
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    const int bytesPerPixel =
+        format == QImage::Format_Invalid ? 4 : std::max(QImage::toPixelFormat(format).bitsPerPixel() / 8, 1);
+    return !size.isValid() || qint64(size.width()) * size.height() * bytesPerPixel <= limit;
+}
+
+QImage DecodeImageScaled(const QByteArray& fileBytes, int boxWidth, int boxHeight, QString* why)
+{
+    TBytesImageReader bytes(fileBytes);
+    QImageReader& reader = bytes.Reader();
+    const QSize own = reader.size();
+    const auto refuse = [&](const QString& reason) {
+        if (why)
+            *why = reason;
+        return QImage();
+    };
+    if (!own.isValid() || own.isEmpty())
+        return refuse(QStringLiteral("The picture cannot be decoded: %1").arg(reader.errorString()));
+    // Per side no more than the box needs, nor than the picture has. A JPEG
+    // is decoded at a half, a quarter or an eighth of its size before it is
+    // scaled to the end: no more than the largest of these that the
+    // reader's limit takes (4 bytes a pixel), so that step fits as well.
+    int width = std::min(own.width(), std::max(boxWidth, 1));
+    int height = std::min(own.height(), std::max(boxHeight, 1));
+    const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;
+    if (limit > 0) {
+        int step = 1;
+        while (step <= 8 && qint64((own.width() + step - 1) / step) * ((own.height() + step - 1) / step) * 4 > limit)
+            step *= 2;
+        width = std::min(width, own.width() / step);
+        height = std::min(height, own.height() / step);
+    }
+    const auto failed = [&] {
+        if (DecodesWhole(fileBytes))
+            return refuse(QStringLiteral("The picture cannot be decoded: %1").arg(reader.errorString()));
+        return refuse(QStringLiteral("The picture of %1 x %2 pixels is too large to decode within %3 MB.")
+                          .arg(own.width())
+                          .arg(own.height())
+                          .arg(QImageReader::allocationLimit()));
+    };
+    // A format that decodes only whole: the reader would refuse it anyway.
+    if (!reader.supportsOption(QImageIOHandler::ScaledSize) && !DecodesWhole(fileBytes))
+        return failed();
+    reader.setScaledSize(QSize(std::max(width, 1), std::max(height, 1)));
+    const QImage image = reader.read();
+    return image.isNull() ? failed() : image;
+}
+
 int TPicture::Width() const
 {
-    return Image().width();
+    return SizeInPixels().width();
 }
 
 int TPicture::Height() const
 {
-    return Image().height();
+    return SizeInPixels().height();
+}
+
+QSize TPicture::SizeInPixels() const
+{
+    if (!Image().isNull() || FData.isEmpty() || FGraphicClass == QLatin1String("TMetafile"))
+        return Image().size();
+    if (!FHeaderSize)
+        FHeaderSize = ImageHeaderSize(FData);
+    return FHeaderSize->isValid() ? *FHeaderSize : QSize(0, 0);
 }
 
 void TPicture::Assign(const TPersistent* source)

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -240,6 +241,22 @@ private:
     TBrushStyle FStyle = bsSolid;
 };
 
+// Picture files (pictures of objects, page backgrounds, pictures a script
+// loads) are read only as regular files of at most this size.
+inline constexpr qint64 MaxPictureFileSize = qint64(256) << 20;
+
+// The image of picture file bytes for drawing into a box of boxWidth x
+// boxHeight pixels, for a picture whose whole image is more than the image
+// reader's allocation limit takes (a photo of tens of megapixels): decoded
+// scaled down to the box, never beyond its own size, and within that limit.
+// A null image, with the reason in why, when it cannot be decoded even so
+// (JPEG and PNG pictures decode scaled; bitmaps, GIF and others only whole).
+QImage DecodeImageScaled(const QByteArray& fileBytes, int boxWidth, int boxHeight, QString* why = nullptr);
+// Whether the image reader's allocation limit takes the whole image of
+// picture file bytes, by the size and format their header gives (true when
+// the header says nothing).
+bool DecodesWhole(const QByteArray& fileBytes);
+
 // A picture: the stored bytes of one graphic (bitmap, JPEG, PNG, GIF, icon
 // or metafile) and its decoded image. Component text stores it as the binary
 // property Data: the graphic's class name as a short string, then the
@@ -260,7 +277,9 @@ public:
     const QByteArray& GraphicData() const { return FData; }
     void SetGraphic(const QString& graphicClass, const QByteArray& fileBytes);
     // Loads a picture file; the class follows the file's content. Raises
-    // EInvalidGraphic for unknown formats.
+    // EInOutError (its message names the file and what is wrong) for a file
+    // that cannot be read, is no regular file or is larger than
+    // MaxPictureFileSize, and EInvalidGraphic for unknown formats.
     void LoadFromFile(const QString& fileName);
     void LoadFromBytes(const QByteArray& fileBytes);
     void SaveToFile(const QString& fileName) const;
@@ -270,8 +289,15 @@ public:
     QImage Image() const;
     // The image to draw width x height device pixels from: of an icon's
     // images the one nearest that size (the largest on a tie, then the one
-    // with the most colours); Image for every other graphic.
-    QImage ImageFor(int width, int height) const;
+    // with the most colours); Image for every other graphic, or, when that
+    // is too large to decode, the image decoded scaled to that size
+    // (DecodeImageScaled). Null, with the reason in why, when there is none.
+    QImage ImageFor(int width, int height, QString* why = nullptr) const;
+    // The JPEG data of an image ImageFor gave for a JPEG picture: the
+    // file's own bytes for its whole image, the scaled image encoded anew.
+    QByteArray JpegFor(const QImage& image) const;
+    // The picture's size in pixels; read from its header when the image is
+    // too large to decode whole.
     int Width() const;
     int Height() const;
 
@@ -289,10 +315,18 @@ private:
     // Every image of an icon file, decoded on first use.
     mutable std::vector<QImage> FIconImages;
     mutable bool FIconsDecoded = false;
+    // A picture too large to decode whole: its size from the header and its
+    // last scaled image (with the box it was made for and its JPEG data).
+    mutable std::optional<QSize> FHeaderSize;
+    mutable QImage FScaled;
+    mutable QSize FScaledFor;
+    mutable QString FScaledError;
+    mutable QByteArray FScaledJpeg;
     // Whether Data puts a 4-byte length before the bytes: as read, so a
     // stored picture is written back as it came.
     bool FLengthBefore = false;
 
+    QSize SizeInPixels() const;
     QByteArray WriteData() const;
     void ReadData(const QByteArray& data);
     void SetGraphicData(const QString& graphicClass, const QByteArray& fileBytes, bool lengthBefore);

@@ -1,12 +1,14 @@
 // Page selections, the order of printed sides, the print loop against a
 // recording printer, and paper matching.
 
+#include "engine/base/Log.h"
 #include "engine/output/PageOutput.h"
 #include "engine/output/PagesToPrint.h"
 #include "engine/output/Printing.h"
 #include "platform/core/Exceptions.h"
 #include "platform/emf/EmfFormat.h"
 #include "platform/emf/Metafile.h"
+#include "platform/graphics/Graphics.h"
 #include "tests/engine/output/OutputTestSupport.h"
 
 #include <QFile>
@@ -319,8 +321,50 @@ TEST(PagePreparation, BackgroundsAreDrawnOnlyWhenAskedAndWhenTheyExist)
     EXPECT_THROW(PreparePage(*store, nullptr, 0), EPrinter);
 }
 
-// A background that is a device, a pipe or larger than the image reader
-// takes is refused by name, before it exhausts memory or waits for a writer.
+// A background photo too large for the image reader to decode whole is
+// drawn from an image decoded at the page's size (within the reader's limit,
+// lowered here to 1 MB); one that cannot be decoded even so (a bitmap, which
+// is decoded whole) is left out and said so.
+TEST(PagePreparation, ABackgroundTooLargeToDecodeWholeIsDrawnAtThePagesSize)
+{
+    QTemporaryDir dir;
+    const QString photo = dir.filePath(QStringLiteral("photo.jpg"));
+    const QString bitmap = dir.filePath(QStringLiteral("photo.bmp"));
+    QImage image(1200, 800, QImage::Format_RGB32);
+    image.fill(Qt::yellow);
+    ASSERT_TRUE(image.save(photo, "JPG"));
+    ASSERT_TRUE(image.save(bitmap, "BMP"));
+    const int savedLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1);
+    QStringList notices;
+    const TRunNoticeSink savedSink = SetRunNoticeSink([&](const QString& text) { notices << text; });
+    auto store = StoreWithPages(OfficePrinter(100), 2);
+    store->Pages(0)->SetBackground(photo);
+    store->Pages(1)->SetBackground(bitmap);
+    store->SetPrintBackground(true);
+    const auto bitmapSources = [](const TMetafile& mf) {
+        std::vector<QSize> sizes;
+        TEmfReader reader(mf.Data());
+        TEmfRecord r;
+        while (reader.Next(r))
+            if (r.Type == EMR_STRETCHDIBITS)
+                sizes.emplace_back(r.I32(40), r.I32(44));
+        return sizes;
+    };
+    const std::vector<QSize> first = bitmapSources(*PreparePage(*store, nullptr, 1));
+    const std::vector<QSize> second = bitmapSources(*PreparePage(*store, nullptr, 2));
+    QImageReader::setAllocationLimit(savedLimit);
+    SetRunNoticeSink(savedSink);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_GT(first[0].width(), 0);
+    EXPECT_LE(qint64(first[0].width()) * first[0].height() * 4, qint64(1) << 20);
+    EXPECT_TRUE(second.empty());
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].startsWith(QStringLiteral("Cannot use the background picture \"") + bitmap)) << notices[0].toStdString();
+}
+
+// A background that is a device, a pipe or larger than 256 MB is refused by
+// name, before it exhausts memory or waits for a writer.
 TEST(PagePreparation, BackgroundsThatAreNotSmallRegularFilesAreRefusedByName)
 {
     QTemporaryDir dir;
@@ -330,7 +374,7 @@ TEST(PagePreparation, BackgroundsThatAreNotSmallRegularFilesAreRefusedByName)
     {
         QFile f(huge);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.resize(qint64(QImageReader::allocationLimit()) * 1024 * 1024 + 1));   // sparse
+        ASSERT_TRUE(f.resize(MaxPictureFileSize + 1));   // sparse
     }
     auto store = StoreWithPages(OfficePrinter(100), 1);
     store->SetPrintBackground(true);

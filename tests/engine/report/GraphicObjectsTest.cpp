@@ -17,10 +17,13 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -38,16 +41,64 @@ QString OnceBand(const QString& name, int height, const QString& objects, const 
     return BandText(name, QStringLiteral("      MMHeight = %1\n").arg(height) + props, objects);
 }
 
-QByteArray PngBytes(int width, int height, QColor color = Qt::blue)
+QByteArray ImageBytes(int width, int height, const char* format, QColor color = Qt::blue)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
 }
+
+QByteArray PngBytes(int width, int height, QColor color = Qt::blue)
+{
+    return ImageBytes(width, height, "PNG", color);
+}
+
+// A photo-like JPEG: a gradient, so the picture is not one flat colour.
+QByteArray JpegBytes(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            line[x] = qRgb(x * 255 / width, y * 255 / height, 128);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+// Lowers the image reader's allocation limit for a scope, so that small
+// pictures stand in for photos of tens of megapixels.
+class TAllocationLimitScope
+{
+public:
+    explicit TAllocationLimitScope(int megabytes) : FSaved(QImageReader::allocationLimit())
+    {
+        QImageReader::setAllocationLimit(megabytes);
+    }
+    ~TAllocationLimitScope() { QImageReader::setAllocationLimit(FSaved); }
+
+private:
+    int FSaved;
+};
+
+// Collects the run's notices for a scope.
+class TNoticeCollector
+{
+public:
+    TNoticeCollector() : FSaved(SetRunNoticeSink([this](const QString& text) { Notices << text; })) {}
+    ~TNoticeCollector() { SetRunNoticeSink(FSaved); }
+    QStringList Notices;
+
+private:
+    TRunNoticeSink FSaved;
+};
 
 // An icon file holding one opaque square image of each size.
 QByteArray IconBytes(std::initializer_list<int> sizes)
@@ -652,4 +703,113 @@ TEST(PictureTest, AutoSizePictureTakesThePicturesSize)
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->MMWidth(), 106);
     EXPECT_EQ(picture->MMHeight(), 53);
+}
+
+// A photo larger than the image reader decodes whole prints, decoded at the
+// size it is drawn at (never above its own), within the reader's limit; a
+// small one keeps its bytes. A picture that cannot be decoded even so (a
+// bitmap, which is decoded whole) prints nothing and says why. (The limit is
+// lowered to 1 MB: 1200 x 800 pixels take 3.84 MB.)
+TEST(PictureTest, PhotosTooLargeToDecodeWholePrintScaledAndRefusalsAreSaid)
+{
+    const TAllocationLimitScope limit(1);
+    const QByteArray photo = JpegBytes(1200, 800);
+    struct Case
+    {
+        const char* Name;
+        QString Props;
+        QByteArray Bytes;
+        TRect Drawn;       // relative to the object's corner (100, 100)
+        TSize Source;      // the bitmap's pixels; (0, 0): nothing drawn
+    };
+    const Case cases[] = {
+        {"stretched", "Stretch = True", photo, TRect(0, 0, 300, 200), TSize{300, 200}},
+        // Its own size of 1200 x 800 device pixels; 1 MB takes half of it.
+        {"own size", "Stretch = False", photo, TRect(0, 0, 1200, 800), TSize{600, 400}},
+        {"auto size", "AutoSizePicture = True", photo, TRect(0, 0, 1200, 800), TSize{600, 400}},
+        {"small", "Stretch = True", JpegBytes(120, 80), TRect(0, 0, 300, 200), TSize{120, 80}},
+        {"png", "Stretch = True", PngBytes(1200, 800), TRect(0, 0, 300, 200), TSize{300, 200}},
+        {"bitmap", "Stretch = True", ImageBytes(1200, 800, "BMP"), TRect(), TSize{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TNoticeCollector notices;
+        TReportRig rig;
+        const QString cls = TPicture::DetectGraphicClass(c.Bytes);
+        rig.SetPage(PageText(OnceBand(
+            "Band1", 1000,
+            ObjectText("TvxrPicture", "P",
+                       Props({"MMLeft = 0", "MMTop = 0", "MMWidth = 300", "MMHeight = 200", c.Props,
+                              PictureData(cls, c.Bytes), "PictureEmbeded = True"})))));
+        const TInspectedPage page = RunOnePage(rig);
+        if (c.Source.cx == 0) {
+            EXPECT_TRUE(page.Bitmaps.empty());
+            ASSERT_EQ(notices.Notices.size(), 1);
+            EXPECT_TRUE(notices.Notices[0].startsWith(QStringLiteral("Picture P: The picture of 1200 x 800 pixels is too large")))
+                << notices.Notices[0].toStdString();
+            continue;
+        }
+        EXPECT_TRUE(notices.Notices.isEmpty()) << notices.Notices.join(u'\n').toStdString();
+        ASSERT_EQ(page.Bitmaps.size(), 1u);
+        EXPECT_EQ(page.Bitmaps[0], TRect(100 + c.Drawn.Left, 100 + c.Drawn.Top, 100 + c.Drawn.Right, 100 + c.Drawn.Bottom));
+        EXPECT_EQ(page.BitmapSources[0], c.Source);
+    }
+    // The scaled image is kept for the next record, and a small JPEG goes on
+    // as its own file bytes.
+    TPicture large;
+    large.LoadFromBytes(photo);
+    EXPECT_EQ(large.Width(), 1200);
+    EXPECT_EQ(large.Height(), 800);
+    const QImage once = large.ImageFor(300, 200);
+    EXPECT_EQ(large.ImageFor(300, 200).cacheKey(), once.cacheKey());
+    EXPECT_TRUE(large.JpegFor(once).startsWith("\xFF\xD8"));
+    EXPECT_NE(large.JpegFor(once), large.GraphicData());
+    TPicture small;
+    small.LoadFromBytes(JpegBytes(120, 80));
+    EXPECT_EQ(small.JpegFor(small.ImageFor(300, 200)), small.GraphicData());
+}
+
+// Picture files are read only as regular files of at most 256 MB, wherever
+// a report names them: a device, a pipe or a larger file is refused by name
+// at once, rather than exhausting memory or waiting for a writer, and the
+// object that prints without its picture says why.
+TEST(PictureTest, PictureFilesThatAreNotSmallRegularFilesAreRefusedByName)
+{
+    QTemporaryDir dir;
+    const QString huge = dir.filePath(QStringLiteral("huge.jpg"));
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(MaxPictureFileSize + 1));   // sparse
+    }
+    const QString fifo = dir.filePath(QStringLiteral("pipe.jpg"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& name : {huge, QStringLiteral("/dev/zero"), fifo}) {
+        SCOPED_TRACE(name.toStdString());
+        TPicture picture;
+        try {
+            picture.LoadFromFile(name);
+            ADD_FAILURE() << "read";
+        } catch (const EInOutError& e) {
+            EXPECT_TRUE(e.Message().startsWith(u'"' + name + u'"')) << e.Message().toStdString();
+        }
+
+        // The page's background as the report loads.
+        TvxrPage page(nullptr);
+        page.SetBackground(name);
+        EXPECT_EQ(page.BackgroundPicture(), nullptr);
+
+        const TNoticeCollector notices;
+        TReportRig rig;
+        rig.SetPage(PageText(OnceBand(
+            "Band1", 300,
+            ObjectText("TvxrPicture", "P",
+                       Props({"MMLeft = 0", "MMTop = 0", "MMWidth = 300", "MMHeight = 200", "Stretch = True",
+                              "FileName = '" + name + "'"})))));
+        const TInspectedPage printed = RunOnePage(rig);
+        EXPECT_TRUE(printed.Bitmaps.empty());
+        ASSERT_EQ(notices.Notices.size(), 1);
+        EXPECT_TRUE(notices.Notices[0].startsWith(QStringLiteral("Picture P: \"") + name + u'"'))
+            << notices.Notices[0].toStdString();
+    }
 }
