@@ -128,10 +128,19 @@ TvxrPage* FindReportPage(TWinControl* form)
     throw Exception(QStringLiteral("Can't find TvxrPage"));
 }
 
-void LoadPageFromStrings(TComponent* form, const TStrings& lines)
+void LoadPageFromStrings(TComponent* form, const TStrings& lines, bool strict)
 {
-    const TReaderErrorHandler onError = [](const QString& message) { ReportError(message, false); };
+    QStringList errors;
+    const TReaderErrorHandler onError = [&](const QString& message) {
+        if (strict)
+            errors << message;
+        else
+            ReportError(message, false);
+    };
     LoadRootFromStrings(form, lines, onError);
+    if (!errors.isEmpty())
+        throw EReadError(errors.size() == 1 ? errors.front()
+                                            : QStringLiteral("%1 (and %2 more errors)").arg(errors.front()).arg(errors.size() - 1));
 }
 
 void SavePageToStrings(TComponent* form, TStrings& lines)

@@ -65,8 +65,9 @@ TvxrPage* FindReportPage(TWinControl* form);
 
 // Reads page text into an existing form with the tolerant reader: every
 // property or object that cannot be read shows the error box (no abort)
-// and reading goes on.
-void LoadPageFromStrings(TComponent* form, const TStrings& lines);
+// and reading goes on. With strict, nothing is shown: when any part could
+// not be read, the first message is raised once reading ended.
+void LoadPageFromStrings(TComponent* form, const TStrings& lines, bool strict = false);
 
 // Writes a host form with its page as page text. The form is written as the
 // plain form ("object Form1: TForm") that page texts hold, whatever class

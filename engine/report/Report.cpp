@@ -335,7 +335,7 @@ void TvxrReport::LoadPage()
     FPageForm = nullptr;
     FReportPage = nullptr;
     FPageForm = new TvxrPageForm(this);
-    LoadPageFromStrings(FPageForm, *FPage);
+    LoadPageFromStrings(FPageForm, *FPage, FStrictPageText);
     FReportPage = FindReportPage(FPageForm);
     FReportPage->SetReport(this);
     FPrinter->SetTitle(FReportPage->Title());

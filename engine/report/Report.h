@@ -71,6 +71,12 @@ public:
     void SetKeepDebugger(bool value);
     // Whether the script runs in the debugger engine.
     bool Debugging() const { return FDebugMode || FKeepDebugger; }
+    // Whether a page text that does not read cleanly ends the run with the
+    // reader's first message, instead of showing every message and running
+    // without the parts it skipped (a batch export, whose result nobody
+    // checks by eye).
+    bool StrictPageText() const { return FStrictPageText; }
+    void SetStrictPageText(bool value) { FStrictPageText = value; }
 
     std::function<void(TObject* sender, TScriptCompiler* compiler)> OnCompImport;
     std::function<void(TObject* sender, TScriptExec* exec)> OnExecImport;
@@ -169,6 +175,7 @@ private:
     std::unique_ptr<TvxReportExprEnvironment> FExprEnvironment;
     bool FDebugMode = false;
     bool FKeepDebugger = false;
+    bool FStrictPageText = false;
     bool FContentPrinted = false;
     QHash<QString, uint64_t> FDatasetMoves;
 
