@@ -6,12 +6,14 @@
 #include "data/startup/ReportServices.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/GeneralUtils.h"
+#include "engine/base/Log.h"
 #include "engine/base/MessageBox.h"
 #include "engine/base/RunMode.h"
 #include "engine/datasets/Variables.h"
 #include "engine/pages/Printer.h"
 #include "platform/classes/Strings.h"
 #include "platform/core/Exceptions.h"
+#include "platform/ini/BoundedFile.h"
 #include "platform/pdf/SafeFileReplace.h"
 #include "platform/pdf/TerminationCleanup.h"
 #include "platform/streaming/ComponentText.h"
@@ -47,7 +49,6 @@ private:
     // Logs the line and echoes it to standard error.
     void Report(const QString& line);
     void OpenLog();
-    void InstallSignalNotices();
     void FirstPass(const QStringList& params);
     void SecondPass(const QStringList& params, TLumariReport& report);
 };
@@ -57,12 +58,13 @@ QString ProgramFolder()
     return AppPath();
 }
 
-// A path as the run uses it: relative paths from the program's folder.
-QString Resolved(const QString& path)
+// A path as the run uses it: relative paths from the given folder (the
+// program's for the report, the report's for the PDF).
+QString Resolved(const QString& path, const QString& folder)
 {
     if (path.isEmpty())
         return path;
-    return QFileInfo(QDir(ProgramFolder()), path).absoluteFilePath();
+    return QFileInfo(QDir(folder), path).absoluteFilePath();
 }
 
 // Whether a PDF can be written at the path, without creating or touching
@@ -101,22 +103,42 @@ bool NamesFile(const QString& path, const QString& file)
     return StatOf(path, a) && StatOf(file, b) && SameFile(a, b);
 }
 
-// Whether the path names (through links too) a file this process holds
-// open: the databases and data files the report's queries read.
-bool NamesAnOpenFile(const QString& path)
+// The name of the file this process holds open that the path names
+// (through links too): a database the report's queries read. Empty when
+// it names none.
+QString OpenFileNamedBy(const QString& path)
 {
     struct stat target;
     if (!StatOf(path, target) || !S_ISREG(target.st_mode))
-        return false;
-    const QStringList fds = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+        return QString();
+    const QString fdFolder = QStringLiteral("/proc/self/fd");
+    const QStringList fds = QDir(fdFolder).entryList(QDir::Files | QDir::System);
     for (const QString& name : fds) {
         bool ok = false;
         const int fd = name.toInt(&ok);
         struct stat st;
         if (ok && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && SameFile(st, target))
-            return true;
+            return QFileInfo(fdFolder + u'/' + name).symLinkTarget();
     }
-    return false;
+    return QString();
+}
+
+// The input of the run that the path names (through links too): a file
+// read so far (the ini files, pictures, the page's background, tables), a
+// database held open, or a table file of the report's connections, read or
+// not. Empty when it names none.
+QString InputNamedBy(const QString& path, TLumariReport& report)
+{
+    if (const QString read = RecordedReadNamedBy(path); !read.isEmpty())
+        return read;
+    if (const QString open = OpenFileNamedBy(path); !open.isEmpty())
+        return open;
+    for (int i = 0; i < report.Queries()->Count(); ++i)
+        if (TConnection* connection = report.Queries()->GetItem(i)->Connection())
+            for (const QString& file : connection->InputFiles())
+                if (NamesFile(path, file))
+                    return QFileInfo(file).absoluteFilePath();
+    return QString();
 }
 
 void EchoToStandardError(const QString& line)
@@ -165,14 +187,10 @@ void TBatchRun::Report(const QString& line)
     EchoToStandardError(CutQuotedInput(line));
 }
 
-void TBatchRun::InstallSignalNotices()
+void AddStoppedNoticeToStandardError()
 {
-    // Prepared now: the signal handler may only write what is ready.
-    const QString line = QStringLiteral("  Error The run was stopped by %1");
-    termination::AddNotice(STDERR_FILENO, line, [](const QString& text) -> QByteArray { return text.trimmed().toLocal8Bit() + '\n'; });
-    if (gLogEnabled)
-        termination::AddNotice(FLog.Handle(), line,
-                               [](const QString& text) -> QByteArray { return EncodeAnsi(text) + QByteArrayLiteral("\r\n"); });
+    termination::AddNotice(STDERR_FILENO, BatchStoppedLine(),
+                           [](const QString& text) -> QByteArray { return text.trimmed().toLocal8Bit() + '\n'; });
 }
 
 void TBatchRun::OpenLog()
@@ -187,6 +205,10 @@ void TBatchRun::OpenLog()
     }
     gLogEnabled = true;
     Log(BatchLogHeader());
+    // Prepared now: the signal handler may only write what is ready.
+    if (gLogEnabled)
+        termination::AddNotice(FLog.Handle(), BatchStoppedLine(),
+                               [](const QString& text) -> QByteArray { return EncodeAnsi(text) + QByteArrayLiteral("\r\n"); });
 }
 
 void TBatchRun::FirstPass(const QStringList& params)
@@ -234,6 +256,11 @@ bool TBatchRun::Run()
     struct TSignalScope
     {
         const bool Installed = termination::Install();
+        TSignalScope()
+        {
+            if (Installed)
+                AddStoppedNoticeToStandardError();
+        }
         ~TSignalScope()
         {
             termination::ClearNotices();
@@ -241,24 +268,31 @@ bool TBatchRun::Run()
                 termination::Uninstall();
         }
     } signalScope;
+    // Notices of the run (a picture that cannot be drawn) are logged too.
+    struct TNoticeScope
+    {
+        TRunNoticeSink Saved;
+        ~TNoticeScope() { SetRunNoticeSink(Saved); }
+    } noticeScope{SetRunNoticeSink([this](const QString& text) { Report(QStringLiteral("  ") + text); })};
     bool written = false;
     try {
         InstallReportServices();
         auto report = std::make_unique<TLumariReport>(nullptr);
         report->SetBatch(true);
+        report->SetStrictPageText(true);
         report->Printer()->SetFixedReferenceDpi(kBatchReferenceDpi, kBatchReferenceDpi);
         report->Printer()->SetSwapPages(kBatchSwapPages);
         report->BatchLog = [this](const QString& line) { Report(line); };
 
         FirstPass(params);
-        InstallSignalNotices();
-        const QString pdf = Resolved(FPdfPath);
+        const QString reportFile = Resolved(FReportPath, ProgramFolder());
+        // A relative PDF path lies in the report's folder, where the export runs.
+        const QString pdf = Resolved(FPdfPath, QFileInfo(reportFile).absolutePath());
         const QString invalidPdf = QStringLiteral("  Invalid pdf file ") + EscapeControlCharacters(FPdfPath);
         if (!PdfPathWritable(pdf)) {
             Report(invalidPdf);
             return false;
         }
-        const QString reportFile = Resolved(FReportPath);
         if (FReportPath.isEmpty() || !QFileInfo(reportFile).isFile()) {
             Report(QStringLiteral("  Can't find report file ") + EscapeControlCharacters(FReportPath));
             return false;
@@ -279,8 +313,11 @@ bool TBatchRun::Run()
 
         QDir::setCurrent(QFileInfo(reportFile).absolutePath());
         report->OpenDatasets();
-        if (NamesAnOpenFile(pdf)) {
-            Report(invalidPdf + QStringLiteral(" (the report reads it)"));
+        // The run reads its pictures (a script may name more); the PDF is
+        // written only after it, once nothing it read can be the target.
+        report->PrepareReport();
+        if (const QString input = InputNamedBy(pdf, *report); !input.isEmpty()) {
+            Report(invalidPdf + QStringLiteral(" (the report reads it: %1)").arg(EscapeControlCharacters(input)));
             return false;
         }
         report->ExportToPDF(pdf);
@@ -310,4 +347,16 @@ bool RunBatchExport()
 bool BatchLogEnabled()
 {
     return gLogEnabled;
+}
+
+QString BatchStoppedLine()
+{
+    return QStringLiteral("  Error The run was stopped by %1");
+}
+
+void PrepareBatchTermination()
+{
+    RecordFileReads();
+    if (termination::Install())
+        AddStoppedNoticeToStandardError();
 }

@@ -5,8 +5,13 @@
 // PDF without showing any window; with "/log" a record of the run is
 // appended to "lumarireports.log" beside the program.
 //
-// Relative paths are taken from the program's folder. Messages that would
-// show a box go to standard error instead; the log keeps its own lines only.
+// A relative report path is taken from the program's folder, a relative PDF
+// path from the report's folder. Messages that would show a box go to
+// standard error instead; the log keeps its own lines only.
+//
+// The PDF never replaces an input of the run: the report, a file it read
+// (ini files, pictures, the page's background, tables), a database it holds
+// open or a table file of its connections.
 
 #include <QString>
 
@@ -21,3 +26,12 @@ bool RunBatchExport();
 
 // Whether the batch log is open (only after it opened).
 bool BatchLogEnabled();
+
+// The line a signal that ends a batch run leaves on standard error and in
+// the log ("%1": the signal's name).
+QString BatchStoppedLine();
+
+// The first step of a batch run, before anything else: the handlers that end
+// the run cleanly on a signal (with BatchStoppedLine on standard error), and
+// the record of the files the run reads.
+void PrepareBatchTermination();

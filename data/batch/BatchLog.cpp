@@ -10,7 +10,10 @@ bool TBatchLog::Open(const QString& fileName)
 {
     Close();
     FFile.setFileName(fileName);
-    return FFile.open(QIODevice::WriteOnly | QIODevice::Append);
+    // Unbuffered: a line the disk refuses is not kept to be written again on close.
+    const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered;
+    FCreated = FFile.open(mode | QIODevice::NewOnly);
+    return FCreated || FFile.open(mode);
 }
 
 bool TBatchLog::Write(const QString& line)
@@ -18,11 +21,17 @@ bool TBatchLog::Write(const QString& line)
     if (!FFile.isOpen())
         return true;
     const QByteArray bytes = EncodeAnsi(EscapeControlCharacters(line)) + QByteArrayLiteral("\r\n");
-    const bool written = FFile.write(bytes) == bytes.size();
-    // The flush gives the system's reason (a full disk) when the write did not.
-    if (!FFile.flush() || !written) {
-        FError = FFile.errorString();
+    const qint64 before = FFile.size();
+    if (FFile.write(bytes) != bytes.size()) {
+        FError = FFile.error() != QFileDevice::NoError ? FFile.errorString()
+                                                       : QStringLiteral("the disk took only part of a line");
+        // No piece of the line stays: the next run's lines start on a line
+        // of their own. (Shortening needs no room on the disk.)
+        if (before >= 0 && FFile.size() > before)
+            FFile.resize(before);
         FFile.close();
+        if (FCreated && before == 0)
+            QFile::remove(FFile.fileName());
         return false;
     }
     return true;

@@ -25,13 +25,16 @@ public:
     int Handle() const { return FFile.isOpen() ? FFile.handle() : -1; }
     QString ErrorString() const { return FError.isEmpty() ? FFile.errorString() : FError; }
     // Writes one line; a failing write (a full disk) closes the log and
-    // returns false, once, with the reason in ErrorString.
+    // returns false, once, with the reason in ErrorString. The file then
+    // keeps what it held before the line (no piece of it), and a log this
+    // run created that holds nothing is removed.
     bool Write(const QString& line);
     void Close();
 
 private:
     QFile FFile;
     QString FError;
+    bool FCreated = false;   // the file did not exist before Open
 };
 
 // The text with its control characters written as "#<code>" ("#13").

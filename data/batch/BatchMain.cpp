@@ -27,11 +27,11 @@ std::optional<int> RunBatchIfRequested(int& argc, char** argv)
         return std::nullopt;
     KeepFreedMemoryForTheRun();
 
+    // From here on a signal ends the run cleanly, saying so (RunBatchExport
+    // adds what else it says on the way out).
+    PrepareBatchTermination();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // From here on a signal ends the run cleanly (RunBatchExport adds what it
-    // says on the way out).
-    termination::Install();
     // Qt wants a private runtime folder; a batch run may have none.
     std::unique_ptr<QTemporaryDir> runtime;
     std::optional<termination::TFileGuard> runtimeGuard;   // gone on a signal too

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,6 +10,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -19,7 +23,54 @@ std::optional<QByteArray> RefuseBoundedFile(QString* why, const QString& fileNam
     return std::nullopt;
 }
 
+// Files read so far by device and inode, with the name each was read by.
+struct TFileReads
+{
+    std::mutex Lock;
+    bool Recording = false;
+    std::map<std::pair<dev_t, ino_t>, QString> Files;
+};
+
+TFileReads& FileReads()
+{
+    static TFileReads reads;
+    return reads;
+}
+
+void NoteRead(const struct stat& st, const QString& fileName)
+{
+    TFileReads& reads = FileReads();
+    const std::lock_guard lock(reads.Lock);
+    if (reads.Recording)
+        reads.Files.try_emplace({st.st_dev, st.st_ino}, QFileInfo(fileName).absoluteFilePath());
+}
+
 } // namespace
+
+void RecordFileReads()
+{
+    TFileReads& reads = FileReads();
+    const std::lock_guard lock(reads.Lock);
+    reads.Recording = true;
+}
+
+void NoteFileRead(const QString& fileName)
+{
+    struct stat st;
+    if (!fileName.isEmpty() && ::stat(QFile::encodeName(fileName).constData(), &st) == 0)
+        NoteRead(st, fileName);
+}
+
+QString RecordedReadNamedBy(const QString& path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    TFileReads& reads = FileReads();
+    const std::lock_guard lock(reads.Lock);
+    const auto it = reads.Files.find({st.st_dev, st.st_ino});
+    return it == reads.Files.end() ? QString() : it->second;
+}
 
 TBoundedFileOpen OpenBoundedFile(const QString& fileName, qint64 maxBytes)
 {
@@ -32,7 +83,10 @@ TBoundedFileOpen OpenBoundedFile(const QString& fileName, qint64 maxBytes)
         return result;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known)
+        NoteRead(st, fileName);
+    if (!known || !S_ISREG(st.st_mode)) {
         ::close(fd);
         result.Refusal = TBoundedFileRefusal::NotRegularFile;
         return result;

@@ -26,3 +26,13 @@ struct TBoundedFileOpen
     int Error = 0;   // errno of a failed open
 };
 TBoundedFileOpen OpenBoundedFile(const QString& fileName, qint64 maxBytes);
+
+// The files a run has read, so that it never writes its output over one of
+// them. Once RecordFileReads was called, every file OpenBoundedFile opens
+// (also one it then refuses) is kept with its identity; NoteFileRead adds a
+// file read by other means.
+void RecordFileReads();
+void NoteFileRead(const QString& fileName);
+// The absolute name a recorded file was read by when path names that file
+// (through links too); empty when it names none of them.
+QString RecordedReadNamedBy(const QString& path);

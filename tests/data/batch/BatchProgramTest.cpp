@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -16,6 +17,7 @@
 
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -156,13 +158,23 @@ TEST_F(BatchRig, BothProgramsWriteTheReportAsPdf)
     }
 }
 
-TEST_F(BatchRig, RelativePathsAreTakenFromTheProgramFolder)
+// A relative report path is taken from the program's folder, a relative PDF
+// path from the report's folder (where the export runs).
+TEST_F(BatchRig, RelativePathsAreTakenFromTheProgramAndTheReportFolder)
 {
-    const TRun r = Run({QStringLiteral("/pdf=../reports/rel.pdf"), QStringLiteral("/lm=../reports/orders.lm")});
+    const TRun r = Run({QStringLiteral("/pdf=rel.pdf"), QStringLiteral("/lm=../reports/orders.lm")});
     EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
     EXPECT_TRUE(QFile::exists(Pdf(QStringLiteral("rel.pdf"))));
     // No log without "/log", not even an empty one.
     EXPECT_FALSE(QFile::exists(LogFile()));
+
+    // With the report named by its full path too.
+    ASSERT_TRUE(QDir(FReportDir).mkdir(QStringLiteral("sub")));
+    const TRun again = Run({QStringLiteral("/pdf=sub/abs.pdf"), LmArg(Report())});
+    EXPECT_EQ(again.ExitCode, 0) << again.Err.toStdString();
+    EXPECT_TRUE(QFile::exists(Pdf(QStringLiteral("sub/abs.pdf"))));
+    EXPECT_FALSE(QFile::exists(Program(QStringLiteral("sub/abs.pdf"))));
+    EXPECT_FALSE(QFile::exists(Program(QStringLiteral("rel.pdf"))));
 }
 
 TEST_F(BatchRig, LongPathsAreTakenWhole)
@@ -245,6 +257,39 @@ TEST_F(BatchRig, AFailedRunKeepsAnOlderPdfAndLeavesNoTemporaryFiles)
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("older export"));
     EXPECT_EQ(QDir(FReportDir).entryList(QDir::Files | QDir::Hidden).size(), 4);   // lm, db, broken, pdf
+}
+
+// A page text that does not read cleanly (here a second component named
+// Title) fails the export instead of writing a PDF without the parts it
+// skipped; an older PDF stays.
+TEST_F(BatchRig, AReportThatFailsToLoadWritesNoPdf)
+{
+    {
+        QFile old(Pdf());
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older export");
+    }
+    QFile f(Report());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    f.close();
+    ASSERT_TRUE(text.contains("'      object MinValue: TvxrVarLabel'"));
+    text.replace("'      object MinValue: TvxrVarLabel'", "'      object Title: TvxrVarLabel'");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+    const TRun r = Run({LmArg(Report()), PdfArg(Pdf()), QStringLiteral("/log")});
+    EXPECT_EQ(r.ExitCode, 1);
+    const QStringList log = LogShape();
+    ASSERT_EQ(log.size(), 2) << log.join(u'\n').toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^  Error Error reading Title at line \\d+: A component named Title already exists$"))
+                    .match(log[1])
+                    .hasMatch())
+        << log[1].toStdString();
+    EXPECT_EQ(r.Err.count(QStringLiteral("A component named Title already exists")), 1) << r.Err.toStdString();
+    QFile old(Pdf());
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("older export"));
 }
 
 TEST_F(BatchRig, AQueryThatFailsIsLoggedWithoutIndent)
@@ -446,7 +491,7 @@ TEST_F(BatchRig, APdfPathThatNamesAnInputIsRefused)
     const Case cases[] = {
         {Report(), Report(), QStringLiteral("  Invalid pdf file ") + Report() + QStringLiteral(" (it is the report file)")},
         {link, Report(), QStringLiteral("  Invalid pdf file ") + link + QStringLiteral(" (it is the report file)")},
-        {db, db, QStringLiteral("  Invalid pdf file ") + db + QStringLiteral(" (the report reads it)")},
+        {db, db, QStringLiteral("  Invalid pdf file ") + db + QStringLiteral(" (the report reads it: ") + db + u')'},
     };
     for (const Case& c : cases) {
         QFile::remove(LogFile());
@@ -459,6 +504,72 @@ TEST_F(BatchRig, APdfPathThatNamesAnInputIsRefused)
         EXPECT_TRUE(QFileInfo(link).isSymLink());
         EXPECT_TRUE(HiddenFiles(FReportDir).isEmpty());
     }
+}
+
+// A report that reads every kind of input file: a page background, a
+// picture file, a picture a script names, a text table its query reads and
+// one no query reads, and an XML table.
+class BatchInputsRig : public BatchRig
+{
+protected:
+    void SetUp() override
+    {
+        BatchRig::SetUp();
+        ASSERT_TRUE(QFile::copy(QStringLiteral(LM_SOURCE_DIR "/tests/data/batch/inputs/inputs.lm"), InputsReport()));
+        ASSERT_TRUE(QDir(FReportDir).mkdir(QStringLiteral("data")));
+        for (const char* name : {"customers.txt", "orders.xml"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(LM_SOURCE_DIR "/examples/files/data/") + QLatin1String(name),
+                                    Data(QLatin1String(name))));
+        WriteFile(Data(QStringLiteral("notes.txt")), "Note\r\nread by no query\r\n");
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        for (const char* name : {"bg.png", "pic.png", "stamp.png"})
+            ASSERT_TRUE(picture.save(Data(QLatin1String(name))));
+    }
+
+    QString InputsReport() const { return FReportDir + QStringLiteral("/inputs.lm"); }
+    QString Data(const QString& name) const { return FReportDir + QStringLiteral("/data/") + name; }
+    static void WriteFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+};
+
+// The PDF never replaces a file the run reads, whichever way its path names
+// it: the run ends before anything is written, naming the file.
+TEST_F(BatchInputsRig, APdfPathThatNamesAnyInputOfTheRunIsRefused)
+{
+    const TRun plain = Run({LmArg(InputsReport()), PdfArg(Pdf(QStringLiteral("inputs.pdf")))});
+    ASSERT_EQ(plain.ExitCode, 0) << plain.Err.toStdString();
+    EXPECT_TRUE(plain.Err.isEmpty()) << plain.Err.toStdString();
+    EXPECT_TRUE(pdftools::PdfText(Pdf(QStringLiteral("inputs.pdf"))).contains(QStringLiteral("Customers from a text file")));
+
+    const QString link = Pdf(QStringLiteral("link.pdf"));
+    ASSERT_TRUE(QFile::link(Data(QStringLiteral("notes.txt")), link));
+    const std::pair<QString, QString> cases[] = {
+        {Data(QStringLiteral("bg.png")), QStringLiteral("bg.png")},
+        {Data(QStringLiteral("pic.png")), QStringLiteral("pic.png")},
+        {Data(QStringLiteral("stamp.png")), QStringLiteral("stamp.png")},
+        {QStringLiteral("data/customers.txt"), QStringLiteral("customers.txt")},   // from the report's folder
+        {Data(QStringLiteral("orders.xml")), QStringLiteral("orders.xml")},
+        {Data(QStringLiteral("notes.txt")), QStringLiteral("notes.txt")},
+        {link, QStringLiteral("notes.txt")},
+    };
+    for (const auto& [target, input] : cases) {
+        SCOPED_TRACE(target.toStdString());
+        QFile::remove(LogFile());
+        const QByteArray before = FileContent(Data(input));
+        const TRun r = Run({LmArg(InputsReport()), PdfArg(target), QStringLiteral("/log")});
+        EXPECT_EQ(r.ExitCode, 1);
+        const QString line = QStringLiteral("  Invalid pdf file %1 (the report reads it: %2)").arg(target, Data(input));
+        EXPECT_EQ(LogShape(), (QStringList{QStringLiteral("Report"), line}));
+        EXPECT_TRUE(r.Err.contains(line.trimmed())) << r.Err.toStdString();
+        EXPECT_EQ(FileContent(Data(input)), before);
+        EXPECT_TRUE(HiddenFiles(FReportDir + QStringLiteral("/data")).isEmpty());
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
 // Names of the files created (not renamed into place) in a folder while it
@@ -632,4 +743,189 @@ TEST_F(BatchLongRun, AfterAKillTheNextRunClearsTheStaleFile)
     EXPECT_EQ(next.ExitCode, 0) << next.Err.toStdString();
     EXPECT_TRUE(QFile::exists(Pdf()));
     EXPECT_TRUE(HiddenFiles(FReportDir).isEmpty()) << HiddenFiles(FReportDir).join(u' ').toStdString();
+}
+
+// A signal that comes as soon as the run can take one (its handler is in
+// place) ends the run with its line on standard error, however early.
+TEST_F(BatchRig, ASignalEarlyInTheRunIsStillReported)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QProcess p;
+        p.start(Program(QStringLiteral("LumariReports")), {LmArg(Report()), PdfArg(Pdf())});
+        ASSERT_TRUE(p.waitForStarted());
+        // SIGTERM's bit in the mask of the signals the process catches.
+        const QString status = QStringLiteral("/proc/%1/status").arg(p.processId());
+        const auto catchesSigterm = [&] {
+            QFile f(status);
+            if (!f.open(QIODevice::ReadOnly))
+                return false;
+            for (const QByteArray& line : f.readAll().split('\n'))
+                if (line.startsWith("SigCgt:"))
+                    return ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1) != 0;
+            return false;
+        };
+        QElapsedTimer t;
+        t.start();
+        while (!catchesSigterm() && p.state() == QProcess::Running && t.elapsed() < 30000)
+            QThread::usleep(200);
+        ASSERT_EQ(p.state(), QProcess::Running);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 128 + SIGTERM);
+        EXPECT_TRUE(QString::fromLocal8Bit(p.readAllStandardError()).contains(QStringLiteral("stopped by SIGTERM")));
+        EXPECT_FALSE(QFile::exists(Pdf()));
+    }
+}
+
+// A disk that takes no more (here a file size limit, as a full disk refuses
+// a write): a log that was there keeps what it held, without a piece of the
+// new line; a new log is not left behind empty.
+TEST_F(BatchRig, ALogTheDiskRefusesKeepsItsEarlierLinesOrIsNotLeftEmpty)
+{
+    const auto runWithFileSizeLimit = [&](int blocks) {
+        QProcess p;
+        p.setWorkingDirectory(FRoot.path());
+        // Writes beyond the limit fail (EFBIG) instead of ending the process.
+        p.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f %1; exec \"$0\" \"$@\"").arg(blocks),
+                 Program(QStringLiteral("LumariReports")), LmArg(Report()), PdfArg(Pdf()), QStringLiteral("/log")});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return QString::fromLocal8Bit(p.readAllStandardError());
+    };
+    const QString none = runWithFileSizeLimit(0);
+    EXPECT_TRUE(none.contains(QStringLiteral("Cannot write the log"))) << none.toStdString();
+    EXPECT_FALSE(QFile::exists(LogFile()));
+
+    // 500 bytes of earlier lines; the limit of 512 takes only part of the next.
+    QByteArray earlier;
+    while (earlier.size() < 490)
+        earlier += "Report 01.01.2024 10:00:00\r\n";
+    earlier += QByteArray(500 - earlier.size() - 2, 'x') + "\r\n";
+    {
+        QFile log(LogFile());
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write(earlier);
+    }
+    const QString part = runWithFileSizeLimit(1);
+    EXPECT_TRUE(part.contains(QStringLiteral("Cannot write the log"))) << part.toStdString();
+    EXPECT_EQ(FileContent(LogFile()), earlier);
+    EXPECT_FALSE(QFile::exists(Pdf()));
+}
+
+namespace {
+
+// A report of one picture object showing the file, 100 x 66.7 mm.
+QByteArray PictureReport(const QString& file)
+{
+    return QStringLiteral("object Report: TLumariReport\r\n"
+                          "  Page.Strings = (\r\n"
+                          "    'object Form1: TForm'\r\n"
+                          "    '  object vxrPage1: TvxrPage'\r\n"
+                          "    '    PageSettings.PageSize = psA4'\r\n"
+                          "    '    object Band1: TvxrBand'\r\n"
+                          "    '      Top = 0'\r\n"
+                          "    '      MMHeight = 800'\r\n"
+                          "    '      object Photo: TvxrPicture'\r\n"
+                          "    '        MMLeft = 0'\r\n"
+                          "    '        MMTop = 0'\r\n"
+                          "    '        MMWidth = 1000'\r\n"
+                          "    '        MMHeight = 667'\r\n"
+                          "    '        Stretch = True'\r\n"
+                          "    '        FileName = '#39'%1'#39\r\n"
+                          "    '      end'\r\n"
+                          "    '    end'\r\n"
+                          "    '  end'\r\n"
+                          "    'end')\r\n"
+                          "  DebugMode = False\r\n"
+                          "end\r\n")
+        .arg(file)
+        .toUtf8();
+}
+
+} // namespace
+
+// A photo of a current camera (here 7200 x 4800 pixels, more than the image
+// reader decodes whole) prints, as JPEG or PNG, decoded at the resolution the
+// page needs; a picture that cannot be decoded is named on standard error
+// and in the log, and the rest of the report prints.
+TEST_F(BatchRig, APhotoOfTensOfMegapixelsPrintsAndARefusedPictureIsSaid)
+{
+    QImage photo(7200, 4800, QImage::Format_RGB16);
+    photo.fill(QColor(200, 120, 40));
+    ASSERT_TRUE(photo.save(FReportDir + QStringLiteral("/photo.jpg"), "JPEG"));
+    ASSERT_TRUE(photo.save(FReportDir + QStringLiteral("/photo.png"), "PNG"));
+    photo = QImage();
+    {
+        QFile broken(FReportDir + QStringLiteral("/broken.jpg"));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("\xFF\xD8\xFF\xE0 no picture follows");
+    }
+    for (const QString& file : {QStringLiteral("photo.jpg"), QStringLiteral("photo.png"), QStringLiteral("broken.jpg")}) {
+        SCOPED_TRACE(file.toStdString());
+        QFile::remove(LogFile());
+        const QString report = FReportDir + QStringLiteral("/photo.lm");
+        QFile f(report);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(PictureReport(file));
+        f.close();
+        const TRun r = Run({LmArg(report), PdfArg(Pdf()), QStringLiteral("/log")});
+        EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+        const QStringList images = pdftools::Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), Pdf()})
+                                       .Out.split(u'\n', Qt::SkipEmptyParts);
+        if (file.startsWith(QLatin1String("photo"))) {
+            EXPECT_TRUE(r.Err.isEmpty()) << r.Err.toStdString();
+            EXPECT_EQ(LogShape(), QStringList{QStringLiteral("Report")});
+            // The picture at 600 dpi: 100 x 66.7 mm are 2362 x 1576 pixels.
+            ASSERT_EQ(images.size(), 3) << images.join(u'\n').toStdString();
+            EXPECT_TRUE(images[2].contains(QLatin1String(" 2362  1576 "))) << images[2].toStdString();
+        } else {
+            const QString line = QStringLiteral("  Picture Photo: The picture cannot be decoded");
+            EXPECT_TRUE(r.Err.contains(line.trimmed())) << r.Err.toStdString();
+            const QStringList log = LogShape();
+            ASSERT_EQ(log.size(), 2) << log.join(u'\n').toStdString();
+            EXPECT_TRUE(log[1].startsWith(line)) << log[1].toStdString();
+            EXPECT_EQ(images.size(), 2) << images.join(u'\n').toStdString();
+        }
+    }
+}
+
+// A page background that is a device, a pipe or a file larger than 256 MB
+// ends the run at once, naming it, in place of filling the memory with it
+// or waiting for a writer while the report loads.
+TEST_F(BatchRig, ABackgroundThatIsNotASmallRegularFileEndsTheRunAtOnce)
+{
+    const QString fifo = FReportDir + QStringLiteral("/pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = FReportDir + QStringLiteral("/huge.png");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize((qint64(256) << 20) + 1));   // sparse
+    }
+    QFile original(Report());
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray text = original.readAll();
+    original.close();
+    const QByteArray title = "'    Title = ''Orders by region'''";
+    ASSERT_TRUE(text.contains(title));
+    for (const QString& background : {fifo, QStringLiteral("/dev/zero"), huge}) {
+        SCOPED_TRACE(background.toStdString());
+        QFile::remove(LogFile());
+        QFile f(Report());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray line = "\r\n    '    Background = ''" + background.toUtf8() + "'''";
+        f.write(QByteArray(text).replace(title, QByteArray(title + line)));
+        f.close();
+        QElapsedTimer t;
+        t.start();
+        const TRun r = Run({LmArg(Report()), PdfArg(Pdf()), QStringLiteral("/log")});
+        EXPECT_EQ(r.ExitCode, 1) << r.Err.toStdString();
+        EXPECT_LT(t.elapsed(), 60000);
+        const QStringList log = LogShape();
+        ASSERT_EQ(log.size(), 2) << log.join(u'\n').toStdString();
+        EXPECT_TRUE(log[1].startsWith(QStringLiteral("  Error Cannot use the background picture \"") + background + u'"'))
+            << log[1].toStdString();
+        EXPECT_FALSE(QFile::exists(Pdf()));
+    }
 }
