@@ -187,10 +187,18 @@ void TBatchRun::Report(const QString& line)
     EchoToStandardError(CutQuotedInput(line));
 }
 
-void AddStoppedNoticeToStandardError()
+// Installs the signal handlers with the line they write to standard error;
+// false when they were installed already.
+bool InstallWithStoppedNotice()
 {
+    // Held off until the line is ready: a signal in between would end the
+    // run without saying so.
+    const termination::TSignalsHeld held;
+    if (!termination::Install())
+        return false;
     termination::AddNotice(STDERR_FILENO, BatchStoppedLine(),
                            [](const QString& text) -> QByteArray { return text.trimmed().toLocal8Bit() + '\n'; });
+    return true;
 }
 
 void TBatchRun::OpenLog()
@@ -255,12 +263,7 @@ bool TBatchRun::Run()
     // The notices go before the log they write to closes.
     struct TSignalScope
     {
-        const bool Installed = termination::Install();
-        TSignalScope()
-        {
-            if (Installed)
-                AddStoppedNoticeToStandardError();
-        }
+        const bool Installed = InstallWithStoppedNotice();
         ~TSignalScope()
         {
             termination::ClearNotices();
@@ -357,6 +360,5 @@ QString BatchStoppedLine()
 void PrepareBatchTermination()
 {
     RecordFileReads();
-    if (termination::Install())
-        AddStoppedNoticeToStandardError();
+    InstallWithStoppedNotice();
 }
