@@ -2,10 +2,12 @@
 
 #include "engine/base/XmlText.h"
 
+#include <QSet>
 #include <QStringDecoder>
 
 #include <cstring>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -80,6 +82,7 @@ void TXmlInputGuard::Scan(QByteArrayView bytes)
                 FAfterReference = TState::Text;
                 FState = TState::Reference;
             } else if (lt) {
+                FMarkupStart = FHeldBase + (lt - bytes.data());
                 p = lt + 1;
                 FMarkup.clear();
                 FState = TState::Markup;
@@ -136,6 +139,7 @@ void TXmlInputGuard::Scan(QByteArrayView bytes)
             const char c = *p++;
             if (c == '>') {
                 FState = TState::Text;
+                EndTag(FHeldBase + (p - bytes.data()));
             } else if (c == '"' || c == '\'') {
                 FQuote = c;
                 FState = TState::TagQuote;
@@ -184,6 +188,125 @@ void TXmlInputGuard::Scan(QByteArrayView bytes)
         }
     }
     CheckExpansion();
+}
+
+void TXmlInputGuard::EndTag(qsizetype end)
+{
+    if (FKeep && FAttributes > ReducedAbove)
+        FToReduce.push_back({FMarkupStart, end, FAttributes});
+    else
+        FNameComparisons += qint64(FAttributes) * (FAttributes - 1) / 2;
+}
+
+QByteArray TXmlInputGuard::Pass(QByteArrayView bytes)
+{
+    FHeldBase = FHeld.size();
+    FHeld.append(bytes);
+    Scan(QByteArrayView(FHeld).sliced(FHeldBase));
+    FHeldBase = 0;
+    // An element not ended yet stays until it is (a '<' whose kind is not known yet too).
+    const bool inTag = FState == TState::Markup || FState == TState::Tag || FState == TState::TagQuote
+        || (FState == TState::Reference && FAfterReference == TState::TagQuote);
+    const qsizetype ready = inTag ? FMarkupStart : FHeld.size();
+    QByteArray out;
+    if (FToReduce.empty() && ready == FHeld.size()) {
+        out = std::move(FHeld);
+        FHeld = QByteArray();
+    } else {
+        qsizetype at = 0;
+        for (const TElement& e : FToReduce) {
+            out += QByteArrayView(FHeld).sliced(at, e.Begin - at);
+            out += Reduced(QByteArrayView(FHeld).sliced(e.Begin, e.End - e.Begin), e.Attributes);
+            at = e.End;
+        }
+        FToReduce.clear();
+        out += QByteArrayView(FHeld).sliced(at, ready - at);
+        FHeld.remove(0, ready);
+    }
+    FMarkupStart -= ready;
+    return out;
+}
+
+QByteArray TXmlInputGuard::Flush()
+{
+    return std::exchange(FHeld, QByteArray());
+}
+
+namespace {
+
+bool IsXmlBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+} // namespace
+
+QByteArray TXmlInputGuard::Reduced(QByteArrayView tag, int attributes)
+{
+    // "<name", then name="value" pairs, then "/>" or ">". Anything else is
+    // handed on as written for the reader to say what is wrong.
+    const char* p = tag.data();
+    const char* const end = p + tag.size();
+    ++p;
+    while (p < end && !IsXmlBlank(*p) && *p != '/' && *p != '>')
+        ++p;
+    QByteArray kept(tag.data(), p - tag.data());
+    QByteArray others;
+    int keptCount = 0;
+    QSet<QByteArrayView> names;
+    names.reserve(attributes);
+    for (;;) {
+        const char* const blankStart = p;
+        while (p < end && IsXmlBlank(*p))
+            ++p;
+        if (p < end && (*p == '/' || *p == '>'))
+            break;
+        const char* const nameStart = p;
+        while (p < end && IsNameByte(*p))
+            ++p;
+        const QByteArrayView name(nameStart, p - nameStart);
+        if (blankStart == nameStart || name.isEmpty() || (name[0] >= '0' && name[0] <= '9') || name[0] == '-'
+            || name[0] == '.')
+            return tag.toByteArray();
+        while (p < end && IsXmlBlank(*p))
+            ++p;
+        if (p == end || *p != '=')
+            return tag.toByteArray();
+        ++p;
+        while (p < end && IsXmlBlank(*p))
+            ++p;
+        if (p == end || (*p != '"' && *p != '\''))
+            return tag.toByteArray();
+        const char quote = *p++;
+        const char* const valueEnd = static_cast<const char*>(std::memchr(p, quote, size_t(end - p)));
+        if (!valueEnd)
+            return tag.toByteArray();
+        const QByteArrayView value(p, valueEnd - p);
+        p = valueEnd + 1;
+        if (names.contains(name))
+            throw EXmlDomError(Named(QStringLiteral("Attribute '%1' redefined.").arg(QString::fromUtf8(name))));
+        names.insert(name);
+        if (FKeep(name)) {
+            kept += ' ' + name.toByteArray() + '=' + quote + value.toByteArray() + quote;
+            ++keptCount;
+        } else {
+            if (!others.isEmpty())
+                others += ' ';
+            // Joined inside double quotes.
+            others += quote == '"' ? value.toByteArray() : value.toByteArray().replace('"', "&quot;");
+        }
+    }
+    if (!others.isEmpty()) {
+        // Named like no attribute of the element and no field.
+        QByteArray name = "lm-others";
+        for (int n = 2; names.contains(name) || FKeep(name); ++n)
+            name = "lm-others-" + QByteArray::number(n);
+        kept += ' ' + name + "=\"" + others + '"';
+        ++keptCount;
+    }
+    // One look-up per name here, then the reader over what is left.
+    FNameComparisons += qint64(attributes) + qint64(keptCount) * (keptCount - 1) / 2;
+    return kept + QByteArrayView(p, end - p);
 }
 
 void TXmlInputGuard::SetEntities(const QXmlStreamEntityDeclarations& declarations)

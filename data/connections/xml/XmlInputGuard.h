@@ -19,6 +19,9 @@
 #include <QString>
 #include <QXmlStreamReader>
 
+#include <functional>
+#include <vector>
+
 class TXmlInputGuard
 {
 public:
@@ -33,6 +36,26 @@ public:
 
     // Scans the next bytes (raises EXmlDomError for too many attributes).
     void Scan(QByteArrayView bytes);
+
+    // Elements of more attributes than this are handed on reduced by Pass.
+    static constexpr int ReducedAbove = 64;
+    // Whether the reader must see an attribute of a reduced element (its
+    // name as written).
+    using TAttributeFilter = std::function<bool(QByteArrayView name)>;
+    void SetAttributeFilter(TAttributeFilter keep) { FKeep = std::move(keep); }
+    // Scans the next bytes and returns those to hand the reader. An element
+    // of more than ReducedAbove attributes has its names checked here, in
+    // time linear in their number (each a name, none twice), and reaches
+    // the reader with only the attributes the filter keeps and one more
+    // that joins the values of the others, so the reader still checks
+    // them. An element not ended yet is held back until its end comes.
+    QByteArray Pass(QByteArrayView bytes);
+    // What is held back, once the file has no more bytes.
+    QByteArray Flush();
+    // Attribute names compared for the elements handed on so far, here and
+    // by the reader (which compares each name with all before it in its
+    // element).
+    qint64 NameComparisons() const { return FNameComparisons; }
     // The entities the document type declares (the reader's list); raises
     // EXmlDomError when the references scanned so far expand beyond the
     // limit.
@@ -59,8 +82,21 @@ private:
     QByteArray FName;         // of the reference being read
     QHash<QByteArray, qint64> FReferences;
     QHash<QByteArray, qint64> FSizes;   // expanded size of each declared entity
+    TAttributeFilter FKeep;
+    QByteArray FHeld;         // bytes passed to Scan and not yet handed on
+    qsizetype FHeldBase = 0;  // where the bytes Scan sees begin in FHeld
+    qsizetype FMarkupStart = 0;   // of the last markup, in FHeld
+    struct TElement
+    {
+        qsizetype Begin, End;   // in FHeld
+        int Attributes;
+    };
+    std::vector<TElement> FToReduce;
+    qint64 FNameComparisons = 0;
 
     void EndReference();
+    void EndTag(qsizetype end);
+    QByteArray Reduced(QByteArrayView tag, int attributes);
     QString Named(const QString& message) const;
 };
 

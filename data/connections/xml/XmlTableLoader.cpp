@@ -149,6 +149,10 @@ public:
             FParts = table.Root().mid(1).split(u'/');
         else
             FPhase = TPhase::Finished;
+        // Of an element of very many attributes the reader needs only those that fill fields.
+        FGuard.SetAttributeFilter([this](QByteArrayView name) {
+            return FAttributesAsFields && FValues.ColumnOf(QString::fromUtf8(name)) >= 0;
+        });
     }
 
     void Run(const std::function<QByteArray()>& nextChunk)
@@ -162,10 +166,16 @@ public:
             const QXmlStreamReader::TokenType token = reader.readNext();
             if (token == QXmlStreamReader::Invalid) {
                 if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && more) {
-                    const QByteArray chunk = nextChunk();
-                    if (!chunk.isEmpty()) {
-                        FGuard.Scan(chunk);
-                        reader.addData(chunk);
+                    // The guard may hold a whole chunk back (an element not ended yet).
+                    QByteArray ready;
+                    while (ready.isEmpty()) {
+                        const QByteArray chunk = nextChunk();
+                        ready = chunk.isEmpty() ? FGuard.Flush() : FGuard.Pass(chunk);
+                        if (chunk.isEmpty())
+                            break;
+                    }
+                    if (!ready.isEmpty()) {
+                        reader.addData(ready);
                         continue;
                     }
                     more = false;

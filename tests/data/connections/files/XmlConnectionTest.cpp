@@ -7,12 +7,15 @@
 #include "data/connections/filesql/FileSqlQuery.h"
 #include "data/connections/xml/ConnectionXML.h"
 #include "data/connections/xml/XmlDom.h"
+#include "data/connections/xml/XmlInputGuard.h"
 #include "data/connections/xml/XmlTableLoader.h"
 #include "platform/classes/Strings.h"
 #include "platform/dataset/Field.h"
 #include "platform/values/FormatSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <QXmlStreamReader>
 
 #include <cstdlib>
 
@@ -411,6 +414,78 @@ TEST_F(XmlConnection, HostileFilesAreRefusedEarlyWithTheirReason)
     some->SetAttributesAsFields(true);
     EXPECT_EQ(Load(QStringLiteral("few")), QStringList{QStringLiteral("n=") + QString(20000, u'x')});
     EXPECT_EQ(Load(QStringLiteral("some")), QStringList{QStringLiteral("n=ok")});
+}
+
+TEST_F(XmlConnection, ElementsOfManyAttributesAreReadInTimeLinearInTheirNumber)
+{
+    // 200 elements of 9,999 attributes; a1 and a9998 fill fields, a5 is
+    // written in single quotes around a double quote.
+    QByteArray element = "<r";
+    for (int i = 0; i < 9999; ++i)
+        element += i == 5 ? QByteArray(" a5='say \"hi\"'") : " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
+    element += "/>";
+    const QByteArray xml = "<o>" + element.repeated(200) + "</o>";
+    const qint64 attributes = 200 * 9999;
+    // The reader sees only what fills fields: names are compared a bounded
+    // number of times per attribute, not once per pair in an element. The
+    // bytes come in chunks that end inside elements and inside values.
+    TXmlInputGuard guard(QStringLiteral("a.xml"), xml.size());
+    guard.SetAttributeFilter([](QByteArrayView name) { return name == "a1" || name == "A9998"; });
+    QByteArray handedOn;
+    for (qsizetype at = 0; at < xml.size(); at += 65521)
+        handedOn += guard.Pass(QByteArrayView(xml).sliced(at, std::min<qsizetype>(65521, xml.size() - at)));
+    handedOn += guard.Flush();
+    EXPECT_LE(guard.NameComparisons(), 2 * attributes);
+    QXmlStreamReader reader(handedOn);
+    int records = 0;
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("r")) {
+            ++records;
+            ASSERT_EQ(reader.attributes().size(), 2);
+            EXPECT_EQ(reader.attributes().value(QLatin1String("a1")), QLatin1String("1"));
+            EXPECT_TRUE(reader.attributes()[1].value().contains(QLatin1String(" say \"hi\" 6 ")));
+        }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(records, 200);
+
+    // Through the connection the fields get their values, case ignored.
+    Folder.Write(QStringLiteral("a.xml"), xml);
+    TXmlTable* table = AddTable(Connection, QStringLiteral("a.xml"), QStringLiteral("/o"), QStringLiteral("r"),
+                                {{QStringLiteral("a1"), tdtString}, {QStringLiteral("A9998"), tdtInteger}});
+    table->SetAttributesAsFields(true);
+    const QStringList loaded = Load(QStringLiteral("a"));
+    EXPECT_EQ(loaded.size(), 200);
+    EXPECT_EQ(loaded.value(199), QStringLiteral("a1=1|A9998=9998"));
+    std::unique_ptr<TDataSet> q(Connection.OpenQuery(nullptr, QStringLiteral("SELECT COUNT(*), SUM(A9998) FROM a"), nullptr));
+    q->Open();
+    EXPECT_EQ(q->Fields()[0]->AsInteger(), 200);
+    EXPECT_EQ(q->Fields()[1]->AsInteger(), 200 * 9998);
+
+    // What the reader no longer sees is still checked: names given twice,
+    // values the reader would refuse.
+    QByteArray many;
+    for (int i = 0; i < 100; ++i)
+        many += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + "\"";
+    const std::pair<QByteArray, const char*> refused[] = {
+        {"<o><r" + many + " a7=\"again\"/></o>", "Attribute 'a7' redefined."},
+        {"<o><r" + many + " b=\"x<y\"/></o>", "(line 1"},
+        {"<o><r" + many + " b=\"&undeclared;\"/></o>", "(line 1"},
+        {"<o><r" + many + " 9b=\"x\"/></o>", "(line 1"},
+    };
+    for (const auto& [bad, reason] : refused) {
+        SCOPED_TRACE(reason);
+        Folder.Write(QStringLiteral("bad.xml"), bad);
+        TConnectionXML c;
+        c.SetDatabase(Folder.Path());
+        AddTable(c, QStringLiteral("bad.xml"), QStringLiteral("/o"), QStringLiteral("r"), {{QStringLiteral("a1"), tdtString}})
+            ->SetAttributesAsFields(true);
+        try {
+            std::unique_ptr<TDataSet> ds(c.OpenTable(nullptr, QStringLiteral("bad")));
+            ADD_FAILURE() << "read";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromLatin1(reason))) << e.Message().toStdString();
+        }
+    }
 }
 
 TEST_F(XmlConnection, OnlyRegularFilesInsideTheFolderAreRead)
