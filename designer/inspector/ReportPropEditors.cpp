@@ -35,6 +35,7 @@
 #include "ui/propeditors/PropEditorRegistry.h"
 #include "ui/propeditors/StringsEditor.h"
 
+#include <QFileInfo>
 #include <QTextEdit>
 
 #include <optional>
@@ -231,7 +232,23 @@ void TFileNameProperty::Edit()
     options.FileName = GetStrValue();
     QString fileName;
     if (DialogProvider().OpenFileName(options, fileName))
-        SetStrValue(fileName);
+        SetValue(fileName);
+}
+
+void TFileNameProperty::SetValue(const QString& value)
+{
+    // A name of no file yet is taken (the file may come later); a file
+    // that cannot be read says why in its own message.
+    const QString path = PicturePath(value);
+    if (!path.isEmpty() && QFileInfo::exists(path)) {
+        try {
+            TPicture probe;
+            probe.LoadFromFile(path);
+        } catch (const EInvalidGraphic&) {
+            throw EPropertyError(QStringLiteral("%1 is not a picture.").arg(value));
+        }
+    }
+    TReportStringProperty::SetValue(value);
 }
 
 TPropertyAttributes TExpressionProperty::GetAttributes() const

@@ -109,6 +109,9 @@ public:
     void Edit() override;
 };
 
+// A picture file (a picture object's FileName, the page's Background):
+// typed or chosen, a file there that is no picture is refused with its name,
+// so the picture shown stays.
 class TFileNameProperty : public TReportStringProperty
 {
     LM_PROPERTY_EDITOR(TFileNameProperty)
@@ -116,6 +119,7 @@ public:
     using TReportStringProperty::TReportStringProperty;
     TPropertyAttributes GetAttributes() const override;
     void Edit() override;
+    void SetValue(const QString& value) override;
 };
 
 class TExpressionProperty : public TReportStringProperty

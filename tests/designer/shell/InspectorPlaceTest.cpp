@@ -15,6 +15,7 @@
 #include "engine/objects/Graph.h"
 #include "engine/objects/Label.h"
 #include "engine/objects/Memo.h"
+#include "engine/objects/Picture.h"
 #include "engine/report/Band.h"
 #include "engine/report/Page.h"
 #include "platform/classes/Strings.h"
@@ -26,7 +27,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -620,6 +623,59 @@ TEST(InspectorPlace, TheLinesEditorOpensAtTheStartWrappedAsThePage)
     QTest::keyClick(list->InplaceEdit(), Qt::Key_Return, Qt::ControlModifier);   // the row's "..."
     EXPECT_TRUE(shown);
     EXPECT_EQ(memo->Lines()->ToStringList(), lines);
+}
+
+} // namespace inspector_place_test
+
+namespace inspector_place_test {
+
+// A file that is no picture, named as a picture object's FileName or the
+// page's Background, typed or chosen, is refused with its name; the
+// picture shown stays.
+TEST(InspectorPlace, AFileThatIsNoPictureIsRefusedAndThePictureStays)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    const QString picture = rig.File(QStringLiteral("logo.png"));
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save(picture));
+    const QString text = rig.File(QStringLiteral("notes.png"));
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture at all\n");
+    }
+    TvxrBand* band = rig.PlaceBand();
+    form.PaletteButton(QStringLiteral("TvxrPicture"))->trigger();
+    QTest::mouseClick(rig.View(band), Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+    auto* object = ObjectCast<TvxrPicture>(form.Designer()->SelectedControl(0));
+    ASSERT_NE(object, nullptr);
+    TvxPropList* list = Inspector(rig)->PropList();
+    TypeValue(list, QStringLiteral("FileName"), picture);
+    ASSERT_EQ(object->Picture()->Width(), 20);
+    ASSERT_TRUE(rig.Messages().Errors().isEmpty());
+
+    // Typed.
+    TypeValue(list, QStringLiteral("FileName"), text);
+    ASSERT_EQ(rig.Messages().Errors().size(), 1);
+    EXPECT_EQ(rig.Messages().Errors().back(), QStringLiteral("%1 is not a picture.").arg(text));
+    EXPECT_EQ(object->FileName(), picture);
+    EXPECT_EQ(object->Picture()->Width(), 20);
+    QTest::keyClick(list->InplaceEdit(), Qt::Key_Escape);
+    // Chosen with "...".
+    ASSERT_TRUE(list->SelectRow(QStringLiteral("FileName")));
+    rig.Dialogs().AnswerFileName(text);
+    QTest::mouseClick(list->DialogButton(), Qt::LeftButton);
+    EXPECT_EQ(rig.Messages().Errors().size(), 2);
+    EXPECT_EQ(object->FileName(), picture);
+    EXPECT_EQ(object->Picture()->Width(), 20);
+
+    // The page's Background.
+    QTest::mouseClick(rig.View(form.Surface()->Page()), Qt::LeftButton, Qt::NoModifier, QPoint(300, 600));
+    TypeValue(list, QStringLiteral("Background"), text);
+    EXPECT_EQ(rig.Messages().Errors().size(), 3);
+    EXPECT_TRUE(form.Surface()->Page()->Background().isEmpty());
 }
 
 } // namespace inspector_place_test
