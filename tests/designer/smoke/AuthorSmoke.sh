@@ -9,18 +9,7 @@
 set -u
 PROGRAM=$1
 SOURCE=$2
-WORK=$(mktemp -d /tmp/lm-author-smoke-XXXXXX)
-SHOTS=${LM_SMOKE_SHOTS:-$WORK/shots}
-mkdir -p "$SHOTS"
-FAILURES=0
-PID=
-
-# check, wait_window, keys, drag, smoke_home, start_program, wait_exit, report_value
-source "$(dirname "$0")/../../support/XdotoolSteps.sh"
-smoke_home "$WORK"
-# start_desktop, stop_desktop, atspi, atspi_click, shot, inspector_shown, click_value, expand_row
-source "$(dirname "$0")/../../support/AtspiSteps.sh"
-trap 'kill $PID 2>/dev/null; stop_desktop; rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/../../support/SmokeSetup.sh" author
 
 # The sample and its database, as scripts/run.sh makes them.
 REPORT=$WORK/orders/orders.lm

@@ -11,18 +11,7 @@
 set -u
 PROGRAM=$1
 SOURCE=$2
-WORK=$(mktemp -d /tmp/lm-code-smoke-XXXXXX)
-SHOTS=${LM_SMOKE_SHOTS:-$WORK/shots}
-mkdir -p "$SHOTS"
-FAILURES=0
-PID=
-
-# check, wait_window, wait_gone, keys, smoke_home, start_program, wait_exit
-source "$(dirname "$0")/../../support/XdotoolSteps.sh"
-smoke_home "$WORK"
-# start_desktop, stop_desktop, atspi, atspi_click, atspi_dclick, shot
-source "$(dirname "$0")/../../support/AtspiSteps.sh"
-trap 'kill $PID 2>/dev/null; stop_desktop; rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/../../support/SmokeSetup.sh" code
 
 # The sample and its database, as scripts/run.sh makes them, with a handler
 # on the title's OnPrint. The handler's statement is line 5 of the code.

@@ -8,18 +8,7 @@
 # LM_SMOKE_SHOTS=<folder> keeps the screenshots (look at them).
 set -u
 PROGRAM=$1
-WORK=$(mktemp -d /tmp/lm-inspector-smoke-XXXXXX)
-SHOTS=${LM_SMOKE_SHOTS:-$WORK/shots}
-mkdir -p "$SHOTS"
-FAILURES=0
-PID=
-
-# check, keys, smoke_home, start_program, wait_exit, report_value
-source "$(dirname "$0")/../../support/XdotoolSteps.sh"
-smoke_home "$WORK"
-# start_desktop, stop_desktop, atspi, atspi_click, shot, inspector_shown, click_value
-source "$(dirname "$0")/../../support/AtspiSteps.sh"
-trap 'kill $PID 2>/dev/null; stop_desktop; rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/../../support/SmokeSetup.sh" inspector
 
 # A page with one band, Detail, holding one label, RowQty, at its left.
 REPORT=$WORK/names.lm
