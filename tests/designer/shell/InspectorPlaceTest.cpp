@@ -561,9 +561,7 @@ TEST(InspectorPlace, TheCollectionEditorFollowsARename)
     ShellRig rig;
     TMainForm& form = rig.Form();
     TvxrBand* band = rig.PlaceBand();
-    form.PaletteButton(QStringLiteral("TvxrGraph"))->trigger();
-    QTest::mouseClick(rig.View(band), Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
-    auto* graph = ObjectCast<TvxrGraph>(form.Designer()->SelectedControl(0));
+    auto* graph = ObjectCast<TvxrGraph>(rig.PlaceObject(QStringLiteral("TvxrGraph"), band, QPoint(20, 10)));
     ASSERT_NE(graph, nullptr);
     TvxPropList* list = Inspector(rig)->PropList();
     ASSERT_TRUE(list->SelectRow(QStringLiteral("Series")));
@@ -592,9 +590,7 @@ TEST(InspectorPlace, TheLinesEditorOpensAtTheStartWrappedAsThePage)
     ShellRig rig;
     TMainForm& form = rig.Form();
     TvxrBand* band = rig.PlaceBand();
-    form.PaletteButton(QStringLiteral("TvxrMemo"))->trigger();
-    QTest::mouseClick(rig.View(band), Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
-    auto* memo = ObjectCast<TvxrMemo>(form.Designer()->SelectedControl(0));
+    auto* memo = ObjectCast<TvxrMemo>(rig.PlaceObject(QStringLiteral("TvxrMemo"), band, QPoint(20, 10)));
     ASSERT_NE(memo, nullptr);
     QStringList lines;
     for (int i = 0; i < 30; ++i)
@@ -647,9 +643,7 @@ TEST(InspectorPlace, AFileThatIsNoPictureIsRefusedAndThePictureStays)
         f.write("not a picture at all\n");
     }
     TvxrBand* band = rig.PlaceBand();
-    form.PaletteButton(QStringLiteral("TvxrPicture"))->trigger();
-    QTest::mouseClick(rig.View(band), Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
-    auto* object = ObjectCast<TvxrPicture>(form.Designer()->SelectedControl(0));
+    auto* object = ObjectCast<TvxrPicture>(rig.PlaceObject(QStringLiteral("TvxrPicture"), band, QPoint(20, 10)));
     ASSERT_NE(object, nullptr);
     TvxPropList* list = Inspector(rig)->PropList();
     TypeValue(list, QStringLiteral("FileName"), picture);

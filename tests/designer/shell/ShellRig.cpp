@@ -79,10 +79,15 @@ TvxrBand* ShellRig::PlaceBand(int y)
 
 TvxrLabel* ShellRig::PlaceLabel(TControl* band, QPoint pos)
 {
-    FForm->PaletteButton(QStringLiteral("TvxrLabel"))->trigger();
+    return ObjectCast<TvxrLabel>(PlaceObject(QStringLiteral("TvxrLabel"), band, pos));
+}
+
+TControl* ShellRig::PlaceObject(const QString& className, TControl* band, QPoint pos)
+{
+    FForm->PaletteButton(className)->trigger();
     QTest::mouseClick(View(band), Qt::LeftButton, Qt::NoModifier, pos);
     TvxrPageForm* host = FForm->Designer()->HostForm();
-    return ObjectCast<TvxrLabel>(host->Components(host->ComponentCount() - 1));
+    return ObjectCast<TControl>(host->Components(host->ComponentCount() - 1));
 }
 
 void ShellRig::SaveAs(const QString& path)

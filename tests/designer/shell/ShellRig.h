@@ -45,6 +45,8 @@ public:
     // Places a band (palette, then a click on the page) and a label on it.
     TvxrBand* PlaceBand(int y = 10);
     TvxrLabel* PlaceLabel(TControl* band, QPoint pos);
+    // An object of the palette's class, placed by a click on the band.
+    TControl* PlaceObject(const QString& className, TControl* band, QPoint pos);
     QWidget* View(const TControl* control) const;
     // Saves under a name (Save on an untitled report asks for one).
     void SaveAs(const QString& path);
