@@ -61,21 +61,30 @@ bool SyncPath(const QByteArray& path, int flags)
 
 } // namespace
 
+// The file a write to the path reaches, as the kernel walks it: links are
+// followed and the folder is resolved on disk, never by cleaning the text, so
+// "missing/../x" or ".." after a linked folder means what open() makes of it.
 QString ResolveWriteTarget(const QString& target)
 {
-    QString path = QFileInfo(target).absoluteFilePath();
+    QByteArray path = QFile::encodeName(QDir::isAbsolutePath(target) ? target : QDir::currentPath() + u'/' + target);
     for (int depth = 0; depth < 40; ++depth) {
-        const QFileInfo info(path);
-        if (!info.isSymLink())
-            return path;
-        const QByteArray name = QFile::encodeName(path);
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            const qsizetype slash = path.lastIndexOf('/');
+            const QByteArray folder = slash > 0 ? path.left(slash) : QByteArray("/");
+            char real[PATH_MAX];
+            if (!::realpath(folder.constData(), real))
+                throw EInOutError(
+                    QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(target), ErrnoText(errno)));
+            const QByteArray base(real);
+            return QFile::decodeName((base == "/" ? QByteArray() : base) + '/' + path.mid(slash + 1));
+        }
         QByteArray link(4096, '\0');
-        const ssize_t n = ::readlink(name.constData(), link.data(), static_cast<size_t>(link.size()));
+        const ssize_t n = ::readlink(path.constData(), link.data(), static_cast<size_t>(link.size()));
         if (n < 0 || n >= link.size())
             break;
         link.truncate(n);
-        const QString next = QFile::decodeName(link);
-        path = QDir::cleanPath(QDir::isAbsolutePath(next) ? next : info.absolutePath() + QLatin1Char('/') + next);
+        path = link.startsWith('/') ? link : path.left(path.lastIndexOf('/')) + '/' + link;
     }
     throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(target), ErrnoText(ELOOP)));
 }

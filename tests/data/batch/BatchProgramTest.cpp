@@ -570,6 +570,15 @@ TEST_F(BatchInputsRig, APdfPathThatNamesAnyInputOfTheRunIsRefused)
         EXPECT_TRUE(HiddenFiles(FReportDir + QStringLiteral("/data")).isEmpty());
     }
     EXPECT_TRUE(QFileInfo(link).isSymLink());
+
+    // A link whose text climbs out of a folder that does not exist reaches no
+    // file, as the kernel walks it: the input it seems to name stays.
+    const QString climbing = Pdf(QStringLiteral("climbing.pdf"));
+    ASSERT_EQ(::symlink(QFile::encodeName(Data(QStringLiteral("missing/../notes.txt"))).constData(),
+                        QFile::encodeName(climbing).constData()), 0);
+    const QByteArray notes = FileContent(Data(QStringLiteral("notes.txt")));
+    EXPECT_EQ(Run({LmArg(InputsReport()), PdfArg(climbing)}).ExitCode, 1);
+    EXPECT_EQ(FileContent(Data(QStringLiteral("notes.txt"))), notes);
 }
 
 // Names of the files created (not renamed into place) in a folder while it
