@@ -21,6 +21,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <functional>
 
@@ -909,4 +911,65 @@ TEST(PictureFiles, EveryRasterFormatDrawsAsABitmap)
     TPicture broken;
     broken.LoadFromBytes(encoded("PNG").left(30));
     EXPECT_EQ(PictureSize(broken), TSize());
+}
+
+// A picture of hundreds of thousands of SAVEDC records keeps a bounded depth
+// of saved states: memory stays flat, the play says once that it ignored the
+// deeper ones, and the RESTOREDC records that return from them lead back to
+// the states kept.
+TEST(MetafilePicture, SavedStatesAreKeptToABoundedDepth)
+{
+    constexpr int kSaves = 600000;
+    TEmfWriter w;
+    const auto stockBrush = [&](uint32_t stock) { TEmfWriter::Put32(w.Begin(EMR_SELECTOBJECT, 12) + 8, stock); };
+    stockBrush(0x80000004);   // black
+    for (int i = 0; i < kSaves; ++i)
+        w.Begin(EMR_SAVEDC, 8);
+    stockBrush(0x80000000);   // white
+    for (int i = 0; i < kSaves; ++i)
+        TEmfWriter::PutI32(w.Begin(EMR_RESTOREDC, 12) + 8, -1);
+    TEmfWriter::PutRect(w.Begin(EMR_RECTANGLE, 24) + 8, 0, 0, 100, 100);
+    const QByteArray emf = w.Finish(TSize{100, 100}, 96, 96);
+
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QStringList problems;
+    const QImage image = PlayInto(emf, TRect(0, 0, 100, 100), 100, 100, &problems);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes more at the peak";
+    EXPECT_EQ(problems.filter(QStringLiteral("Saved states deeper than")).size(), 1) << problems.join('|').toStdString();
+    EXPECT_EQ(image.pixel(50, 50), qRgb(0, 0, 0)) << "the brush of the first state";
+}
+
+// RESTOREDC counts the ignored states too: one going back across them and
+// into the states kept lands on the kept state it names, and one going back
+// further than all that was saved changes nothing, as with states all kept.
+TEST(MetafilePicture, RestoringAcrossIgnoredSavedStatesLandsOnTheStateKept)
+{
+    constexpr int kKept = 4096, kIgnored = 10;
+    TEmfWriter w;
+    const auto brush = [&](uint32_t stock) { TEmfWriter::Put32(w.Begin(EMR_SELECTOBJECT, 12) + 8, stock); };
+    const auto restore = [&](int relative) { TEmfWriter::PutI32(w.Begin(EMR_RESTOREDC, 12) + 8, relative); };
+    const auto rect = [&](int left, int right) { TEmfWriter::PutRect(w.Begin(EMR_RECTANGLE, 24) + 8, left, 0, right, 100); };
+    brush(0x80000004);   // black
+    w.Begin(EMR_SAVEDC, 8);
+    brush(0x80000002);   // grey
+    for (int i = 1; i < kKept + kIgnored; ++i)
+        w.Begin(EMR_SAVEDC, 8);
+    brush(0x80000000);   // white
+    restore(-(kKept + kIgnored + 1));   // deeper than saved: nothing changes
+    rect(0, 30);
+    restore(-(kIgnored + 1));           // the last state kept: grey
+    rect(30, 60);
+    restore(-(kKept - 1));              // the first state: black
+    rect(60, 100);
+    const QByteArray emf = w.Finish(TSize{100, 100}, 96, 96);
+
+    QStringList problems;
+    const QImage image = PlayInto(emf, TRect(0, 0, 100, 100), 100, 100, &problems);
+    EXPECT_EQ(image.pixel(15, 50), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(45, 50), qRgb(128, 128, 128));
+    EXPECT_EQ(image.pixel(80, 50), qRgb(0, 0, 0));
+    EXPECT_EQ(problems, QStringList{QStringLiteral("Saved states deeper than 4096 were ignored")});
 }
