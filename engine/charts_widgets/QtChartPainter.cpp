@@ -118,6 +118,7 @@ public:
         FScene.render(&painter, area, area, Qt::IgnoreAspectRatio);
         DrawPieLabels(painter);
         DrawPointers(painter);
+        DrawLonePoints(painter);
         DrawLegend(painter);
     }
 
@@ -143,6 +144,14 @@ private:
         QXYSeries* Series;
     };
     std::vector<TPointSeries> FPointSeries;
+    // Lines and areas of a single point, which Qt Charts leaves blank.
+    struct TLonePoint
+    {
+        const TChartSeries* Model;
+        int Index;
+        QAbstractSeries* Series;
+    };
+    std::vector<TLonePoint> FLonePoints;
     struct TPieLabels
     {
         QPieSeries* Series;
@@ -402,6 +411,8 @@ private:
                 area->setPen(OutlinePen(color));
                 FChart->addSeries(area);
                 any = true;
+                if (s.Points().size() == 1)
+                    FLonePoints.push_back(TLonePoint{&s, i, area});
                 continue;
             }
             // Point series draw their pointers themselves; their line stays invisible.
@@ -410,6 +421,8 @@ private:
             any = true;
             if (s.Kind() == skPoint)
                 FPointSeries.push_back(TPointSeries{&s, i, line});
+            else if (s.Points().size() == 1)
+                FLonePoints.push_back(TLonePoint{&s, i, line});
         }
         if (!any)
             return;
@@ -440,6 +453,9 @@ private:
         const int count = int(pies.size());
         for (int n = 0; n < count; ++n) {
             const TChartSeries& s = *FModel.Series(pies[size_t(n)]);
+            // Nothing to divide: no slices, and no labels to lead to them.
+            if (std::all_of(s.Points().begin(), s.Points().end(), [](const TChartPoint& p) { return p.Y == 0; }))
+                continue;
             auto* pie = new QPieSeries;
             TPieLabels labels{pie, &s, {}};
             pie->setHorizontalPosition((n + 0.5) / count);
@@ -568,6 +584,20 @@ private:
                 painter.setBrush(color);
                 DrawPointer(painter, s.PointerStyle, at, s.PointerStyle == psSmallDot ? Px(1) : half, color);
             }
+        }
+    }
+
+    void DrawLonePoints(QPainter& painter)
+    {
+        for (const TLonePoint& lp : FLonePoints) {
+            const TChartPoint& point = lp.Model->Points().front();
+            const QPointF at = FChart->mapToPosition(QPointF(point.X, point.Y), lp.Series);
+            if (!FChart->plotArea().adjusted(-1, -1, 1, 1).contains(at))
+                continue;
+            const double radius = Px(std::max(3, lp.Model->PenWidth));
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(SeriesColor(*lp.Model, lp.Index));
+            painter.drawEllipse(at, radius, radius);
         }
     }
 

@@ -15,6 +15,7 @@
 #include "platform/emf/PainterCanvas.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QRect>
 #include <QPainter>
@@ -330,6 +331,60 @@ TEST(ChartPainterTest, EmptyChartsAndTinyRectanglesDraw)
     AddSeries(bars, skBar, {{"A", 1}});
     const TDrawnChart tiny(bars, 3, 2);
     (void)tiny;
+}
+
+// A pie whose values are all zero has no slices: nothing is drawn for it, no
+// label and no line leading to one.
+TEST(ChartPainterTest, APieOfZerosDrawsNothing)
+{
+    TChart chart;
+    SetFonts(chart);
+    chart.Legend.Visible = false;
+    AddSeries(chart, skPie, {{"North", 0}, {"South", 0}, {"East", 0}}, clRed);
+    const TDrawnChart drawn(chart);
+    drawn.Keep("zeropie");
+    EXPECT_TRUE(drawn.Page.TextList().isEmpty()) << drawn.Page.TextList().join('|').toStdString();
+    EXPECT_EQ(drawn.Count(qRgb(255, 255, 255)), drawn.Image.width() * drawn.Image.height());
+}
+
+// A line or an area of one point has nothing to join: the point shows as a
+// dot in the series' colour where the point lies, not as a line.
+TEST(ChartPainterTest, ASeriesOfOnePointDrawsThePoint)
+{
+    const struct
+    {
+        TChartSeriesKind Kind;
+        const char *Below, *Above;   // left axis labels as far below 7 as above
+    } cases[] = {{skLine, "6.5", "7.5"}, {skArea, "6", "8"}};   // areas reach down to zero
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.Kind));
+        TChart chart;
+        SetFonts(chart);
+        chart.Legend.Visible = false;
+        TChartSeries* s = AddSeries(chart, c.Kind, {}, clRed);
+        s->AddXY(5, 7, QString());
+        const TDrawnChart drawn(chart);
+        drawn.Keep(QStringLiteral("onepoint_%1").arg(int(c.Kind)));
+        QRect dot;
+        for (int y = 0; y < drawn.Image.height(); ++y)
+            for (int x = 0; x < drawn.Image.width(); ++x)
+                if (drawn.Image.pixel(x, y) == qRgb(255, 0, 0))
+                    dot |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(dot.isEmpty());
+        EXPECT_LE(dot.width(), 40);
+        EXPECT_NEAR(dot.width(), dot.height(), 2);
+        // In the middle of the plot across, at 7 up the left axis.
+        const TDrawnText* below = drawn.Page.Find(QString::fromUtf8(c.Below));
+        const TDrawnText* above = drawn.Page.Find(QString::fromUtf8(c.Above));
+        ASSERT_TRUE(below && above) << drawn.Page.TextList().join('|').toStdString();
+        QFont font(below->FontName);
+        font.setPixelSize(std::abs(below->FontHeight));
+        const QFontMetricsF fm(font);   // texts are placed by their baseline
+        EXPECT_NEAR(dot.center().y(), (below->Y + above->Y) / 2.0 - (fm.ascent() - fm.descent()) / 2, 6);
+        const TDrawnText* middle = drawn.Page.Find(QStringLiteral("5"));
+        ASSERT_NE(middle, nullptr);
+        EXPECT_NEAR(dot.center().x(), middle->X + fm.horizontalAdvance(QStringLiteral("5")) / 2, 6);
+    }
 }
 
 // ---- scales and legends --------------------------------------------------------------------
