@@ -1,5 +1,6 @@
 #include "engine/charts_widgets/ChartLegend.h"
 
+#include "engine/charts_widgets/ChartScale.h"
 #include "platform/values/FormatSettings.h"
 
 #include <cmath>
@@ -22,15 +23,18 @@ QColor PointColor(const TChartSeries& series, int seriesIndex, int pointIndex)
 
 namespace {
 
-QString PointLegendText(const TChartPoint& point, TLegendTextStyle style, double total)
+TLegendEntry PointLegendEntry(const TChartPoint& point, TLegendTextStyle style, double total, const QColor& color)
 {
-    const QString value = FormatFloat(QStringLiteral("#,##0.###"), point.Y);
-    if (style == ltsPlain)
-        return point.Label.isEmpty() ? value : point.Label;
-    const QString front = style == ltsLeftPercent
-        ? FormatFloat(QStringLiteral("##0.## %"), total == 0 ? 0 : std::abs(point.Y) / total * 100)
-        : value;
-    return point.Label.isEmpty() ? front : front + u' ' + point.Label;
+    const QString value = ScaledValueText(point.Y, 0, 3);
+    if (style == ltsPlain && !point.Label.isEmpty())
+        return TLegendEntry{point.Label, color, std::nullopt, QString()};
+    if (style == ltsLeftPercent) {
+        const QString front =
+            FormatFloat(QStringLiteral("##0.## %"), total == 0 ? 0 : std::abs(point.Y) / total * 100);
+        return TLegendEntry{point.Label.isEmpty() ? front : front + u' ' + point.Label, color, std::nullopt, QString()};
+    }
+    const QString label = style == ltsPlain ? QString() : point.Label;
+    return TLegendEntry{label.isEmpty() ? value : value + u' ' + label, color, point.Y, label};
 }
 
 } // namespace
@@ -46,11 +50,31 @@ std::vector<TLegendEntry> LegendEntries(const TChart& chart)
         for (const TChartPoint& p : first.Points())
             total += std::abs(p.Y);
         for (int i = 0; i < int(first.Points().size()); ++i)
-            entries.push_back(TLegendEntry{PointLegendText(first.Points()[size_t(i)], chart.Legend.TextStyle, total),
-                                           PointColor(first, 0, i)});
+            entries.push_back(
+                PointLegendEntry(first.Points()[size_t(i)], chart.Legend.TextStyle, total, PointColor(first, 0, i)));
         return entries;
     }
     for (int i = 0; i < chart.SeriesCount(); ++i)
-        entries.push_back(TLegendEntry{chart.Series(i)->Title, SeriesColor(*chart.Series(i), i)});
+        entries.push_back(
+            TLegendEntry{chart.Series(i)->Title, SeriesColor(*chart.Series(i), i), std::nullopt, QString()});
     return entries;
+}
+
+QStringList FittedLegendLines(const TLegendEntry& entry, const QFontMetricsF& metrics, double width)
+{
+    if (metrics.horizontalAdvance(entry.Text) <= width)
+        return {entry.Text};
+    if (!entry.Value)
+        return {metrics.elidedText(entry.Text, Qt::ElideRight, width)};
+    // The value in the scaled unit where that is narrower.
+    QString value = ScaledValueText(*entry.Value, 0, 3);
+    const QString scaled = ScaledValueText(*entry.Value, ScaledUnitExponent(*entry.Value), 3);
+    if (metrics.horizontalAdvance(scaled) < metrics.horizontalAdvance(value))
+        value = scaled;
+    if (entry.Label.isEmpty())
+        return {value};
+    const QString line = value + u' ' + entry.Label;
+    if (metrics.horizontalAdvance(line) <= width)
+        return {line};
+    return {value, metrics.elidedText(entry.Label, Qt::ElideRight, width)};
 }

@@ -5,8 +5,11 @@
 #include "engine/objects/Chart.h"
 
 #include <QColor>
+#include <QFontMetricsF>
 #include <QString>
+#include <QStringList>
 
+#include <optional>
 #include <vector>
 
 // The colour a series draws in (its own, else the palette's for its place).
@@ -19,6 +22,10 @@ struct TLegendEntry
 {
     QString Text;
     QColor Color;
+    // An entry that shows a point's value: the value and the label after it
+    // (Text is both), for a legend too narrow for Text.
+    std::optional<double> Value;
+    QString Label;
 };
 
 // The legend's entries: with one series, or a pie, one per point of the first
@@ -26,3 +33,10 @@ struct TLegendEntry
 // as the legend's text style says; a point without label shows its value);
 // with more series, one per series with its title. None when the legend is hidden.
 std::vector<TLegendEntry> LegendEntries(const TChart& chart);
+
+// The lines of an entry in a legend at most width wide (in the font of
+// metrics): its Text when that fits; else, when it shows a value, the value
+// (in a scaled unit where that is narrower) and its label, on a second line
+// when they do not fit on one; else Text shortened. Only a label is ever
+// shortened, never a number.
+QStringList FittedLegendLines(const TLegendEntry& entry, const QFontMetricsF& metrics, double width);

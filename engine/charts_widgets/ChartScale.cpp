@@ -81,6 +81,30 @@ QString AxisValueText(const TChartAxis& axis, double value, bool dateTime)
     return FormatFloat(QStringLiteral("#,##0.###"), value);
 }
 
+int ScaledUnitExponent(double largest)
+{
+    const double a = std::abs(largest);
+    if (!std::isfinite(a) || a < 1000)
+        return 0;
+    return 3 * int(std::floor(std::log10(a) / 3));
+}
+
+QString ScaledValueText(double value, int exponent, int decimals)
+{
+    const QString format = QStringLiteral("#,##0") + (decimals > 0 ? u'.' + QString(decimals, u'#') : QString());
+    if (exponent == 0 || value == 0)
+        return FormatFloat(format, value);
+    return FormatFloat(format, value / std::pow(10.0, exponent)) + QStringLiteral("E+%1").arg(exponent);
+}
+
+int ScaledDecimals(int exponent, double step)
+{
+    if (!(step > 0) || !std::isfinite(step))
+        return 3;
+    // A little slack: a step of 0.2 is 2.0000000000000004 tenths.
+    return std::clamp(exponent - int(std::floor(std::log10(step) + 1e-9)), 0, 15);
+}
+
 std::vector<QString> DistinctLabels(const std::vector<QString>& labels)
 {
     std::vector<QString> result;

@@ -28,6 +28,16 @@ TAxisScale ScaleAxis(const TChartAxis& axis, double dataMin, double dataMax, int
 // thousands separators and up to three decimals.
 QString AxisValueText(const TChartAxis& axis, double value, bool dateTime);
 
+// The exponent, a multiple of three, of the unit that shows values up to
+// largest (in absolute value) with one to three whole digits; 0 below 1,000.
+int ScaledUnitExponent(double largest);
+// A value in the unit of 10 to the exponent, saying so ("2.5E+12"), with
+// thousands separators and up to decimals decimals; zero and an exponent of 0
+// show the value itself.
+QString ScaledValueText(double value, int exponent, int decimals);
+// The decimals that tell values a step apart in the unit of 10 to the exponent.
+int ScaledDecimals(int exponent, double step);
+
 // Labels made distinct by trailing spaces (the chart's category axes keep
 // one label per text), so equal labels of different points all show.
 std::vector<QString> DistinctLabels(const std::vector<QString>& labels);

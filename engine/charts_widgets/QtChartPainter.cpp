@@ -20,6 +20,8 @@
 #include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QTextDocument>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -32,6 +34,8 @@ namespace {
 
 // Widths and sizes of the chart model are screen pixels.
 constexpr double kScreenDpi = 96.0;
+// The margin Qt Charts keeps around each of its texts.
+constexpr double kTextMargin = 0.5;
 
 QFont QtFontOf(const TFont& font)
 {
@@ -88,27 +92,22 @@ public:
 
     void Build()
     {
-        if (!FModel.Title.trimmed().isEmpty()) {
-            FChart->setTitle(Plain(FModel.Title.trimmed()));
-            FChart->setTitleFont(QtFontOf(FModel.TitleFont));
-            FChart->setTitleBrush(FontColor(FModel.TitleFont));
-        }
         FLegend = LegendEntries(FModel);
-        const int m = Px(4);
-        // Without a title the topmost value label sticks out above the plot.
-        const int top = FModel.Title.trimmed().isEmpty()
-            ? m + int(QFontMetricsF(QtFontOf(FModel.LeftAxis.LabelsFont)).height() / 2)
-            : m;
+        FTitle = FModel.Title.trimmed();
+        if (FTitle.isEmpty()) {
+            // The topmost value label sticks out above the plot.
+            FTop = Px(4) + int(QFontMetricsF(QtFontOf(FModel.LeftAxis.LabelsFont)).height() / 2);
+        } else {
+            FTop = Px(4);
+            FTitleRoom = TitleHeight() + 1;
+        }
         AddBars(skBar, false);
         AddBars(skHorizBar, true);
         AddXYSeries();
         AddPies();
-        // The last bottom label is centred on the plot's right edge; the
-        // legend, when there is one, leaves room enough.
-        const int right = FLegend.empty() ? int(std::ceil(FLastBottomLabelHalf)) : LegendWidth();
-        FChart->setMargins(QMargins(m, top, m + right, m));
-        FChart->setGeometry(QRectF(QPointF(0, 0), FSize));
-        FChart->layout()->activate();
+        LayOut();
+        KeepValueLabelsWhole();
+        KeepTitleClear();
         FitBarWidths();
     }
 
@@ -116,6 +115,7 @@ public:
     {
         const QRectF area(QPointF(0, 0), FSize);
         FScene.render(&painter, area, area, Qt::IgnoreAspectRatio);
+        DrawTitle(painter);
         DrawPieLabels(painter);
         DrawPointers(painter);
         DrawLonePoints(painter);
@@ -159,7 +159,130 @@ private:
         std::vector<QString> Texts;
     };
     std::vector<TPieLabels> FPieLabels;
-    double FLastBottomLabelHalf = 0;
+    // A value axis and what its labels are made of, to label it anew.
+    struct TValueAxis
+    {
+        QCategoryAxis* Axis;
+        Qt::Alignment Side;
+        TRange Data;
+        bool DateTime;
+        bool Scaled = false;        // its values in a unit of a power of ten
+        double LastLabelHalf = 0;   // how far its last label reaches past the plot's right edge
+    };
+    std::vector<TValueAxis> FValueAxes;
+    double FPointLabelHalf = 0;   // the same for an axis of point labels
+    QString FTitle;
+    int FTop = 0;            // margin above the title, or above the plot without one
+    double FTitleRoom = 0;   // from the top margin down to the plot
+
+    // ---- layout ----
+
+    double LastBottomLabelHalf() const
+    {
+        double half = FPointLabelHalf;
+        for (const TValueAxis& v : FValueAxes)
+            half = std::max(half, v.LastLabelHalf);
+        return half;
+    }
+
+    void LayOut()
+    {
+        const int m = Px(4);
+        // The last bottom label is centred on the plot's right edge; the
+        // legend keeps clear of it.
+        const double reach = LastBottomLabelHalf();
+        const int right = FLegend.empty() ? int(std::ceil(reach))
+                                          : LegendWidth() + int(std::ceil(std::max(0.0, reach - m)));
+        // The title's room lies outside the margins, where it may be fractional.
+        FChart->layout()->setContentsMargins(0, FTitleRoom, 0, 0);
+        FChart->setMargins(QMargins(m, FTop, m + right, m));
+        FChart->setGeometry(QRectF(QPointF(0, 0), FSize));
+        FChart->layout()->invalidate();
+        FChart->layout()->activate();
+    }
+
+    // Qt Charts cuts short a label it finds no room for, and a number cut
+    // short reads as another. An axis whose labels were cut shows its values
+    // in a unit that says so; labels that find no room even so stay whole.
+    void KeepValueLabelsWhole()
+    {
+        bool again = false;
+        for (TValueAxis& v : FValueAxes)
+            if (v.Axis->labelsTruncated() && !v.DateTime && !v.Scaled) {
+                v.Scaled = true;
+                LabelValueAxis(v);
+                again = true;
+            }
+        if (again)
+            LayOut();
+        again = false;
+        for (TValueAxis& v : FValueAxes)
+            if (v.Axis->labelsTruncated()) {
+                v.Axis->setTruncateLabels(false);
+                again = true;
+            }
+        if (again)
+            LayOut();
+    }
+
+    // The title's height as Qt Charts measures a text: a text item's.
+    double TitleHeight() const
+    {
+        QGraphicsTextItem item;
+        item.document()->setDocumentMargin(kTextMargin);
+        item.setFont(QtFontOf(FModel.TitleFont));
+        item.setHtml(Plain(FTitle));
+        return item.boundingRect().height();
+    }
+
+    // The title centred above the plot and its axes, as wide as they are at most.
+    QRectF TitleBox(QString* text = nullptr) const
+    {
+        const QFontMetricsF fm(QtFontOf(FModel.TitleFont));
+        const QMargins margins = FChart->margins();
+        const double left = margins.left(), right = FSize.width() - margins.right();
+        const QString shown = fm.elidedText(FTitle, Qt::ElideRight, std::max(0.0, right - left));
+        if (text)
+            *text = shown;
+        const double width = fm.horizontalAdvance(shown) + 2 * kTextMargin;
+        return QRectF((left + right - width) / 2, FTop, width, TitleHeight());
+    }
+
+    // A label that reaches up into the title (the topmost value label sticks
+    // out above the plot, wide labels reach under a centred title) moves
+    // down with the plot.
+    void KeepTitleClear()
+    {
+        if (FTitle.isEmpty())
+            return;
+        const QRectF title = TitleBox();
+        double overlap = 0;
+        for (const QGraphicsItem* item : FScene.items()) {
+            const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
+            if (!text || !text->isVisible() || text->toPlainText().isEmpty())
+                continue;
+            const QRectF box = text->sceneBoundingRect();
+            if (box.intersects(title))
+                overlap = std::max(overlap, title.bottom() - box.top());
+        }
+        if (overlap <= 0)
+            return;
+        FTitleRoom += std::ceil(overlap) + Px(1);
+        LayOut();
+    }
+
+    void DrawTitle(QPainter& painter)
+    {
+        if (FTitle.isEmpty())
+            return;
+        QString text;
+        const QRectF box = TitleBox(&text);
+        const QFont font = QtFontOf(FModel.TitleFont);
+        painter.setFont(font);
+        painter.setPen(FontColor(FModel.TitleFont));
+        painter.drawText(QPointF(box.left() + kTextMargin, box.top() + kTextMargin + QFontMetricsF(font).ascent()),
+                         text);
+    }
 
     int Px(double screenPixels) const { return std::max(1, int(std::lround(screenPixels * FScale))); }
 
@@ -220,13 +343,12 @@ private:
     // low: the axis gives a label as much room as its category, so a first
     // category of no width would lose its label. A bottom axis starts a
     // little earlier still: the chart hides a label that reaches left of the
-    // plot, and the first one is centred on its left edge.
-    void StartAxisAt(QCategoryAxis* axis, Qt::Alignment side, double low, double high, double step,
-                     const TChartAxis& model, const QString& firstText, const QString& lastText)
+    // plot, and the first one is centred on its left edge. Returns how far
+    // the last label reaches past the axis's end.
+    double StartAxisAt(QCategoryAxis* axis, Qt::Alignment side, double low, double high, double step,
+                       const TChartAxis& model, const QString& firstText, const QString& lastText)
     {
         axis->setStartValue(low - step);
-        if (side == Qt::AlignBottom && model.Labels)
-            FLastBottomLabelHalf = std::max(FLastBottomLabelHalf, LabelExtent(model, side, {lastText}) / 2.8);
         double start = low;
         if (side == Qt::AlignBottom && model.Labels && high > low) {
             const QFontMetricsF fm(QtFontOf(model.LabelsFont));
@@ -235,14 +357,30 @@ private:
             start = low - (half + Px(2)) * (high - low) / std::max(1.0, length - half);
         }
         axis->setRange(start, high);
+        return side == Qt::AlignBottom && model.Labels ? LabelExtent(model, side, {lastText}) / 2.8 : 0;
     }
 
-    // A value axis with a label and a grid line at every step, as many as fit.
-    QAbstractAxis* ValueAxis(Qt::Alignment side, const TRange& data)
+    // The labels of ticks: whole numbers, or in the unit of a power of ten
+    // of the largest, as exact as the step between them.
+    std::vector<QString> TickTexts(const TValueAxis& v, const std::vector<double>& ticks) const
     {
-        const TChartAxis& model = ModelAxis(side);
-        const bool dateTime = AnySeriesFlag(side == Qt::AlignBottom);
-        const double low = data.Empty() ? 0 : data.Low, high = data.Empty() ? 0 : data.High;
+        std::vector<QString> texts;
+        double largest = 0;
+        for (double tick : ticks)
+            largest = std::max(largest, std::abs(tick));
+        const int exponent = v.Scaled ? ScaledUnitExponent(largest) : 0;
+        const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : largest;
+        for (double tick : ticks)
+            texts.push_back(exponent == 0 ? AxisValueText(ModelAxis(v.Side), tick, v.DateTime)
+                                          : ScaledValueText(tick, exponent, ScaledDecimals(exponent, step)));
+        return texts;
+    }
+
+    // Labels and a grid line at every step of the scale, as many as fit.
+    void LabelValueAxis(TValueAxis& v)
+    {
+        const TChartAxis& model = ModelAxis(v.Side);
+        const double low = v.Data.Empty() ? 0 : v.Data.Low, high = v.Data.Empty() ? 0 : v.Data.High;
         // At first as many intervals as an increment asks for; the automatic
         // step aims at six anyway.
         int intervals = 200;
@@ -250,10 +388,8 @@ private:
         std::vector<QString> texts;
         for (int round = 0; round < 3; ++round) {
             scale = ScaleAxis(model, low, high, intervals);
-            texts.clear();
-            for (double tick : scale.Ticks)
-                texts.push_back(AxisValueText(model, tick, dateTime));
-            const int fit = int(AxisLength(side) / LabelExtent(model, side, texts));
+            texts = TickTexts(v, scale.Ticks);
+            const int fit = int(AxisLength(v.Side) / LabelExtent(model, v.Side, texts));
             if (int(scale.Ticks.size()) - 1 <= std::max(1, fit) || intervals == 1)
                 break;
             intervals = std::max(1, fit);
@@ -261,14 +397,23 @@ private:
         for (QString& t : texts)
             t = Plain(t);
         texts = DistinctLabels(texts);
+        for (const QString& label : v.Axis->categoriesLabels())
+            v.Axis->remove(label);
+        v.LastLabelHalf = StartAxisAt(
+            v.Axis, v.Side, scale.Minimum, scale.Maximum,
+            scale.Ticks.size() > 1 ? scale.Ticks[1] - scale.Ticks[0] : scale.Maximum - scale.Minimum, model,
+            texts.empty() ? QString() : texts.front(), texts.empty() ? QString() : texts.back());
+        for (size_t i = 0; i < scale.Ticks.size(); ++i)
+            v.Axis->append(texts[i], scale.Ticks[i]);
+    }
+
+    QAbstractAxis* ValueAxis(Qt::Alignment side, const TRange& data)
+    {
         auto* axis = new QCategoryAxis;
         axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-        StartAxisAt(axis, side, scale.Minimum, scale.Maximum,
-                    scale.Ticks.size() > 1 ? scale.Ticks[1] - scale.Ticks[0] : scale.Maximum - scale.Minimum, model,
-                    texts.empty() ? QString() : texts.front(), texts.empty() ? QString() : texts.back());
-        for (size_t i = 0; i < scale.Ticks.size(); ++i)
-            axis->append(texts[i], scale.Ticks[i]);
-        StyleAxis(axis, model);
+        FValueAxes.push_back(TValueAxis{axis, side, data, AnySeriesFlag(side == Qt::AlignBottom)});
+        LabelValueAxis(FValueAxes.back());
+        StyleAxis(axis, ModelAxis(side));
         FChart->addAxis(axis, side);
         return axis;
     }
@@ -296,8 +441,9 @@ private:
             low -= 1;
             high += 1;
         }
-        StartAxisAt(axis, Qt::AlignBottom, low, high, (high - low) / std::max<size_t>(1, marks.size()), model,
-                    texts.empty() ? QString() : texts.front(), texts.empty() ? QString() : texts.back());
+        FPointLabelHalf =
+            StartAxisAt(axis, Qt::AlignBottom, low, high, (high - low) / std::max<size_t>(1, marks.size()), model,
+                        texts.empty() ? QString() : texts.front(), texts.empty() ? QString() : texts.back());
         double last = -std::numeric_limits<double>::infinity();
         for (size_t i = 0; i < marks.size(); i += every)
             if (marks[i].first > last) {
@@ -640,6 +786,7 @@ private:
         double Symbol = 0;
         double Pad = 0;
         double TextWidth = 0;
+        std::vector<QStringList> Lines;   // of the entries, as they fit
     };
 
     TLegendMetrics LegendLayout() const
@@ -650,11 +797,14 @@ private:
         m.Line = fm.height() * 1.15;
         m.Symbol = fm.ascent() * 0.8;
         m.Pad = Px(4);
-        for (const TLegendEntry& e : FLegend)
-            m.TextWidth = std::max(m.TextWidth, fm.horizontalAdvance(e.Text));
         // The legend takes at most two fifths of the chart.
-        const double most = FSize.width() * 0.4 - 3 * m.Pad - m.Symbol;
-        m.TextWidth = std::max(0.0, std::min(m.TextWidth, most));
+        const double most = std::max(0.0, FSize.width() * 0.4 - 3 * m.Pad - m.Symbol);
+        for (const TLegendEntry& e : FLegend) {
+            m.Lines.push_back(FittedLegendLines(e, fm, most));
+            for (const QString& line : m.Lines.back())
+                m.TextWidth = std::max(m.TextWidth, fm.horizontalAdvance(line));
+        }
+        m.TextWidth = std::min(m.TextWidth, most);
         return m;
     }
 
@@ -672,26 +822,32 @@ private:
             return;
         const TLegendMetrics m = LegendLayout();
         const QFontMetricsF fm(m.Font);
-        const int shown = std::max(0, std::min(int(FLegend.size()), int((FSize.height() - 2 * m.Pad) / m.Line)));
+        // As many entries as fit the chart's height, each whole.
+        const int room = int((FSize.height() - 2 * m.Pad) / m.Line);
+        int shown = 0, lines = 0;
+        while (shown < int(FLegend.size()) && lines + int(m.Lines[size_t(shown)].size()) <= room)
+            lines += int(m.Lines[size_t(shown++)].size());
         if (shown == 0)
             return;
         const double width = 3 * m.Pad + m.Symbol + m.TextWidth;
-        const double height = shown * m.Line + 2 * m.Pad;
+        const double height = lines * m.Line + 2 * m.Pad;
         const QRectF box(FSize.width() - Px(4) - width, (FSize.height() - height) / 2, width, height);
         painter.setPen(QPen(Qt::black, Px(1)));
         painter.setBrush(Qt::white);
         painter.drawRect(box);
         painter.setFont(m.Font);
+        // The baseline of the first line; the symbol stands on it.
+        double baseline = box.top() + m.Pad + (m.Line + fm.ascent() - fm.descent()) / 2;
         for (int i = 0; i < shown; ++i) {
             const TLegendEntry& e = FLegend[size_t(i)];
-            const double top = box.top() + m.Pad + i * m.Line;
-            const double baseline = top + (m.Line + fm.ascent() - fm.descent()) / 2;
             painter.setPen(OutlinePen(e.Color));
             painter.setBrush(e.Color);
             painter.drawRect(QRectF(box.left() + m.Pad, baseline - m.Symbol, m.Symbol, m.Symbol));
             painter.setPen(FontColor(FModel.Legend.Font));
-            const QString text = fm.elidedText(e.Text, Qt::ElideRight, m.TextWidth + 1);
-            painter.drawText(QPointF(box.left() + 2 * m.Pad + m.Symbol, baseline), text);
+            for (const QString& line : m.Lines[size_t(i)]) {
+                painter.drawText(QPointF(box.left() + 2 * m.Pad + m.Symbol, baseline), line);
+                baseline += m.Line;
+            }
         }
     }
 };

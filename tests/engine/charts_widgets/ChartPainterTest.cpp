@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -387,6 +388,95 @@ TEST(ChartPainterTest, ASeriesOfOnePointDrawsThePoint)
     }
 }
 
+// Values in the trillions, in charts from roomy to cramped: every value label
+// reads as the value it stands for, whole or in a scaled unit that says so
+// ("10E+12"), never cut short ("8,000,000..." reads as eight million); every
+// legend entry shows its whole value and its whole label; and the title stays
+// clear of every label.
+TEST(ChartPainterTest, LabelsOfLargeValuesAreNeverCutIntoAnotherNumber)
+{
+    const struct
+    {
+        const char* What;
+        TChartSeriesKind Kind;
+        int Width, Height;
+    } cases[] = {
+        {"bars", skBar, 1200, 800},
+        {"smaller bars", skBar, 800, 500},
+        {"narrow bars", skBar, 600, 400},
+        {"horizontal bars", skHorizBar, 800, 500},
+        {"narrow horizontal bars", skHorizBar, 600, 400},
+        {"line", skLine, 800, 500},
+        {"narrow line", skLine, 600, 400},
+    };
+    const QString number = QStringLiteral("-?[0-9]{1,3}(,[0-9]{3})*(\\.[0-9]+)?(E\\+[0-9]+)?");
+    const QRegularExpression value(QStringLiteral("^%1$").arg(number));
+    // A legend entry on one line, or its value and then its label on two.
+    const QRegularExpression entry(QStringLiteral("^(?<value>%1)( (?<label>North|South|East))?$").arg(number));
+    const QString labels[] = {"North", "South", "East"};
+    // Categories are names: those may be cut short.
+    const QRegularExpression category(QStringLiteral("^(North|South|East|[A-Za-z]+\\.\\.\\.)$"));
+    const auto boxOf = [](const TDrawnText& t) {
+        QFont font(t.FontName);
+        font.setPixelSize(std::abs(t.FontHeight));
+        const QFontMetricsF fm(font);
+        return QRectF(t.X, t.Y - fm.ascent(), fm.horizontalAdvance(t.Text), fm.ascent() + fm.descent());
+    };
+    const auto valueOf = [](QString text) {
+        text.remove(u',');
+        const qsizetype e = text.indexOf(QStringLiteral("E+"));
+        return e < 0 ? text.toDouble() : text.left(e).toDouble() * std::pow(10.0, text.mid(e + 2).toInt());
+    };
+    const auto check = [&](const auto& c) {
+        TChart chart;
+        SetFonts(chart);
+        chart.Legend.Font.SetSize(9);   // to tell its texts
+        chart.Title = QStringLiteral("Revenue");
+        AddSeries(chart, c.Kind, {{labels[0], 1e12}, {labels[1], 4.5e12}, {labels[2], 9.99e12}});
+        const TDrawnChart drawn(chart, c.Width, c.Height);
+        drawn.Keep(QStringLiteral("large_%1").arg(QString::fromUtf8(c.What).replace(u' ', u'_')));
+        const std::string all = drawn.Page.TextList().join('|').toStdString();
+        std::vector<double> axis;
+        QStringList legend;
+        const TDrawnText* title = nullptr;
+        for (const TDrawnText& t : drawn.Page.Texts) {
+            if (t.Text == QStringLiteral("Revenue"))
+                title = &t;
+            else if (t.FontHeight == chart.Legend.Font.Height())
+                legend << t.Text;
+            else if (value.match(t.Text).hasMatch())
+                axis.push_back(valueOf(t.Text));
+            else
+                EXPECT_TRUE(category.match(t.Text).hasMatch()) << t.Text.toStdString() << " in " << all;
+        }
+        // The value axis runs from 0 up to the largest value and a little more.
+        ASSERT_GE(axis.size(), 2u) << all;
+        EXPECT_EQ(*std::min_element(axis.begin(), axis.end()), 0) << all;
+        EXPECT_GE(*std::max_element(axis.begin(), axis.end()), 9.99e12) << all;
+        EXPECT_LE(*std::max_element(axis.begin(), axis.end()), 2e13) << all;
+        // Each point's entry: its value, whole, and its label.
+        const double values[] = {1e12, 4.5e12, 9.99e12};
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_FALSE(legend.isEmpty()) << all;
+            const QRegularExpressionMatch m = entry.match(legend.takeFirst());
+            ASSERT_TRUE(m.hasMatch()) << all;
+            EXPECT_EQ(valueOf(m.captured(u"value")), values[i]) << all;
+            const bool ownLine = !m.hasCaptured(u"label") && !legend.isEmpty();
+            const QString label = ownLine ? legend.takeFirst() : m.captured(u"label");
+            EXPECT_EQ(label.toStdString(), labels[i].toStdString()) << all;
+        }
+        EXPECT_TRUE(legend.isEmpty()) << all;
+        ASSERT_NE(title, nullptr);
+        for (const TDrawnText& t : drawn.Page.Texts)
+            if (&t != title)
+                EXPECT_FALSE(boxOf(*title).intersects(boxOf(t))) << t.Text.toStdString();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        check(c);
+    }
+}
+
 // ---- scales and legends --------------------------------------------------------------------
 
 TEST(ChartScaleTest, RangesAndSteps)
@@ -448,6 +538,34 @@ TEST(ChartScaleTest, LabelTexts)
     EXPECT_EQ(DistinctLabels({"A", "A", "B", "A"}), (std::vector<QString>{"A", "A ", "B", "A  "}));
 }
 
+// Values in a unit of a power of ten: the unit of the largest, with as many
+// decimals as the step between labels needs, so that no two read alike.
+TEST(ChartScaleTest, ScaledValueTexts)
+{
+    const struct
+    {
+        double Largest, Value, Step;
+        const char* Text;
+    } cases[] = {
+        {999, 999, 1, "999"},   // below a thousand: the value itself
+        {1e12, 0, 2e11, "0"},
+        {9.99e12, 8e12, 2e12, "8E+12"},
+        {1e13, 1e13, 2e12, "10E+12"},
+        {1e13, 2.5e12, 2.5e11, "2.5E+12"},
+        {1.2e6, 1.25e6, 5e4, "1.25E+6"},
+        {-4e9, -3.5e9, 5e8, "-3.5E+9"},
+        {1.0006e12, 1.0002e12, 1e8, "1.0002E+12"},   // a narrow range far from zero
+        {1e15, 1.5e15, 1e12, "1.5E+15"},
+    };
+    for (const auto& c : cases) {
+        const int exponent = ScaledUnitExponent(c.Largest);
+        EXPECT_EQ(ScaledValueText(c.Value, exponent, ScaledDecimals(exponent, c.Step)).toStdString(), c.Text)
+            << c.Value;
+    }
+    EXPECT_EQ(ScaledUnitExponent(std::numeric_limits<double>::infinity()), 0);
+    EXPECT_EQ(ScaledValueText(1234567891234.0, 12, 3), "1.235E+12");
+}
+
 TEST(ChartLegendTest, EntriesByStyleAndSeries)
 {
     TChart chart;
@@ -489,4 +607,39 @@ TEST(ChartLegendTest, EntriesByStyleAndSeries)
     EXPECT_EQ(seriesEntries[0].Color, ColorToQColor(ChartPaletteColor(0)));
     lines.Legend.Visible = false;
     EXPECT_TRUE(LegendEntries(lines).empty());
+}
+
+// A legend too narrow for an entry: the value in a scaled unit, the label on
+// a line of its own when it does not fit beside it; only a label is shortened.
+TEST(ChartLegendTest, EntriesTooWideForTheLegend)
+{
+    TChart chart;
+    chart.Legend.TextStyle = ltsLeftValue;
+    TChartSeries* s = chart.AddSeries(skBar);
+    s->Add(4.5e12, QStringLiteral("South"));
+    s->Add(1500, QStringLiteral("A rather long name"));
+    const TLegendEntry big = LegendEntries(chart)[0], long_ = LegendEntries(chart)[1];
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(20);
+    const QFontMetricsF fm(font);
+    const auto width = [&](const char* text) { return fm.horizontalAdvance(QString::fromUtf8(text)); };
+    const struct
+    {
+        const TLegendEntry& Entry;
+        double Width;
+        QStringList Lines;
+    } cases[] = {
+        {big, width("4,500,000,000,000 South"), {"4,500,000,000,000 South"}},
+        {big, width("4.5E+12 South"), {"4.5E+12 South"}},
+        {big, width("4.5E+12 So"), {"4.5E+12", "South"}},
+        // A scaled unit no narrower than the whole value does not serve.
+        {long_, width("1,500 A rather"),
+         {"1,500", fm.elidedText(long_.Label, Qt::ElideRight, width("1,500 A rather"))}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FittedLegendLines(c.Entry, fm, c.Width), c.Lines) << c.Lines.join('|').toStdString();
+    // Entries without a value are shortened as they are.
+    const TLegendEntry title{QStringLiteral("Quarterly revenue"), Qt::red, std::nullopt, QString()};
+    EXPECT_EQ(FittedLegendLines(title, fm, width("Quarterly")),
+              QStringList{fm.elidedText(title.Text, Qt::ElideRight, width("Quarterly"))});
 }
