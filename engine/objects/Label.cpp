@@ -6,7 +6,6 @@
 #include "engine/report/Page.h"
 #include "engine/report/ReportUnits.h"
 #include "platform/emf/Canvas.h"
-#include "platform/emf/FontMetrics.h"
 #include "platform/script/ScriptEngine.h"
 
 const ClassInfo& TvxrLabel::StaticClassInfo()
@@ -103,13 +102,10 @@ void TvxrLabel::AdjustBounds()
 {
     if (!FAutoSize || !Parent() || HasState(csReading) || HasState(csLoading))
         return;
-    TFont screenFont;
-    screenFont.SetPixelsPerInch(ScreenPixelsPerInch());
-    screenFont.Assign(Font());
-    const auto metrics = TFontMetrics::For(LogFontFromFont(screenFont));
-    const QString text = Caption().isEmpty() ? QStringLiteral("Wj") : Caption();
-    const int textWidth = metrics->TextWidth(text);
-    const int textHeight = metrics->Metric().tmHeight;
+    static const QString emptyCaptionSample = QStringLiteral("Wj");
+    const TSize extent = FTextExtents.Measure(*Font(), Caption().isEmpty() ? emptyCaptionSample : Caption());
+    const int textWidth = extent.cx;
+    const int textHeight = extent.cy;
     const int offsetH = MMToScreenPix(FMMOffsetH);
     const int offsetV = MMToScreenPix(FMMOffsetV);
     int left = Left();

@@ -3,6 +3,7 @@
 // linking (a label kept to the right of another).
 
 #include "engine/objects/Printable.h"
+#include "engine/objects/ScreenTextExtents.h"
 #include "platform/classes/Alignment.h"
 
 class TvxrLabel : public TvxrPrintable
@@ -65,4 +66,5 @@ private:
     bool FWordWrap = false;
     TvxrLabel* FLinkedBy = nullptr;
     bool FMovedByLinker = false;
+    TScreenTextExtents FTextExtents;
 };

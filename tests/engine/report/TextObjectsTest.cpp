@@ -5,10 +5,12 @@
 
 #include "engine/datasets/Variables.h"
 #include "engine/objects/TextObjects.h"
+#include "engine/objects/ScreenTextExtents.h"
 #include "engine/objects/TextHelpers.h"
 #include "engine/pages/Printer.h"
 #include "engine/report/Band.h"
 #include "engine/report/Page.h"
+#include "engine/report/ReportUnits.h"
 #include "platform/core/Exceptions.h"
 #include "platform/emf/Metafile.h"
 #include "platform/emf/MetafileCanvas.h"
@@ -16,6 +18,7 @@
 
 #include <QDate>
 
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -195,6 +198,90 @@ TEST(LabelTest, LinkingRefusesCirclesAndSecondLinks)
     EXPECT_EQ(presenter.Texts(), (QStringList{"Circural references.", "Label B is already linked by A"}));
     delete b;
     EXPECT_EQ(a->LinkLabel(), nullptr);
+}
+
+namespace {
+
+// A label on a form that measured its font and caption once, from nothing
+// remembered: the size every auto-sized label must take for them.
+TSize SizeOfANewLabel(TForm& form, const TFont& font, const QString& caption)
+{
+    auto label = std::make_unique<TvxrLabel>(&form);
+    label->Font()->Assign(&font);
+    label->SetCaption(caption);
+    label->SetParent(&form);
+    label->AdjustBounds();
+    return TSize{label->Width(), label->Height()};
+}
+
+// Puts the screen resolution back whatever a test set it to.
+struct TScreenDpiGuard
+{
+    int Saved = ScreenPixelsPerInch();
+    ~TScreenDpiGuard() { SetScreenPixelsPerInch(Saved); }
+};
+
+} // namespace
+
+TEST(LabelTest, AutoSizeFollowsEveryFontAndCaptionItIsGiven)
+{
+    TScreenDpiGuard dpi;
+    TvxrReport report(nullptr);   // registers the classes
+    TForm form(nullptr);
+    auto* label = new TvxrLabel(&form);
+    label->SetParent(&form);
+    label->SetCaption("Caption");
+    struct Step
+    {
+        const char* What;
+        std::function<void(TvxrLabel&)> Change;
+    };
+    // Sizes, faces, styles and captions the label had before come back
+    // among others, so that whatever it remembers of them is put to use.
+    const Step steps[] = {
+        {"size 20", [](TvxrLabel& l) { l.Font()->SetSize(20); }},
+        {"size 8", [](TvxrLabel& l) { l.Font()->SetSize(8); }},
+        {"size 20 again", [](TvxrLabel& l) { l.Font()->SetSize(20); }},
+        {"another face", [](TvxrLabel& l) { l.Font()->SetName("Courier New"); }},
+        {"bold", [](TvxrLabel& l) { l.Font()->SetStyle(1 << fsBold); }},
+        {"size 8 in the new face", [](TvxrLabel& l) { l.Font()->SetSize(8); }},
+        {"the first face again", [](TvxrLabel& l) { l.Font()->SetName("Arial"); }},
+        {"another caption", [](TvxrLabel& l) { l.SetCaption("Another caption"); }},
+        {"the first caption again", [](TvxrLabel& l) { l.SetCaption("Caption"); }},
+        {"no caption", [](TvxrLabel& l) { l.SetCaption(""); }},
+        {"size 20 on a screen of twice the resolution",
+         [](TvxrLabel& l) {
+             SetScreenPixelsPerInch(192);
+             l.Font()->SetStyle(0);
+             l.Font()->SetSize(20);
+         }},
+    };
+    for (const Step& step : steps) {
+        step.Change(*label);
+        const TSize expected = SizeOfANewLabel(form, *label->Font(), label->Caption());
+        EXPECT_EQ(label->Width(), expected.cx) << step.What;
+        EXPECT_EQ(label->Height(), expected.cy) << step.What;
+        EXPECT_EQ(label->MMWidth(), ScreenPixToMM(expected.cx)) << step.What;
+        EXPECT_EQ(label->MMHeight(), ScreenPixToMM(expected.cy)) << step.What;
+    }
+}
+
+TEST(LabelTest, AutoSizeMeasuresEachFontAndCaptionOnce)
+{
+    TvxrReport report(nullptr);
+    TForm form(nullptr);
+    auto* label = new TvxrLabel(&form);
+    label->SetParent(&form);
+    label->SetCaption("Total");
+    // As a script does that gives a label one of a few sizes per record.
+    const int64_t before = TScreenTextExtents::MeasuredCount();
+    for (int i = 0; i < 1000; ++i)
+        label->Font()->SetSize(11 + i % 8);
+    EXPECT_EQ(TScreenTextExtents::MeasuredCount() - before, 8);
+    label->SetCaption("Grand total");
+    label->Font()->SetSize(11);
+    label->SetCaption("Total");
+    EXPECT_EQ(TScreenTextExtents::MeasuredCount() - before, 10);
 }
 
 TEST(ExprLabelTest, ValuesMasksErrorsAndAggregates)

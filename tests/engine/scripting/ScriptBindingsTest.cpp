@@ -222,6 +222,81 @@ end.
     EXPECT_EQ(cell->Color(), clYellow);
 }
 
+TEST_F(ScriptRun, AScriptReadsTheSizeAnAutoSizedLabelTakesForTheFontItSets)
+{
+    // The reference labels were designed in the fonts and captions the
+    // script gives A, and measured once when the page was read (the script
+    // reads them too: printing gives a label the width of its printed text).
+    const auto label = [](const QString& name, const QString& props) {
+        return ObjectText("TvxrLabel", name, "        Caption = 'Caption'\n" + props);
+    };
+    FRig.SetPage(PageText(BandText(
+        "Head", "      MMHeight = 500",
+        label("A", "        MMLeft = 100")
+            + label("Ref20", "        MMLeft = 100\n        MMTop = 100\n        Font.Size = 20")
+            + label("Ref8", "        MMLeft = 100\n        MMTop = 200\n        Font.Size = 8")
+            + label("RefLonger", "        MMLeft = 100\n        MMTop = 300\n        Font.Size = 20\n"
+                                 "        Caption = 'A longer caption'"))));
+    Report()->Code()->SetText(R"(var
+  Got, Want: String;
+procedure Take(L: TvxrLabel; var Sizes: String);
+begin
+  Sizes := Sizes + IntToStr(L.MMWidth) + 'x' + IntToStr(L.MMHeight) + ' ';
+end;
+begin
+  A.Font.Size := 20; Take(A, Got); Take(Ref20, Want);
+  A.Font.Size := 8; Take(A, Got); Take(Ref8, Want);
+  A.Font.Size := 20; Take(A, Got); Take(Ref20, Want);
+  A.Caption := 'A longer caption'; Take(A, Got); Take(RefLonger, Want);
+end.
+)");
+    Run();
+    EXPECT_EQ(Global("Got").toString(), Global("Want").toString());
+    const QStringList sizes = Global("Got").toString().split(' ');
+    ASSERT_GE(sizes.size(), 2);
+    EXPECT_NE(sizes[0], sizes[1]);   // 20 and 8 points measure differently
+}
+
+TEST_F(ScriptRun, FontSizesAScriptStepsThroughPrintAsTheLastOneSetInTheDesign)
+{
+    // A left- and a right-aligned label sized to their text, framed so that
+    // the height they took shows on the page.
+    const auto page = [](const QString& fontProps) {
+        const QString common = "        MMWidth = 600\n        Frame = [fbLeft, fbTop, fbRight, fbBottom]\n" + fontProps;
+        return PageText(BandText("Head", "      MMHeight = 1000",
+                                 ObjectText("TvxrLabel", "L", "        MMLeft = 100\n        Caption = 'Left'\n" + common)
+                                     + ObjectText("TvxrLabel", "R",
+                                                  "        MMLeft = 100\n        MMTop = 400\n        Caption = 'Right'\n"
+                                                  "        Alignment = taRightJustify\n" + common)));
+    };
+    FRig.SetPage(page(QString()));
+    Report()->Code()->SetText(R"(begin
+  L.Font.Size := 30; R.Font.Size := 30;
+  L.Font.Size := 12; R.Font.Size := 12;
+  L.Font.Size := 30; R.Font.Size := 30;
+end.
+)");
+    Run();
+    TReportRig designed;
+    designed.SetPage(page("        Font.Size = 30\n"));
+    designed.Run();
+    const auto stepped = FRig.Pages(), expected = designed.Pages();
+    ASSERT_EQ(stepped.size(), 1u);
+    ASSERT_EQ(expected.size(), 1u);
+    ASSERT_EQ(stepped[0].TextList(), (QStringList{"Left", "Right"}));
+    ASSERT_EQ(expected[0].TextList(), stepped[0].TextList());
+    for (size_t i = 0; i < stepped[0].Texts.size(); ++i) {
+        const TDrawnText &got = stepped[0].Texts[i], &want = expected[0].Texts[i];
+        EXPECT_EQ(TPoint(got.X, got.Y), TPoint(want.X, want.Y)) << got.Text.toStdString();
+        EXPECT_EQ(got.FontHeight, want.FontHeight) << got.Text.toStdString();
+    }
+    ASSERT_EQ(stepped[0].Lines.size(), expected[0].Lines.size());
+    for (size_t i = 0; i < stepped[0].Lines.size(); ++i) {
+        EXPECT_EQ(stepped[0].Lines[i].From, expected[0].Lines[i].From) << "line " << i;
+        EXPECT_EQ(stepped[0].Lines[i].To, expected[0].Lines[i].To) << "line " << i;
+    }
+}
+
 TEST_F(ScriptRun, PrinterCanvasFollowsTheCurrentPage)
 {
     FRig.SetPage(PageText(BandText("Rows", "      MMHeight = 50\n      OnPrint = RowPrint", Label("Cell"))));
