@@ -1,6 +1,6 @@
 // Rich texts of many table rows and many paragraphs printed over pages as
 // the rich-text objects print them: a table of two cells a row (1,000 to
-// 20,000 rows), paragraphs of a line (5,000 to 20,000) and of a number
+// 20,000 rows) and one whose rows differ and share merged cells, paragraphs of a line (5,000 to 20,000) and of a number
 // alone, and one row of 100 and of 200 cells, wider than the page. Prints
 // the time of each run and the pages made. With an argument only the cases
 // whose name contains it run.
@@ -27,6 +27,31 @@ QString TableRows(int rows)
                                "\\cellx5760 \\pard\\intbl Row %1\\cell Amount %2\\cell\\row\r\n")
                     .arg(r)
                     .arg(r * 7);
+    return Rtf(body + QStringLiteral("\\pard End\\par"));
+}
+
+// A table whose rows differ: every fourth row one cell over the width, the
+// first cell of every seventh row merged down over the two rows below it.
+QString MergedTableRows(int rows)
+{
+    QString body;
+    for (int r = 1; r <= rows; ++r) {
+        if (r % 4 == 0) {
+            body += QStringLiteral("\\trowd\\trgaph108\\clbrdrb\\brdrs\\brdrw10 \\cellx5760 "
+                                   "\\pard\\intbl Across row %1\\cell\\row\r\n")
+                        .arg(r);
+            continue;
+        }
+        const QString merge = r % 7 == 1                   ? QStringLiteral("\\clvmgf")
+                              : r % 7 == 2 || r % 7 == 3 ? QStringLiteral("\\clvmrg")
+                                                         : QString();
+        body += QStringLiteral("\\trowd\\trgaph108%1\\clbrdrb\\brdrs\\brdrw10 \\cellx1440\\clbrdrb\\brdrs\\brdrw10 "
+                               "\\cellx2880\\clbrdrb\\brdrs\\brdrw10 \\cellx5760 "
+                               "\\pard\\intbl Row %2\\cell Name %2\\cell Amount %3\\cell\\row\r\n")
+                    .arg(merge)
+                    .arg(r)
+                    .arg(r * 7);
+    }
     return Rtf(body + QStringLiteral("\\pard End\\par"));
 }
 
@@ -67,6 +92,8 @@ int main(int argc, char** argv)
     std::vector<TCase> cases;
     for (int rows : {1000, 2000, 4000, 20000})
         cases.push_back({QStringLiteral("table %1 rows").arg(rows), TableRows(rows)});
+    for (int rows : {1000, 4000, 20000})
+        cases.push_back({QStringLiteral("merged table %1 rows").arg(rows), MergedTableRows(rows)});
     for (int count : {5000, 10000, 20000})
         cases.push_back({QStringLiteral("paragraphs %1").arg(count), Paragraphs(count, false)});
     for (int count : {5000, 10000, 20000})

@@ -201,6 +201,35 @@ bool HasFixedColumns(const QTextTable& table)
                        [](const QTextLength& w) { return w.type() == QTextLength::FixedLength; });
 }
 
+// Rows that share a cell merged down over them go to a page together: the
+// last and the first of those the row is one of.
+int LastRowJoinedTo(const QTextTable& table, int row)
+{
+    int last = row;
+    for (int r = row; r <= last; ++r)
+        for (int c = 0; c < table.columns(); ++c) {
+            const QTextTableCell cell = table.cellAt(r, c);
+            last = std::max(last, cell.row() + cell.rowSpan() - 1);
+        }
+    return std::min(last, table.rows() - 1);
+}
+
+int FirstRowJoinedTo(const QTextTable& table, int row)
+{
+    int first = row;
+    for (int r = row; r >= first; --r)
+        for (int c = 0; c < table.columns(); ++c)
+            first = std::min(first, std::max(0, table.cellAt(r, c).row()));
+    return first;
+}
+
+// Where the rows after the row begin in the document: past its last cell
+// (that of a cell merged down from above comes before it).
+int RowEnd(const QTextTable& table, int row)
+{
+    return row + 1 < table.rows() ? table.cellAt(row + 1, 0).firstPosition() - 1 : table.lastPosition();
+}
+
 // Whether the block is the first of a table's first cell.
 bool IsFirstCellOfTable(const QTextBlock& block)
 {
@@ -227,10 +256,13 @@ TRichTextLayout::TWindow TRichTextLayout::CopyRest(QTextDocument& into, int char
     // A table the window ends in goes into it up to the row the window ends
     // in when its rows do not depend on the rows after them; else whole.
     QTextTable* partial = nullptr;
+    int partialLastRow = 0;
     if (cut < end) {
         QTextTable* table = TopLevelTableAt(*FSource, cut);
-        if (table && HasFixedColumns(*table) && cut < table->cellAt(table->rows() - 1, 0).firstPosition()) {
+        if (table && HasFixedColumns(*table)
+            && cut < table->cellAt(FirstRowJoinedTo(*table, table->rows() - 1), 0).firstPosition()) {
             partial = table;
+            partialLastRow = LastRowJoinedTo(*table, RowAt(*table, cut));
         } else {
             for (QTextFrame* f = FSource->frameAt(cut); f && f != FSource->rootFrame(); f = f->parentFrame())
                 if (qobject_cast<QTextTable*>(f))
@@ -248,7 +280,7 @@ TRichTextLayout::TWindow TRichTextLayout::CopyRest(QTextDocument& into, int char
         // The rest begins with the rows left of a table, in the paragraph
         // the table stands in (its text went with the first page).
         CopyBlockFormats(at, FSource->findBlock(FStart.Table->firstPosition() - 1));
-        const int rows = partial == FStart.Table ? RowAt(*partial, cut) + 1 - FStart.Row
+        const int rows = partial == FStart.Table ? partialLastRow + 1 - FStart.Row
                                                  : FStart.Table->rows() - FStart.Row;
         AppendRows(at, *FStart.Table, FStart.Row, rows);
         at.movePosition(QTextCursor::End);
@@ -269,16 +301,16 @@ TRichTextLayout::TWindow TRichTextLayout::CopyRest(QTextDocument& into, int char
             at.insertFragment(SourceRange(from, front));
         keepFirstFormats();
         CopyBlockFormats(at, FSource->findBlock(front));
-        AppendRows(at, *partial, 0, RowAt(*partial, cut) + 1);
+        AppendRows(at, *partial, 0, partialLastRow + 1);
     } else if (from < cut) {
         at.insertFragment(SourceRange(from, cut));
         keepFirstFormats();
     }
     at.endEditBlock();
     if (partial) {
-        const int lastRow = RowAt(*partial, cut);
-        window.LastRowStart = partial->cellAt(lastRow, 0).firstPosition() - FStart.Offset;
-        cut = partial->cellAt(lastRow, partial->columns() - 1).lastPosition();
+        const int lastRows = FirstRowJoinedTo(*partial, partialLastRow);
+        window.LastRowStart = partial->cellAt(lastRows, 0).firstPosition() - FStart.Offset;
+        cut = RowEnd(*partial, partialLastRow);
     }
     window.End = cut - FStart.Offset;
     return window;
@@ -323,19 +355,32 @@ void TRichTextLayout::CopyPictures(QTextDocument& into, int end) const
         }
 }
 
-// Rows of a table of the source, each cell with its format and text.
+// Rows of a table of the source, each cell with its format and text; a
+// merged cell once, over as many of the rows copied as it spans.
 void TRichTextLayout::AppendRows(QTextCursor& at, const QTextTable& table, int first, int rows) const
 {
     QTextTable* copy = at.insertTable(rows, table.columns(), table.format());
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < table.columns(); ++c) {
             const QTextTableCell from = table.cellAt(first + r, c);
+            if (from.column() != c || std::max(from.row(), first) != first + r)
+                continue;
             QTextTableCell to = copy->cellAt(r, c);
             to.setFormat(from.format());
             QTextCursor cell = to.firstCursorPosition();
-            CopyBlockFormats(cell, FSource->findBlock(from.firstPosition()));
+            const QTextBlock block = FSource->findBlock(from.firstPosition());
+            // The character format of a cell's first paragraph is the cell's
+            // own: its spans are the copy's, made by merging.
+            QTextCharFormat mark = block.charFormat();
+            mark.clearProperty(QTextFormat::TableCellRowSpan);
+            mark.clearProperty(QTextFormat::TableCellColumnSpan);
+            cell.setBlockFormat(block.blockFormat());
+            cell.setBlockCharFormat(mark);
             if (from.lastPosition() > from.firstPosition())
                 cell.insertFragment(SourceRange(from.firstPosition(), from.lastPosition()));
+            const int down = std::min(from.row() + from.rowSpan(), first + rows) - (first + r);
+            if (down > 1 || from.columnSpan() > 1)
+                copy->mergeCells(r, c, down, from.columnSpan());
         }
 }
 
@@ -383,32 +428,37 @@ TRichTextLayout::TFit TRichTextLayout::FitLaidOut(double height, bool atLeastOne
     for (QTextBlock b = FDocument->begin(); b.isValid(); b = b.next()) {
         QTextTable* table = QTextCursor(b).currentTable();
         if (table && table->parentFrame() == FDocument->rootFrame()) {
-            // A table's rows go whole: the rest begins with the first row
-            // that does not fit (a row taller than the space goes alone).
+            // A table's rows go whole (and those a cell merged down joins,
+            // together): the rest begins with the first row that does not
+            // fit (a row taller than the space goes alone).
             const QTextTableFormat tf = table->format();
             const double scale = FDpi / 96.0;   // Qt scales table lengths from the screen's
             for (int r = 0; r < table->rows(); ++r) {
+                int lastRow = r;
                 double textBottom = 0, below = 0;
-                for (int c = 0; c < table->columns(); ++c) {
-                    const QTextTableCell cell = table->cellAt(r, c);
-                    // (A cursor would measure where it stands in its line.)
-                    const QTextBlock last = FDocument->findBlock(cell.lastPosition());
-                    const QTextLayout* cl = last.layout();
-                    const double top = layout->blockBoundingRect(last).top();
-                    textBottom = std::max(textBottom, cl->lineCount() > 0
-                                                          ? top + cl->lineAt(cl->lineCount() - 1).rect().bottom()
-                                                          : layout->blockBoundingRect(last).bottom());
-                    const QTextTableCellFormat cf = cell.format().toTableCellFormat();
-                    const double padding = cf.hasProperty(QTextFormat::TableCellBottomPadding) ? cf.bottomPadding()
-                                                                                              : tf.cellPadding();
-                    below = std::max(below, (padding + cf.bottomBorder()) * scale);
-                }
+                for (int row = r; row <= lastRow; ++row)
+                    for (int c = 0; c < table->columns(); ++c) {
+                        const QTextTableCell cell = table->cellAt(row, c);
+                        lastRow = std::max(lastRow, cell.row() + cell.rowSpan() - 1);
+                        // (A cursor would measure where it stands in its line.)
+                        const QTextBlock last = FDocument->findBlock(cell.lastPosition());
+                        const QTextLayout* cl = last.layout();
+                        const double top = layout->blockBoundingRect(last).top();
+                        textBottom = std::max(textBottom, cl->lineCount() > 0
+                                                              ? top + cl->lineAt(cl->lineCount() - 1).rect().bottom()
+                                                              : layout->blockBoundingRect(last).bottom());
+                        const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+                        const double padding = cf.hasProperty(QTextFormat::TableCellBottomPadding) ? cf.bottomPadding()
+                                                                                                  : tf.cellPadding();
+                        below = std::max(below, (padding + cf.bottomBorder()) * scale);
+                    }
                 if (textBottom > height + 0.5 && !(first && atLeastOneLine)) {
                     fit.End = table->cellAt(r, 0).firstPosition();
                     return fit;
                 }
                 fit.Height = std::min(std::max(height, textBottom), textBottom + below);
                 first = false;
+                r = lastRow;
             }
             b = table->lastCursorPosition().block();
             continue;

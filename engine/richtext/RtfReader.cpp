@@ -81,6 +81,15 @@ struct TRtfCell
     int Right = 0;            // twips from the row's origin
     TRtfBorder Borders[4];    // top, left, bottom, right
     TRtfShading Shading;
+    bool MergeLeft = false;   // \clmrg: one cell with the cell before it
+    bool MergeUp = false;     // \clvmrg: one cell with the cell above it
+};
+
+// A cell of a row read, by its edges in twips from the row's left.
+struct TPlacedCell
+{
+    int Left = 0, Right = 0;
+    bool MergeLeft = false, MergeUp = false;
 };
 
 // The row being defined (\trowd ... \cellx): it is kept for the rows that
@@ -96,6 +105,7 @@ struct TRtfRowDef
     std::vector<TRtfCell> Cells;
     TRtfBorder Pending[4];   // borders of the cell whose \cellx is still to come
     TRtfShading PendingShading;
+    bool PendingMergeLeft = false, PendingMergeUp = false;
     int Side = -1;           // the side \brdr... words describe
 };
 
@@ -259,15 +269,24 @@ private:
     int FRow = 0, FColumn = 0;
     int FCursorColumn = 0;   // the cell the cursor is in (FColumn once content comes)
     bool FRowDone = false;   // \row ended the last row; content that follows is in a new row or after the table
+    // Qt's table is one grid: its column edges are those of all rows (twips
+    // from the rows' left), and the cells of every row read so far, merged
+    // over the grid's columns when the table ends.
+    std::vector<int> FGrid;
+    std::vector<std::vector<TPlacedCell>> FRowCells;
 
     void Place(bool inTable);
     void StartRow();
+    void AddGridEdge(int edge);
+    int GridColumn(int edge) const;
+    int ColumnOfCell(int index) const;
+    void MergeCells();
     void FormatCell(int column, const TRtfCell& cell);
     std::optional<QColor> ShadingColor(const TRtfShading& shading) const;
     void EndCell();
     void EndRow();
     void LeaveTable();
-    void DropSpareRows();
+    void FinishTable();
     bool TableWord(const QByteArray& word, bool hasParam, int param);
 
     TRtfGroup& Top() { return FStack.back(); }
@@ -420,7 +439,7 @@ bool TRtfReader::Read()
     while (!FStack.empty())
         CloseGroup();
     if (FTable)
-        DropSpareRows();
+        FinishTable();
     FlushRun();
     // The paragraph mark after the last paragraph ends the document.
     if (FBlockPending && FDoc.blockCount() > 1 && FCursor.block().text().isEmpty()) {
@@ -964,9 +983,10 @@ void TRtfReader::Place(bool inTable)
         // The row begins at \trleft (a row that begins left of the margin,
         // as rows whose text lines up with the margin do, begins at it).
         format.setLeftMargin(std::max(0.0, Sx(FRowDef.Left)));
-        const int columns = std::clamp(int(FRowDef.Cells.size()), 1, kRtfMaxColumns);
         // The text so far stays in its own paragraph before the table.
-        FTable = FCursor.insertTable(1, columns, format);
+        FTable = FCursor.insertTable(1, 1, format);
+        FGrid.assign(1, 0);
+        FRowCells.clear();
         FRow = 0;
         FColumn = 0;
         FRowDone = false;
@@ -977,10 +997,16 @@ void TRtfReader::Place(bool inTable)
         // The cell that \cell moved to gets its first content.
         if (FColumn == FCursorColumn)
             return;
-        if (FColumn >= FTable->columns() && FTable->columns() < kRtfMaxColumns)
-            FTable->appendColumns(FColumn + 1 - FTable->columns());
-        if (FColumn < FTable->columns()) {
-            FCursor = FTable->cellAt(FRow, FColumn).firstCursorPosition();
+        const int column = ColumnOfCell(FColumn);
+        if (column >= FTable->columns() && FTable->columns() < kRtfMaxColumns)
+            FTable->appendColumns(std::min(column + 1, kRtfMaxColumns) - FTable->columns());
+        if (column < FTable->columns()) {
+            // A cell that shares its column with the cell before it (past
+            // the columns a table may have) goes on after it.
+            const QTextTableCell cell = FTable->cellAt(FRow, column);
+            FCursor = cell.lastCursorPosition();
+            if (cell.lastPosition() > cell.firstPosition())
+                FCursor.insertText(QStringLiteral("\t"));
         } else {
             // More cells than a table may have: the rest share the last one.
             FCursor = FTable->cellAt(FRow, FTable->columns() - 1).lastCursorPosition();
@@ -1004,36 +1030,82 @@ void TRtfReader::Place(bool inTable)
     StartRow();
 }
 
-// Widths and borders of the row's cells from the row definition.
+// The row's cells from the row definition: their edges join the grid, the
+// grid's columns take their widths, and the cells their borders.
 void TRtfReader::StartRow()
 {
-    const int needed = std::min(int(FRowDef.Cells.size()), kRtfMaxColumns);
-    if (needed > FTable->columns())
-        FTable->appendColumns(needed - FTable->columns());
-    QTextTableFormat tf = FTable->format();
-    QList<QTextLength> widths = tf.columnWidthConstraints();
-    int left = FRowDef.Left;
-    for (int i = 0; i < needed; ++i) {
-        const TRtfCell& cell = FRowDef.Cells[size_t(i)];
-        // The whole cell, its padding included (as Qt counts it).
-        const double width = std::max(1.0, Sx(cell.Right - left));
-        left = cell.Right;
-        while (widths.size() <= i)
-            widths << QTextLength();
-        if (FRow == 0 || widths[i].type() != QTextLength::FixedLength || widths[i].rawValue() < width)
-            widths[i] = QTextLength(QTextLength::FixedLength, width);
-        FormatCell(i, cell);
+    std::vector<TPlacedCell> cells;
+    cells.reserve(FRowDef.Cells.size());
+    int left = 0;
+    for (const TRtfCell& cell : FRowDef.Cells) {
+        // A cell of no width is a column of its own still (and a \trleft
+        // after the cells may put them left of the row).
+        const int right = std::max(cell.Right - FRowDef.Left, left + 1);
+        cells.push_back(TPlacedCell{left, right, cell.MergeLeft, cell.MergeUp});
+        AddGridEdge(right);
+        left = right;
     }
-    // Cells the row does not define (the table has them for other rows)
-    // are plain.
-    for (int i = needed; i < FTable->columns(); ++i)
-        FormatCell(i, TRtfCell());
+    QTextTableFormat tf = FTable->format();
+    // The whole cell, its padding included (as Qt counts it); columns past
+    // the grid (cells no row defines) have no width of their own.
+    QList<QTextLength> widths;
+    for (size_t i = 0; i + 1 < FGrid.size(); ++i)
+        widths << QTextLength(QTextLength::FixedLength, Sx(FGrid[i + 1] - FGrid[i]));
+    // One for every column: Qt's insertColumns goes past a shorter list.
+    widths.resize(std::max<qsizetype>(widths.size(), FTable->columns()));
     if (widths != tf.columnWidthConstraints()) {
         tf.setColumnWidthConstraints(widths);
         FTable->setFormat(tf);
     }
+    // Each cell's format goes on the column its left edge begins; the
+    // columns it spans besides are merged into it when the table ends.
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const int column = GridColumn(cells[i].Left);
+        if (column < GridColumn(cells[i].Right))
+            FormatCell(column, FRowDef.Cells[i]);
+    }
+    // Cells the row does not define (the table has them for other rows)
+    // are plain.
+    for (int i = cells.empty() ? 0 : GridColumn(cells.back().Right); i < FTable->columns(); ++i)
+        FormatCell(i, TRtfCell());
+    FRowCells.resize(size_t(FRow) + 1);
+    FRowCells[size_t(FRow)] = std::move(cells);
     FCursor = FTable->cellAt(FRow, 0).firstCursorPosition();
-    FColumn = FCursorColumn = 0;
+    FColumn = FCursorColumn = 0;   // the first cell begins the grid
+}
+
+// A cell edge that no row had before splits the grid's column it falls in
+// (the rows read so far span both halves) or adds one on the right.
+void TRtfReader::AddGridEdge(int edge)
+{
+    const auto at = std::lower_bound(FGrid.begin(), FGrid.end(), edge);
+    if ((at != FGrid.end() && *at == edge) || FTable->columns() >= kRtfMaxColumns)
+        return;
+    const bool right = at == FGrid.end();
+    const int index = int(at - FGrid.begin());
+    FGrid.insert(at, edge);
+    if (FGrid.size() == 2 && FRow == 0)
+        return;   // the table's first column, made with it
+    // A split column's left half keeps the cells read; columns past the
+    // grid (cells no row defines) stay after it.
+    FTable->insertColumns(right ? index - 1 : index, 1);
+}
+
+// The grid's column that begins at the edge (or the one the edge falls in
+// when the grid had no more room for it); the grid's end for the right edge.
+int TRtfReader::GridColumn(int edge) const
+{
+    return int(std::upper_bound(FGrid.begin(), FGrid.end(), edge) - FGrid.begin()) - 1;
+}
+
+// The table's column the row's cell of the index goes in: cells past those
+// the row defines follow the last one.
+int TRtfReader::ColumnOfCell(int index) const
+{
+    const std::vector<TPlacedCell>& cells = FRowCells[size_t(FRow)];
+    if (index < int(cells.size()))
+        return GridColumn(cells[size_t(index)].Left);
+    return (cells.empty() ? 0 : GridColumn(cells.back().Right)) + index - int(cells.size());
 }
 
 // Borders, padding and shading of a cell of the row being started.
@@ -1111,15 +1183,99 @@ void TRtfReader::EndRow()
     FBlockPending = false;
 }
 
-void TRtfReader::DropSpareRows()
+// The table is complete: the rows batched ahead go, and each cell of a row
+// becomes one cell over the grid's columns it spans (and the rows below
+// that continue it).
+void TRtfReader::FinishTable()
 {
     if (FTable->rows() > FRow + 1)
         FTable->removeRows(FRow + 1, FTable->rows() - FRow - 1);
+    MergeCells();
+}
+
+namespace {
+
+// Cells of a row that make one: a cell and those merged with it on its
+// right, over grid columns [First, End).
+struct TMergedCell
+{
+    int First = 0, End = 0;
+    size_t LastCell = 0;   // the last of the row's cells in it
+    bool MergeUp = false;
+    bool Taken = false;   // continues the cell above
+};
+
+// Copies one side's border (its width, style and brush) between cell formats.
+void CopyBorder(QTextTableCellFormat& to, const QTextTableCellFormat& from, QTextFormat::Property width,
+                QTextFormat::Property style, QTextFormat::Property brush)
+{
+    for (const QTextFormat::Property p : {width, style, brush}) {
+        if (from.hasProperty(p))
+            to.setProperty(p, from.property(p));
+        else
+            to.clearProperty(p);
+    }
+}
+
+} // namespace
+
+void TRtfReader::MergeCells()
+{
+    const int rows = std::min(FTable->rows(), int(FRowCells.size()));
+    std::vector<std::vector<TMergedCell>> merged(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) {
+        const std::vector<TPlacedCell>& cells = FRowCells[size_t(r)];
+        for (size_t i = 0; i < cells.size(); ++i) {
+            const int first = GridColumn(cells[i].Left), end = GridColumn(cells[i].Right);
+            auto& row = merged[size_t(r)];
+            if (cells[i].MergeLeft && !row.empty() && row.back().LastCell + 1 == i) {
+                row.back().End = std::max(row.back().End, end);
+                row.back().LastCell = i;
+            } else if (first < end) {
+                row.push_back(TMergedCell{first, end, i, cells[i].MergeUp, false});
+            }
+        }
+    }
+    // The cell of a row that begins at a column, if any.
+    const auto cellAtColumn = [&](int r, int column) -> TMergedCell* {
+        auto& row = merged[size_t(r)];
+        const auto it = std::lower_bound(row.begin(), row.end(), column,
+                                         [](const TMergedCell& m, int c) { return m.First < c; });
+        return it != row.end() && it->First == column ? &*it : nullptr;
+    };
+    using F = QTextFormat;
+    for (int r = 0; r < rows; ++r) {
+        const std::vector<TPlacedCell>& cells = FRowCells[size_t(r)];
+        for (TMergedCell& m : merged[size_t(r)]) {
+            if (m.Taken)
+                continue;
+            int down = 1;
+            while (r + down < rows) {
+                TMergedCell* below = cellAtColumn(r + down, m.First);
+                if (!below || !below->MergeUp || below->End != m.End)
+                    break;
+                below->Taken = true;
+                ++down;
+            }
+            if (down == 1 && m.End - m.First == 1)
+                continue;
+            // Framed outside only: the right side is the last merged
+            // cell's, the bottom the last row's.
+            QTextTableCell cell = FTable->cellAt(r, m.First);
+            QTextTableCellFormat f = cell.format().toTableCellFormat();
+            CopyBorder(f, FTable->cellAt(r, GridColumn(cells[m.LastCell].Left)).format().toTableCellFormat(),
+                       F::TableCellRightBorder, F::TableCellRightBorderStyle, F::TableCellRightBorderBrush);
+            CopyBorder(f, FTable->cellAt(r + down - 1, m.First).format().toTableCellFormat(),
+                       F::TableCellBottomBorder, F::TableCellBottomBorderStyle, F::TableCellBottomBorderBrush);
+            cell.setFormat(f);
+            FTable->mergeCells(r, m.First, down, m.End - m.First);
+        }
+    }
 }
 
 void TRtfReader::LeaveTable()
 {
-    DropSpareRows();
+    FinishTable();
     FCursor = FTable->lastCursorPosition();
     FCursor.movePosition(QTextCursor::NextBlock);
     FTable = nullptr;
@@ -1164,11 +1320,16 @@ bool TRtfReader::TableWord(const QByteArray& word, bool hasParam, int param)
             cell.Right = std::max(length, d.Cells.empty() ? d.Left : d.Cells.back().Right);
             std::copy(std::begin(d.Pending), std::end(d.Pending), cell.Borders);
             cell.Shading = d.PendingShading;
+            cell.MergeLeft = d.PendingMergeLeft;
+            cell.MergeUp = d.PendingMergeUp;
             d.Cells.push_back(cell);
         }
         std::fill(std::begin(d.Pending), std::end(d.Pending), TRtfBorder());
         d.PendingShading = TRtfShading();
+        d.PendingMergeLeft = d.PendingMergeUp = false;
         d.Side = -1;
+    } else if (word == "clmrg" || word == "clvmrg") {
+        (word == "clmrg" ? d.PendingMergeLeft : d.PendingMergeUp) = true;
     } else if (word == "clcbpat" || word == "clcbpatraw") {
         d.PendingShading.Background = param;
     } else if (word == "clcfpat" || word == "clcfpatraw") {

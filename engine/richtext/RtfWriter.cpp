@@ -356,7 +356,9 @@ void TRtfWriter::WriteBlock(const QTextBlock& b, bool inTable)
 }
 
 // Each row states its cells' right edges and borders, then the cells'
-// paragraphs, each cell ended by \cell and the row by \row.
+// paragraphs, each cell ended by \cell and the row by \row. A cell over
+// several columns is one cell of the row; one over several rows is written
+// in each of them, first (\clvmgf) with its text, then (\clvmrg) empty.
 void TRtfWriter::WriteTable(QTextTable* table)
 {
     const QTextTableFormat tf = table->format();
@@ -386,8 +388,13 @@ void TRtfWriter::WriteTable(QTextTable* table)
                 Word(p.Unit, 3);
             }
         int right = left;
-        for (int c = 0; c < table->columns(); ++c) {
-            const QTextTableCellFormat cf = table->cellAt(r, c).format().toTableCellFormat();
+        for (int c = 0; c < table->columns(); c += table->cellAt(r, c).columnSpan()) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r)
+                Word("clvmrg");
+            else if (cell.rowSpan() > 1)
+                Word("clvmgf");
+            const QTextTableCellFormat cf = cell.format().toTableCellFormat();
             const struct
             {
                 const char* Word;
@@ -411,15 +418,21 @@ void TRtfWriter::WriteTable(QTextTable* table)
             }
             if (cf.hasProperty(QTextFormat::BackgroundBrush))
                 Word("clcbpat", ColorIndex(cf.background()));
-            const double w = c < widths.size() && widths[c].type() == QTextLength::FixedLength
-                                 ? widths[c].rawValue()
-                                 : kDefaultTabTwips * 2 / ScreenTwipsPerPixel();
-            right += std::max(1, ScreenTwips(w));
+            for (int spanned = c; spanned < c + cell.columnSpan(); ++spanned) {
+                const double w = spanned < widths.size() && widths[spanned].type() == QTextLength::FixedLength
+                                     ? widths[spanned].rawValue()
+                                     : kDefaultTabTwips * 2 / ScreenTwipsPerPixel();
+                right += std::max(1, ScreenTwips(w));
+            }
             Word("cellx", right);
         }
         FOut += QLatin1String("\r\n");
-        for (int c = 0; c < table->columns(); ++c) {
+        for (int c = 0; c < table->columns(); c += table->cellAt(r, c).columnSpan()) {
             const QTextTableCell cell = table->cellAt(r, c);
+            if (cell.row() != r) {
+                FOut += QLatin1String("\\pard\\intbl\\cell ");
+                continue;
+            }
             const QTextBlock last = cell.lastCursorPosition().block();
             for (QTextBlock b = cell.firstCursorPosition().block(); b.isValid(); b = b.next()) {
                 WriteBlock(b, true);

@@ -889,12 +889,23 @@ qsizetype FlowComparedWithTheRestLaidOutWhole(const QString& rtf, int width, dou
     return laidOut;
 }
 
-QString TableOfRows(int rows)
+// With `merged`, every eleventh row's first cell is merged down over the
+// two rows below it, and every thirteenth row is one cell over both columns.
+QString TableOfRows(int rows, bool merged = false)
 {
     QString body = QStringLiteral("{\\colortbl ;\\red200\\green220\\blue255;}Intro\\par\r\n");
     for (int r = 1; r <= rows; ++r) {
         body += QStringLiteral("\\trowd\\trgaph100\\trpaddl60\\trpaddr60\\trpaddfl3\\trpaddfr3"
-                               "\\clbrdrt\\brdrs\\brdrw10 \\clbrdrb\\brdrs\\brdrw10 \\cellx1440");
+                               "\\clbrdrt\\brdrs\\brdrw10 \\clbrdrb\\brdrs\\brdrw10 ");
+        if (merged && r % 13 == 0) {
+            body += QStringLiteral("\\cellx2880 \\pard\\intbl Across %1\\cell\\row\r\n").arg(r);
+            continue;
+        }
+        if (merged && r % 11 == 1)
+            body += QStringLiteral("\\clvmgf");
+        else if (merged && (r % 11 == 2 || r % 11 == 3))
+            body += QStringLiteral("\\clvmrg");
+        body += QStringLiteral("\\cellx1440");
         body += r % 5 == 0 ? QStringLiteral("\\clcbpat1\\cellx2880 ") : QStringLiteral("\\cellx2880 ");
         body += QStringLiteral("\\pard\\intbl Row%1\\cell ").arg(r);
         // Every seventh row is taller: two paragraphs, or a text that wraps.
@@ -932,6 +943,7 @@ TEST(RichTextLayoutTest, TablesAndManyParagraphsFlowAPageAtATimeWithTheSamePages
         QString Text;
     } cases[] = {
         {"a table of 500 rows", TableOfRows(500)},
+        {"a table of 500 rows with merged cells", TableOfRows(500, true)},
         {"1,000 paragraphs", Rtf(paragraphs)},
         {"tables between paragraphs", Rtf(mixed + QStringLiteral("\\pard End"))},
     };
@@ -1061,5 +1073,227 @@ TEST(RtfReaderTest, PicturesOfOtherKindsAreReadAndWrittenBack)
         EXPECT_NEAR(g.toImageFormat().height(), f.toImageFormat().height(), 0.1);
         EXPECT_EQ(g.property(richtext::kPictureFormat), f.property(richtext::kPictureFormat));
         EXPECT_EQ(back.toPlainText(), doc.toPlainText());
+    }
+}
+
+namespace {
+
+// Every side of a cell drawn, as word processors frame their tables.
+const QString kFramed = QStringLiteral("\\clbrdrt\\brdrs\\brdrw15 \\clbrdrl\\brdrs\\brdrw15 "
+                                       "\\clbrdrb\\brdrs\\brdrw15 \\clbrdrr\\brdrs\\brdrw15 ");
+
+// A framed row: each cell is "<cell words>\cellx<edge>", then the texts of
+// its cells.
+QString FramedRow(const QStringList& cells, const QStringList& texts)
+{
+    QString row = QStringLiteral("\\trowd\\trgaph108");
+    for (const QString& cell : cells)
+        row += kFramed + cell + u' ';
+    row += QStringLiteral("\\pard\\intbl ");
+    for (const QString& text : texts)
+        row += text + QStringLiteral("\\cell ");
+    return row + QStringLiteral("\\row\r\n");
+}
+
+// The laid-out rectangle of the paragraph whose text is `text`.
+QRectF BlockRect(QTextDocument& doc, const QString& text)
+{
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        if (b.text() == text)
+            return doc.documentLayout()->blockBoundingRect(b);
+    ADD_FAILURE() << "no paragraph " << text.toStdString();
+    return {};
+}
+
+// Whether a line of dark pixels crosses the image between x0 and x1 at some
+// y in [y0, y1] (horizontal), or between y0 and y1 at some x in [x0, x1]
+// (vertical).
+bool DarkLine(const QImage& image, Qt::Orientation orientation, int x0, int x1, int y0, int y1)
+{
+    const bool across = orientation == Qt::Horizontal;
+    const int from = across ? y0 : x0, to = across ? y1 : x1;
+    const int along0 = across ? x0 : y0, along1 = across ? x1 : y1;
+    for (int at = from; at <= to; ++at) {
+        int dark = 0;
+        for (int s = along0; s < along1; ++s)
+            dark += qGray(across ? image.pixel(s, at) : image.pixel(at, s)) < 128;
+        if (dark >= (along1 - along0) * 3 / 4)
+            return true;
+    }
+    return false;
+}
+
+QImage DrawnAt254(TRichTextLayout& layout, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    TPainterCanvas canvas(&painter, 254, 254);
+    layout.Draw(canvas, TRect(0, 0, width, height), layout.Height());
+    return image;
+}
+
+} // namespace
+
+TEST(RichTextLayoutTest, RowsOfDifferentCellsPrintEachCellAtItsOwnEdges)
+{
+    // Edges in twips; at 254 dpi an inch (1440 twips) is 254 pixels and the
+    // gap of 108 twips on either side of a cell's text 19 pixels.
+    const QStringList kThree = {"\\cellx1440", "\\cellx2880", "\\cellx4320"};
+    const struct
+    {
+        const char* Name;
+        QString Body;
+        std::vector<std::tuple<QString, int, int>> Cells;   // text, left and right edge
+    } cases[] = {
+        {"a wide header row over rows of three",
+         FramedRow({"\\cellx4320"}, {"Header"}) + FramedRow(kThree, {"A1", "B1", "C1"})
+             + FramedRow(kThree, {"A2", "B2", "C2"}),
+         {{"Header", 0, 4320}, {"A1", 0, 1440}, {"B1", 1440, 2880}, {"C1", 2880, 4320}, {"C2", 2880, 4320}}},
+        {"rows of two and of three cells",
+         FramedRow({"\\cellx2160", "\\cellx4320"}, {"L1", "R1"}) + FramedRow(kThree, {"a", "b", "c"})
+             + FramedRow({"\\cellx2160", "\\cellx4320"}, {"L3", "R3"}),
+         {{"L1", 0, 2160}, {"R1", 2160, 4320}, {"a", 0, 1440}, {"b", 1440, 2880}, {"c", 2880, 4320},
+          {"R3", 2160, 4320}}},
+        {"a short row under a long one, and over it",
+         FramedRow({"\\cellx2000"}, {"Top"})
+             + FramedRow({"\\cellx1440", "\\cellx2880", "\\cellx5760"}, {"x", "y", "z"})
+             + FramedRow({"\\cellx2000"}, {"Short"}),
+         {{"Top", 0, 2000}, {"x", 0, 1440}, {"y", 1440, 2880}, {"z", 2880, 5760}, {"Short", 0, 2000}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRichTextLayout layout(254);
+        layout.Load(Rtf(c.Body + QStringLiteral("\\pard After")));
+        layout.SetWidth(2000);
+        const double gap = 108 * 254 / 1440.0;
+        for (const auto& [text, left, right] : c.Cells) {
+            SCOPED_TRACE(text.toStdString());
+            const QRectF r = BlockRect(layout.Document(), text);
+            EXPECT_NEAR(r.left(), left * 254 / 1440.0 + gap, 3);
+            EXPECT_NEAR(r.width(), (right - left) * 254 / 1440.0 - 2 * gap, 3);
+        }
+        EXPECT_TRUE(layout.Document().toPlainText().endsWith("After"));
+    }
+}
+
+namespace {
+
+// A cell merged across two columns (\clmgf, \clmrg) over a row whose first
+// cell is merged down into the row below (\clvmgf, \clvmrg); all framed.
+QString MergedCellsSample()
+{
+    return Rtf(FramedRow({"\\clmgf\\cellx1440", "\\clmrg\\cellx2880", "\\cellx4320"}, {"Wide", "", "R1"})
+               + FramedRow({"\\clvmgf\\cellx1440", "\\cellx2880", "\\cellx4320"}, {"Tall", "B2", "C2"})
+               + FramedRow({"\\clvmrg\\cellx1440", "\\cellx2880", "\\cellx4320"}, {"", "B3", "C3"})
+               + QStringLiteral("\\pard After"));
+}
+
+} // namespace
+
+TEST(RichTextLayoutTest, MergedCellsPrintAsOneCellFramedOnlyOutside)
+{
+    TRichTextLayout layout(254);
+    layout.Load(MergedCellsSample());
+    layout.SetWidth(1500);
+    QTextDocument& doc = layout.Document();
+    QTextTable* table = FirstTable(doc);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->cellAt(0, 0).columnSpan(), 2);
+    EXPECT_EQ(table->cellAt(1, 0).rowSpan(), 2);
+    // Each merged cell holds its text once, and nothing else.
+    EXPECT_EQ(doc.toPlainText().count("Wide"), 1);
+    EXPECT_EQ(doc.toPlainText().count("Tall"), 1);
+    EXPECT_EQ(table->cellAt(0, 0).lastPosition() - table->cellAt(0, 0).firstPosition(), 4);
+    EXPECT_EQ(table->cellAt(2, 0).firstPosition(), table->cellAt(1, 0).firstPosition());
+    const double gap = 108 * 254 / 1440.0;
+    EXPECT_NEAR(BlockRect(doc, "Wide").width(), 508 - 2 * gap, 3);
+
+    const QImage image = DrawnAt254(layout, 1000, int(layout.Height()) + 20);
+    if (qEnvironmentVariableIsSet("LM_RICHTEXT_SHOTS"))
+        image.save(qEnvironmentVariable("LM_RICHTEXT_SHOTS") + "/merged.png");
+    const QRectF wide = BlockRect(doc, "Wide"), b2 = BlockRect(doc, "B2"), b3 = BlockRect(doc, "B3");
+    // No line between the halves of the wide cell; one between B2 and C2.
+    EXPECT_FALSE(DarkLine(image, Qt::Vertical, 254 - 6, 254 + 6, int(wide.top()), int(wide.bottom())));
+    EXPECT_TRUE(DarkLine(image, Qt::Vertical, 254 - 6, 254 + 6, int(b2.top()), int(b2.bottom())));
+    // No line across the tall cell between its rows; one between B2 and B3.
+    EXPECT_FALSE(DarkLine(image, Qt::Horizontal, 30, 224, int(b2.bottom()), int(b3.top())));
+    EXPECT_TRUE(DarkLine(image, Qt::Horizontal, 284, 478, int(b2.bottom()), int(b3.top())));
+    // The outside is framed: the wide cell's right edge, the tall cell's bottom.
+    EXPECT_TRUE(DarkLine(image, Qt::Vertical, 508 - 6, 508 + 6, int(wide.top()), int(wide.bottom())));
+    EXPECT_TRUE(DarkLine(image, Qt::Horizontal, 30, 224, int(b3.bottom()), int(b3.bottom()) + 40));
+}
+
+TEST(RtfWriterTest, MergedCellsAndRowsOfDifferentCellsAreWrittenBackAsRead)
+{
+    const QString samples[] = {
+        MergedCellsSample(),
+        Rtf(FramedRow({"\\cellx2160", "\\cellx4320"}, {"L1", "R1"})
+            + FramedRow({"\\cellx1440", "\\cellx2880", "\\cellx4320"}, {"a", "b", "c"})),
+    };
+    for (const QString& rtf : samples) {
+        QTextDocument doc;
+        ASSERT_TRUE(ReadRichText(rtf, doc, 1440));
+        const QString written = WriteRichText(doc, 1440);
+        QTextDocument back;
+        ASSERT_TRUE(ReadRichText(written, back, 1440));
+        EXPECT_EQ(back.toPlainText(), doc.toPlainText()) << written.toStdString();
+        QTextTable* table = FirstTable(doc);
+        QTextTable* again = FirstTable(back);
+        ASSERT_NE(table, nullptr);
+        ASSERT_NE(again, nullptr) << written.toStdString();
+        ASSERT_EQ(again->rows(), table->rows());
+        ASSERT_EQ(again->columns(), table->columns()) << written.toStdString();
+        EXPECT_EQ(again->format().columnWidthConstraints(), table->format().columnWidthConstraints());
+        for (int r = 0; r < table->rows(); ++r)
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell a = table->cellAt(r, c), b = again->cellAt(r, c);
+                EXPECT_EQ(std::tuple(b.row(), b.column(), b.rowSpan(), b.columnSpan()),
+                          std::tuple(a.row(), a.column(), a.rowSpan(), a.columnSpan()))
+                    << r << "," << c << "\n" << written.toStdString();
+                EXPECT_EQ(b.format(), a.format()) << r << "," << c;
+            }
+    }
+}
+
+TEST(RichTextLayoutTest, RowsMergedDownFlowTogetherOntoTheNextPage)
+{
+    // Rows 4 to 6 share a cell merged down over them: they go to a page
+    // whole. The last row is one cell over both columns.
+    QString body = QStringLiteral("Intro\\par\r\n");
+    for (int r = 1; r <= 8; ++r) {
+        const bool below = r == 5 || r == 6;
+        const QString first = r == 4 ? QStringLiteral("\\clvmgf") : below ? QStringLiteral("\\clvmrg") : QString();
+        const QString text = r == 4 ? QStringLiteral("Group") : below ? QString() : QStringLiteral("Row%1").arg(r);
+        body += FramedRow({first + "\\cellx1440", "\\cellx2880"}, {text, QStringLiteral("Right%1").arg(r)});
+    }
+    body += FramedRow({"\\cellx2880"}, {"Across"});
+    body += QStringLiteral("\\pard Outro");
+    for (const bool windowed : {false, true}) {
+        SCOPED_TRACE(windowed ? "laid out a page at a time" : "laid out whole");
+        TRichTextLayout layout(254);
+        layout.Load(Rtf(body));
+        layout.SetWidth(2000);
+        QTextDocument& doc = layout.Document();
+        // A page that ends in row 5.
+        const double height = (BlockRect(doc, "Right5").top() + BlockRect(doc, "Right5").bottom()) / 2;
+        if (windowed)
+            layout.DropBefore(0);   // from here on the rest is laid out a page at a time
+        const TRichTextLayout::TFit fit = layout.Fit(height, false);
+        ASSERT_GE(fit.End, 0);
+        QTextTable* table = FirstTable(layout.Document());
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->cellAt(fit.End).row(), 3) << "the page ends before the rows merged down";
+        const QString rest = layout.TakeRest(fit.End);
+        QTextDocument restDoc;
+        ASSERT_TRUE(ReadRichText(rest, restDoc, 254));
+        QTextTable* restTable = FirstTable(restDoc);
+        ASSERT_NE(restTable, nullptr) << rest.toStdString();
+        EXPECT_EQ(restTable->rows(), 6) << rest.toStdString();
+        EXPECT_EQ(restTable->cellAt(0, 0).rowSpan(), 3) << rest.toStdString();
+        EXPECT_EQ(restTable->cellAt(5, 0).columnSpan(), 2) << rest.toStdString();
+        EXPECT_EQ(restDoc.toPlainText().count("Group"), 1) << rest.toStdString();
+        EXPECT_EQ(restDoc.toPlainText().count("Across"), 1) << rest.toStdString();
+        EXPECT_TRUE(restDoc.toPlainText().contains("Right4") && restDoc.toPlainText().contains("Outro"));
     }
 }
