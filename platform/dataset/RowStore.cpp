@@ -68,7 +68,10 @@ void TRowStore::SetMemoryLimit(int64_t bytes)
 
 void TRowStore::FreeMemory::operator()(char* p) const
 {
-    std::free(p);
+    if (Mapped)
+        ::munmap(p, kHugeBlock);
+    else
+        std::free(p);
 }
 
 uint32_t TRowStore::BlockSize() const
@@ -78,20 +81,38 @@ uint32_t TRowStore::BlockSize() const
     return uint32_t(std::clamp<int64_t>(FMemoryLimit / 8, 4096, int64_t(kHugeBlock)));
 }
 
-char* TRowStore::AllocateBlock(size_t bytes)
+TRowStore::Memory TRowStore::AllocateBlock(size_t bytes)
 {
-    void* p = nullptr;
     if (bytes == kHugeBlock) {
-        // One fault per block instead of one per 4 KB page.
-        p = std::aligned_alloc(kHugeBlock, kHugeBlock);
-        if (p)
-            ::madvise(p, kHugeBlock, MADV_HUGEPAGE);
-    } else {
-        p = std::malloc(std::max<size_t>(bytes, 1));
+        // Twice the size is mapped and all but the huge page inside it is
+        // given back, so the block starts on a huge page's boundary.
+        void* span = ::mmap(nullptr, 2 * kHugeBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (span == MAP_FAILED)
+            throw std::bad_alloc();
+        const auto start = uintptr_t(span);
+        const uintptr_t aligned = (start + kHugeBlock - 1) & ~uintptr_t(kHugeBlock - 1);
+        if (aligned > start)
+            ::munmap(span, aligned - start);
+        if (const uintptr_t end = aligned + kHugeBlock; end < start + 2 * kHugeBlock)
+            ::munmap(reinterpret_cast<void*>(end), start + 2 * kHugeBlock - end);
+        ::madvise(reinterpret_cast<void*>(aligned), kHugeBlock, MADV_HUGEPAGE); // one fault per block
+        return Memory(reinterpret_cast<char*>(aligned), FreeMemory{true});
     }
+    void* p = std::malloc(std::max<size_t>(bytes, 1));
     if (!p)
         throw std::bad_alloc();
-    return static_cast<char*>(p);
+    return Memory(static_cast<char*>(p));
+}
+
+TRowStore::Memory TRowStore::TakeMemory(size_t bytes, uint32_t& capacity)
+{
+    if (FSpare && FSpareCapacity >= bytes) {
+        capacity = FSpareCapacity;
+        FSpareCapacity = 0;
+        return std::move(FSpare);
+    }
+    capacity = uint32_t(bytes);
+    return AllocateBlock(bytes);
 }
 
 void TRowStore::StartBlock(size_t minimum)
@@ -102,8 +123,7 @@ void TRowStore::StartBlock(size_t minimum)
     // its whole size at the first record.
     if (FBlocks.empty() && capacity == kHugeBlock)
         capacity /= 8;
-    block.Capacity = uint32_t(std::max(capacity, minimum));
-    block.Data.reset(AllocateBlock(block.Capacity));
+    block.Data = TakeMemory(std::max(capacity, minimum), block.Capacity);
     block.LastUse = ++FTick;
     FResident += block.Capacity;
     FBlocks.push_back(std::move(block));
@@ -193,15 +213,22 @@ void TRowStore::Evict(size_t index)
         block.FileOffset = FSpillSize;
         FSpillSize += block.Used;
     }
+    // The largest block of the usual size is kept for the next one; a
+    // block made for one oversized record is let go.
+    if (block.Capacity <= BlockSize() && (!FSpare || block.Capacity > FSpareCapacity)) {
+        FSpare = std::move(block.Data);
+        FSpareCapacity = block.Capacity;
+    }
     block.Data.reset();
     FResident -= block.Capacity;
-    block.Capacity = block.Used; // a block read back takes only its records
+    block.Capacity = block.Used; // on disk it takes only its records
 }
 
 void TRowStore::Load(size_t index)
 {
     Block& block = FBlocks[index];
-    std::unique_ptr<char, FreeMemory> data(AllocateBlock(block.Used));
+    uint32_t capacity = 0;
+    Memory data = TakeMemory(block.Used, capacity);
     size_t done = 0;
     while (done < block.Used) {
         const ssize_t n
@@ -214,7 +241,7 @@ void TRowStore::Load(size_t index)
         done += size_t(n);
     }
     block.Data = std::move(data);
-    block.Capacity = block.Used;
+    block.Capacity = capacity;
     FResident += block.Capacity;
     block.LastUse = ++FTick;
     MakeRoom(index);
@@ -236,6 +263,8 @@ void TRowStore::Clear()
 {
     FBlocks.clear();
     FBlocks.shrink_to_fit();
+    FSpare.reset();
+    FSpareCapacity = 0;
     FResident = 0;
     FSpillSize = 0;
     if (FSpillFd >= 0) {

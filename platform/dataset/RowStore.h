@@ -4,8 +4,12 @@
 // blocks fit the memory limit they stay in memory, beyond it the oldest are
 // written once to a spill file and read back on demand (a few at a time).
 //
-// Large blocks are asked of the system as huge pages where it has them:
-// touching fresh memory page by page is what filling a store costs most.
+// Large blocks are mapped on their own as huge pages where the system has
+// them: touching fresh memory page by page is what filling a store costs
+// most, and a block let go goes back to the system whole instead of staying
+// in the heap between small allocations. The memory of an evicted block is
+// kept for the next block started or read back, so a store that spills
+// holds no more than its limit and one block however much it spills.
 //
 // The spill file is created in the temporary folder readable by its owner
 // only and unlinked as soon as it is open: it has no name while the store
@@ -55,11 +59,13 @@ public:
 private:
     struct FreeMemory
     {
+        bool Mapped; // a huge block mapped on its own; false as the pointer's default
         void operator()(char* p) const;
     };
+    using Memory = std::unique_ptr<char, FreeMemory>;
     struct Block
     {
-        std::unique_ptr<char, FreeMemory> Data; // nullptr while only on disk
+        Memory Data; // nullptr while only on disk
         uint32_t Capacity = 0;
         uint32_t Used = 0;
         int64_t FileOffset = -1; // where it was spilled; -1 never
@@ -69,13 +75,18 @@ private:
     int64_t FMemoryLimit;
     QString FSpillFolder;
     std::vector<Block> FBlocks;
+    Memory FSpare; // an evicted block's memory, for the next block
+    uint32_t FSpareCapacity = 0;
     int64_t FResident = 0;
     int64_t FSpillSize = 0;
     uint64_t FTick = 0;
     int FSpillFd = -1;
 
     uint32_t BlockSize() const;
-    static char* AllocateBlock(size_t bytes);
+    static Memory AllocateBlock(size_t bytes);
+    // Memory for a block of at least that many bytes (the spare when it is
+    // large enough) and its capacity.
+    Memory TakeMemory(size_t bytes, uint32_t& capacity);
     void StartBlock(size_t minimum);
     void MakeRoom(size_t keep);
     void Evict(size_t index);

@@ -2,13 +2,18 @@
 // allocator's settings last as long as the process.
 
 #include "data/batch/BatchMemory.h"
+#include "platform/dataset/RowStore.h"
 
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <string>
 
 namespace {
 
@@ -35,7 +40,50 @@ constexpr size_t kPageBuffer = 10 * 1024 * 1024;
     std::_Exit(info.fordblks >= 2 * kPageBuffer ? 0 : 1);
 }
 
+long ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// A query result six times the row store's memory limit, fetched the way a
+// dataset fetches: each row's values are built in small pieces that live a
+// few rows beside the records. Ends the process with 0 when the memory it
+// holds grew by no more than the store's limit and a few blocks: what the
+// store evicts must not stay behind in the process.
+[[noreturn]] void FetchSpillingResult()
+{
+    KeepFreedMemoryForTheRun();
+    const long before = ResidentBytes();
+    TRowStore store;
+    std::deque<std::string> pieces;
+    const std::string tail(40, 'r');
+    int64_t appended = 0;
+    for (int row = 0; appended < 6 * TRowStore::kDefaultMemoryLimit; ++row) {
+        const std::string record = std::to_string(row) + tail;
+        store.Append(record);
+        appended += int64_t(record.size());
+        pieces.push_back(std::string(24 + row % 64, 'v'));
+        if (pieces.size() > 32)
+            pieces.pop_front();
+    }
+    const long grown = ResidentBytes() - before;
+    std::fprintf(stderr, "grown by %ld MB\n", grown >> 20);
+    std::_Exit(grown <= TRowStore::kDefaultMemoryLimit + (8 << 20) ? 0 : 1);
+}
+
 } // namespace
+
+TEST(BatchMemory, AQueryResultThatSpillsHoldsNoMoreThanTheRowStoresLimit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(FetchSpillingResult(), testing::ExitedWithCode(0), "");
+}
 
 TEST(BatchMemory, ThePageBuffersOfTheRunStayInTheProcessOnceFreed)
 {

@@ -49,6 +49,25 @@ TEST(RowStore, RecordsComeBackInAnyOrderWhetherInMemoryOrSpilled)
         ASSERT_EQ(store.NextPosition(positions[i]), positions[i + 1]) << i;
 }
 
+TEST(RowStore, ALargeResultComesBackFromBlocksReusedForOthers)
+{
+    // Beyond the default limit blocks are huge pages, and the memory of an
+    // evicted block carries the next one written or read back.
+    QTemporaryDir folder;
+    TRowStore store;
+    store.SetSpillFolder(folder.path());
+    std::vector<uint64_t> positions;
+    for (int i = 0; store.SpilledBytes() < 3 * TRowStore::kDefaultMemoryLimit; ++i)
+        positions.push_back(store.Append(RowText(i)));
+    const int rows = int(positions.size());
+    for (int i = 0; i < rows; i += 101)
+        ASSERT_EQ(store.Record(positions[size_t(i)]), RowText(i)) << i;
+    for (int i = rows - 1; i >= 0; i -= 997)
+        ASSERT_EQ(store.Record(positions[size_t(i)]), RowText(i)) << i;
+    EXPECT_LE(store.MemoryBytes(), TRowStore::kDefaultMemoryLimit);
+    EXPECT_EQ(store.NextPosition(positions[size_t(rows - 2)]), positions[size_t(rows - 1)]);
+}
+
 TEST(RowStore, SmallContentsNeverTouchTheDisk)
 {
     QTemporaryDir folder;
