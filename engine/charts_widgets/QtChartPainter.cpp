@@ -99,7 +99,8 @@ public:
             FTop = Px(4) + int(QFontMetricsF(QtFontOf(FModel.LeftAxis.LabelsFont)).height() / 2);
         } else {
             FTop = Px(4);
-            FTitleRoom = TitleHeight() + 1;
+            FTitleHeight = MeasuredTitleHeight();
+            FTitleRoom = FTitleHeight + 1;
         }
         AddBars(skBar, false);
         AddBars(skHorizBar, true);
@@ -173,6 +174,7 @@ private:
     double FPointLabelHalf = 0;   // the same for an axis of point labels
     QString FTitle;
     int FTop = 0;            // margin above the title, or above the plot without one
+    double FTitleHeight = 0;
     double FTitleRoom = 0;   // from the top margin down to the plot
 
     // ---- layout ----
@@ -226,7 +228,7 @@ private:
     }
 
     // The title's height as Qt Charts measures a text: a text item's.
-    double TitleHeight() const
+    double MeasuredTitleHeight() const
     {
         QGraphicsTextItem item;
         item.document()->setDocumentMargin(kTextMargin);
@@ -245,7 +247,7 @@ private:
         if (text)
             *text = shown;
         const double width = fm.horizontalAdvance(shown) + 2 * kTextMargin;
-        return QRectF((left + right - width) / 2, FTop, width, TitleHeight());
+        return QRectF((left + right - width) / 2, FTop, width, FTitleHeight);
     }
 
     // A label that reaches up into the title (the topmost value label sticks
@@ -257,13 +259,10 @@ private:
             return;
         const QRectF title = TitleBox();
         double overlap = 0;
-        for (const QGraphicsItem* item : FScene.items()) {
+        for (const QGraphicsItem* item : FScene.items(title, Qt::IntersectsItemBoundingRect)) {
             const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
-            if (!text || !text->isVisible() || text->toPlainText().isEmpty())
-                continue;
-            const QRectF box = text->sceneBoundingRect();
-            if (box.intersects(title))
-                overlap = std::max(overlap, title.bottom() - box.top());
+            if (text && text->isVisible() && !text->toPlainText().isEmpty())
+                overlap = std::max(overlap, title.bottom() - text->sceneBoundingRect().top());
         }
         if (overlap <= 0)
             return;
