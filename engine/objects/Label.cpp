@@ -48,18 +48,44 @@ TvxrLabel::TvxrLabel(TComponent* owner) : TvxrPrintable(owner)
 
 TvxrLabel::~TvxrLabel()
 {
+    // The label this one pushes goes where a size put off would have put it.
+    if (FLinkLabel)
+        FLinkLabel->BringBoundsUpToDate();
     if (FLinkedBy)
         FLinkedBy->FLinkLabel = nullptr;
     if (FLinkLabel)
         FLinkLabel->FLinkedBy = nullptr;
 }
 
+// Sizing put off for an earlier change is done before any change that
+// sizing reads (AutoSize, alignment, offsets, parent, bounds, links), so
+// that the label ends as if every change had been sized at once.
+
 void TvxrLabel::SetAutoSize(bool value)
 {
     if (FAutoSize == value)
         return;
+    BringBoundsUpToDate();
     FAutoSize = value;
     AdjustBounds();
+}
+
+void TvxrLabel::SetAlignment(TAlignment value)
+{
+    BringBoundsUpToDate();
+    FAlignment = value;
+}
+
+void TvxrLabel::SetMMOffsetV(int value)
+{
+    BringBoundsUpToDate();
+    FMMOffsetV = value;
+}
+
+void TvxrLabel::SetMMOffsetH(int value)
+{
+    BringBoundsUpToDate();
+    FMMOffsetH = value;
 }
 
 void TvxrLabel::SetCaption(const QString& value)
@@ -67,7 +93,7 @@ void TvxrLabel::SetCaption(const QString& value)
     if (value == Caption())
         return;
     TvxrPrintable::SetCaption(value);
-    AdjustBounds();
+    TextChanged();
 }
 
 void TvxrLabel::SetLayout(TTextLayout value)
@@ -75,12 +101,18 @@ void TvxrLabel::SetLayout(TTextLayout value)
     if (FLayout == value)
         return;
     FLayout = value;
-    AdjustBounds();
+    TextChanged();
 }
 
 void TvxrLabel::FontChanged()
 {
-    AdjustBounds();
+    TextChanged();
+}
+
+void TvxrLabel::SetParent(TWinControl* parent)
+{
+    BringBoundsUpToDate();
+    TvxrPrintable::SetParent(parent);
 }
 
 void TvxrLabel::Loaded()
@@ -97,6 +129,38 @@ void TvxrLabel::SetName(const QString& name)
 }
 
 // ---- design-time sizing ------------------------------------------------------------------
+
+// A script may change a label's font or caption thousands of times before
+// anything reads its size: measuring waits for the first read (of its
+// bounds or of a label it pushes), or for the next change that sizing
+// depends on. A label that a view shows, or that keeps its centre (whose
+// integer halving depends on every step), is sized at once.
+void TvxrLabel::TextChanged()
+{
+    if (!FAutoSize || !Parent() || HasState(csReading) || HasState(csLoading))
+        return;
+    if (HasObservers() || FAlignment == taCenter) {
+        BringBoundsUpToDate();
+        AdjustBounds();
+        return;
+    }
+    FTextSizeStale = true;
+    MarkBoundsStale();
+    // The labels this one pushes lie where its size puts them.
+    int guard = 0;
+    for (TvxrLabel* l = FLinkLabel; l && l != this && guard < 100000; l = l->FLinkLabel, ++guard)
+        l->MarkBoundsStale();
+}
+
+void TvxrLabel::UpdateStaleBounds()
+{
+    if (FLinkedBy)
+        FLinkedBy->BringBoundsUpToDate();
+    if (FTextSizeStale) {
+        FTextSizeStale = false;
+        AdjustBounds();
+    }
+}
 
 void TvxrLabel::AdjustBounds()
 {
@@ -122,6 +186,11 @@ void TvxrLabel::SetLinkLabel(TvxrLabel* value)
 {
     if (value == this || value == FLinkLabel)
         return;
+    BringBoundsUpToDate();
+    if (FLinkLabel)
+        FLinkLabel->BringBoundsUpToDate();
+    if (value)
+        value->BringBoundsUpToDate();
     if (value) {
         int guard = 0;
         for (TvxrLabel* l = value; l && guard < 100000; l = l->FLinkLabel, ++guard)
@@ -176,6 +245,7 @@ void TvxrLabel::MoveLinkedLabel()
 
 void TvxrLabel::SetBounds(int left, int top, int width, int height)
 {
+    BringBoundsUpToDate();
     const bool loading = HasState(csLoading);
     if (FLinkedBy && !FMovedByLinker && !loading)
         return;

@@ -16,7 +16,7 @@ public:
     bool AutoSize() const { return FAutoSize; }
     void SetAutoSize(bool value);
     TAlignment Alignment() const { return FAlignment; }
-    void SetAlignment(TAlignment value) { FAlignment = value; }
+    void SetAlignment(TAlignment value);
     // The text; set to the label's name when a name is given while it is empty.
     void SetCaption(const QString& value) override;
     TTextLayout Layout() const { return FLayout; }
@@ -28,9 +28,9 @@ public:
     int LinkDistanceMM() const { return FLinkDistanceMM; }
     void SetLinkDistanceMM(int value);
     int MMOffsetV() const { return FMMOffsetV; }
-    void SetMMOffsetV(int value) { FMMOffsetV = value; }
+    void SetMMOffsetV(int value);
     int MMOffsetH() const { return FMMOffsetH; }
-    void SetMMOffsetH(int value) { FMMOffsetH = value; }
+    void SetMMOffsetH(int value);
     bool WordWrap() const { return FWordWrap; }
     void SetWordWrap(bool value) { FWordWrap = value; }
 
@@ -42,6 +42,7 @@ public:
     void Print(int offsetX, int offsetY) override;
 
     void SetName(const QString& name) override;
+    void SetParent(TWinControl* parent) override;
     void SetBounds(int left, int top, int width, int height) override;
     void Notification(TComponent* component, TOperation operation) override;
     void Loaded() override;
@@ -54,6 +55,7 @@ protected:
     // Moves the linked label to this label's right edge.
     void MoveLinkedLabel();
     void FontChanged() override;
+    void UpdateStaleBounds() override;
 
 private:
     bool FAutoSize = true;
@@ -67,4 +69,9 @@ private:
     TvxrLabel* FLinkedBy = nullptr;
     bool FMovedByLinker = false;
     TScreenTextExtents FTextExtents;
+    bool FTextSizeStale = false;   // AdjustBounds put off until the size is read
+
+    // A change of the text or its font: AdjustBounds now, or when the size
+    // is next read.
+    void TextChanged();
 };

@@ -75,26 +75,31 @@ void TvxrPrintable::SetMMBounds(int left, int top, int width, int height)
     FInMMSetter = false;
 }
 
+// Work put off that moves or sizes the object comes first, as if done at once.
 void TvxrPrintable::SetMMLeft(int value)
 {
+    BringBoundsUpToDate();
     FMMLeft = value;
     SetMMBounds(MMToScreenPix(value), Top(), Width(), Height());
 }
 
 void TvxrPrintable::SetMMTop(int value)
 {
+    BringBoundsUpToDate();
     FMMTop = value;
     SetMMBounds(Left(), MMToScreenPix(value), Width(), Height());
 }
 
 void TvxrPrintable::SetMMWidth(int value)
 {
+    BringBoundsUpToDate();
     FMMWidth = value;
     SetMMBounds(Left(), Top(), MMToScreenPix(value), Height());
 }
 
 void TvxrPrintable::SetMMHeight(int value)
 {
+    BringBoundsUpToDate();
     FMMHeight = value;
     SetMMBounds(Left(), Top(), Width(), MMToScreenPix(value));
 }
@@ -288,7 +293,7 @@ int TvxrPrintable::CalcSidePageLeft(int offsetX)
     if (pageWidth <= 0)
         throw Exception(QStringLiteral("Page %1 has no width: set the page width to a value greater than 0.")
                             .arg(page->Name()));
-    const int x = page->PageSettings()->Margins()->Left() + FMMLeft + offsetX;
+    const int x = page->PageSettings()->Margins()->Left() + MMLeft() + offsetX;
     int sidePage = x / pageWidth;
     // A position left of the paper stays on the first side page; one past
     // the last side page stays on the last.

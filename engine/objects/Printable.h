@@ -27,13 +27,29 @@ public:
     ~TvxrPrintable() override;
 
     // ---- published by the base ----
-    int MMLeft() const { return FMMLeft; }
+    int MMLeft() const
+    {
+        UpToDate();
+        return FMMLeft;
+    }
     void SetMMLeft(int value);
-    int MMTop() const { return FMMTop; }
+    int MMTop() const
+    {
+        UpToDate();
+        return FMMTop;
+    }
     void SetMMTop(int value);
-    int MMWidth() const { return FMMWidth; }
+    int MMWidth() const
+    {
+        UpToDate();
+        return FMMWidth;
+    }
     void SetMMWidth(int value);
-    int MMHeight() const { return FMMHeight; }
+    int MMHeight() const
+    {
+        UpToDate();
+        return FMMHeight;
+    }
     void SetMMHeight(int value);
 
     // ---- declared here, published by the descendants that use them ----

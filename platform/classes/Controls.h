@@ -53,18 +53,18 @@ public:
     explicit TControl(TComponent* owner);
     ~TControl() override;
 
-    int Left() const { return FLeft; }
-    int Top() const { return FTop; }
-    int Width() const { return FWidth; }
-    int Height() const { return FHeight; }
-    void SetLeft(int v) { SetBounds(v, FTop, FWidth, FHeight); }
-    void SetTop(int v) { SetBounds(FLeft, v, FWidth, FHeight); }
-    void SetWidth(int v) { SetBounds(FLeft, FTop, v, FHeight); }
-    void SetHeight(int v) { SetBounds(FLeft, FTop, FWidth, v); }
+    int Left() const { return UpToDate().FLeft; }
+    int Top() const { return UpToDate().FTop; }
+    int Width() const { return UpToDate().FWidth; }
+    int Height() const { return UpToDate().FHeight; }
+    void SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
+    void SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
+    void SetWidth(int v) { SetBounds(Left(), Top(), v, Height()); }
+    void SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
     virtual void SetBounds(int left, int top, int width, int height);
-    QRect BoundsRect() const { return QRect(FLeft, FTop, FWidth, FHeight); }
-    virtual int ClientWidth() const { return FWidth; }
-    virtual int ClientHeight() const { return FHeight; }
+    QRect BoundsRect() const { return QRect(Left(), Top(), Width(), Height()); }
+    virtual int ClientWidth() const { return Width(); }
+    virtual int ClientHeight() const { return Height(); }
     virtual void SetClientWidth(int v) { SetWidth(v); }
     virtual void SetClientHeight(int v) { SetHeight(v); }
 
@@ -136,8 +136,29 @@ protected:
 
     virtual void FontChanged() {}
 
+    // A control that puts off work its bounds depend on (a label measuring
+    // its text) marks them stale; the first read of its bounds then brings
+    // them up to date through UpdateStaleBounds.
+    void MarkBoundsStale() { FBoundsStale = true; }
+    void BringBoundsUpToDate()
+    {
+        if (FBoundsStale) {
+            FBoundsStale = false;
+            UpdateStaleBounds();
+        }
+    }
+    virtual void UpdateStaleBounds() {}
+    // This control, its bounds brought up to date: reading them is no change.
+    const TControl& UpToDate() const
+    {
+        if (FBoundsStale)
+            const_cast<TControl*>(this)->BringBoundsUpToDate();
+        return *this;
+    }
+
 private:
     friend class TWinControl;
+    bool FBoundsStale = false;
     int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
     TWinControl* FParent = nullptr;
     bool FVisible = true;

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -266,22 +267,105 @@ TEST(LabelTest, AutoSizeFollowsEveryFontAndCaptionItIsGiven)
     }
 }
 
-TEST(LabelTest, AutoSizeMeasuresEachFontAndCaptionOnce)
+TEST(LabelTest, AutoSizeMeasuresOnlyWhenItsSizeIsReadAndEachFontAndCaptionOnce)
 {
     TvxrReport report(nullptr);
     TForm form(nullptr);
     auto* label = new TvxrLabel(&form);
     label->SetParent(&form);
     label->SetCaption("Total");
-    // As a script does that gives a label one of a few sizes per record.
-    const int64_t before = TScreenTextExtents::MeasuredCount();
+    // As a script does that gives a label one of a few sizes per record,
+    // first without reading its size in between.
+    int64_t before = TScreenTextExtents::MeasuredCount();
     for (int i = 0; i < 1000; ++i)
         label->Font()->SetSize(11 + i % 8);
-    EXPECT_EQ(TScreenTextExtents::MeasuredCount() - before, 8);
     label->SetCaption("Grand total");
-    label->Font()->SetSize(11);
+    EXPECT_EQ(TScreenTextExtents::MeasuredCount() - before, 0);
+    EXPECT_EQ(label->Width(), SizeOfANewLabel(form, *label->Font(), "Grand total").cx);
+    EXPECT_EQ(TScreenTextExtents::MeasuredCount() - before, 2);   // the label, and the new one
+
+    // Read after every change: each size measured once.
     label->SetCaption("Total");
-    EXPECT_EQ(TScreenTextExtents::MeasuredCount() - before, 10);
+    before = TScreenTextExtents::MeasuredCount();
+    int widths = 0;
+    for (int i = 0; i < 1000; ++i) {
+        label->Font()->SetSize(11 + i % 8);
+        widths += label->Width();
+    }
+    EXPECT_GT(widths, 0);
+    EXPECT_EQ(TScreenTextExtents::MeasuredCount() - before, 8);
+}
+
+TEST(LabelTest, AutoSizeReadOnlyAtTheEndEndsAsIfReadAfterEveryChange)
+{
+    TvxrReport report(nullptr);
+    struct Labels
+    {
+        TForm& Form;
+        TvxrLabel* A;
+        TvxrLabel* B;   // A's linked label
+    };
+    struct Case
+    {
+        const char* What;
+        std::vector<std::function<void(Labels&)>> Steps;
+    };
+    const auto size = [](int points) { return [points](Labels& l) { l.A->Font()->SetSize(points); }; };
+    const auto right = [](Labels& l) { l.A->SetAlignment(taRightJustify); };
+    const Case cases[] = {
+        {"sizes on a right-aligned label", {right, size(30), size(12), size(30)}},
+        {"sizes on a centred label", {[](Labels& l) { l.A->SetAlignment(taCenter); }, size(30), size(12), size(31)}},
+        {"a size, then a new left edge", {right, size(30), [](Labels& l) { l.A->SetMMLeft(300); }}},
+        {"a size, then new bounds", {size(30), [](Labels& l) { l.A->SetBounds(10, 10, 20, 20); }}},
+        {"a size, then another alignment", {size(30), right}},
+        {"a size, then no auto size", {size(30), [](Labels& l) { l.A->SetAutoSize(false); }}},
+        {"a size, then an offset", {right, size(30), [](Labels& l) { l.A->SetMMOffsetH(50); }}},
+        {"a caption, then no parent",
+         {[](Labels& l) { l.A->SetCaption("A much longer caption"); }, [](Labels& l) { l.A->SetParent(nullptr); }}},
+        {"sizes move the linked label", {size(30), size(12), size(30)}},
+        {"sizes, then the label that pushes goes", {size(30), [](Labels& l) {
+                                                        delete l.A;
+                                                        l.A = nullptr;
+                                                    }}},
+        {"sizes, then the link is dropped", {size(30), [](Labels& l) { l.A->SetLinkLabel(nullptr); }}},
+        {"the linked label's own size, then a new link",
+         {[](Labels& l) { l.A->SetLinkLabel(nullptr); }, [](Labels& l) { l.B->Font()->SetSize(30); },
+          [](Labels& l) { l.A->SetLinkLabel(l.B); }}},
+    };
+    using Geometry = std::vector<int>;
+    const auto geometry = [](const Labels& l) {
+        Geometry g;
+        for (TvxrLabel* x : {l.A, l.B})
+            if (x)
+                g.insert(g.end(), {x->Left(), x->Top(), x->Width(), x->Height(), x->MMLeft(), x->MMTop(),
+                                   x->MMWidth(), x->MMHeight()});
+        return g;
+    };
+    for (const Case& c : cases) {
+        Geometry ends[2];
+        for (const bool readEveryStep : {true, false}) {
+            TForm form(nullptr);
+            auto* band = new TvxrBand(&form);
+            band->SetParent(&form);
+            Labels l{form, new TvxrLabel(&form), new TvxrLabel(&form)};
+            for (TvxrLabel* x : {l.A, l.B}) {
+                x->SetParent(band);
+                x->SetMMLeft(100);
+                x->SetMMWidth(600);
+                x->SetCaption("Caption");
+            }
+            l.B->SetMMTop(200);
+            l.A->SetLinkDistanceMM(30);
+            l.A->SetLinkLabel(l.B);
+            for (const auto& step : c.Steps) {
+                step(l);
+                if (readEveryStep)
+                    geometry(l);
+            }
+            ends[readEveryStep] = geometry(l);
+        }
+        EXPECT_EQ(ends[false], ends[true]) << c.What;
+    }
 }
 
 TEST(ExprLabelTest, ValuesMasksErrorsAndAggregates)
