@@ -282,6 +282,16 @@ TRect TCanvas::MapBox(const TRect& r) const
     return TRect(a.x(), a.y(), b.x(), b.y()).Normalized();
 }
 
+TRect TCanvas::MapBoxTouched(const TRect& r) const
+{
+    if (FIdentity)
+        return r;
+    const QRectF m = FXform.mapRect(RectF(r.Normalized()));
+    const auto edge = [](double v) { return RoundCoord(gdigeom::ClampCoord(v)); };
+    return TRect(edge(std::floor(m.left())), edge(std::floor(m.top())), edge(std::ceil(m.right())),
+                 edge(std::ceil(m.bottom())));
+}
+
 std::vector<TPoint>& TCanvas::MapPoints(const TPoint* pts, int n)
 {
     FPtBuf.resize(size_t(std::max(0, n)));
@@ -706,7 +716,8 @@ void TCanvas::ExcludeClipRect(const TRect& r)
 void TCanvas::ClipToRect(const TRect& r, enum TClipOp::Kind kind, int mode)
 {
     if (FAxisAligned) {
-        TClipOp op{kind, MapBox(r.Normalized()), mode, QPainterPath(), QRegion()};
+        TClipOp op{kind, kind == TClipOp::Intersect ? MapBoxTouched(r) : MapBox(r.Normalized()), mode,
+                   QPainterPath(), QRegion()};
         FState.Clip.push_back(op);
         ApplyClip(op);
         return;
@@ -740,13 +751,15 @@ void TCanvas::SelectClipRegion(const std::vector<TRect>& deviceRects, int mode)
     if (outer.isIdentity()) {
         op.Rectangles = region;
     } else if (outer.type() <= QTransform::TxScale) {
-        // Scaled and moved: each rectangle's edges mapped as the outline's corners would be.
+        // Scaled and moved: each rectangle's edges mapped.
         std::vector<QRegion> mapped;
         mapped.reserve(size_t(region.rectCount()));
         for (const QRect& q : region) {
             const QPointF a = outer.map(QPointF(q.left(), q.top()));
             const QPointF z = outer.map(QPointF(q.left() + q.width(), q.top() + q.height()));
-            const QRect m = ClipRegionRect(a.x(), a.y(), z.x(), z.y());
+            // The pixels each rectangle touches, as for clipping boxes.
+            const QRect m = ClipRegionRect(std::floor(std::min(a.x(), z.x())), std::floor(std::min(a.y(), z.y())),
+                                           std::ceil(std::max(a.x(), z.x())), std::ceil(std::max(a.y(), z.y())));
             if (!m.isEmpty())
                 mapped.emplace_back(m);
         }
@@ -1555,8 +1568,10 @@ void TCanvas::ExtTextOut(int x, int y, uint32_t options, const TRect* rect, QStr
     }
     if (!hasRect || FAxisAligned) {
         TRect devRect;
+        // A box that only clips keeps every pixel its text may touch; an
+        // opaque one fills the pixels it covers mostly.
         if (hasRect)
-            devRect = MapBox(*rect);
+            devRect = (options & (ETO_CLIPPED | ETO_OPAQUE)) == ETO_CLIPPED ? MapBoxTouched(*rect) : MapBox(*rect);
         DevExtTextOut(ref, options, hasRect ? &devRect : nullptr, text, FDxBuf.data());
     } else {
         // A turned rectangle: fill and clip with its polygon.

@@ -415,6 +415,11 @@ private:
     void SliceLongRun(QStringView& text, uint32_t options, const int* dx, TPoint& ref, int64_t low, int64_t high);
     TPoint Map(const TPoint& p) const { return Map(p.x(), p.y()); }
     TRect MapBox(const TRect& r) const;   // only for axis-aligned mappings
+    // The pixels a mapped box touches (also only axis-aligned): a clipping
+    // box under a scaling mapping keeps whatever lies within it, where
+    // rounding its edges to the nearest pixel could cut half a pixel off
+    // what it holds, such as the last glyph of a text laid out within it.
+    TRect MapBoxTouched(const TRect& r) const;
     std::vector<TPoint>& MapPoints(const TPoint* pts, int n);
     TLogPen DevicePen() const;
     TLogFont DeviceFont() const;

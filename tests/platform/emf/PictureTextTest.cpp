@@ -1,10 +1,13 @@
 // Text in metafile pictures other programs write: backgrounds follow the
 // background mode and colour records (not the brush a chart filled its bars
-// with), a clipped title keeps its last glyph when the picture is stretched,
-// and characters a symbol font is addressed by in the private-use area draw.
+// with), a clipped title keeps its last glyph when the picture is stretched
+// or recorded into a page, and characters a symbol font is addressed by in
+// the private-use area draw.
 
 #include "platform/emf/EmfPlayer.h"
 #include "platform/emf/FontMetrics.h"
+#include "platform/emf/Metafile.h"
+#include "platform/emf/MetafileCanvas.h"
 #include "platform/emf/PainterCanvas.h"
 #include "tests/platform/emf/DrawingScene.h"
 #include "tests/platform/emf/MetafileWriters.h"
@@ -55,16 +58,44 @@ std::vector<uint32_t> Advances(const QString& face, int height, const std::u16st
 }
 
 // A text record (top-left reference point) in Arial 30 unless advances
-// are given.
+// are given; bounds are the record's own, in the reference device's pixels.
 void Text(TUemfWriter& w, int x, int y, const std::u16string& text, uint32_t options = U_ETO_NONE,
-          U_RECTL rect = U_RECTL{0, 0, -1, -1}, std::vector<uint32_t> dx = {})
+          U_RECTL rect = U_RECTL{0, 0, -1, -1}, std::vector<uint32_t> dx = {}, U_RECTL bounds = U_RECTL{0, 0, -1, -1})
 {
     std::vector<uint16_t> chars(text.begin(), text.end());
     if (dx.empty())
         dx = Advances(QStringLiteral("Arial"), 30, text);
     char* t = emrtext_set(point32_set(x, y), uint32_t(text.size()), 2, chars.data(), options, rect, dx.data());
-    w.Add(U_EMREXTTEXTOUTW_set(U_RECTL{0, 0, -1, -1}, U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(t)));
+    w.Add(U_EMREXTTEXTOUTW_set(bounds, U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(t)));
     free(t);
+}
+
+// Records a picture into a page of width x height pixels and plays the page
+// three times larger, as a PDF of the page shows at 288 dpi.
+QImage PlayThroughPage(const QByteArray& emf, int width, int height)
+{
+    TMetafile page;
+    page.SetWidth(width);
+    page.SetHeight(height);
+    {
+        TMetafileCanvas canvas(&page, 96, 96);
+        PlayMetafile(canvas, emf, TRect(0, 0, width, height));
+    }
+    QImage image = WhiteImage(3 * width, 3 * height);
+    QPainter painter(&image);
+    painter.scale(3, 3);
+    TPainterCanvas canvas(&painter, 96, 96);
+    TEmfPlayer(&canvas).Play(page.Data());
+    return image;
+}
+
+int DifferingPixels(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
 }
 
 int DarkPixels(const QImage& image, const QRect& area)
@@ -249,4 +280,69 @@ TEST(PictureText, APictureStartsFromTheDefaultTextState)
         for (int x = cell.left(); x <= cell.right(); ++x)
             red += qRed(image.pixel(x, y)) > 200 && qGreen(image.pixel(x, y)) < 80;
     EXPECT_EQ(red, 0) << "the text takes the canvas's colour";
+}
+
+// A chart as statistics programs write it: laid out in logical units ten
+// times finer than the reference device's pixels, a text placed by its right
+// end or its centre with the advances of its font at that size, clipped by a
+// box, a region or its own rectangle that holds the record's bounds. Drawn
+// smaller or larger, straight onto the output and through a page (whose
+// pixels are coarser than the output's), every glyph stays whole: clipping
+// boxes keep the pixels they touch, where rounding their edges to the
+// nearest pixel cut into the last glyph.
+TEST(PictureText, ATextWithinItsClippingDrawsWhole)
+{
+    enum TClip { ClipBox, ClipRegion, OwnRectangle };
+    constexpr int kScale = 10, kHeight = 13;
+    for (const std::u16string text : {std::u16string(u"p = 0,000"), std::u16string(u"34 x 1")})
+    for (const uint32_t align : {uint32_t(U_TA_TOP | U_TA_RIGHT), uint32_t(U_TA_BASELINE | U_TA_CENTER)})
+    for (const TClip clip : {ClipBox, ClipRegion, OwnRectangle}) {
+        const std::vector<uint32_t> dx = Advances(QStringLiteral("Arial"), kHeight * kScale, text);
+        int width = 0;
+        for (uint32_t d : dx)
+            width += int(d);
+        TLogFont lf;
+        lf.Height = -kHeight * kScale;
+        lf.FaceName = QStringLiteral("Arial");
+        const std::shared_ptr<const TFontMetrics> m = TFontMetrics::For(lf);
+        // Reference point and box of the text in logical units.
+        const int x = 2003, y = 1001;
+        const int left = (align & U_TA_CENTER) == U_TA_CENTER ? x - width / 2 : x - width;
+        const int top = (align & U_TA_BASELINE) ? y - m->Ascent() : y, bottom = top + m->Ascent() + m->Descent();
+        const U_RECTL box{left, top, left + width + kScale, bottom + kScale};
+        const U_RECTL bounds{left / kScale, top / kScale, (left + width) / kScale, bottom / kScale};
+        const auto picture = [&](bool clipped) {
+            TUemfWriter w;
+            w.Add(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+            w.Add(U_EMRSETWINDOWEXTEX_set(U_SIZEL{500 * kScale, 250 * kScale}));
+            w.Add(U_EMRSETVIEWPORTEXTEX_set(U_SIZEL{500, 250}));
+            w.Add(U_EMRSETTEXTALIGN_set(align));
+            w.Add(U_EMRSETBKMODE_set(U_TRANSPARENT));
+            SelectFont(w, "Arial", kHeight * kScale);
+            if (clipped && clip == ClipBox)
+                w.Add(U_EMRINTERSECTCLIPRECT_set(box));
+            if (clipped && clip == ClipRegion) {
+                U_RECTL rect{bounds.left, bounds.top, bounds.right + 1, bounds.bottom + 1};
+                PU_RGNDATA region = rgndata_set(rgndataheader_set(1, rect), &rect);
+                w.Add(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, region));
+                free(region);
+            }
+            const bool own = clipped && clip == OwnRectangle;
+            Text(w, x, y, text, own ? U_ETO_CLIPPED : U_ETO_NONE, own ? box : U_RECTL{0, 0, -1, -1}, dx, bounds);
+            return w.Finish();
+        };
+        const QByteArray clipped = picture(true), free = picture(false);
+        for (const QSize size : {QSize(333, 166), QSize(500, 250), QSize(777, 388)})
+            for (const bool page : {false, true}) {
+                const QImage a = page ? PlayThroughPage(clipped, size.width(), size.height())
+                                      : Play(clipped, size.width(), size.height());
+                const QImage b = page ? PlayThroughPage(free, size.width(), size.height())
+                                      : Play(free, size.width(), size.height());
+                if (a != b)
+                    ADD_FAILURE() << DifferingPixels(a, b) << " pixels differ: "
+                                  << QString::fromStdU16String(text).toStdString() << ", alignment " << align
+                                  << ", clip " << clip << ", " << size.width() << "x" << size.height()
+                                  << (page ? " through a page" : "") << ": the clipping cuts a glyph";
+            }
+    }
 }
