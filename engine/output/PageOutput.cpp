@@ -54,7 +54,7 @@ QImage ReadBackgroundPicture(const QString& fileName, int width, int height)
     const std::optional<QByteArray> bytes = ReadBoundedFile(fileName, MaxPictureFileSize, &why);
     if (!bytes)
         throw EPrinter(QStringLiteral("Cannot use the background picture %1").arg(why));
-    QImage picture = DecodesWhole(*bytes) ? QImage::fromData(*bytes) : QImage();
+    QImage picture = DecodesWhole(*bytes) ? DecodeImage(*bytes) : QImage();
     if (picture.isNull())
         picture = DecodeImageScaled(*bytes, width, height, &why);
     if (picture.isNull())

@@ -191,7 +191,8 @@ std::optional<TRtfPicture> DecodeRtfPicture(const TRtfPictureInfo& info, const Q
     case TRtfPictureKind::Png:
     case TRtfPictureKind::Jpeg:
         picture.Format = info.Kind == TRtfPictureKind::Png ? QStringLiteral("png") : QStringLiteral("jpeg");
-        if (!picture.Image.loadFromData(data, picture.Format.toLatin1().constData()))
+        picture.Image = DecodeImage(data);
+        if (picture.Image.isNull())
             return std::nullopt;
         picture.Data = data;
         break;

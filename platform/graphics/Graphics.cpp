@@ -488,7 +488,9 @@ void TPicture::SetGraphicData(const QString& graphicClass, const QByteArray& fil
     FScaled = QImage();
     FScaledFor = QSize();
     FScaledError.clear();
-    FScaledJpeg.clear();
+    FEncodedJpeg.clear();
+    FEncodedJpegKey = 0;
+    FShownTurned.reset();
     Changed();
 }
 
@@ -529,7 +531,7 @@ QImage TPicture::Image() const
     if (!FDecoded) {
         FDecoded = true;
         if (!FData.isEmpty() && FGraphicClass != QLatin1String("TMetafile") && DecodesWhole(FData))
-            FImage = QImage::fromData(FData);
+            FImage = DecodeImage(FData);
     }
     return FImage;
 }
@@ -542,7 +544,6 @@ QImage TPicture::ImageFor(int width, int height, QString* why) const
         const QSize box(std::max(width, 1), std::max(height, 1));
         if (box != FScaledFor) {
             FScaledFor = box;
-            FScaledJpeg.clear();
             FScaledError.clear();
             FScaled = DecodeImageScaled(FData, box.width(), box.height(), &FScaledError);
         }
@@ -583,17 +584,24 @@ QImage TPicture::ImageFor(int width, int height, QString* why) const
 
 QByteArray TPicture::JpegFor(const QImage& image) const
 {
-    if (image.isNull() || image.cacheKey() != FScaled.cacheKey())
+    // The file's own bytes serve only for its whole image as stored: a PDF
+    // knows no EXIF orientation, so a turned photo goes encoded anew too.
+    if (!FShownTurned)
+        FShownTurned = ShownTurned(FData);
+    const bool ownBytes = image.cacheKey() != FScaled.cacheKey() && !*FShownTurned;
+    if (image.isNull() || ownBytes)
         return FData;
-    if (FScaledJpeg.isEmpty()) {
-        QBuffer buffer(&FScaledJpeg);
+    if (FEncodedJpegKey != image.cacheKey()) {
+        FEncodedJpegKey = image.cacheKey();
+        FEncodedJpeg.clear();
+        QBuffer buffer(&FEncodedJpeg);
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "jpeg");
         writer.setQuality(90);
         if (!writer.write(image))
-            FScaledJpeg.clear();
+            FEncodedJpeg.clear();
     }
-    return FScaledJpeg;
+    return FEncodedJpeg;
 }
 
 namespace {
@@ -607,6 +615,8 @@ public:
         FBuffer.setData(fileBytes);
         FBuffer.open(QIODevice::ReadOnly);
         FReader.setDevice(&FBuffer);
+        // A photo shows as its EXIF orientation says.
+        FReader.setAutoTransform(true);
     }
     QImageReader& Reader() { return FReader; }
 
@@ -615,13 +625,31 @@ private:
     QImageReader FReader;
 };
 
-// A picture's size in pixels as its header gives it; invalid when unknown.
+// Whether the reader turns the stored pixels a quarter for display.
+bool TurnsAQuarter(QImageReader& reader)
+{
+    return reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+}
+
+// A picture's size in pixels as shown, from its header; invalid when unknown.
 QSize ImageHeaderSize(const QByteArray& fileBytes)
 {
-    return TBytesImageReader(fileBytes).Reader().size();
+    TBytesImageReader bytes(fileBytes);
+    const QSize stored = bytes.Reader().size();
+    return TurnsAQuarter(bytes.Reader()) ? stored.transposed() : stored;
 }
 
 } // namespace
+
+QImage DecodeImage(const QByteArray& fileBytes)
+{
+    return TBytesImageReader(fileBytes).Reader().read();
+}
+
+bool ShownTurned(const QByteArray& fileBytes)
+{
+    return TBytesImageReader(fileBytes).Reader().transformation() != QImageIOHandler::TransformationNone;
+}
 
 bool DecodesWhole(const QByteArray& fileBytes)
 {
@@ -653,6 +681,10 @@ QImage DecodeImageScaled(const QByteArray& fileBytes, int boxWidth, int boxHeigh
     // is decoded at a half, a quarter or an eighth of its size before it is
     // scaled to the end: no more than the largest of these that the
     // reader's limit takes (4 bytes a pixel), so that step fits as well.
+    // The box is in the picture's shown orientation, the reader's scaled
+    // size in its stored one.
+    if (TurnsAQuarter(reader))
+        std::swap(boxWidth, boxHeight);
     int width = std::min(own.width(), std::max(boxWidth, 1));
     int height = std::min(own.height(), std::max(boxHeight, 1));
     const qint64 limit = qint64(QImageReader::allocationLimit()) << 20;

@@ -256,6 +256,12 @@ QImage DecodeImageScaled(const QByteArray& fileBytes, int boxWidth, int boxHeigh
 // picture file bytes, by the size and format their header gives (true when
 // the header says nothing).
 bool DecodesWhole(const QByteArray& fileBytes);
+// The whole image of picture file bytes, turned as a photo's EXIF
+// orientation says (null when they cannot be decoded).
+QImage DecodeImage(const QByteArray& fileBytes);
+// Whether picture file bytes carry an orientation that turns or mirrors
+// their stored pixels for display.
+bool ShownTurned(const QByteArray& fileBytes);
 
 // A picture: the stored bytes of one graphic (bitmap, JPEG, PNG, GIF, icon
 // or metafile) and its decoded image. Component text stores it as the binary
@@ -294,7 +300,8 @@ public:
     // (DecodeImageScaled). Null, with the reason in why, when there is none.
     QImage ImageFor(int width, int height, QString* why = nullptr) const;
     // The JPEG data of an image ImageFor gave for a JPEG picture: the
-    // file's own bytes for its whole image, the scaled image encoded anew.
+    // file's own bytes for its whole image, the image encoded anew when it
+    // is scaled or turned by the file's orientation.
     QByteArray JpegFor(const QImage& image) const;
     // The picture's size in pixels; read from its header when the image is
     // too large to decode whole.
@@ -316,12 +323,16 @@ private:
     mutable std::vector<QImage> FIconImages;
     mutable bool FIconsDecoded = false;
     // A picture too large to decode whole: its size from the header and its
-    // last scaled image (with the box it was made for and its JPEG data).
+    // last scaled image (with the box it was made for).
     mutable std::optional<QSize> FHeaderSize;
     mutable QImage FScaled;
     mutable QSize FScaledFor;
     mutable QString FScaledError;
-    mutable QByteArray FScaledJpeg;
+    // The last image JpegFor encoded anew (by its cache key), and its bytes.
+    mutable qint64 FEncodedJpegKey = 0;
+    mutable QByteArray FEncodedJpeg;
+    // Whether the file's orientation turns its pixels (read on first use).
+    mutable std::optional<bool> FShownTurned;
     // Whether Data puts a 4-byte length before the bytes: as read, so a
     // stored picture is written back as it came.
     bool FLengthBefore = false;

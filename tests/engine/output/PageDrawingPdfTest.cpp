@@ -13,6 +13,7 @@
 #include "tests/engine/output/OutputTestSupport.h"
 #include "tests/engine/report/TestDataset.h"
 #include "tests/support/ImageInk.h"
+#include "tests/support/OrientedJpeg.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -392,6 +393,24 @@ TEST_F(PageDrawing, PicturesKeepTheirPixelsAndTransparency)
         EXPECT_TRUE(NearColor(page.pixel(x0 + 100, y0 + 100), qRgb(255, 0, 0))) << left;
         EXPECT_TRUE(NearColor(page.pixel(x0 + 300, y0 + 100), qRgb(0, 0, 255))) << left;
     }
+}
+
+// A photo taken with the camera turned prints upright, as its EXIF
+// orientation says, and still goes into the PDF as a JPEG.
+TEST_F(PageDrawing, APhotoPrintsTurnedAsItsOrientationSays)
+{
+    const QByteArray photo = lm::test::OrientedJpeg(lm::test::RedAboveBlue(), 6);
+    const std::vector<QImage> pages = Export(
+        ReportWithBands(BandText(QStringLiteral("Photos"), 0, 300,
+                                 PictureObject(QStringLiteral("Photo"), 0, QStringLiteral("TJPEGImage"), photo))),
+        254, 254);
+    ASSERT_EQ(pages.size(), 1u);
+    // Shown 40 x 20 mm: blue on the left, red on the right (margins 10 mm).
+    const QImage& page = pages[0];
+    EXPECT_TRUE(NearColor(page.pixel(100 + 100, 100 + 100), qRgb(0, 0, 255)));
+    EXPECT_TRUE(NearColor(page.pixel(100 + 300, 100 + 100), qRgb(255, 0, 0)));
+    const QString list = pdftools::Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), FPdf}).Out;
+    EXPECT_TRUE(list.contains(QStringLiteral(" jpeg "))) << list.toStdString();
 }
 
 namespace {

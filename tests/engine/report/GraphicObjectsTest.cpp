@@ -13,6 +13,7 @@
 #include "platform/emf/MetafileCanvas.h"
 #include "platform/graphics/Graphics.h"
 #include "platform/streaming/ComponentText.h"
+#include "tests/support/OrientedJpeg.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -767,6 +768,49 @@ TEST(PictureTest, PhotosTooLargeToDecodeWholePrintScaledAndRefusalsAreSaid)
     TPicture small;
     small.LoadFromBytes(JpegBytes(120, 80));
     EXPECT_EQ(small.JpegFor(small.ImageFor(300, 200)), small.GraphicData());
+}
+
+// A photo shows as its EXIF orientation says, whether decoded whole or
+// scaled, its size is the turned one, and the JPEG bytes that go on into a
+// PDF are of the turned picture (a PDF knows no orientation).
+TEST(PictureTest, JpegsShowTurnedAsTheirOrientationSays)
+{
+    const QRgb red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255);
+    struct Case
+    {
+        int Orientation;
+        QSize Shown;
+        QRgb TopLeft;
+    };
+    const Case cases[] = {
+        {1, {20, 40}, red}, {3, {20, 40}, blue}, {6, {40, 20}, blue}, {8, {40, 20}, red},
+    };
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) < 60 && std::abs(qGreen(a) - qGreen(b)) < 60
+            && std::abs(qBlue(a) - qBlue(b)) < 60;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Orientation);
+        const QByteArray bytes = lm::test::OrientedJpeg(lm::test::RedAboveBlue(), c.Orientation);
+        TPicture picture;
+        picture.LoadFromBytes(bytes);
+        EXPECT_EQ(QSize(picture.Width(), picture.Height()), c.Shown);
+        const QImage whole = picture.Image();
+        ASSERT_EQ(whole.size(), c.Shown);
+        EXPECT_TRUE(near(whole.pixel(2, 2), c.TopLeft));
+        const QImage scaled = DecodeImageScaled(bytes, c.Shown.width() / 2, c.Shown.height() / 2);
+        ASSERT_EQ(scaled.size(), c.Shown / 2);
+        EXPECT_TRUE(near(scaled.pixel(1, 1), c.TopLeft));
+        // The bytes for the PDF, read as a PDF viewer reads them.
+        QByteArray passedBytes = picture.JpegFor(whole);
+        QBuffer buffer(&passedBytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader plain(&buffer, "jpeg");
+        plain.setAutoTransform(false);
+        const QImage passed = plain.read();
+        ASSERT_EQ(passed.size(), c.Shown);
+        EXPECT_TRUE(near(passed.pixel(2, 2), c.TopLeft));
+    }
 }
 
 // Picture files are read only as regular files of at most 256 MB, wherever
