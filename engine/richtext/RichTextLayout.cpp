@@ -223,11 +223,33 @@ int FirstRowJoinedTo(const QTextTable& table, int row)
     return first;
 }
 
-// Where the rows after the row begin in the document: past its last cell
-// (that of a cell merged down from above comes before it).
+// Where the row begins in the document: at its first cell that begins in it
+// (a cell merged down from above has its text before the row); a row of no
+// cell of its own begins where the next one does.
+int RowStart(const QTextTable& table, int row)
+{
+    for (int r = row; r < table.rows(); ++r)
+        for (int c = 0; c < table.columns(); c += std::max(1, table.cellAt(r, c).columnSpan())) {
+            const QTextTableCell cell = table.cellAt(r, c);
+            if (cell.row() == r)
+                return cell.firstPosition();
+        }
+    return table.lastPosition() + 1;
+}
+
+// Where the rows after the row begin in the document: past its last cell.
 int RowEnd(const QTextTable& table, int row)
 {
-    return row + 1 < table.rows() ? table.cellAt(row + 1, 0).firstPosition() - 1 : table.lastPosition();
+    return RowStart(table, row + 1) - 1;
+}
+
+// The cells of the row merged down into it from the rows above.
+int CellsFromAbove(const QTextTable& table, int row)
+{
+    int count = 0;
+    for (int c = 0; c < table.columns(); c += std::max(1, table.cellAt(row, c).columnSpan()))
+        count += table.cellAt(row, c).row() < row;
+    return count;
 }
 
 // Whether the block is the first of a table's first cell.
@@ -309,7 +331,7 @@ TRichTextLayout::TWindow TRichTextLayout::CopyRest(QTextDocument& into, int char
     at.endEditBlock();
     if (partial) {
         const int lastRows = FirstRowJoinedTo(*partial, partialLastRow);
-        window.LastRowStart = partial->cellAt(lastRows, 0).firstPosition() - FStart.Offset;
+        window.LastRowStart = RowStart(*partial, lastRows) - FStart.Offset;
         cut = RowEnd(*partial, partialLastRow);
     }
     window.End = cut - FStart.Offset;
@@ -356,7 +378,9 @@ void TRichTextLayout::CopyPictures(QTextDocument& into, int end) const
 }
 
 // Rows of a table of the source, each cell with its format and text; a
-// merged cell once, over as many of the rows copied as it spans.
+// merged cell once, over as many of the rows copied as it spans. A cell
+// merged down from above the first row copied went with an earlier page:
+// here it is empty, framed as it is.
 void TRichTextLayout::AppendRows(QTextCursor& at, const QTextTable& table, int first, int rows) const
 {
     QTextTable* copy = at.insertTable(rows, table.columns(), table.format());
@@ -376,7 +400,7 @@ void TRichTextLayout::AppendRows(QTextCursor& at, const QTextTable& table, int f
             mark.clearProperty(QTextFormat::TableCellColumnSpan);
             cell.setBlockFormat(block.blockFormat());
             cell.setBlockCharFormat(mark);
-            if (from.lastPosition() > from.firstPosition())
+            if (from.row() >= first && from.lastPosition() > from.firstPosition())
                 cell.insertFragment(SourceRange(from.firstPosition(), from.lastPosition()));
             const int down = std::min(from.row() + from.rowSpan(), first + rows) - (first + r);
             if (down > 1 || from.columnSpan() > 1)
@@ -430,16 +454,21 @@ TRichTextLayout::TFit TRichTextLayout::FitLaidOut(double height, bool atLeastOne
         if (table && table->parentFrame() == FDocument->rootFrame()) {
             // A table's rows go whole (and those a cell merged down joins,
             // together): the rest begins with the first row that does not
-            // fit (a row taller than the space goes alone).
+            // fit (a row taller than the space goes alone). Rows joined that
+            // do not fit even a space of their own go as if not joined.
             const QTextTableFormat tf = table->format();
             const double scale = FDpi / 96.0;   // Qt scales table lengths from the screen's
-            for (int r = 0; r < table->rows(); ++r) {
-                int lastRow = r;
-                double textBottom = 0, below = 0;
-                for (int row = r; row <= lastRow; ++row)
+            // The bottom of the text of cells of rows [from, to] (with
+            // `own`, of those that begin in them only), and of their frames.
+            const auto measure = [&](int from, int& to, bool own, double& textBottom, double& below) {
+                textBottom = below = 0;
+                for (int row = from; row <= to; ++row)
                     for (int c = 0; c < table->columns(); ++c) {
                         const QTextTableCell cell = table->cellAt(row, c);
-                        lastRow = std::max(lastRow, cell.row() + cell.rowSpan() - 1);
+                        if (own && cell.row() != row)
+                            continue;
+                        if (!own)
+                            to = std::max(to, cell.row() + cell.rowSpan() - 1);
                         // (A cursor would measure where it stands in its line.)
                         const QTextBlock last = FDocument->findBlock(cell.lastPosition());
                         const QTextLayout* cl = last.layout();
@@ -452,11 +481,29 @@ TRichTextLayout::TFit TRichTextLayout::FitLaidOut(double height, bool atLeastOne
                                                                                                   : tf.cellPadding();
                         below = std::max(below, (padding + cf.bottomBorder()) * scale);
                     }
-                if (textBottom > height + 0.5 && !(first && atLeastOneLine)) {
-                    fit.End = table->cellAt(r, 0).firstPosition();
+            };
+            for (int r = 0; r < table->rows(); ++r) {
+                int lastRow = r;
+                double textBottom = 0, below = 0;
+                measure(r, lastRow, false, textBottom, below);
+                const bool fits = textBottom <= height + 0.5;
+                if (!fits && !(first && atLeastOneLine)) {
+                    fit.End = RowStart(*table, r);
                     return fit;
                 }
-                fit.Height = std::min(std::max(height, textBottom), textBottom + below);
+                if (!fits && lastRow > r) {
+                    for (int row = r; row <= lastRow; ++row) {
+                        int self = row;
+                        measure(row, self, true, textBottom, below);
+                        if (textBottom > height + 0.5 && row > r) {
+                            fit.End = RowStart(*table, row);
+                            return fit;
+                        }
+                        fit.Height = std::min(std::max(height, textBottom), textBottom + below);
+                    }
+                } else {
+                    fit.Height = std::min(std::max(height, textBottom), textBottom + below);
+                }
                 first = false;
                 r = lastRow;
             }
@@ -535,9 +582,10 @@ void TRichTextLayout::DropBefore(int position)
         if (table && at >= table->firstPosition()) {
             FStart.Table = table;
             FStart.Row = RowAt(*table, at);
-            FStart.Position = table->cellAt(FStart.Row, 0).firstPosition();
-            // The rest's paragraph before its rows ends with the first row's mark.
-            FStart.Offset = FStart.Position - 1;
+            FStart.Position = RowStart(*table, FStart.Row);
+            // The rest's paragraph before its rows ends with the first row's
+            // mark; the empty cells that go on from above come before its text.
+            FStart.Offset = FStart.Position - 1 - CellsFromAbove(*table, FStart.Row);
         } else {
             FStart = TRestStart{at, at, nullptr, 0};
         }

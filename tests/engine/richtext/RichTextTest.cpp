@@ -1297,3 +1297,26 @@ TEST(RichTextLayoutTest, RowsMergedDownFlowTogetherOntoTheNextPage)
         EXPECT_TRUE(restDoc.toPlainText().contains("Right4") && restDoc.toPlainText().contains("Outro"));
     }
 }
+
+TEST(RichTextLayoutTest, RowsMergedDownOverMoreThanAPageFlowOverPagesWithNoRowLost)
+{
+    // The first cell is merged down over all 120 rows (some taller, one
+    // with a cell of its own merged down inside the group): they cannot go
+    // to one page together, so they go as far as each page holds.
+    QString body = QStringLiteral("Intro\\par\r\n");
+    for (int r = 0; r < 120; ++r) {
+        const QString first = r == 0 ? QStringLiteral("\\clvmgf") : QStringLiteral("\\clvmrg");
+        const QString second = r == 40 ? QStringLiteral("\\clvmgf") : r == 41 ? QStringLiteral("\\clvmrg") : QString();
+        const QString text = r % 9 == 4 ? QStringLiteral("Row %1\\par second line").arg(r) : QStringLiteral("Row %1").arg(r);
+        body += FramedRow({first + "\\cellx1440", second + "\\cellx2880"}, {r == 0 ? "Group" : "", r == 41 ? "" : text});
+    }
+    const QString rtf = Rtf(body + QStringLiteral("\\pard Outro"));
+    int pages = 0;
+    FlowComparedWithTheRestLaidOutWhole(rtf, 1500, 1200, &pages);
+    // A page that held the group cut at its bottom would print fewer pages
+    // than its height fills.
+    TRichTextLayout whole(254);
+    whole.Load(rtf);
+    whole.SetWidth(1500);
+    EXPECT_GE(pages, int(std::ceil(whole.Height() / 1200))) << whole.Height();
+}
