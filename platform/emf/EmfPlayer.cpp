@@ -20,8 +20,7 @@ void TEmfPlayer::Play(const QByteArray& data)
     FTextColor = 0;
     FBkColor = 0xFFFFFF;
     FSavedStates.clear();
-    FIgnoredSaves = 0;
-    FSavesIgnored = false;
+    FDepth = TSavedStateDepth();
     FPicture = AppliesDcRecords();
     FRop2 = 13;
     FPen = TLogPen{PS_SOLID, 1, 0};
@@ -69,10 +68,6 @@ namespace {
 constexpr int kReportedDamagedRecords = 10;
 // A picture's handle table grows up to the largest count a header can announce.
 constexpr uint32_t kMaxPictureHandles = 0xFFFF;
-// Saved states a picture keeps at once (each holds a copy of the canvas's
-// state): deeper SAVEDC records, and the RESTOREDC records that return from
-// them, are ignored, as other readers cap the depth too.
-constexpr size_t kMaxSavedStates = 4096;
 } // namespace
 
 void TEmfPlayer::DispatchSkippingDamage(const TEmfRecord& r)
@@ -110,12 +105,8 @@ void TEmfPlayer::PutSlot(uint32_t index, TSlot object)
 
 void TEmfPlayer::SaveState()
 {
-    if (FSavedStates.size() >= kMaxSavedStates) {
-        ++FIgnoredSaves;
-        if (!std::exchange(FSavesIgnored, true))
-            FProblems << QStringLiteral("Saved states deeper than %1 were ignored").arg(kMaxSavedStates);
+    if (!FDepth.Save(FSavedStates.size(), &FProblems))
         return;
-    }
     FTarget->SaveDC();
     FSavedStates.push_back(TPlayerState{FTextColor, FBkColor, FRop2, FPen, FBrush});
 }
@@ -123,17 +114,9 @@ void TEmfPlayer::SaveState()
 void TEmfPlayer::RestoreState(int relative)
 {
     // Only going back to a state this picture saved (as a negative count),
-    // the ignored ones counting too; going back further changes nothing.
-    if (relative >= 0)
-        return;
-    const int64_t back = -int64_t(relative);
-    if (back > FIgnoredSaves + int64_t(FSavedStates.size()))
-        return;
-    // The ignored states are left first: they were the deepest.
-    const int64_t ignoredLeft = std::min(FIgnoredSaves, back);
-    FIgnoredSaves -= ignoredLeft;
-    relative = -int(back - ignoredLeft);
+    // the ignored ones counting too.
     const int depth = int(FSavedStates.size());
+    relative = -int(FDepth.Restore(relative, FSavedStates.size()));
     if (relative == 0)
         return;
     FTarget->RestoreDC(relative);

@@ -19,6 +19,7 @@
 #include "platform/classes/Object.h"
 #include "platform/emf/Canvas.h"
 #include "platform/emf/EmfFormat.h"
+#include "platform/emf/SavedStateDepth.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -82,8 +83,7 @@ private:
     COLORREF FTextColor = 0;
     COLORREF FBkColor = 0xFFFFFF;
     std::vector<TPlayerState> FSavedStates;
-    int64_t FIgnoredSaves = 0;   // SAVEDC records beyond the depth kept, not yet restored
-    bool FSavesIgnored = false;  // said once a play
+    TSavedStateDepth FDepth;
     std::vector<TPoint> FPoints;
     // Playing a picture (not a page): the records other programs write are
     // drawn too, and a record that cannot be read is skipped.

@@ -4,6 +4,7 @@
 #include "platform/emf/Canvas.h"
 #include "platform/emf/Dib.h"
 #include "platform/emf/EmfFormat.h"
+#include "platform/emf/SavedStateDepth.h"
 #include "platform/values/CodePage.h"
 
 #include <QtEndian>
@@ -150,6 +151,8 @@ private:
     TPoint FWindowOrg;
     TPoint FViewportOrg;
     std::vector<std::pair<TPoint, TPoint>> FSavedOrigins;
+    TSavedStateDepth FDepth;
+    QStringList* FProblems = nullptr;
 
     void Record(const TWmfRecord& r);
     // ---- writing EMF records ----
@@ -513,21 +516,24 @@ void TWmfConverter::Record(const TWmfRecord& r)
     case META_SCALEWINDOWEXT: Put(EMR_SCALEWINDOWEXTEX, {r.S(3), r.S(2), r.S(1), r.S(0)}); break;
     case META_SCALEVIEWPORTEXT: Put(EMR_SCALEVIEWPORTEXTEX, {r.S(3), r.S(2), r.S(1), r.S(0)}); break;
     case META_SAVEDC:
+        if (!FDepth.Save(FSavedOrigins.size(), FProblems))
+            break;
         FSavedOrigins.emplace_back(FWindowOrg, FViewportOrg);
         W.Begin(EMR_SAVEDC, 8);
         break;
     case META_RESTOREDC: {
-        // Absolute levels count from the first save.
-        int n = r.S(0);
-        const int depth = int(FSavedOrigins.size());
+        // Absolute levels count from the first save, the ignored ones too.
+        int64_t n = r.S(0);
         if (n > 0)
-            n = n - depth - 1;
-        if (n >= 0 || -n > depth)
+            n = n - FDepth.Depth(FSavedOrigins.size()) - 1;
+        const size_t back = FDepth.Restore(n, FSavedOrigins.size());
+        if (back == 0)
             break;
-        FWindowOrg = FSavedOrigins[size_t(depth + n)].first;
-        FViewportOrg = FSavedOrigins[size_t(depth + n)].second;
-        FSavedOrigins.resize(size_t(depth + n));
-        Put(EMR_RESTOREDC, {n});
+        const size_t level = FSavedOrigins.size() - back;
+        FWindowOrg = FSavedOrigins[level].first;
+        FViewportOrg = FSavedOrigins[level].second;
+        FSavedOrigins.resize(level);
+        Put(EMR_RESTOREDC, {-int32_t(back)});
         break;
     }
     case META_MOVETO: Put(EMR_MOVETOEX, {r.S(1), r.S(0)}); break;
@@ -642,6 +648,7 @@ void TWmfConverter::Record(const TWmfRecord& r)
 
 QByteArray TWmfConverter::Convert(QStringList* problems)
 {
+    FProblems = problems;
     if (!IsPlaceableWmf(FData) || FData.size() < kPlaceableSize + kWmfHeaderSize)
         throw EInvalidGraphic(QStringLiteral("Invalid Windows metafile: the placeable header is missing"));
     const auto* d = reinterpret_cast<const uint8_t*>(FData.constData());

@@ -832,6 +832,53 @@ TEST(WindowsMetafile, BrokenDataKeepsWhatCameBeforeAndBrokenHeadersRaise)
     EXPECT_THROW(ConvertWmfToEmf(wmf.left(30)), EInvalidGraphic);
 }
 
+// A Windows metafile of hundreds of thousands of SAVEDC records converts to a
+// bounded depth of saved states, said once; its RESTOREDC records, relative
+// or absolute, count the ignored states too and land on the state kept they
+// name, the window origin with it.
+TEST(WindowsMetafile, SavedStatesAreKeptToABoundedDepth)
+{
+    constexpr int kKept = 4096, kIgnored = 20000;
+    TUwmfWriter w;
+    const auto brush = [&](U_COLORREF color) {
+        uint32_t handle = 0;
+        w.Add(wcreatebrushindirect_set(&handle, w.Handles(), U_WLOGBRUSH_set(U_BS_SOLID, color, 0)));
+        w.Add(wselectobject_set(handle, w.Handles()));
+    };
+    // A band 480 units (50 pixels) wide, shifted right by the window origin.
+    const auto band = [&] {
+        w.Add(U_WMROFFSETWINDOWORG_set(U_POINT16{0, 0}));
+        w.Add(U_WMRRECTANGLE_set(R16(0, 0, 480, 1440)));
+    };
+    uint32_t pen = 0;
+    w.Add(wcreatepenindirect_set(&pen, w.Handles(), U_PEN_set(U_PS_NULL, 1, colorref3_set(0, 0, 0))));
+    w.Add(wselectobject_set(pen, w.Handles()));
+    brush(colorref3_set(0, 0, 0));
+    w.Add(U_WMRSAVEDC_set());
+    brush(kGrey);
+    w.Add(U_WMRSETWINDOWORG_set(U_POINT16{-1440, 0}));
+    for (int i = 1; i < kKept + kIgnored; ++i)
+        w.Add(U_WMRSAVEDC_set());
+    brush(kRed);
+    w.Add(U_WMRSETWINDOWORG_set(U_POINT16{-960, 0}));
+    w.Add(U_WMRRESTOREDC_set(int16_t(-30000)));   // deeper than saved: nothing changes
+    band();                                        // red at 100..150
+    w.Add(U_WMRRESTOREDC_set(int16_t(-(kIgnored + 1))));
+    band();                                        // the last state kept: grey at 150..200
+    w.Add(U_WMRRESTOREDC_set(1));
+    band();                                        // the first state: black at 0..50
+
+    QStringList problems;
+    const QByteArray emf = ConvertWmfToEmf(w.Finish(), &problems);
+    EXPECT_EQ(problems, QStringList{QStringLiteral("Saved states deeper than 4096 were ignored")});
+    EXPECT_LT(emf.size(), 64 * 1024) << "the ignored states are left out";
+    const QImage image = PlayInto(emf, TRect(0, 0, 300, 150), 300, 150);
+    EXPECT_EQ(image.pixel(25, 75), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(75, 75), kWhite);
+    EXPECT_EQ(image.pixel(125, 75), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(175, 75), qRgb(160, 160, 160));
+}
+
 // A picture holding a Windows metafile: its size from the picture box, and
 // drawn through the conversion.
 TEST(WindowsMetafile, PicturesHoldingThemDrawAsVectors)
