@@ -1246,6 +1246,16 @@ void TRtfReader::MergeCells()
     using F = QTextFormat;
     for (int r = 0; r < rows; ++r) {
         const std::vector<TPlacedCell>& cells = FRowCells[size_t(r)];
+        // Columns past the row's last cell (the grid got them from rows
+        // after it, copying its cells' formats) are no cells of it: unframed.
+        for (int c = cells.empty() ? 0 : GridColumn(cells.back().Right); c < FTable->columns(); ++c) {
+            QTextTableCell beyond = FTable->cellAt(r, c);
+            QTextTableCellFormat f = beyond.format().toTableCellFormat();
+            f.setBorder(0);
+            f.setBorderStyle(QTextFrameFormat::BorderStyle_None);
+            f.clearBackground();
+            beyond.setFormat(f);
+        }
         for (TMergedCell& m : merged[size_t(r)]) {
             if (m.Taken)
                 continue;

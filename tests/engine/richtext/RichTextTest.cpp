@@ -1320,3 +1320,32 @@ TEST(RichTextLayoutTest, RowsMergedDownOverMoreThanAPageFlowOverPagesWithNoRowLo
     whole.SetWidth(1500);
     EXPECT_GE(pages, int(std::ceil(whole.Height() / 1200))) << whole.Height();
 }
+
+TEST(RichTextLayoutTest, ARowShorterThanTheTableHasNoFrameBeyondItsLastCell)
+{
+    // Rows 1 and 2 end at 6000 twips, row 3 at 7000 (at 254 dpi, 1058 and
+    // 1235 pixels); the row after the table's right edge is short again.
+    const QString rtf = Rtf(FramedRow({"\\cellx2000", "\\cellx4000", "\\cellx6000"}, {"r1c1", "r1c2", "r1c3"})
+                            + FramedRow({"\\cellx3000", "\\cellx6000"}, {"r2c1", "r2c2"})
+                            + FramedRow({"\\cellx1500", "\\cellx7000"}, {"short", "long"})
+                            + FramedRow({"\\cellx6000"}, {"r4"}) + QStringLiteral("\\pard After"));
+    TRichTextLayout layout(254);
+    layout.Load(rtf);
+    layout.SetWidth(1400);
+    QTextDocument& doc = layout.Document();
+    const QImage image = DrawnAt254(layout, 1400, int(layout.Height()) + 20);
+    if (qEnvironmentVariableIsSet("LM_RICHTEXT_SHOTS"))
+        image.save(qEnvironmentVariable("LM_RICHTEXT_SHOTS") + "/short-rows.png");
+    const int edge6000 = 6000 * 254 / 1440, edge7000 = 7000 * 254 / 1440;
+    for (const char* text : {"r1c3", "r2c2", "r4"}) {
+        SCOPED_TRACE(text);
+        const QRectF cell = BlockRect(doc, text);
+        // The row's own right edge is framed; nothing right of it.
+        EXPECT_TRUE(DarkLine(image, Qt::Vertical, edge6000 - 6, edge6000 + 6, int(cell.top()), int(cell.bottom())));
+        EXPECT_FALSE(DarkLine(image, Qt::Vertical, edge7000 - 6, edge7000 + 6, int(cell.top()), int(cell.bottom())));
+        EXPECT_FALSE(DarkLine(image, Qt::Horizontal, edge6000 + 10, edge7000 - 10, int(cell.top()) + 4,
+                              int(cell.bottom()) - 4));
+    }
+    const QRectF longCell = BlockRect(doc, "long");
+    EXPECT_TRUE(DarkLine(image, Qt::Vertical, edge7000 - 6, edge7000 + 6, int(longCell.top()), int(longCell.bottom())));
+}
