@@ -109,6 +109,7 @@ public:
         LayOut();
         KeepValueLabelsWhole();
         KeepTitleClear();
+        KeepLabelsInside();
         FitBarWidths();
     }
 
@@ -176,6 +177,7 @@ private:
     int FTop = 0;            // margin above the title, or above the plot without one
     double FTitleHeight = 0;
     double FTitleRoom = 0;   // from the top margin down to the plot
+    QMargins FLabelRoom;     // added to the margins for labels that reached past the chart
 
     // ---- layout ----
 
@@ -197,7 +199,7 @@ private:
                                           : LegendWidth() + int(std::ceil(std::max(0.0, reach - m)));
         // The title's room lies outside the margins, where it may be fractional.
         FChart->layout()->setContentsMargins(0, FTitleRoom, 0, 0);
-        FChart->setMargins(QMargins(m, FTop, m + right, m));
+        FChart->setMargins(QMargins(m, FTop, m + right, m) + FLabelRoom);
         FChart->setGeometry(QRectF(QPointF(0, 0), FSize));
         FChart->layout()->invalidate();
         FChart->layout()->activate();
@@ -268,6 +270,72 @@ private:
             return;
         FTitleRoom += std::ceil(overlap) + Px(1);
         LayOut();
+    }
+
+    // Where the chart's texts may lie: the chart less the legend's column.
+    QRectF LabelArea() const
+    {
+        return QRectF(0, 0, std::max(0.0, FSize.width() - LegendWidth()), FSize.height());
+    }
+
+    // The visible texts of the scene (axis labels and titles).
+    std::vector<QGraphicsTextItem*> SceneTexts() const
+    {
+        std::vector<QGraphicsTextItem*> texts;
+        for (QGraphicsItem* item : FScene.items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (text && text->isVisible() && !text->toPlainText().isEmpty())
+                texts.push_back(text);
+        }
+        return texts;
+    }
+
+    // How far the scene's texts reach past the label area on each side.
+    QMarginsF LabelOverhang() const
+    {
+        const QRectF area = LabelArea();
+        QMarginsF over;
+        for (const QGraphicsTextItem* text : SceneTexts()) {
+            const QRectF box = GlyphBox(*text);
+            over.setLeft(std::max(over.left(), area.left() - box.left()));
+            over.setTop(std::max(over.top(), area.top() - box.top()));
+            over.setRight(std::max(over.right(), box.right() - area.right()));
+            over.setBottom(std::max(over.bottom(), box.bottom() - area.bottom()));
+        }
+        return over;
+    }
+
+    // A text item's box in the scene without the margin around its text.
+    static QRectF GlyphBox(const QGraphicsTextItem& text)
+    {
+        const double margin = text.document()->documentMargin();
+        return text.mapRectToScene(text.boundingRect().adjusted(margin, margin, -margin, -margin));
+    }
+
+    // The page cuts a text that reaches past the chart, and a number cut
+    // without a mark reads as another. The plot shrinks to make room for
+    // such labels while it keeps a useful size; a label still reaching past
+    // is not shown at all.
+    void KeepLabelsInside()
+    {
+        const double smallest = Px(16);
+        for (int round = 0; round < 6; ++round) {
+            const QMarginsF over = LabelOverhang();
+            if (over.left() <= 0 && over.top() <= 0 && over.right() <= 0 && over.bottom() <= 0)
+                return;
+            const auto room = [](double reach) { return reach > 0 ? int(std::ceil(reach)) + 1 : 0; };
+            const QMargins more(room(over.left()), room(over.top()), room(over.right()), room(over.bottom()));
+            const QRectF plot = FChart->plotArea();
+            if (plot.width() - more.left() - more.right() < smallest
+                || plot.height() - more.top() - more.bottom() < smallest)
+                break;
+            FLabelRoom += more;
+            LayOut();
+        }
+        const QRectF area = LabelArea();
+        for (QGraphicsTextItem* text : SceneTexts())
+            if (!area.contains(GlyphBox(*text)))
+                text->setVisible(false);
     }
 
     void DrawTitle(QPainter& painter)
@@ -796,14 +864,33 @@ private:
         m.Line = fm.height() * 1.15;
         m.Symbol = fm.ascent() * 0.8;
         m.Pad = Px(4);
-        // The legend takes at most two fifths of the chart.
+        // The legend takes two fifths of the chart for its labels, but up to
+        // three fifths where its values need it, which are never shortened;
+        // an entry whose value finds no room even so is left out.
         const double most = std::max(0.0, FSize.width() * 0.4 - 3 * m.Pad - m.Symbol);
+        const double widest = std::max(0.0, FSize.width() * 0.6 - 3 * m.Pad - m.Symbol);
+        const auto lineWidth = [&](const QStringList& lines) {
+            double w = 0;
+            for (const QString& line : lines)
+                w = std::max(w, fm.horizontalAdvance(line));
+            return w;
+        };
         for (const TLegendEntry& e : FLegend) {
-            m.Lines.push_back(FittedLegendLines(e, fm, most));
-            for (const QString& line : m.Lines.back())
-                m.TextWidth = std::max(m.TextWidth, fm.horizontalAdvance(line));
+            const double w = lineWidth(FittedLegendLines(e, fm, most));
+            if (w <= widest)
+                m.TextWidth = std::max(m.TextWidth, w);
         }
-        m.TextWidth = std::min(m.TextWidth, most);
+        // Labels use all the width the values took.
+        const double width = std::max(most, m.TextWidth);
+        for (const TLegendEntry& e : FLegend) {
+            QStringList lines = FittedLegendLines(e, fm, width);
+            if (lineWidth(lines) > widest)
+                lines.clear();
+            m.Lines.push_back(lines);
+        }
+        m.TextWidth = 0;
+        for (const QStringList& lines : m.Lines)
+            m.TextWidth = std::max(m.TextWidth, lineWidth(lines));
         return m;
     }
 
@@ -826,7 +913,7 @@ private:
         int shown = 0, lines = 0;
         while (shown < int(FLegend.size()) && lines + int(m.Lines[size_t(shown)].size()) <= room)
             lines += int(m.Lines[size_t(shown++)].size());
-        if (shown == 0)
+        if (lines == 0)
             return;
         const double width = 3 * m.Pad + m.Symbol + m.TextWidth;
         const double height = lines * m.Line + 2 * m.Pad;
@@ -838,6 +925,8 @@ private:
         // The baseline of the first line; the symbol stands on it.
         double baseline = box.top() + m.Pad + (m.Line + fm.ascent() - fm.descent()) / 2;
         for (int i = 0; i < shown; ++i) {
+            if (m.Lines[size_t(i)].isEmpty())
+                continue;
             const TLegendEntry& e = FLegend[size_t(i)];
             painter.setPen(OutlinePen(e.Color));
             painter.setBrush(e.Color);

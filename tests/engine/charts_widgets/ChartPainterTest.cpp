@@ -23,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <set>
 
 namespace {
@@ -474,6 +476,87 @@ TEST(ChartPainterTest, LabelsOfLargeValuesAreNeverCutIntoAnotherNumber)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
         check(c);
+    }
+}
+
+// Charts too narrow for their numbers: every number drawn lies whole inside
+// the chart (the page cuts what reaches past it, without a mark) and every
+// legend text inside the legend's box; a value finds room or is not drawn.
+TEST(ChartPainterTest, NumbersOfNarrowChartsAreWholeOrNotDrawn)
+{
+    const struct
+    {
+        const char* What;
+        TChartSeriesKind Kind;
+        int Width, Height;
+        int Angle;
+        std::vector<std::pair<QString, double>> Points;
+        int LeastAxisLabels;
+    } cases[] = {
+        {"40 mm bars", skBar, 400, 500, 0, {{"alpha", -9.99e15}, {"beta", 1234567890123}}, 2},
+        {"25 mm bars", skBar, 250, 600, 0, {{"alpha", 9.99e15}, {"beta", -9.99e15}}, 0},
+        {"60 mm horizontal bars at 45 degrees", skHorizBar, 600, 500, 45, {{"neg", -9.99e15}, {"pos", 9.99e15}}, 2},
+    };
+    const QRegularExpression number(QStringLiteral("^-?[0-9]{1,3}(,[0-9]{3})*(\\.[0-9]+)?(E\\+[0-9]+)?$"));
+    // The glyphs' box of a text turned about its baseline's start.
+    const auto cornersOf = [](const TDrawnText& t) {
+        QFont font(t.FontName);
+        font.setPixelSize(std::abs(t.FontHeight));
+        const QFontMetricsF fm(font);
+        const double a = t.Escapement / 10.0 * std::numbers::pi / 180;
+        const QPointF along(std::cos(a), -std::sin(a)), down(std::sin(a), std::cos(a));
+        const QPointF origin(t.X, t.Y);
+        const double w = fm.horizontalAdvance(t.Text);
+        return QPolygonF({origin - down * fm.ascent(), origin - down * fm.ascent() + along * w,
+                          origin + down * fm.descent() + along * w, origin + down * fm.descent()});
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TChart chart;
+        SetFonts(chart, 8);
+        chart.Legend.Font.SetSize(9);   // to tell its texts
+        chart.Title = QStringLiteral("T");
+        chart.BottomAxis.LabelsAngle = c.Angle;
+        chart.Legend.Visible = c.Kind == skBar;
+        AddSeries(chart, c.Kind, c.Points);
+        const TDrawnChart drawn(chart, c.Width, c.Height);
+        drawn.Keep(QStringLiteral("narrow_%1").arg(QString::fromUtf8(c.What).replace(u' ', u'_')));
+        const std::string all = drawn.Page.TextList().join('|').toStdString();
+        const QRectF whole(0, 0, c.Width, c.Height);
+        std::vector<QRectF> frames;   // rectangles drawn, whichever way
+        for (const TRect& r : drawn.Page.Rectangles)
+            frames.push_back(RectF(r));
+        for (const std::vector<TPoint>& polygon : drawn.Page.Polygons) {
+            QPolygonF points;
+            for (const TPoint& p : polygon)
+                points << QPointF(p);
+            frames.push_back(points.boundingRect());
+        }
+        int axisLabels = 0;
+        QStringList legend;
+        for (const TDrawnText& t : drawn.Page.Texts) {
+            const QRectF box = cornersOf(t).boundingRect();
+            EXPECT_TRUE(whole.contains(box)) << t.Text.toStdString() << " reaches past the chart in " << all;
+            if (t.FontHeight == chart.Legend.Font.Height()) {
+                legend << t.Text;
+                // Inside the legend's box, clear of its border.
+                EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [&](const QRectF& r) { return r.contains(box); }))
+                    << t.Text.toStdString() << " crosses the legend's border in " << all;
+            } else if (number.match(t.Text).hasMatch()) {
+                ++axisLabels;
+            }
+        }
+        EXPECT_GE(axisLabels, c.LeastAxisLabels) << all;
+        // The legend's values whole, or the entry not shown.
+        for (const QString& line : legend) {
+            if (line.front().isDigit() || line.front() == u'-')
+                EXPECT_TRUE(number.match(line).hasMatch()) << line.toStdString() << " in " << all;
+        }
+        if (c.Width >= 400 && chart.Legend.Visible) {
+            EXPECT_TRUE(legend.contains(ScaledValueText(c.Points[0].second, 15, 3))) << all;
+            EXPECT_TRUE(legend.contains(ScaledValueText(c.Points[1].second, ScaledUnitExponent(c.Points[1].second), 3)))
+                << all;
+        }
     }
 }
 

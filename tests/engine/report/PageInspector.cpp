@@ -67,6 +67,7 @@ TInspectedPage InspectMetafile(const QByteArray& data)
             t.FontHeight = current.Height;
             t.FontWeight = current.Weight;
             t.Italic = current.Italic != 0;
+            t.Escapement = current.Escapement;
             page.Texts.push_back(t);
             break;
         }

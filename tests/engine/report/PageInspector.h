@@ -21,6 +21,7 @@ struct TDrawnText
     int FontHeight = 0;   // LOGFONT height (negative: character height)
     int FontWeight = 0;
     bool Italic = false;
+    int Escapement = 0;   // tenths of a degree, counter-clockwise
     uint32_t Options = 0;
     TRect Clip;           // the clipping or opaque rectangle (0,0,-1,-1 when none)
 };
