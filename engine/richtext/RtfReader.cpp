@@ -273,6 +273,7 @@ private:
     // from the rows' left), and the cells of every row read so far, merged
     // over the grid's columns when the table ends.
     std::vector<int> FGrid;
+    int FTableLeft = 0;   // twips: where the grid begins, the first row's \trleft (at the margin if left of it)
     std::vector<std::vector<TPlacedCell>> FRowCells;
 
     void Place(bool inTable);
@@ -986,6 +987,7 @@ void TRtfReader::Place(bool inTable)
         // The text so far stays in its own paragraph before the table.
         FTable = FCursor.insertTable(1, 1, format);
         FGrid.assign(1, 0);
+        FTableLeft = FRowDef.Left;
         FRowCells.clear();
         FRow = 0;
         FColumn = 0;
@@ -1036,11 +1038,15 @@ void TRtfReader::StartRow()
 {
     std::vector<TPlacedCell> cells;
     cells.reserve(FRowDef.Cells.size());
-    int left = 0;
+    // A row begins at its own \trleft (one left of the table's begins with
+    // it); the grid's columns left of it are none of its cells.
+    int left = std::max(0, FRowDef.Left - FTableLeft);
+    if (left > 0)
+        AddGridEdge(left);
     for (const TRtfCell& cell : FRowDef.Cells) {
         // A cell of no width is a column of its own still (and a \trleft
         // after the cells may put them left of the row).
-        const int right = std::max(cell.Right - FRowDef.Left, left + 1);
+        const int right = std::max(cell.Right - FTableLeft, left + 1);
         cells.push_back(TPlacedCell{left, right, cell.MergeLeft, cell.MergeUp});
         AddGridEdge(right);
         left = right;
@@ -1070,8 +1076,8 @@ void TRtfReader::StartRow()
         FormatCell(i, TRtfCell());
     FRowCells.resize(size_t(FRow) + 1);
     FRowCells[size_t(FRow)] = std::move(cells);
-    FCursor = FTable->cellAt(FRow, 0).firstCursorPosition();
-    FColumn = FCursorColumn = 0;   // the first cell begins the grid
+    FCursor = FTable->cellAt(FRow, ColumnOfCell(0)).firstCursorPosition();
+    FColumn = FCursorColumn = 0;
 }
 
 // A cell edge that no row had before splits the grid's column it falls in
@@ -1246,15 +1252,23 @@ void TRtfReader::MergeCells()
     using F = QTextFormat;
     for (int r = 0; r < rows; ++r) {
         const std::vector<TPlacedCell>& cells = FRowCells[size_t(r)];
-        // Columns past the row's last cell (the grid got them from rows
-        // after it, copying its cells' formats) are no cells of it: unframed.
-        for (int c = cells.empty() ? 0 : GridColumn(cells.back().Right); c < FTable->columns(); ++c) {
-            QTextTableCell beyond = FTable->cellAt(r, c);
-            QTextTableCellFormat f = beyond.format().toTableCellFormat();
+        // Columns left of the row's first cell and past its last (the grid
+        // got them from other rows, copying its cells' formats) are no
+        // cells of it: unframed; those left of it, where a row begins at its
+        // own \trleft, of no padding that would widen them either.
+        const int first = cells.empty() ? 0 : GridColumn(cells.front().Left);
+        const int end = cells.empty() ? 0 : GridColumn(cells.back().Right);
+        for (int c = 0; c < FTable->columns(); ++c) {
+            if (c >= first && c < end)
+                continue;
+            QTextTableCell outside = FTable->cellAt(r, c);
+            QTextTableCellFormat f = outside.format().toTableCellFormat();
             f.setBorder(0);
             f.setBorderStyle(QTextFrameFormat::BorderStyle_None);
             f.clearBackground();
-            beyond.setFormat(f);
+            if (c < first)
+                f.setPadding(0);
+            outside.setFormat(f);
         }
         for (TMergedCell& m : merged[size_t(r)]) {
             if (m.Taken)
