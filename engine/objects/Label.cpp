@@ -48,9 +48,6 @@ TvxrLabel::TvxrLabel(TComponent* owner) : TvxrPrintable(owner)
 
 TvxrLabel::~TvxrLabel()
 {
-    // The label this one pushes goes where a size put off would have put it.
-    if (FLinkLabel)
-        FLinkLabel->BringBoundsUpToDate();
     if (FLinkedBy)
         FLinkedBy->FLinkLabel = nullptr;
     if (FLinkLabel)
@@ -131,31 +128,28 @@ void TvxrLabel::SetName(const QString& name)
 // ---- design-time sizing ------------------------------------------------------------------
 
 // A script may change a label's font or caption thousands of times before
-// anything reads its size: measuring waits for the first read (of its
-// bounds or of a label it pushes), or for the next change that sizing
-// depends on. A label that a view shows, or that keeps its centre (whose
-// integer halving depends on every step), is sized at once.
+// anything reads its size: measuring waits for the first read of its
+// bounds, or for the next change that sizing depends on. A label that a
+// view shows, or that keeps its centre (whose integer halving depends on
+// every step), is sized at once. So is a linked label: a pushed label
+// refuses to size itself but not the move its pusher makes, so its sizes
+// would depend on which label is read first; linking brings both ends up
+// to date, so no label in a chain is ever stale.
 void TvxrLabel::TextChanged()
 {
     if (!FAutoSize || !Parent() || HasState(csReading) || HasState(csLoading))
         return;
-    if (HasObservers() || FAlignment == taCenter) {
+    if (HasObservers() || FAlignment == taCenter || FLinkLabel || FLinkedBy) {
         BringBoundsUpToDate();
         AdjustBounds();
         return;
     }
     FTextSizeStale = true;
     MarkBoundsStale();
-    // The labels this one pushes lie where its size puts them.
-    int guard = 0;
-    for (TvxrLabel* l = FLinkLabel; l && l != this && guard < 100000; l = l->FLinkLabel, ++guard)
-        l->MarkBoundsStale();
 }
 
 void TvxrLabel::UpdateStaleBounds()
 {
-    if (FLinkedBy)
-        FLinkedBy->BringBoundsUpToDate();
     if (FTextSizeStale) {
         FTextSizeStale = false;
         AdjustBounds();

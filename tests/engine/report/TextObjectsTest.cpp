@@ -368,6 +368,168 @@ TEST(LabelTest, AutoSizeReadOnlyAtTheEndEndsAsIfReadAfterEveryChange)
     }
 }
 
+// Labels in a link chain end where labels measured at every change put them
+// (a label a view watches is measured at once), whichever label is read
+// first and whether or not anything is read in between.
+TEST(LabelTest, LinkedAutoSizeLabelsEndAsIfMeasuredAtEveryChange)
+{
+    TvxrReport report(nullptr);
+    struct Chain
+    {
+        TvxrLabel* A;   // pushes B
+        TvxrLabel* B;   // pushes C
+        TvxrLabel* C;   // right-aligned
+    };
+    using Step = std::function<void(Chain&)>;
+    struct Case
+    {
+        const char* What;
+        std::vector<Step> Steps;
+    };
+    const auto caption = [](TvxrLabel* Chain::*label, const char* text) {
+        return [label, text](Chain& c) { (c.*label)->SetCaption(text); };
+    };
+    const auto size = [](TvxrLabel* Chain::*label, int points) {
+        return [label, points](Chain& c) { (c.*label)->Font()->SetSize(points); };
+    };
+    std::vector<Step> busyScript;
+    for (int i = 1; i <= 20; ++i)
+        busyScript.insert(busyScript.end(), {size(&Chain::A, 8 + i % 5),
+                                             [i](Chain& c) { c.B->SetCaption(QStringLiteral("Beta %1").arg(i % 7)); },
+                                             size(&Chain::C, 8 + i % 4)});
+    busyScript.insert(busyScript.end(),
+                      {size(&Chain::A, 30), size(&Chain::B, 16), caption(&Chain::C, "Gamma longer")});
+    const Case cases[] = {
+        {"a caption on the pushed label", {caption(&Chain::B, "Beta is longer now")}},
+        {"a caption on the pushing label", {caption(&Chain::A, "Alpha is longer now")}},
+        {"a caption on the last label", {caption(&Chain::C, "Gamma is longer now")}},
+        {"fonts and captions all along the chain", busyScript},
+        {"the pushed label's font, then the link dropped",
+         {size(&Chain::B, 20), [](Chain& c) { c.A->SetLinkLabel(nullptr); }}},
+    };
+    enum Reads { AtTheEndOnly, EveryStep };
+    using Geometry = std::vector<int>;
+    using Order = std::vector<int>;   // indices into A, B, C
+    const Order aFirst{0, 1, 2};
+    const Order cFirst{2, 1, 0};
+    const auto geometry = [](const Chain& c, const Order& order) {
+        const TvxrLabel* labels[] = {c.A, c.B, c.C};
+        Geometry byLabel[3];
+        for (int i : order) {
+            const TvxrLabel* x = labels[i];
+            byLabel[i] = {x->Left(), x->Top(), x->Width(), x->Height(),
+                          x->MMLeft(), x->MMTop(), x->MMWidth(), x->MMHeight()};
+        }
+        Geometry g;
+        for (const Geometry& one : byLabel)
+            g.insert(g.end(), one.begin(), one.end());
+        return g;
+    };
+    IControlObserver watcher;   // watched labels measure at once
+    const auto run = [&](const Case& k, bool watched, Reads reads, const Order& order) {
+        TForm form(nullptr);
+        auto* band = new TvxrBand(&form);
+        band->SetParent(&form);
+        Chain c{new TvxrLabel(&form), new TvxrLabel(&form), new TvxrLabel(&form)};
+        int left = 100;
+        for (TvxrLabel* x : {c.A, c.B, c.C}) {
+            if (watched)
+                x->AddObserver(&watcher);
+            x->SetParent(band);
+            x->SetMMLeft(left);
+            x->SetMMWidth(300);
+            left += 400;
+        }
+        c.A->SetCaption("Alpha");
+        c.B->SetCaption("Beta");
+        c.C->SetCaption("Gamma");
+        c.C->SetAlignment(taRightJustify);
+        c.A->SetLinkDistanceMM(20);
+        c.B->SetLinkDistanceMM(10);
+        c.A->SetLinkLabel(c.B);
+        c.B->SetLinkLabel(c.C);
+        for (const Step& step : k.Steps) {
+            step(c);
+            if (reads == EveryStep)
+                geometry(c, order);
+        }
+        return geometry(c, order);
+    };
+    for (const Case& k : cases) {
+        const Geometry measuredAtOnce = run(k, true, EveryStep, aFirst);
+        EXPECT_EQ(run(k, false, AtTheEndOnly, aFirst), measuredAtOnce) << k.What << ", A read first";
+        EXPECT_EQ(run(k, false, AtTheEndOnly, cFirst), measuredAtOnce) << k.What << ", C read first";
+        EXPECT_EQ(run(k, false, EveryStep, cFirst), measuredAtOnce) << k.What << ", read at every step";
+    }
+}
+
+// The same through a script: what prints and what the script reads do not
+// depend on which label it reads first, or whether it reads one at all.
+TEST(LabelTest, ScriptReadsOfLinkedLabelsChangeNothing)
+{
+    const QString frame = "        Frame = [fbLeft, fbTop, fbRight, fbBottom]\n";
+    const QString page = OneBand(
+        LabelObject("A", "        MMLeft = 100\n        MMWidth = 300\n        Caption = 'Alpha'\n"
+                         "        LinkLabel = B\n        LinkDistanceMM = 20\n" + frame)
+        + LabelObject("B", "        MMLeft = 500\n        MMWidth = 300\n        Caption = 'Beta'\n"
+                           "        LinkLabel = C\n        LinkDistanceMM = 10\n" + frame)
+        + LabelObject("C", "        MMLeft = 900\n        MMWidth = 300\n        Caption = 'Gamma'\n"
+                           "        Alignment = taRightJustify\n" + frame)
+        + LabelObject("Info", "        MMTop = 400\n        MMWidth = 1700\n        AutoSize = False\n"
+                              "        Caption = 'info'"),
+        600);
+    struct Run
+    {
+        TInspectedPage Page;
+        QString Info;
+    };
+    // The frames drawn, as From and To of each line.
+    const auto frames = [](const Run& r) {
+        std::vector<std::vector<int>> lines;
+        for (const TDrawnLine& l : r.Page.Lines)
+            lines.push_back({l.From.x(), l.From.y(), l.To.x(), l.To.y()});
+        return lines;
+    };
+    const auto run = [&](const QString& changes, const QString& reads) {
+        TReportRig rig;
+        rig.SetPage(page);
+        rig.Report()->Code()->SetText("var i: Integer;\nbegin\n" + changes + "\n  Info.Caption := '' " + reads
+                                      + ";\nend.\n");
+        Run r{RunOnePage(rig), QString()};
+        r.Info = ObjectCast<TvxrLabel>(rig.Report()->PageForm()->FindComponent("Info"))->Caption();
+        return r;
+    };
+    const QString readA = "+ ' A.W=' + IntToStr(A.MMWidth) + ' B.L=' + IntToStr(B.MMLeft) + ' B.W=' + "
+                          "IntToStr(B.MMWidth) + ' C.L=' + IntToStr(C.MMLeft) + ' C.W=' + IntToStr(C.MMWidth)";
+    const QString readC = "+ ' C.L=' + IntToStr(C.MMLeft) + ' C.W=' + IntToStr(C.MMWidth) + ' B.L=' + "
+                          "IntToStr(B.MMLeft) + ' B.W=' + IntToStr(B.MMWidth) + ' A.W=' + IntToStr(A.MMWidth)";
+
+    // A caption on the pushed label prints the same read or unread.
+    const QString caption = "  B.Caption := 'Beta is longer now';";
+    const Run unread = run(caption, QString());
+    const Run read = run(caption, "+ 'B.W=' + IntToStr(B.MMWidth)");
+    EXPECT_EQ(read.Info, "B.W=300");   // a pushed label keeps its width
+    EXPECT_EQ(frames(unread), frames(read));
+    EXPECT_EQ(unread.Page.Rectangles, read.Page.Rectangles);
+
+    // Many changes along the chain, then every size read in either order.
+    const QString busy = "  for i := 1 to 200 do begin A.Font.Size := 8 + (i mod 5); "
+                         "B.Caption := 'Beta ' + IntToStr(i mod 7); C.Font.Size := 8 + (i mod 4); end;\n"
+                         "  A.Font.Size := 30; B.Font.Size := 16; C.Caption := 'Gamma longer';";
+    const Run aFirst = run(busy, readA);
+    const Run cFirst = run(busy, readC);
+    EXPECT_TRUE(aFirst.Info.contains(" B.W=300 ")) << aFirst.Info.toStdString();
+    EXPECT_TRUE(aFirst.Info.endsWith(" C.W=300")) << aFirst.Info.toStdString();
+    const auto figures = [](const QString& info) {
+        QStringList list = info.split(' ', Qt::SkipEmptyParts);
+        list.sort();
+        return list.join(' ').toStdString();
+    };
+    EXPECT_EQ(figures(cFirst.Info), figures(aFirst.Info));
+    EXPECT_EQ(frames(cFirst), frames(aFirst));
+    EXPECT_EQ(cFirst.Page.Rectangles, aFirst.Page.Rectangles);
+}
+
 TEST(ExprLabelTest, ValuesMasksErrorsAndAggregates)
 {
     TReportRig rig;
