@@ -443,11 +443,13 @@ int TvxPrinter::AddPage()
     page->SetBackground(FBackground);
     TvxMetafileCanvas* canvas = OpenCanvasOn(mf, page);
     // A page starts white and unframed: the pen and brush the last object
-    // of the previous page left set belong to no page.
+    // of the previous page left set belong to no page. The paper is left
+    // unpainted (every output starts on white), so that a background
+    // picture, drawn under the page's records when the page is prepared and
+    // perhaps named only after the page began, stays in view.
     const TBrush paper;
     canvas->Brush()->Assign(&paper);
     canvas->Pen()->SetStyle(psClear);
-    canvas->Rectangle(0, 0, mf->Width() + 1, mf->Height() + 1);
     canvas->SetPen(FPen.get());
     canvas->SetBrush(FBrush.get());
     FontChanged();

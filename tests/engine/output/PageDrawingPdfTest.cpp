@@ -413,6 +413,29 @@ TEST_F(PageDrawing, APhotoPrintsTurnedAsItsOrientationSays)
     EXPECT_TRUE(list.contains(QStringLiteral(" jpeg "))) << list.toStdString();
 }
 
+// The page's background picture shows around and under what the page
+// prints: the page's white start never covers it.
+TEST_F(PageDrawing, TheBackgroundPictureShowsUnderThePage)
+{
+    QImage green(80, 120, QImage::Format_RGB32);
+    green.fill(qRgb(0, 160, 0));
+    const QString file = FDir.filePath(QStringLiteral("paper.jpg"));
+    ASSERT_TRUE(green.save(file, "JPG", 95));
+    const QString page = outtest::A4PageHead() + QStringLiteral("    Background = '%1'\n").arg(file)
+        + BandText(QStringLiteral("Title"), 0, 100,
+                   ObjectProps(QStringLiteral("TvxrLabel"), QStringLiteral("Words"),
+                               {QStringLiteral("MMLeft = 0"), QStringLiteral("MMTop = 0"),
+                                QStringLiteral("MMWidth = 500"), QStringLiteral("MMHeight = 80"),
+                                QStringLiteral("AutoSize = False"), QStringLiteral("Caption = 'Over the paper'")}))
+        + QStringLiteral("  end\nend\n");
+    const std::vector<QImage> pages = Export(page, 20);
+    ASSERT_EQ(pages.size(), 1u);
+    const QImage& shown = pages[0];
+    // The middle of the page and a corner show the picture.
+    EXPECT_TRUE(NearColor(shown.pixel(shown.width() / 2, shown.height() / 2), qRgb(0, 160, 0)));
+    EXPECT_TRUE(NearColor(shown.pixel(2, shown.height() - 3), qRgb(0, 160, 0)));
+}
+
 namespace {
 
 // The resolutions a page is looked at: PDF viewers and the preview at

@@ -33,8 +33,10 @@ std::shared_ptr<TTestPrinterSystem> OnePrinter(int dpi = 600)
 QImage Render(TvxPrinter& printer, int page)
 {
     TMetafile* mf = printer.Pages(page)->GetMetafile();
+    // On white paper, as every output starts: the page's records leave the
+    // paper unpainted.
     QImage img(mf->Width(), mf->Height(), QImage::Format_RGB32);
-    img.fill(Qt::gray);
+    img.fill(Qt::white);
     QPainter p(&img);
     TPainterCanvas c(&p, printer.ReferenceDpiX(), printer.ReferenceDpiY());
     TEMFParser parser(&c);

@@ -213,7 +213,7 @@ TEST(PagePacking, OnlyTheRecentPagesKeepTheirFullImage)
             p.NewPage();
             recorded[size_t(n - 2)] = p.Pages(n - 2)->Metafile()->Data();   // just finished
         }
-        Draw(p, n % 20 + 1);
+        Draw(p, n % 20 + 2);   // ten rectangles at least: the smallest page packs like the others
     }
     p.EndDoc();
     recorded[count - 1] = p.Pages(count - 1)->Metafile()->Data();

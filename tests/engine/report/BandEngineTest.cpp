@@ -566,9 +566,9 @@ TEST(BandEngineTest, BackgroundsAndFramesOfBands)
     rig.Run();
     const auto pages = rig.Pages();
     ASSERT_EQ(pages.size(), 1u);
-    // The page store fills the page first; then the band's background.
-    ASSERT_GE(pages[0].Rectangles.size(), 2u);
-    EXPECT_EQ(pages[0].Rectangles[1], TRect(100, 100, 2000, 300));
+    // The band's background is the page's only fill (the paper is left as it is).
+    ASSERT_EQ(pages[0].Rectangles.size(), 1u);
+    EXPECT_EQ(pages[0].Rectangles[0], TRect(100, 100, 2000, 300));
     ASSERT_EQ(pages[0].Lines.size(), 2u);
     EXPECT_EQ(pages[0].Lines[0].From, TPoint(100, 100));
     EXPECT_EQ(pages[0].Lines[0].To, TPoint(2000, 100));

@@ -561,11 +561,11 @@ TEST(FrameTest, BandFramesInAFrameMoveWithTheirContents)
     ASSERT_NE(page.Find("one"), nullptr);
     EXPECT_EQ(page.Find("one")->X, 100 + 30 + 5);
     EXPECT_EQ(page.Find("one")->Y, 100 + 50 + 20);
-    // The page fill first, then the band's background.
-    ASSERT_GE(page.Rectangles.size(), 2u);
-    EXPECT_EQ(page.Rectangles[1].Left, 100 + 30);
-    EXPECT_EQ(page.Rectangles[1].Top, 100 + 50);
-    EXPECT_EQ(page.Rectangles[1].Bottom, 100 + 50 + 80);
+    // The band's background is the page's only fill.
+    ASSERT_EQ(page.Rectangles.size(), 1u);
+    EXPECT_EQ(page.Rectangles[0].Left, 100 + 30);
+    EXPECT_EQ(page.Rectangles[0].Top, 100 + 50);
+    EXPECT_EQ(page.Rectangles[0].Bottom, 100 + 50 + 80);
     ASSERT_EQ(page.Lines.size(), 2u);
     EXPECT_EQ(page.Lines[0].From, TPoint(100 + 30, 100 + 50));
     EXPECT_EQ(page.Lines[1].To, TPoint(100 + 30, 100 + 50 + 80 - 1));
