@@ -1,6 +1,7 @@
 #include "engine/pages/EMFParser.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/emf/FontMetrics.h"
 
 #include <QtDebug>
 
@@ -31,6 +32,7 @@ void TEMFParser::Play()
 {
     if (FData.isEmpty())
         throw Exception(QStringLiteral("Metafile not loaded"));
+    FRecordedFont.reset();
     TEmfPlayer::Play(FData);
 }
 
@@ -65,20 +67,39 @@ TLogPen TEMFParser::CreatedPen(const TLogPen& pen, bool extended)
 
 TLogFont TEMFParser::SelectedFont(const TLogFont& font)
 {
+    FRecordedFont = font;
     TLogFont f = font;
     f.Height = Scaled(f.Height, ScaleY);
     f.Width = Scaled(f.Width, ScaleX);
     return f;
 }
 
+bool TEMFParser::FontsOwnAdvances(QStringView text, const std::vector<int>& dx, uint32_t options) const
+{
+    if (!FRecordedFont || (options & ETO_PDY))
+        return false;
+    const bool glyphIndices = (options & ETO_GLYPH_INDEX) != 0;
+    std::vector<int> own(size_t(text.size()));
+    TFontMetrics::For(*FRecordedFont)->Advances(text, own.data(), glyphIndices);
+    // Blanks widened or narrowed (a justified run, split by its writer
+    // where its words drift) still count as the font's own.
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (own[size_t(i)] != dx[size_t(i)] && (glyphIndices || text[i] != u' '))
+            return false;
+    return true;
+}
+
 void TEMFParser::DrawText(const TPoint& ref, uint32_t options, const TRect* rect, QString& text, std::vector<int>& dx)
 {
     const int n = int(text.size());
-    // Advances are kept only when every character has the same one.
+    // Equal advances are kept, scaled. Unequal ones are the font's own at
+    // the page's resolution, blanks aside (dropped: the target spaces the
+    // text itself), or a picture's own spacing (kept, scaled: its glyphs stay
+    // where they were placed, within the boxes laid out for them).
     std::vector<int> spacing;
+    bool equal = true;
     if (!dx.empty()) {
         const bool pdy = (options & ETO_PDY) != 0;
-        bool equal = true;
         const int first = dx[0];
         for (int i = 0; i < n && equal; ++i) {
             if (dx[size_t(pdy ? 2 * i : i)] != first)
@@ -88,6 +109,9 @@ void TEMFParser::DrawText(const TPoint& ref, uint32_t options, const TRect* rect
         }
         if (equal)
             spacing.assign(size_t(n), ScaleSizeX(first));
+        else if (!FontsOwnAdvances(text, dx, options))
+            for (int i = 0; i < n; ++i)
+                spacing.push_back(ScaleSizeX(dx[size_t(pdy ? 2 * i : i)]));
     }
     options &= ~ETO_PDY;
 
@@ -96,8 +120,12 @@ void TEMFParser::DrawText(const TPoint& ref, uint32_t options, const TRect* rect
     target->Realize(csFontValid | csBrushValid);
 
     if (OnText) {
+        const QString before = text;
         OnText(this, text);
-        // A longer text carries the common advance on; a shorter one drops it.
+        // A longer text carries the common advance on; a shorter one drops
+        // it. A replaced text loses advances that were not all equal.
+        if (!spacing.empty() && !equal && text != before)
+            spacing.clear();
         if (!spacing.empty()) {
             const int advance = spacing.front();
             spacing.resize(size_t(text.size()), advance);

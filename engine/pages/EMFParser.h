@@ -10,8 +10,9 @@
 // + OffsetX, ScaleSizeX(w) = round(w * ScaleX); likewise vertically. Pens
 // wider than one pixel scale with ScaleX, fonts with ScaleY (height) and
 // ScaleX (width); corner sizes, bitmap sizes and arc radii scale, offsets do
-// not move sizes. Text keeps its recorded advances only when they are all
-// equal (then scaled); otherwise the target spaces the text itself.
+// not move sizes. Text keeps its recorded advances, scaled, unless they are
+// unequal and the recorded font's own, blanks aside (then the target spaces
+// the text itself).
 //
 // The loaded bytes are never changed, so a load can be played any number of
 // times with the same result.
@@ -20,6 +21,7 @@
 #include "platform/emf/EmfPlayer.h"
 
 #include <functional>
+#include <optional>
 
 class TEMFParser : public TEmfPlayer
 {
@@ -61,5 +63,8 @@ protected:
 
 private:
     QByteArray FData;
+    std::optional<TLogFont> FRecordedFont;   // the font selected, as recorded
     void NotImplemented(const QString& name);
+    // Whether advances are the recorded font's own for the text, blanks aside.
+    bool FontsOwnAdvances(QStringView text, const std::vector<int>& dx, uint32_t options) const;
 };

@@ -110,7 +110,9 @@ TEST(EMFParser, OffsetsMovePositionsButNotSizes)
     EXPECT_EQ(scaled.Fonts.back().Height, -22);   // the canvas's default font, doubled
 }
 
-TEST(EMFParser, TextKeepsOnlyEqualAdvances)
+// Recorded advances are kept, scaled, unless they are unequal and the font's
+// own, blanks aside: then the target spaces the text itself.
+TEST(EMFParser, TextKeepsAdvancesOtherThanTheFontsOwn)
 {
     const int equal[] = {20, 20, 20};
     const int unequal[] = {10, 30, 50};
@@ -118,19 +120,57 @@ TEST(EMFParser, TextKeepsOnlyEqualAdvances)
         c.Font()->SetName(QStringLiteral("Arial"));
         c.ExtTextOut(10, 10, 0, nullptr, u"abc", equal);
         c.ExtTextOut(10, 40, 0, nullptr, u"abc", unequal);
+        c.TextOut(10, 70, QStringLiteral("Wil"));
+        std::vector<int> widened = c.CharAdvances(u"W l");
+        widened[1] += 7;   // a justified run's blank
+        c.ExtTextOut(10, 100, 0, nullptr, u"W l", widened.data());
     });
     TSpyCanvas spy;
     Play(spy, page, 2.0);
     const auto texts = spy.Of("text");
-    ASSERT_EQ(texts.size(), 2u);
+    ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[0].Dx, (std::vector<int>{40, 40, 40}));
-    // Unequal advances are dropped: the target spaces the text itself.
+    EXPECT_EQ(texts[1].Dx, (std::vector<int>{20, 60, 100}));
+    EXPECT_EQ(texts[1].Args[0], 20);
+    EXPECT_EQ(texts[1].Args[1], 80);
+    // The font's own advances are dropped, its blanks widened or not.
     TSpyCanvas natural;
     natural.Font()->SetName(QStringLiteral("Arial"));
     natural.Font()->SetHeight(-22);
-    EXPECT_EQ(texts[1].Dx, natural.CharAdvances(u"abc"));
-    EXPECT_EQ(texts[1].Args[0], 20);
-    EXPECT_EQ(texts[1].Args[1], 80);
+    EXPECT_EQ(texts[2].Dx, natural.CharAdvances(u"Wil"));
+    EXPECT_EQ(texts[3].Dx, natural.CharAdvances(u"W l"));
+}
+
+// A picture drawn smaller than its frame spaces its text by its own
+// advances, scaled and rounded unevenly on the page: replayed, the glyphs
+// stay where the picture put them, not at the font's own advances.
+TEST(EMFParser, AStretchedPicturesTextKeepsItsAdvances)
+{
+    const std::vector<int> dx(10, 45);
+    TMetafile picture;
+    picture.SetWidth(500);
+    picture.SetHeight(250);
+    {
+        TMetafileCanvas c(&picture, 96, 96);
+        c.Font()->SetName(QStringLiteral("Arial"));
+        c.Font()->SetHeight(-30);
+        c.ExtTextOut(20, 20, 0, nullptr, u"1111111111", dx.data());
+    }
+    for (const int width : {250, 189}) {
+        SCOPED_TRACE(width);
+        const QByteArray page = Page([&](TCanvas& c) { PlayMetafile(c, picture.Data(), TRect(0, 0, width, width / 2)); });
+        TSpyCanvas spy;
+        Play(spy, page, 1.0);
+        const auto texts = spy.Of("text");
+        ASSERT_EQ(texts.size(), 1u);
+        ASSERT_EQ(texts[0].Dx.size(), 10u);
+        int sum = 0;
+        for (const int d : texts[0].Dx) {
+            EXPECT_NEAR(d, 45.0 * width / 500, 1.0);
+            sum += d;
+        }
+        EXPECT_NEAR(sum, 450.0 * width / 500, 1.0);
+    }
 }
 
 TEST(EMFParser, TheTextHookReplacesTextAtTheSamePlace)
