@@ -144,16 +144,12 @@ void TvxrLabel::TextChanged()
         AdjustBounds();
         return;
     }
-    FTextSizeStale = true;
     MarkBoundsStale();
 }
 
 void TvxrLabel::UpdateStaleBounds()
 {
-    if (FTextSizeStale) {
-        FTextSizeStale = false;
-        AdjustBounds();
-    }
+    AdjustBounds();
 }
 
 void TvxrLabel::AdjustBounds()

@@ -55,6 +55,7 @@ protected:
     // Moves the linked label to this label's right edge.
     void MoveLinkedLabel();
     void FontChanged() override;
+    // The sizing a text change put off (see TextChanged).
     void UpdateStaleBounds() override;
 
 private:
@@ -69,7 +70,6 @@ private:
     TvxrLabel* FLinkedBy = nullptr;
     bool FMovedByLinker = false;
     TScreenTextExtents FTextExtents;
-    bool FTextSizeStale = false;   // AdjustBounds put off until the size is read
 
     // A change of the text or its font: AdjustBounds now, or when the size
     // is next read.
