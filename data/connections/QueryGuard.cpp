@@ -497,9 +497,11 @@ private:
     }
 
     // PostgreSQL functions whose effect outlives the rolled-back read (files
-    // on the server, replication slots, other sessions, other databases).
-    // Only a login without the rights stops them all; this names the usual
-    // ones early, called plainly or schema-qualified.
+    // on the server, replication slots, the write-ahead log, statistics and
+    // settings, other sessions, session locks, other databases) or that run
+    // a query given as text, which this check never sees. Only a login
+    // without the rights stops them all; this names the usual ones early,
+    // called plainly or schema-qualified.
     bool IsLastingPostgreCall(size_t k, size_t end) const
     {
         const size_t next = Skip(k + 1, end, false);
@@ -510,7 +512,14 @@ private:
             name = s.mid(t[k].Start + 1, t[k].End - t[k].Start - 2).toUpper();
         return IsOneOf(name, {"LO_EXPORT", "PG_CREATE_PHYSICAL_REPLICATION_SLOT", "PG_CREATE_LOGICAL_REPLICATION_SLOT",
                               "PG_COPY_PHYSICAL_REPLICATION_SLOT", "PG_COPY_LOGICAL_REPLICATION_SLOT",
-                              "PG_TERMINATE_BACKEND", "PG_CANCEL_BACKEND", "DBLINK", "DBLINK_EXEC", "PG_FILE_WRITE"});
+                              "PG_TERMINATE_BACKEND", "PG_CANCEL_BACKEND", "DBLINK", "DBLINK_EXEC", "PG_FILE_WRITE",
+                              "PG_LOGICAL_EMIT_MESSAGE", "QUERY_TO_XML", "QUERY_TO_XMLSCHEMA",
+                              "QUERY_TO_XML_AND_XMLSCHEMA", "PG_ADVISORY_LOCK", "PG_ADVISORY_LOCK_SHARED",
+                              "PG_TRY_ADVISORY_LOCK", "PG_TRY_ADVISORY_LOCK_SHARED", "PG_STAT_RESET",
+                              "PG_STAT_RESET_SHARED", "PG_STAT_RESET_SINGLE_TABLE_COUNTERS",
+                              "PG_STAT_RESET_SINGLE_FUNCTION_COUNTERS", "PG_STAT_RESET_SLRU",
+                              "PG_STAT_RESET_REPLICATION_SLOT", "PG_SWITCH_WAL", "PG_CREATE_RESTORE_POINT",
+                              "PG_RELOAD_CONF", "PG_ROTATE_LOGFILE"});
     }
 
     // The words that make a query write, where the dialect reserves them.
