@@ -582,6 +582,27 @@ void TConnectionIB::ConfigureDatabase(QSqlDatabase& db)
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));
 }
 
+QStringList TConnectionIB::InputFiles()
+{
+    // "host[/port]:path" or a path alone; a server on this machine opens the
+    // file under the path written after the host.
+    QString path = FDatabaseName.trimmed();
+    if (path.isEmpty())
+        return {};
+    if (!path.startsWith(u'/')) {
+        const qsizetype colon = path.indexOf(u':');
+        if (colon <= 0)
+            return {};
+        const QString host = path.left(colon).section(u'/', 0, 0).toLower();
+        static const QStringList local = {QStringLiteral("localhost"), QStringLiteral("127.0.0.1"),
+                                          QStringLiteral("[::1]"), QStringLiteral("::1")};
+        if (!local.contains(host))
+            return {};
+        path = path.mid(colon + 1);
+    }
+    return path.startsWith(u'/') ? QStringList{path} : QStringList();
+}
+
 void TConnectionIB::GetDescription(TStrings& lines)
 {
     lines.Add(QStringLiteral("Database name: ") + FDatabaseName);

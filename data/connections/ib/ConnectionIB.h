@@ -25,6 +25,9 @@ public:
     void Assign(const TPersistent* source) override;
     void GetDescription(TStrings& lines) override;
     QString GetSummary() override { return FDatabaseName; }
+    // The database file when this machine's server or client opens it
+    // (a local path, or localhost/127.0.0.1/::1 before the ':').
+    QStringList InputFiles() override;
     QString GetTypeName() const override { return QStringLiteral("Interbase/Firebird"); }
     TSqlDialect QueryDialect() const override { return TSqlDialect::Firebird; }
     QString GetPreviewSQL(const QString& tableName) override;

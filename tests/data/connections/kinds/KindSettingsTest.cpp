@@ -170,3 +170,27 @@ TEST_F(KindSettings, CodedConnectionStringsAndFirebirdLoginParameters)
 }
 
 } // namespace kind_settings
+
+// A PDF target must not name the database a server on this machine opens:
+// the file behind a local host's name is an input of the run.
+TEST(KindInputs, AFirebirdDatabaseOnThisMachineIsAnInputFile)
+{
+    const struct
+    {
+        const char* Name;
+        QStringList Files;
+    } cases[] = {
+        {"/data/sales.fdb", {"/data/sales.fdb"}},
+        {"127.0.0.1/3050:/data/sales.fdb", {"/data/sales.fdb"}},
+        {"LocalHost:/data/sales.fdb", {"/data/sales.fdb"}},
+        {"db.example.com/3050:/data/sales.fdb", {}},
+        {"127.0.0.1:sales", {}},   // an alias: the server's own business
+        {"sales", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        TConnectionIB connection;
+        connection.SetDatabaseName(QString::fromLatin1(c.Name));
+        EXPECT_EQ(connection.InputFiles(), c.Files) << c.Name;
+    }
+}
