@@ -524,8 +524,14 @@ void TvxTxtDataset::LineToRecord(int index, TRecordBuffer& buffer) const
         } else if (slot.Offset < line.size()) {
             text = line.sliced(slot.Offset, std::min<qsizetype>(slot.Size, line.size() - slot.Offset));
         }
-        if ((FOptions & tfoTrimStrFields) && slot.Type == tdtString)
+        if ((FOptions & tfoTrimStrFields) && slot.Type == tdtString) {
+            // The stored value ends at its first NUL byte (leading ones are
+            // trimmed away); trimming applies to that value, or blanks before
+            // the NUL would stay and be trimmed only after the next save.
             text = TrimBytes(text);
+            if (const qsizetype end = text.indexOf('\0'); end >= 0)
+                text = TrimBytes(text.first(end));
+        }
         if (text.isEmpty() || slot.Size == 0)
             continue;
         PutSlotText(data, slot, text, false, false);

@@ -660,6 +660,46 @@ TEST_F(TxtFixture, Utf8FixedWidthCountsCharacters)
     EXPECT_EQ(ReadFile(Path("f.txt")), QString::fromUtf8("Ж   Київ  7\r\n").toUtf8());
 }
 
+// A trimmed text field's value ends at a NUL byte, and what is trimmed is
+// that value: saved and read again, it stays the same in every layout.
+TEST_F(TxtFixture, TrimmedFieldsEndAtANulAndSaveAsTheyRead)
+{
+    struct Case {
+        const char* name;
+        TTxtFileType type;
+        int codePage;
+    };
+    const Case cases[] = {{"fixed UTF-8", tftFixed, 65001},
+                          {"fixed code page", tftFixed, 1252},
+                          {"delimited UTF-8", tftDelimiter, 65001}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray field = QByteArrayLiteral("\0%\x1e\0\x15 x\0:");
+        const QByteArray line = field + (c.type == tftFixed ? "\r\n" : ";1\r\n");
+        WriteFile(Path("nul.txt"), line);
+        QString values[2];
+        QByteArray saved[2];
+        for (int round = 0; round < 2; ++round) {
+            TvxTxtDataset t;
+            t.SetFileName(Path("nul.txt"));
+            t.SetFileType(c.type);
+            t.SetCodePage(c.codePage);
+            t.SetDelimiter(u';');
+            t.SetOptions(tfoTrimStrFields);
+            t.TxtFields()->AddField(QStringLiteral("A"), tdtString, int(field.size()));
+            t.Open();
+            values[round] = t.FieldByName(QStringLiteral("A"))->AsString();
+            t.Edit();
+            t.Post();
+            t.SaveTable();
+            saved[round] = ReadFile(Path("nul.txt"));
+        }
+        EXPECT_EQ(values[0], QStringLiteral("%"));
+        EXPECT_EQ(values[1], values[0]);
+        EXPECT_EQ(saved[1], saved[0]);
+    }
+}
+
 TEST_F(TxtFixture, OnlyRegularFilesOfBoundedSizeAreRead)
 {
     const QString fifo = Path("pipe.txt");
