@@ -2,12 +2,14 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/classes/Filer.h"
+#include "platform/ini/BoundedFile.h"
 #include "platform/values/CodePage.h"
 
 #include <QFile>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <optional>
 
 const ClassInfo& TStrings::StaticClassInfo()
 {
@@ -307,10 +309,13 @@ void TStrings::SetStringList(const QStringList& lines)
 
 void TStrings::LoadFromFile(const QString& fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
-    SetText(DecodeText(f.readAll()));
+    // Reports, scripts and rich texts name these files: a pipe, a device or
+    // a huge file must fail at once rather than hang or exhaust memory.
+    QString why;
+    const std::optional<QByteArray> bytes = ReadBoundedFile(fileName, MaxTextListFileSize, &why);
+    if (!bytes)
+        throw EInOutError(QStringLiteral("Cannot open file: %1").arg(why));
+    SetText(DecodeText(*bytes));
 }
 
 void TStrings::SaveToFile(const QString& fileName) const

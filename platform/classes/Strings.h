@@ -76,7 +76,9 @@ public:
     void SetStringList(const QStringList& lines);
 
     // Files are 8-bit text in the process code page (UTF-8 when the file is
-    // valid UTF-8 with a byte-order mark); raise EInOutError when unreadable.
+    // valid UTF-8 with a byte-order mark); raise EInOutError when unreadable,
+    // not a regular file or larger than MaxTextListFileSize.
+    static constexpr qint64 MaxTextListFileSize = qint64(512) << 20;
     void LoadFromFile(const QString& fileName);
     void SaveToFile(const QString& fileName) const;
 

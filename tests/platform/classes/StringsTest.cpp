@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
 TEST(StringsTest, TextSplitsAnyLineBreakAndJoinsWithCrLf)
 {
     TStringList list;
@@ -36,4 +41,33 @@ TEST(StringsTest, NamesValuesAndCommaText)
     list.SetValues("a", "");
     EXPECT_EQ(list.Count(), 2);
     EXPECT_EQ(list.CommaText(), "\"b c=2\",d");
+}
+
+// Only regular files are read: a pipe nobody writes to or an endless device
+// fails at once with the file's name, and the list keeps what it had.
+TEST(StringsTest, LoadFromFileReadsOnlyRegularFiles)
+{
+    QTemporaryDir dir;
+    const QString text = dir.filePath("lines.txt");
+    {
+        QFile f(text);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("one\r\ntwo\r\n");
+    }
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    TStringList list;
+    list.LoadFromFile(text);
+    EXPECT_EQ(list.ToStringList(), QStringList({"one", "two"}));
+    for (const QString& bad : {fifo, QStringLiteral("/dev/zero"), dir.path(), dir.filePath("missing.txt")}) {
+        SCOPED_TRACE(bad.toStdString());
+        try {
+            list.LoadFromFile(bad);
+            ADD_FAILURE() << "read";
+        } catch (const EInOutError& e) {
+            EXPECT_TRUE(e.Message().contains(bad)) << e.Message().toStdString();
+        }
+        EXPECT_EQ(list.Count(), 2);
+    }
 }
