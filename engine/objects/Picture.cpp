@@ -119,8 +119,17 @@ void TvxrCustomPicture::Print(int offsetX, int offsetY)
     } else {
         problems = StretchDrawPicture(*canvas, TRect(left, top, left + size.cx, top + size.cy), *FPicture, &refused);
     }
-    for (const QString& problem : problems)
-        GetLog().Log(QStringLiteral("vxReport"), QStringLiteral("Picture %1: %2").arg(Name(), problem));
+    // A picture drawn in part (a malformed record, saved states past the
+    // bound) is said once where the user sees it; every case goes to the log.
+    for (const QString& problem : problems) {
+        const QString line = QStringLiteral("Picture %1: %2").arg(Name(), problem);
+        if (!FProblemNoticed) {
+            FProblemNoticed = true;
+            RunNotice(line);
+        } else {
+            GetLog().Log(QStringLiteral("vxReport"), line);
+        }
+    }
     if (!refused.isEmpty())
         NoticeRefusal(refused);
     if (FAutoSizeBand)

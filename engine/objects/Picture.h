@@ -60,6 +60,7 @@ private:
     QString FErrorText;
     QString FLoadError;
     bool FRefusalNoticed = false;
+    bool FProblemNoticed = false;
 };
 
 class TvxrPicture : public TvxrCustomPicture

@@ -151,6 +151,23 @@ QByteArray EmfBytes()
     return mf.Data();
 }
 
+// The metafile of EmfBytes with `saves` EMR_SAVEDC records before its end.
+QByteArray EmfBytesWithSaves(int saves)
+{
+    QByteArray emf = EmfBytes();
+    const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(emf.constData() + at); };
+    qsizetype at = 0;
+    while (at + 8 <= emf.size() && u32(at) != 14)   // EMR_EOF
+        at += qsizetype(u32(at + 4));
+    QByteArray save(8, '\0');
+    qToLittleEndian<quint32>(33, save.data());       // EMR_SAVEDC
+    qToLittleEndian<quint32>(8, save.data() + 4);
+    emf.insert(at, save.repeated(saves));
+    qToLittleEndian<quint32>(quint32(emf.size()), emf.data() + 48);
+    qToLittleEndian<quint32>(u32(52) + quint32(saves), emf.data() + 52);
+    return emf;
+}
+
 // The stored form of a picture property: the class name, then (for raster
 // pictures but icons) the length and the file bytes, as hex; written as the component
 // writer wraps it under an object indented by `indent`.
@@ -412,6 +429,22 @@ TEST(PictureTest, AnEmbeddedMetafilePlaysAsVectors)
     EXPECT_NEAR(t->X, 200 + 10 * 400 / 192, 2);
     EXPECT_NEAR(t->Y, 150 + 10 * 200 / 96, 2);
     EXPECT_NEAR(t->FontHeight, -20 * 200 / 96, 1);
+}
+
+// A metafile drawn in part says so once where the user sees it, not only
+// in the log, however often its band prints.
+TEST(PictureTest, AMetafileDrawnInPartIsSaidOnce)
+{
+    const TNoticeCollector notices;
+    TReportRig rig;
+    rig.SetPage(PageText(OnceBand(
+        "Band1", 500,
+        ObjectText("TvxrPicture", "P",
+                   Props({"MMLeft = 100", "MMTop = 50", "MMWidth = 400", "MMHeight = 200", "Stretch = True",
+                          PictureData("TMetafile", EmfBytesWithSaves(5000)), "PictureEmbeded = True"})))));
+    const TInspectedPage page = RunOnePage(rig);
+    EXPECT_NE(page.Find("vector text"), nullptr);
+    EXPECT_EQ(notices.Notices, QStringList{QStringLiteral("Picture P: Saved states deeper than 4096 were ignored")});
 }
 
 // The stored name keeps its backslashes; the file opened has slashes.
