@@ -721,6 +721,9 @@ private:
             const QList<QPieSlice*> slices = pie->slices();
             for (int i = 0; i < int(slices.size()) && i < int(pl.Texts.size()); ++i) {
                 const QPieSlice* slice = slices[i];
+                // A zero has no slice to lead to.
+                if (slice->value() == 0)
+                    continue;
                 const double a = (slice->startAngle() + slice->angleSpan() / 2) * std::numbers::pi / 180;
                 const QPointF dir(std::sin(a), -std::cos(a));
                 const QPointF c = slice->isExploded() ? centre + dir * radius * slice->explodeDistanceFactor() : centre;

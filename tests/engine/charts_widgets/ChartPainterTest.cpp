@@ -337,7 +337,7 @@ TEST(ChartPainterTest, EmptyChartsAndTinyRectanglesDraw)
 }
 
 // A pie whose values are all zero has no slices: nothing is drawn for it, no
-// label and no line leading to one.
+// label and no line leading to one; nor for a zero among other values.
 TEST(ChartPainterTest, APieOfZerosDrawsNothing)
 {
     TChart chart;
@@ -348,6 +348,16 @@ TEST(ChartPainterTest, APieOfZerosDrawsNothing)
     drawn.Keep("zeropie");
     EXPECT_TRUE(drawn.Page.TextList().isEmpty()) << drawn.Page.TextList().join('|').toStdString();
     EXPECT_EQ(drawn.Count(qRgb(255, 255, 255)), drawn.Image.width() * drawn.Image.height());
+
+    // A zero among other values has no slice either, so no label leads to it.
+    TChart some;
+    SetFonts(some);
+    some.Legend.Visible = false;
+    AddSeries(some, skPie, {{"North", 5}, {"Nobody", 0}, {"South", 3}}, clRed);
+    const TDrawnChart mixed(some);
+    const QStringList texts = mixed.Page.TextList();
+    EXPECT_TRUE(texts.contains("North") && texts.contains("South")) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.contains("Nobody")) << texts.join('|').toStdString();
 }
 
 // A line or an area of one point has nothing to join: the point shows as a
