@@ -149,8 +149,9 @@ public:
     // Display name of the kind ("SQLite").
     virtual QString GetTypeName() const = 0;
     virtual bool UsesSQLDatabase() { return true; }
-    // The files the connection reads its data from (the tables of a folder);
-    // empty for kinds whose files the database server or driver holds.
+    // The files the connection reads its data or its driver's settings from
+    // (the tables of a folder, ODBC's ini files); empty for kinds whose files
+    // the database server holds.
     virtual QStringList InputFiles() { return {}; }
 
     // How the database reads SQL text, for the query check (every reading

@@ -53,6 +53,14 @@ QString TConnectionMDBXLS::ConnectionStringOfFile(const QString& fileName, bool 
     return QString();
 }
 
+QStringList TConnectionMDBXLS::InputFiles()
+{
+    QStringList files = TCustomConnectionADO::InputFiles();
+    if (!FFileName.isEmpty())
+        files << FFileName;
+    return files;
+}
+
 void TConnectionMDBXLS::RebuildConnectionString()
 {
     // Other extensions leave the string as it was.

@@ -18,6 +18,8 @@ public:
 
     void Assign(const TPersistent* source) override;
     QString GetTypeName() const override { return QStringLiteral("Excel and Access files"); }
+    // The workbook or database file besides the driver manager's files.
+    QStringList InputFiles() override;
 
     // The ADO string for a file: by its extension (any case) the Jet or ACE
     // provider; empty for other extensions.

@@ -20,6 +20,8 @@ public:
     void SetConnectionStringText(const QString& value) { FConnectionString = value; }
 
     void Connect() override;
+    // The driver manager's configuration files.
+    QStringList InputFiles() override { return OdbcConfigurationFiles(); }
     void Assign(const TPersistent* source) override;
     // "Connection string:" and the published string, indented.
     void GetDescription(TStrings& lines) override;

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 
+#include <QDir>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -23,6 +24,18 @@ SQLHANDLE OdbcHandle(const QVariant& handle)
     return *static_cast<const SQLHANDLE*>(handle.constData());
 }
 } // namespace
+
+QStringList OdbcConfigurationFiles()
+{
+    // The driver manager's own rules: ODBCINI names the user's file,
+    // ODBCSYSINI the folder of the system's (else /etc), ODBCINSTINI the
+    // name of the drivers' file in it.
+    const QString user = qEnvironmentVariable("ODBCINI");
+    const QString system = qEnvironmentVariable("ODBCSYSINI", QStringLiteral("/etc"));
+    const QString drivers = qEnvironmentVariable("ODBCINSTINI", QStringLiteral("odbcinst.ini"));
+    return {user.isEmpty() ? QDir::homePath() + QStringLiteral("/.odbc.ini") : user,
+            system + QStringLiteral("/odbc.ini"), system + u'/' + drivers};
+}
 
 QString OdbcReadOnlyOption()
 {

@@ -7,9 +7,14 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 // The QODBC connect option for a read-only connection.
 QString OdbcReadOnlyOption();
+// The files the ODBC driver manager reads its data sources and drivers
+// from (the user's and the system's odbc.ini, odbcinst.ini), as the
+// environment places them: inputs of every run that connects through ODBC.
+QStringList OdbcConfigurationFiles();
 // The name of the database system the open connection reaches
 // (SQL_DBMS_NAME, "PostgreSQL", "SQLite"...); empty when the driver does not say.
 QString OdbcDbmsName(const QSqlDatabase& db);

@@ -36,6 +36,8 @@ public:
 
     void Assign(const TPersistent* source) override;
     void Connect() override;
+    // The driver manager's configuration files.
+    QStringList InputFiles() override { return OdbcConfigurationFiles(); }
     void GetFieldNames(const QString& tableName, TStrings& list) override;
     void GetDescription(TStrings& lines) override;
     TDataSet* OpenTable(TComponent* owner, const QString& tableName) override;

@@ -3,6 +3,7 @@
 // that read and write back byte for byte.
 
 #include "data/connections/ado/ConnectionADO.h"
+#include "data/connections/ado/ConnectionMDBXLS.h"
 #include "data/connections/ib/ConnectionIB.h"
 #include "data/connections/kinds/ConnectionKinds.h"
 #include "data/connections/mysql/ConnectionMySQL.h"
@@ -193,4 +194,28 @@ TEST(KindInputs, AFirebirdDatabaseOnThisMachineIsAnInputFile)
         connection.SetDatabaseName(QString::fromLatin1(c.Name));
         EXPECT_EQ(connection.InputFiles(), c.Files) << c.Name;
     }
+}
+
+// ODBC's data sources and drivers are read from ini files the environment
+// places; a PDF target must not name one, nor an Access file a report reads.
+TEST(KindInputs, OdbcConnectionsReadTheDriverManagersFiles)
+{
+    const QByteArray saved[] = {qgetenv("ODBCINI"), qgetenv("ODBCSYSINI"), qgetenv("ODBCINSTINI"), qgetenv("HOME")};
+    qputenv("HOME", "/home/someone");
+    qunsetenv("ODBCINI");
+    qunsetenv("ODBCSYSINI");
+    qunsetenv("ODBCINSTINI");
+    TConnectionADO odbc;
+    EXPECT_EQ(odbc.InputFiles(),
+              QStringList({"/home/someone/.odbc.ini", "/etc/odbc.ini", "/etc/odbcinst.ini"}));
+    qputenv("ODBCINI", "/srv/my.ini");
+    qputenv("ODBCSYSINI", "/opt/odbc");
+    qputenv("ODBCINSTINI", "drivers.ini");
+    TConnectionMDBXLS access;
+    access.SetFileName(QStringLiteral("sales.mdb"));
+    EXPECT_EQ(access.InputFiles(),
+              QStringList({"/srv/my.ini", "/opt/odbc/odbc.ini", "/opt/odbc/drivers.ini", "sales.mdb"}));
+    const char* names[] = {"ODBCINI", "ODBCSYSINI", "ODBCINSTINI", "HOME"};
+    for (int i = 0; i < 4; ++i)
+        saved[i].isNull() ? qunsetenv(names[i]) : qputenv(names[i], saved[i]);
 }
