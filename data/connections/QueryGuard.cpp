@@ -496,20 +496,25 @@ private:
         return before.Kind == TToken::Opaque || before.Kind == TToken::Close;
     }
 
-    // PostgreSQL functions whose effect outlives the rolled-back read (files
-    // on the server, replication slots, the write-ahead log, statistics and
-    // settings, other sessions, session locks, other databases) or that run
-    // a query given as text, which this check never sees. Only a login
+    // Functions whose effect outlives the rolled-back read. PostgreSQL's:
+    // files on the server, replication slots, the write-ahead log,
+    // statistics and settings, other sessions, session locks, other
+    // databases, or a query given as text, which this check never sees.
+    // MySQL's: a user lock, held as long as the session. Only a login
     // without the rights stops them all; this names the usual ones early,
-    // called plainly or schema-qualified.
-    bool IsLastingPostgreCall(size_t k, size_t end) const
+    // called plainly, quoted or schema-qualified.
+    bool IsLastingCall(size_t k, size_t end) const
     {
+        if (d != TSqlDialect::PostgreSQL && d != TSqlDialect::MySQL)
+            return false;
         const size_t next = Skip(k + 1, end, false);
         if (next >= end || t[next].Kind != TToken::Open)
             return false;
         QString name = t[k].Upper;
-        if (t[k].Kind == TToken::Opaque && s[t[k].Start] == u'"')
+        if (t[k].Kind == TToken::Opaque && (s[t[k].Start] == u'"' || s[t[k].Start] == u'`'))
             name = s.mid(t[k].Start + 1, t[k].End - t[k].Start - 2).toUpper();
+        if (d == TSqlDialect::MySQL)
+            return name == QLatin1String("GET_LOCK");
         return IsOneOf(name, {"LO_EXPORT", "PG_CREATE_PHYSICAL_REPLICATION_SLOT", "PG_CREATE_LOGICAL_REPLICATION_SLOT",
                               "PG_COPY_PHYSICAL_REPLICATION_SLOT", "PG_COPY_LOGICAL_REPLICATION_SLOT",
                               "PG_TERMINATE_BACKEND", "PG_CANCEL_BACKEND", "DBLINK", "DBLINK_EXEC", "PG_FILE_WRITE",
@@ -526,13 +531,11 @@ private:
     bool CheckWords(size_t begin, size_t end)
     {
         for (size_t k = begin; k < end; ++k) {
-            if (d == TSqlDialect::PostgreSQL && t[k].Kind == TToken::Opaque && IsLastingPostgreCall(k, end))
+            if ((t[k].Kind == TToken::Opaque || t[k].Kind == TToken::Word) && IsLastingCall(k, end))
                 return NotAQuery(k);
             if (t[k].Kind != TToken::Word)
                 continue;
             const QString& w = t[k].Upper;
-            if (d == TSqlDialect::PostgreSQL && IsLastingPostgreCall(k, end))
-                return NotAQuery(k);
             // A parameter (:name) or a qualified name (t.name) is no keyword.
             if (k > begin && (t[k - 1].Kind == TToken::Colon || IsQualifyingDot(k - 1, begin)))
                 continue;
