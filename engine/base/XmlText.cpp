@@ -1,11 +1,13 @@
 #include "engine/base/XmlText.h"
 
 #include "platform/core/Exceptions.h"
+#include "platform/ini/BoundedFile.h"
 #include "platform/values/CodePage.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <optional>
 
 namespace {
 
@@ -56,15 +58,14 @@ QByteArray XmlBytesForReader(const QByteArray& data)
 
 bool ReadXmlFile(const QString& fileName, QByteArray& data, QString& error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString());
+    // Scripts name these files: a pipe, a device or a huge file fails at
+    // once, and the file is known to the run as one it read.
+    QString why;
+    std::optional<QByteArray> bytes = ReadBoundedFile(fileName, MaxXmlDocumentFileSize, &why);
+    if (!bytes) {
+        error = QStringLiteral("Cannot open file: %1").arg(why);
         return false;
     }
-    data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString());
-        return false;
-    }
+    data = std::move(*bytes);
     return true;
 }

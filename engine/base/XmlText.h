@@ -20,6 +20,8 @@ QByteArray XmlBytesForReader(const QByteArray& data);
 // names replaced by "UTF-8" so the reader does not decode it twice.
 QByteArray XmlTextForReader(const QString& text);
 
-// Reads the whole file; false with "Cannot open file ..." or "Cannot read
-// file ..." (and the system's reason) in error when that fails.
+// Reads the whole file, a regular one of at most MaxXmlDocumentFileSize;
+// false with "Cannot open file: ..." (the file's name and why) in error
+// when that fails.
+inline constexpr qint64 MaxXmlDocumentFileSize = qint64(512) << 20;
 bool ReadXmlFile(const QString& fileName, QByteArray& data, QString& error);

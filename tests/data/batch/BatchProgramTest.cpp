@@ -521,6 +521,8 @@ protected:
             ASSERT_TRUE(QFile::copy(QStringLiteral(LM_SOURCE_DIR "/examples/files/data/") + QLatin1String(name),
                                     Data(QLatin1String(name))));
         WriteFile(Data(QStringLiteral("notes.txt")), "Note\r\nread by no query\r\n");
+        WriteFile(Data(QStringLiteral("script.xml")), "<read by=\"the script\"/>");
+        WriteFile(Data(QStringLiteral("script.txt")), "read by the script\r\n");
         QImage picture(8, 8, QImage::Format_RGB32);
         picture.fill(Qt::darkCyan);
         for (const char* name : {"bg.png", "pic.png", "stamp.png"})
@@ -556,6 +558,8 @@ TEST_F(BatchInputsRig, APdfPathThatNamesAnyInputOfTheRunIsRefused)
         {Data(QStringLiteral("orders.xml")), QStringLiteral("orders.xml")},
         {Data(QStringLiteral("notes.txt")), QStringLiteral("notes.txt")},
         {link, QStringLiteral("notes.txt")},
+        {Data(QStringLiteral("script.xml")), QStringLiteral("script.xml")},
+        {Data(QStringLiteral("script.txt")), QStringLiteral("script.txt")},
     };
     for (const auto& [target, input] : cases) {
         SCOPED_TRACE(target.toStdString());

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 QStringList ChildSummary(const TXmlNode* node)
@@ -120,12 +122,18 @@ TEST(NativeXmlTest, BadInputRaisesAndLeavesAnEmptyDocument)
         EXPECT_EQ(doc.Root()->NodeCount(), 0) << c.name;
         EXPECT_EQ(doc.Root()->Name(), "") << c.name;
     }
-    try {
-        doc.LoadFromFile(dir.filePath("missing.xml"));
-        ADD_FAILURE();
-    } catch (const EXmlError& e) {
-        EXPECT_TRUE(e.Message().startsWith("Cannot open file")) << e.what();
-        EXPECT_TRUE(e.Message().contains("missing.xml")) << e.what();
+    // Only regular files: a pipe nobody writes to or an endless device fails
+    // at once, naming the file.
+    const QString fifo = dir.filePath("pipe.xml");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& bad : {dir.filePath("missing.xml"), fifo, QStringLiteral("/dev/zero"), dir.path()}) {
+        try {
+            doc.LoadFromFile(bad);
+            ADD_FAILURE() << bad.toStdString();
+        } catch (const EXmlError& e) {
+            EXPECT_TRUE(e.Message().startsWith("Cannot open file")) << e.what();
+            EXPECT_TRUE(e.Message().contains(bad)) << e.what();
+        }
     }
 }
 
