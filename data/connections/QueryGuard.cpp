@@ -484,6 +484,28 @@ private:
         }
     }
 
+    // What a word that begins with a digit holds after its number: the
+    // digits, then an exponent (e, and digits; its sign and digits may stand
+    // as words of their own). The word itself when it is a name.
+    static QString AfterNumber(const QString& word)
+    {
+        if (word.isEmpty() || !word.front().isDigit() || word.front().unicode() >= 0x80)
+            return word;
+        qsizetype k = 0;
+        const auto digits = [&] {
+            while (k < word.size() && word[k].unicode() < 0x80 && word[k].isDigit())
+                ++k;
+        };
+        digits();
+        if (k < word.size() && word[k] == u'E') {
+            const qsizetype mark = ++k;
+            digits();
+            if (k == mark && k < word.size())
+                k = mark - 1;   // "1E" followed by letters: the E starts the rest
+        }
+        return word.mid(k);
+    }
+
     // A dot after a name, not the one of a number ("1." is a number, and
     // what follows it a word of its own).
     bool IsQualifyingDot(size_t k, size_t begin) const
@@ -494,6 +516,53 @@ private:
         if (before.Kind == TToken::Word)
             return !before.Upper.front().isDigit();
         return before.Kind == TToken::Opaque || before.Kind == TToken::Close;
+    }
+
+    // A quoted name as the server reads it: a doubled quote stands for one,
+    // and PostgreSQL's U&"..." names have their escapes decoded (\XXXX,
+    // \+XXXXXX, or after the character a UESCAPE clause names). Next moves
+    // past that clause.
+    QString QuotedName(size_t k, size_t end, size_t& next) const
+    {
+        const qsizetype start = t[k].Start;
+        const QChar quote = s[start];
+        QString body = s.mid(start + 1, std::max<qsizetype>(0, t[k].End - start - 2));
+        body.replace(QString(2, quote), QString(quote));
+        const bool unicode = d == TSqlDialect::PostgreSQL && quote == u'"' && start >= 2 && s[start - 1] == u'&'
+            && (s[start - 2] == u'U' || s[start - 2] == u'u');
+        if (!unicode)
+            return body;
+        QChar escape = u'\\';
+        if (next < end && t[next].Kind == TToken::Word && t[next].Upper == QLatin1String("UESCAPE")) {
+            const size_t character = Skip(next + 1, end, false);
+            if (character < end && t[character].Kind == TToken::Opaque && t[character].End - t[character].Start == 3)
+                escape = s[t[character].Start + 1];
+            next = Skip(character + 1, end, false);
+        }
+        QString name;
+        for (qsizetype i = 0; i < body.size(); ++i) {
+            if (body[i] != escape || i + 1 >= body.size()) {
+                name += body[i];
+                continue;
+            }
+            if (body[i + 1] == escape) {
+                name += escape;
+                ++i;
+                continue;
+            }
+            const bool wide = body[i + 1] == u'+';
+            const qsizetype digits = wide ? 6 : 4;
+            bool ok = false;
+            const uint code = body.mid(i + 1 + (wide ? 1 : 0), digits).toUInt(&ok, 16);
+            if (!ok || code > 0x10FFFF) {
+                name += body[i];
+                continue;
+            }
+            const char32_t c = code;
+            name += QString::fromUcs4(&c, 1);
+            i += digits + (wide ? 1 : 0);
+        }
+        return name;
     }
 
     // Functions whose effect outlives the rolled-back read. PostgreSQL's:
@@ -507,12 +576,12 @@ private:
     {
         if (d != TSqlDialect::PostgreSQL && d != TSqlDialect::MySQL)
             return false;
-        const size_t next = Skip(k + 1, end, false);
-        if (next >= end || t[next].Kind != TToken::Open)
-            return false;
+        size_t next = Skip(k + 1, end, false);
         QString name = t[k].Upper;
         if (t[k].Kind == TToken::Opaque && (s[t[k].Start] == u'"' || s[t[k].Start] == u'`'))
-            name = s.mid(t[k].Start + 1, t[k].End - t[k].Start - 2).toUpper();
+            name = QuotedName(k, end, next).toUpper();
+        if (next >= end || t[next].Kind != TToken::Open)
+            return false;
         if (d == TSqlDialect::MySQL)
             return name == QLatin1String("GET_LOCK");
         return IsOneOf(name, {"LO_EXPORT", "PG_CREATE_PHYSICAL_REPLICATION_SLOT", "PG_CREATE_LOGICAL_REPLICATION_SLOT",
@@ -535,7 +604,11 @@ private:
                 return NotAQuery(k);
             if (t[k].Kind != TToken::Word)
                 continue;
-            const QString& w = t[k].Upper;
+            // A number ends where the server's reading of it ends: "1e1into"
+            // and "1.5into" are a number and INTO.
+            const QString w = AfterNumber(t[k].Upper);
+            if (w.isEmpty())
+                continue;
             // A parameter (:name) or a qualified name (t.name) is no keyword.
             if (k > begin && (t[k - 1].Kind == TToken::Colon || IsQualifyingDot(k - 1, begin)))
                 continue;
