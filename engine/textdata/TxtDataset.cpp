@@ -531,6 +531,11 @@ void TvxTxtDataset::LineToRecord(int index, TRecordBuffer& buffer) const
             text = TrimBytes(text);
             if (const qsizetype end = text.indexOf('\0'); end >= 0)
                 text = TrimBytes(text.first(end));
+            // Likewise the value is cut to the field's size before it is
+            // trimmed at its end, or a blank at the cut would stay.
+            const qsizetype fits = FUtf8 ? Utf8Prefix(text, slot.Size) : std::min<qsizetype>(text.size(), slot.Size);
+            if (fits < text.size())
+                text = TrimBytes(text.first(fits));
         }
         if (text.isEmpty() || slot.Size == 0)
             continue;

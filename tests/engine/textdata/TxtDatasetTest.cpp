@@ -700,6 +700,26 @@ TEST_F(TxtFixture, TrimmedFieldsEndAtANulAndSaveAsTheyRead)
     }
 }
 
+// A trimmed value longer than its field is cut first, then trimmed: a blank
+// where it was cut does not stay.
+TEST_F(TxtFixture, TrimmedFieldsCutAtTheirSizeEndTrimmed)
+{
+    for (const bool csv : {false, true}) {
+        SCOPED_TRACE(csv);
+        WriteFile(Path("cut.txt"), "ab cd;1\r\nab\tcd;2\r\n");
+        TvxTxtDataset t;
+        t.SetFileName(Path("cut.txt"));
+        t.SetDelimiter(u';');
+        t.SetCsvFormat(csv);
+        t.SetOptions(tfoTrimStrFields);
+        t.TxtFields()->AddField(QStringLiteral("A"), tdtString, 3);
+        t.TxtFields()->AddField(QStringLiteral("B"), tdtInteger, 3);
+        t.Open();
+        for (t.First(); !t.Eof(); t.Next())
+            EXPECT_EQ(t.FieldByName(QStringLiteral("A"))->AsString(), QStringLiteral("ab"));
+    }
+}
+
 TEST_F(TxtFixture, OnlyRegularFilesOfBoundedSizeAreRead)
 {
     const QString fifo = Path("pipe.txt");
