@@ -946,6 +946,18 @@ void TvxTxtDataset::SaveTable()
 {
     if (FReadOnly || FFileName.isEmpty())
         return;
+    // A file read in its code page has no mark; one whose text now begins
+    // with a mark's bytes (a trimmed or unquoted first value) would read
+    // back as another encoding, and there is no way to write it otherwise.
+    if (!FIsMemory && !FUtf8 && FUtf16 == TUtf16Order::None && FCodePage == 0) {
+        const bool header = (FOptions & tfoHeader) && FHasHeader;
+        const QByteArrayView first = header ? QByteArrayView(FHeader)
+                                            : FLines.Count() > 0 ? FLines.Line(0) : QByteArrayView();
+        if (first.startsWith("\xFF\xFE") || first.startsWith("\xFE\xFF") || first.startsWith("\xEF\xBB\xBF"))
+            throw ETxtException(QStringLiteral("Can't save file \"") + FFileName
+                                + QStringLiteral("\": its text would begin with a byte-order mark and read back in "
+                                                 "another encoding. Set the table's code page."));
+    }
     // The old file stays until the new one is complete.
     QSaveFile file(FFileName);
     file.setDirectWriteFallback(false);

@@ -86,11 +86,16 @@ QByteArray Rewrite(const uint8_t* cfg, int codePage)
     } catch (const Exception&) {
         return QByteArray();
     }
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        ds.Edit();
-        ds.Post();
+    // A save that would not read back the same (text that would begin with
+    // a byte-order mark) is refused; the file then stays as it is.
+    try {
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            ds.Edit();
+            ds.Post();
+        }
+        ds.SaveTable();
+    } catch (const ETxtException&) {
     }
-    ds.SaveTable();
     return ReadBytes();
 }
 
@@ -132,7 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             ds.Delete();
         }
-        ds.SaveTable();
+        try {
+            ds.SaveTable();
+        } catch (const ETxtException&) {
+        }
     }
     // The writer's form is a fixed point: written again, it stays the same.
     // (With the double quote as delimiter, quoting cannot be told apart.)

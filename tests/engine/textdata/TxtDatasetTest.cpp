@@ -700,6 +700,44 @@ TEST_F(TxtFixture, TrimmedFieldsEndAtANulAndSaveAsTheyRead)
     }
 }
 
+// A file read in the machine's code page has no mark to tell its encoding;
+// a save whose text would begin with a mark's bytes fails and changes
+// nothing, as the file would read back as another encoding. With the code
+// page named, the same save is kept as it is.
+TEST_F(TxtFixture, ASaveThatWouldBeginWithAByteOrderMarkIsRefused)
+{
+    for (const QByteArray& mark : {QByteArray("\xFF\xFE"), QByteArray("\xFE\xFF"), QByteArray("\xEF\xBB\xBF")}) {
+        SCOPED_TRACE(mark.toHex().toStdString());
+        const QByteArray original = "  " + mark + "a\xE9\r\n";   // no UTF-8
+        for (const int codePage : {0, 1252}) {
+            WriteFile(Path("mark.txt"), original);
+            TvxTxtDataset t;
+            t.SetFileName(Path("mark.txt"));
+            t.SetFileType(tftFixed);
+            t.SetCodePage(codePage);
+            t.SetOptions(tfoTrimStrFields);
+            t.TxtFields()->AddField(QStringLiteral("A"), tdtString, 6);
+            t.Open();
+            const QString value = t.FieldByName(QStringLiteral("A"))->AsString();
+            t.Edit();
+            t.Post();
+            if (codePage == 0) {
+                EXPECT_THROW(t.SaveTable(), ETxtException);
+                EXPECT_EQ(ReadFile(Path("mark.txt")), original);
+                continue;
+            }
+            t.SaveTable();
+            TvxTxtDataset again;
+            again.SetFileName(Path("mark.txt"));
+            again.SetFileType(tftFixed);
+            again.SetCodePage(codePage);
+            again.TxtFields()->AddField(QStringLiteral("A"), tdtString, 6);
+            again.Open();
+            EXPECT_EQ(again.FieldByName(QStringLiteral("A"))->AsString().trimmed(), value);
+        }
+    }
+}
+
 // A trimmed value longer than its field is cut first, then trimmed: a blank
 // where it was cut does not stay.
 TEST_F(TxtFixture, TrimmedFieldsCutAtTheirSizeEndTrimmed)
