@@ -1,5 +1,6 @@
 #include "engine/objects/Rich.h"
 
+#include "engine/base/Log.h"
 #include "engine/datasets/ReportDataset.h"
 #include "engine/objects/TextHelpers.h"
 #include "engine/pages/Printer.h"
@@ -101,7 +102,17 @@ void TvxrCustomRich::Print(int offsetX, int offsetY)
     // bottom, so that every page makes progress.
     const bool freshPage = FContinuing || page->YPos() <= page->BodyTop();
     const TRichTextLayout::TFit fit = layout.Fit(std::max(0, r.Height()), FAutoSizeBand && freshPage);
-    layout.Draw(*printer->Canvas(), r, fit.Height);
+    // A metafile of the text drawn in part is said once where the user sees
+    // it; every case goes to the log.
+    for (const QString& problem : layout.Draw(*printer->Canvas(), r, fit.Height)) {
+        const QString line = QStringLiteral("Rich text %1: %2").arg(Name(), problem);
+        if (!FProblemNoticed) {
+            FProblemNoticed = true;
+            RunNotice(line);
+        } else {
+            GetLog().Log(QStringLiteral("vxReport"), line);
+        }
+    }
 
     if (FAutoSizeBand && fit.End >= 0 && fit.End < layout.CharacterCount() - 1) {
         layout.DropBefore(fit.End);

@@ -46,6 +46,8 @@ private:
     // work lines only when they are asked for: a long text would be written
     // again for every page).
     bool FRestInLayout = false;
+    // A text printed for every record would say the same each time.
+    bool FProblemNoticed = false;
 
     TRichTextLayout& LayoutFor(int dpi);
 };

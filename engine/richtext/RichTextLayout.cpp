@@ -529,11 +529,11 @@ TRichTextLayout::TFit TRichTextLayout::FitLaidOut(double height, bool atLeastOne
     return fit;
 }
 
-void TRichTextLayout::Draw(TCanvas& canvas, const TRect& area, double height)
+QStringList TRichTextLayout::Draw(TCanvas& canvas, const TRect& area, double height)
 {
     const int bottom = std::min(area.Bottom, area.Top + int(std::ceil(height)));
     if (bottom <= area.Top || area.Right <= area.Left)
-        return;
+        return {};
     TCanvasPaintDevice device(&canvas, TRect(area.Left, area.Top, area.Right, bottom));
     QPainter painter(&device);
     // Some paint engines apply their origin only once the transform changes.
@@ -542,7 +542,10 @@ void TRichTextLayout::Draw(TCanvas& canvas, const TRect& area, double height)
     // Lines that start at the bottom are not drawn (nor recorded).
     context.clip = QRectF(0, 0, area.Width(), std::max(0.0, std::min<double>(bottom - area.Top, height) - 0.5));
     context.palette.setColor(QPalette::Text, Qt::black);
-    FDocument->documentLayout()->draw(&painter, context);
+    QAbstractTextDocumentLayout* layout = FDocument->documentLayout();
+    layout->draw(&painter, context);
+    auto* pictures = dynamic_cast<TRichTextPictureHandler*>(layout->handlerForObject(QTextFormat::ImageObject));
+    return pictures ? pictures->TakeProblems() : QStringList();
 }
 
 QString TRichTextLayout::TakeRest(int position)

@@ -6,6 +6,7 @@
 
 #include <QPaintDevice>
 #include <QString>
+#include <QStringList>
 #include <QTextDocument>
 
 #include <memory>
@@ -54,8 +55,9 @@ public:
     TFit Fit(double height, bool atLeastOneLine);
 
     // Draws the text down to height into the area of the canvas (logical
-    // coordinates; the text is clipped to it).
-    void Draw(TCanvas& canvas, const TRect& area, double height);
+    // coordinates; the text is clipped to it). Returns what its metafiles
+    // could draw only in part.
+    QStringList Draw(TCanvas& canvas, const TRect& area, double height);
 
     // Drops the text before position and returns the rest as RTF; the
     // layout keeps the rest loaded.

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <utility>
 
 TRichTextPictureHandler::TRichTextPictureHandler(QAbstractTextDocumentLayout* layout)
     : QObject(layout), FImages(layout->handlerForObject(QTextFormat::ImageObject))
@@ -31,9 +32,14 @@ void TRichTextPictureHandler::drawObject(QPainter* painter, const QRectF& rect, 
                       device->Area().Top + int(std::lround(onDevice.top())),
                       device->Area().Left + int(std::lround(onDevice.right())),
                       device->Area().Top + int(std::lround(onDevice.bottom())));
-        PlayMetafile(*device->Canvas(), format.property(richtext::kPictureData).toByteArray(), r);
+        FProblems << PlayMetafile(*device->Canvas(), format.property(richtext::kPictureData).toByteArray(), r);
         return;
     }
     if (FImages)
         FImages->drawObject(painter, rect, document, position, format);
+}
+
+QStringList TRichTextPictureHandler::TakeProblems()
+{
+    return std::exchange(FProblems, {});
 }

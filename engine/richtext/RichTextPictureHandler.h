@@ -4,6 +4,7 @@
 // other picture, and a metafile on any other device, as Qt draws images.
 
 #include <QObject>
+#include <QStringList>
 #include <QTextObjectInterface>
 
 class QAbstractTextDocumentLayout;
@@ -20,7 +21,11 @@ public:
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document, int position,
                     const QTextFormat& format) override;
 
+    // What the metafiles drawn since the last call could draw only in part.
+    QStringList TakeProblems();
+
 private:
     // Qt's own handler of images: sizes every picture and draws the bitmaps.
     QTextObjectInterface* FImages;
+    QStringList FProblems;
 };

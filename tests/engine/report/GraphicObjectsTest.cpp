@@ -89,18 +89,6 @@ private:
     int FSaved;
 };
 
-// Collects the run's notices for a scope.
-class TNoticeCollector
-{
-public:
-    TNoticeCollector() : FSaved(SetRunNoticeSink([this](const QString& text) { Notices << text; })) {}
-    ~TNoticeCollector() { SetRunNoticeSink(FSaved); }
-    QStringList Notices;
-
-private:
-    TRunNoticeSink FSaved;
-};
-
 // An icon file holding one opaque square image of each size.
 QByteArray IconBytes(std::initializer_list<int> sizes)
 {
@@ -154,18 +142,10 @@ QByteArray EmfBytes()
 // The metafile of EmfBytes with `saves` EMR_SAVEDC records before its end.
 QByteArray EmfBytesWithSaves(int saves)
 {
-    QByteArray emf = EmfBytes();
-    const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(emf.constData() + at); };
-    qsizetype at = 0;
-    while (at + 8 <= emf.size() && u32(at) != 14)   // EMR_EOF
-        at += qsizetype(u32(at + 4));
     QByteArray save(8, '\0');
     qToLittleEndian<quint32>(33, save.data());       // EMR_SAVEDC
     qToLittleEndian<quint32>(8, save.data() + 4);
-    emf.insert(at, save.repeated(saves));
-    qToLittleEndian<quint32>(quint32(emf.size()), emf.data() + 48);
-    qToLittleEndian<quint32>(u32(52) + quint32(saves), emf.data() + 52);
-    return emf;
+    return WithRecordsBeforeEof(EmfBytes(), save.repeated(saves), saves);
 }
 
 // The stored form of a picture property: the class name, then (for raster

@@ -2,6 +2,8 @@
 
 #include "engine/pages/Printer.h"
 
+#include <QtEndian>
+
 QString PageText(const QString& bands, const QString& pageProps)
 {
     return QStringLiteral(
@@ -87,4 +89,16 @@ std::vector<std::vector<Variant>> Column(const QStringList& values)
     for (const QString& v : values)
         rows.push_back({Variant(v)});
     return rows;
+}
+
+QByteArray WithRecordsBeforeEof(QByteArray emf, const QByteArray& records, int count)
+{
+    const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(emf.constData() + at); };
+    qsizetype at = 0;
+    while (at + 8 <= emf.size() && u32(at) != 14)   // EMR_EOF
+        at += qsizetype(u32(at + 4));
+    emf.insert(at, records);
+    qToLittleEndian<quint32>(quint32(emf.size()), emf.data() + 48);
+    qToLittleEndian<quint32>(u32(52) + quint32(count), emf.data() + 52);
+    return emf;
 }

@@ -4,11 +4,13 @@
 // built from band texts, and a report that runs into a page store measured
 // at 254 dpi (one pixel is one layout unit, so positions read as 0.1 mm).
 
+#include "engine/base/Log.h"
 #include "engine/base/MessageBox.h"
 #include "tests/engine/report/TestDataset.h"
 #include "engine/report/Report.h"
 #include "tests/engine/report/PageInspector.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -69,3 +71,19 @@ private:
 
 // Rows with one text column from a list of values.
 std::vector<std::vector<Variant>> Column(const QStringList& values);
+
+// Collects the run's notices for a scope.
+class TNoticeCollector
+{
+public:
+    TNoticeCollector() : FSaved(SetRunNoticeSink([this](const QString& text) { Notices << text; })) {}
+    ~TNoticeCollector() { SetRunNoticeSink(FSaved); }
+    QStringList Notices;
+
+private:
+    TRunNoticeSink FSaved;
+};
+
+// An enhanced metafile with `count` records inserted before its EOF record
+// (the header's size and record count follow).
+QByteArray WithRecordsBeforeEof(QByteArray emf, const QByteArray& records, int count);

@@ -518,6 +518,51 @@ TEST(RichTest, PicturesOfEveryKindPrintAndMetafilesStayVectors)
     EXPECT_NE(inspected.Find("vector words"), nullptr) << inspected.TextList().join('|').toStdString();
 }
 
+// A metafile in the text drawn in part says so once for the object, like a
+// picture object's, however many records print it.
+TEST(RichTest, AMetafileDrawnInPartIsSaidOncePerObject)
+{
+    QByteArray save(8, '\0');
+    qToLittleEndian<quint32>(33, save.data());   // EMR_SAVEDC
+    qToLittleEndian<quint32>(8, save.data() + 4);
+    // EMR_RECTANGLE, 12 bytes: its rectangle cannot be read.
+    const QByteArray shortRectangle = QByteArray::fromHex("2b0000000c00000000000000");
+    const struct
+    {
+        const char* Name;
+        QByteArray Emf;
+        QString Notice;   // its start; empty: none
+    } cases[] = {
+        {"whole", BlueEnhancedMetafile(), {}},
+        {"deep saves", WithRecordsBeforeEof(BlueEnhancedMetafile(), save.repeated(5000), 5000),
+         QStringLiteral("Rich text R: Saved states deeper than 4096 were ignored")},
+        {"short records", WithRecordsBeforeEof(BlueEnhancedMetafile(), shortRectangle.repeated(3), 3),
+         QStringLiteral("Rich text R: Invalid metafile: EMR_RECTANGLE record at offset ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString rtf = RtfText(QStringLiteral("{\\pict\\emfblip\\picw5080\\pich2540\\picwgoal1440\\pichgoal720 ")
+                                    + Hex(c.Emf) + QStringLiteral("}"));
+        const TNoticeCollector notices;
+        TReportRig rig;
+        rig.AddDataset("Data", {"Doc"}, {{Variant(rtf)}, {Variant(rtf)}, {Variant(rtf)}});
+        rig.SetPage(PageText(BandText(
+            "Rows", "      MMHeight = 200\n      BandType = btLoop\n      Dataset = 'Data'",
+            RichObject("R", "        MMWidth = 1500\n        MMHeight = 200\n        DataField = 'Doc'\n"
+                            "        Dataset = 'Data'",
+                       QString(), "TvxrDBRich"))));
+        rig.Run();
+        // The part before the damage is drawn on every record.
+        EXPECT_EQ(rig.Pages()[0].TextList().count(QStringLiteral("vector words")), 3);
+        if (c.Notice.isEmpty()) {
+            EXPECT_TRUE(notices.Notices.isEmpty()) << notices.Notices.join(u'\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(notices.Notices.size(), 1) << notices.Notices.join(u'\n').toStdString();
+        EXPECT_TRUE(notices.Notices[0].startsWith(c.Notice)) << notices.Notices[0].toStdString();
+    }
+}
+
 TEST(RichTest, TableCellsPrintTheirBackgroundsAndKeepTheirPadding)
 {
     // Framed cells of 1 and 2 inches, the second pale blue; the text kept
