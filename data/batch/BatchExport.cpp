@@ -22,13 +22,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -147,6 +150,27 @@ void EchoToStandardError(const QString& line)
     std::fprintf(stderr, "%s\n", text.constData());
     std::fflush(stderr);
 }
+
+// Shows a box on standard error, as a batch run always does, and hands its
+// lines to the log: the reason an engine error gives is all the log would
+// otherwise lack before the silent abort that follows.
+class TLoggingPresenter : public IMessagePresenter
+{
+public:
+    explicit TLoggingPresenter(std::function<void(const QString&)> log) : FLog(std::move(log)) {}
+    TModalResult ShowMessage(const QString& text, const QString& caption, int buttons, int icon) override
+    {
+        const TModalResult result = FConsole.ShowMessage(text, caption, buttons, icon);
+        static const QRegularExpression lineBreaks(QStringLiteral("[\r\n]+"));
+        for (const QString& line : QString(caption + QStringLiteral(": ") + text).split(lineBreaks, Qt::SkipEmptyParts))
+            FLog(QStringLiteral("  ") + line.trimmed());
+        return result;
+    }
+
+private:
+    std::function<void(const QString&)> FLog;
+    TConsoleMessagePresenter FConsole;
+};
 
 // Keeps the process state a run changes and gives it back.
 class TRunState
@@ -277,6 +301,8 @@ bool TBatchRun::Run()
         TRunNoticeSink Saved;
         ~TNoticeScope() { SetRunNoticeSink(Saved); }
     } noticeScope{SetRunNoticeSink([this](const QString& text) { Report(QStringLiteral("  ") + text); })};
+    TLoggingPresenter boxes([this](const QString& line) { Log(line); });
+    const MessagePresenterScope boxScope(&boxes);
     bool written = false;
     try {
         InstallReportServices();

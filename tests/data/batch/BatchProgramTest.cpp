@@ -311,24 +311,47 @@ TEST_F(BatchRig, AQueryThatFailsIsLoggedWithoutIndent)
     EXPECT_EQ(r.ExitCode == 0, QFile::exists(Pdf()));
 }
 
-TEST_F(BatchRig, ABoxOfTheEngineGoesToStandardError)
+// The engine's error box goes to standard error and, line by line, to the
+// log, before the silent abort that ends the run.
+TEST_F(BatchRig, ABoxOfTheEngineGoesToStandardErrorAndTheLog)
 {
     QFile f(Report());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QByteArray text = f.readAll();
+    const QByteArray original = f.readAll();
     f.close();
-    // A script that does not compile: the engine's error box, then a silent abort.
-    text.replace("  DebugMode = False", "  Code.Strings = (\r\n    'begin'\r\n    '  NoSuchCall;'\r\n    'end.')\r\n"
-                                        "  DebugMode = False");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-    f.close();
-    const TRun r = Run({LmArg(Report()), PdfArg(Pdf()), QStringLiteral("/log")});
-    EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_TRUE(r.Err.contains(QStringLiteral("NoSuchCall"))) << r.Err.toStdString();
-    const QStringList log = LogShape();
-    ASSERT_EQ(log.size(), 2) << log.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(log[1], QStringLiteral("  Error Operation aborted"));
+    const struct
+    {
+        const char* Name;
+        QByteArray Code;
+        QString Reason;
+    } cases[] = {
+        {"does not compile", "    'begin'\r\n    '  NoSuchCall;'\r\n    'end.'", QStringLiteral("NoSuchCall")},
+        {"fails while running",
+         "    'var L: TStringList;'\r\n    'begin'\r\n    '  L := TStringList.Create;'\r\n"
+         "    '  L.LoadFromFile('#39'/nonexist'#39');'\r\n    'end.'",
+         QStringLiteral("\"/nonexist\" cannot be read")},
+    };
+    for (const auto& c : cases) {
+        QByteArray text = original;
+        text.replace("  DebugMode = False", QByteArray(QByteArray("  Code.Strings = (\r\n") + c.Code + ")\r\n  DebugMode = False"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        for (const char* program : {"LumariReports", "LumariReportsViewer"}) {
+            SCOPED_TRACE(std::string(c.Name) + ' ' + program);
+            QFile::remove(LogFile());
+            const TRun r = Run({LmArg(Report()), PdfArg(Pdf()), QStringLiteral("/log")}, QLatin1String(program));
+            EXPECT_EQ(r.ExitCode, 1);
+            EXPECT_TRUE(r.Err.contains(c.Reason)) << r.Err.toStdString();
+            // Every line standard error shows is in the log, in its order.
+            QStringList shown;
+            for (const QString& line : r.Err.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
+                shown << QStringLiteral("  ") + line.trimmed();
+            const QStringList log = LogShape();
+            EXPECT_EQ(log.join(u'\n').toStdString(), (QStringList{QStringLiteral("Report")} + shown).join(u'\n').toStdString());
+            EXPECT_EQ(log.value(log.size() - 1), QStringLiteral("  Error Operation aborted"));
+        }
+    }
 }
 
 TEST_F(BatchRig, ALogThatCannotBeWrittenIsNotASecondFailure)
