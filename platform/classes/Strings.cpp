@@ -5,7 +5,7 @@
 #include "platform/ini/BoundedFile.h"
 #include "platform/values/CodePage.h"
 
-#include <QFile>
+#include <QDir>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -136,10 +136,23 @@ QString TStrings::Text() const
     return out;
 }
 
+namespace {
+
+// The lines SetText makes of a text: one per line break, and a last one
+// that has none.
+qsizetype LinesOf(const QString& text)
+{
+    const qsizetype breaks = text.count(u'\n') + text.count(u'\r') - text.count(QLatin1String("\r\n"));
+    return breaks + (text.isEmpty() || text.back() == u'\n' || text.back() == u'\r' ? 0 : 1);
+}
+
+} // namespace
+
 void TStrings::SetText(const QString& text)
 {
     BeginUpdate();
     Clear();
+    ReserveLines(LinesOf(text));
     qsizetype start = 0;
     const qsizetype n = text.size();
     qsizetype i = 0;
@@ -315,7 +328,12 @@ void TStrings::LoadFromFile(const QString& fileName)
     const std::optional<QByteArray> bytes = ReadBoundedFile(fileName, MaxTextListFileSize, &why);
     if (!bytes)
         throw EInOutError(QStringLiteral("Cannot open file: %1").arg(why));
-    SetText(DecodeText(*bytes));
+    const QString text = DecodeText(*bytes);
+    if (LinesOf(text) > MaxTextListFileLines)
+        throw EInOutError(QStringLiteral("Cannot open file: \"%1\" has more than %2 lines.")
+                              .arg(QDir::toNativeSeparators(fileName))
+                              .arg(MaxTextListFileLines));
+    SetText(text);
 }
 
 void TStrings::SaveToFile(const QString& fileName) const

@@ -79,11 +79,17 @@ public:
     // valid UTF-8 with a byte-order mark); raise EInOutError when unreadable,
     // not a regular file or larger than MaxTextListFileSize.
     static constexpr qint64 MaxTextListFileSize = qint64(512) << 20;
+    // Each line costs a list entry however short it is: a file of more lines
+    // than this is refused, so that memory stays within a bound.
+    static constexpr qsizetype MaxTextListFileLines = qsizetype(1) << 24;
     void LoadFromFile(const QString& fileName);
     void SaveToFile(const QString& fileName) const;
 
     void BeginUpdate();
     void EndUpdate();
+    // Room for count entries ahead of adding them (lists that store their
+    // entries themselves take it; others ignore it).
+    virtual void ReserveLines(qsizetype count) { (void)count; }
     int UpdateCount() const { return FUpdateCount; }
 
     void Assign(const TPersistent* source) override;
@@ -112,6 +118,7 @@ public:
     ~TStringList() override;
 
     int Count() const override { return int(FItems.size()); }
+    void ReserveLines(qsizetype count) override { FItems.reserve(size_t(count)); }
     QString Get(int index) const override;
     void Put(int index, const QString& s) override;
     TObject* GetObject(int index) const override;

@@ -70,4 +70,22 @@ TEST(StringsTest, LoadFromFileReadsOnlyRegularFiles)
         }
         EXPECT_EQ(list.Count(), 2);
     }
+
+    // Line breaks alone cost an entry each: past the bound of lines the
+    // file is refused before any entry is made.
+    const QString breaks = dir.filePath("breaks.txt");
+    {
+        QFile f(breaks);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(TStrings::MaxTextListFileLines + 1, '\n'));
+    }
+    try {
+        list.LoadFromFile(breaks);
+        ADD_FAILURE() << "read";
+    } catch (const EInOutError& e) {
+        EXPECT_TRUE(e.Message().contains("breaks.txt") && e.Message().contains("lines")) << e.Message().toStdString();
+    }
+    EXPECT_EQ(list.Count(), 2);
+    list.SetText("a\r\n\r\nb\rc\n");
+    EXPECT_EQ(list.ToStringList(), QStringList({"a", "", "b", "c"}));
 }
