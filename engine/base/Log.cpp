@@ -64,6 +64,16 @@ void RunNotice(const QString& text)
     std::fflush(stderr);
 }
 
+void RunNoticeOnce(bool& said, const QString& text)
+{
+    if (!said) {
+        said = true;
+        RunNotice(text);
+    } else {
+        GetLog().Log(QStringLiteral("vxReport"), text);
+    }
+}
+
 TRunNoticeSink SetRunNoticeSink(TRunNoticeSink sink)
 {
     return std::exchange(RunNoticeSink(), std::move(sink));

@@ -74,6 +74,10 @@ TvxLog& GetLog();
 // standard error unless a program sets its own (the batch export adds them to
 // its log too).
 void RunNotice(const QString& text);
+// A notice an object gives at most once a run (one on a band that prints
+// every record would repeat it): the first through RunNotice, later ones
+// to the log only. Said is the object's own flag.
+void RunNoticeOnce(bool& said, const QString& text);
 using TRunNoticeSink = std::function<void(const QString& text)>;
 // Sets the sink (nullptr: standard error) and returns the one set before.
 TRunNoticeSink SetRunNoticeSink(TRunNoticeSink sink);

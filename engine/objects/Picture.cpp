@@ -121,15 +121,8 @@ void TvxrCustomPicture::Print(int offsetX, int offsetY)
     }
     // A picture drawn in part (a malformed record, saved states past the
     // bound) is said once where the user sees it; every case goes to the log.
-    for (const QString& problem : problems) {
-        const QString line = QStringLiteral("Picture %1: %2").arg(Name(), problem);
-        if (!FProblemNoticed) {
-            FProblemNoticed = true;
-            RunNotice(line);
-        } else {
-            GetLog().Log(QStringLiteral("vxReport"), line);
-        }
-    }
+    for (const QString& problem : problems)
+        RunNoticeOnce(FProblemNoticed, QStringLiteral("Picture %1: %2").arg(Name(), problem));
     if (!refused.isEmpty())
         NoticeRefusal(refused);
     if (FAutoSizeBand)

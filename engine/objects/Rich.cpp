@@ -104,15 +104,8 @@ void TvxrCustomRich::Print(int offsetX, int offsetY)
     const TRichTextLayout::TFit fit = layout.Fit(std::max(0, r.Height()), FAutoSizeBand && freshPage);
     // A metafile of the text drawn in part is said once where the user sees
     // it; every case goes to the log.
-    for (const QString& problem : layout.Draw(*printer->Canvas(), r, fit.Height)) {
-        const QString line = QStringLiteral("Rich text %1: %2").arg(Name(), problem);
-        if (!FProblemNoticed) {
-            FProblemNoticed = true;
-            RunNotice(line);
-        } else {
-            GetLog().Log(QStringLiteral("vxReport"), line);
-        }
-    }
+    for (const QString& problem : layout.Draw(*printer->Canvas(), r, fit.Height))
+        RunNoticeOnce(FProblemNoticed, QStringLiteral("Rich text %1: %2").arg(Name(), problem));
 
     if (FAutoSizeBand && fit.End >= 0 && fit.End < layout.CharacterCount() - 1) {
         layout.DropBefore(fit.End);
