@@ -567,7 +567,7 @@ void TMetafileCanvas::DevExtTextOut(const TPoint& refIn, uint32_t options, const
             b = std::max(b, py);
         }
     int bl = RoundCoord(std::floor(l)), bt = RoundCoord(std::floor(t));
-    int br = RoundCoord(std::ceil(r)) - 1, bb = RoundCoord(std::ceil(b)) - 1;
+    int br = SatAdd(RoundCoord(std::ceil(r)), -1), bb = SatAdd(RoundCoord(std::ceil(b)), -1);
     if (rect && (options & ETO_OPAQUE)) {
         bl = std::min(bl, rect->Left);
         bt = std::min(bt, rect->Top);
