@@ -125,6 +125,11 @@ public:
             } else if (inCode && c == u'*' && At(i + 1) == u'/') {
                 inCode = false;
                 Add(TToken::Marker, i, i + 2);
+                i += 2;
+            } else if (c == u'\\' && At(i + 1) == u'N') {
+                // MySQL's NULL: the word after it stands on its own.
+                Add(TToken::Other, i, i + 2);
+                i += 2;
             } else if (c == u'\'' || c == u'"') {
                 Quoted(c, c, r.BackslashEscapes);
             } else if ((c == u'`' && r.Backticks) || (c == u'[' && r.Brackets)) {
@@ -166,15 +171,19 @@ private:
 
     void BlockComment()
     {
-        if (r.ExecutableComments && !inCode) {
+        // Also inside one: the database runs a code comment in a code
+        // comment as code.
+        if (r.ExecutableComments) {
             qsizetype k = i + 2;
             if (At(k) == u'M')
                 ++k;
             if (At(k) == u'!') {
-                // The database runs what this comment holds.
+                // The database runs what this comment holds. Its version has
+                // five or six digits; digits after the fifth are read as a
+                // number, which is what a server of five would see.
                 const qsizetype start = i;
                 i = k + 1;
-                while (i < n && s[i].isDigit())
+                for (int digits = 0; digits < 5 && i < n && s[i].unicode() < 0x80 && s[i].isDigit(); ++digits)
                     ++i;
                 inCode = true;
                 Add(TToken::Marker, start, i);
@@ -506,6 +515,8 @@ private:
         return word.mid(k);
     }
 
+    static bool IsNumber(const QString& word) { return AfterNumber(word).isEmpty(); }
+
     // A dot after a name, not the one of a number ("1." is a number, and
     // what follows it a word of its own).
     bool IsQualifyingDot(size_t k, size_t begin) const
@@ -514,7 +525,7 @@ private:
             return false;
         const TToken& before = t[k - 1];
         if (before.Kind == TToken::Word)
-            return !before.Upper.front().isDigit();
+            return !IsNumber(before.Upper);
         return before.Kind == TToken::Opaque || before.Kind == TToken::Close;
     }
 
@@ -522,7 +533,7 @@ private:
     // and PostgreSQL's U&"..." names have their escapes decoded (\XXXX,
     // \+XXXXXX, or after the character a UESCAPE clause names). Next moves
     // past that clause.
-    QString QuotedName(size_t k, size_t end, size_t& next) const
+    QStringList QuotedNames(size_t k, size_t end, size_t& next) const
     {
         const qsizetype start = t[k].Start;
         const QChar quote = s[start];
@@ -531,14 +542,32 @@ private:
         const bool unicode = d == TSqlDialect::PostgreSQL && quote == u'"' && start >= 2 && s[start - 1] == u'&'
             && (s[start - 2] == u'U' || s[start - 2] == u'u');
         if (!unicode)
-            return body;
-        QChar escape = u'\\';
+            return {body};
+        // The escape UESCAPE names may be written as any string constant
+        // (E'!', $$!$$, strings continued over lines): every character of
+        // the name that can be an escape is tried.
+        QString escapes = QStringLiteral("\\");
         if (next < end && t[next].Kind == TToken::Word && t[next].Upper == QLatin1String("UESCAPE")) {
-            const size_t character = Skip(next + 1, end, false);
-            if (character < end && t[character].Kind == TToken::Opaque && t[character].End - t[character].Start == 3)
-                escape = s[t[character].Start + 1];
-            next = Skip(character + 1, end, false);
+            next = Skip(next + 1, end, false);
+            while (next < end && (t[next].Kind == TToken::Opaque || (t[next].Kind == TToken::Word && t[next].Upper == u'E')))
+                next = Skip(next + 1, end, false);
+            for (QChar c : body)
+                if (!escapes.contains(c) && !c.isSpace() && !IsHexDigit(c) && c != u'+' && c != u'\'' && c != u'"')
+                    escapes += c;
         }
+        QStringList names;
+        for (QChar escape : escapes)
+            names << Unescaped(body, escape);
+        return names;
+    }
+
+    static bool IsHexDigit(QChar c)
+    {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    }
+
+    static QString Unescaped(const QString& body, QChar escape)
+    {
         QString name;
         for (qsizetype i = 0; i < body.size(); ++i) {
             if (body[i] != escape || i + 1 >= body.size()) {
@@ -577,14 +606,22 @@ private:
         if (d != TSqlDialect::PostgreSQL && d != TSqlDialect::MySQL)
             return false;
         size_t next = Skip(k + 1, end, false);
-        QString name = t[k].Upper;
+        QStringList names{t[k].Upper};
         if (t[k].Kind == TToken::Opaque && (s[t[k].Start] == u'"' || s[t[k].Start] == u'`'))
-            name = QuotedName(k, end, next).toUpper();
+            names = QuotedNames(k, end, next);
         if (next >= end || t[next].Kind != TToken::Open)
             return false;
+        for (const QString& name : names)
+            if (IsLastingName(name.toUpper()))
+                return true;
+        return false;
+    }
+
+    bool IsLastingName(const QString& name) const
+    {
         if (d == TSqlDialect::MySQL)
             return name == QLatin1String("GET_LOCK");
-        return IsOneOf(name, {"LO_EXPORT", "PG_CREATE_PHYSICAL_REPLICATION_SLOT", "PG_CREATE_LOGICAL_REPLICATION_SLOT",
+        return IsOneOf(name, {"TS_STAT", "TS_REWRITE", "CURSOR_TO_XML", "CURSOR_TO_XMLSCHEMA", "LO_EXPORT", "PG_CREATE_PHYSICAL_REPLICATION_SLOT", "PG_CREATE_LOGICAL_REPLICATION_SLOT",
                               "PG_COPY_PHYSICAL_REPLICATION_SLOT", "PG_COPY_LOGICAL_REPLICATION_SLOT",
                               "PG_TERMINATE_BACKEND", "PG_CANCEL_BACKEND", "DBLINK", "DBLINK_EXEC", "PG_FILE_WRITE",
                               "PG_LOGICAL_EMIT_MESSAGE", "QUERY_TO_XML", "QUERY_TO_XMLSCHEMA",
@@ -604,9 +641,15 @@ private:
                 return NotAQuery(k);
             if (t[k].Kind != TToken::Word)
                 continue;
-            // A number ends where the server's reading of it ends: "1e1into"
-            // and "1.5into" are a number and INTO.
-            const QString w = AfterNumber(t[k].Upper);
+            // A variable's or a name's own word ("@into", "$into").
+            if (k > begin && t[k - 1].Kind == TToken::Other && t[k - 1].End == t[k].Start
+                && (s[t[k - 1].Start] == u'@' || s[t[k - 1].Start] == u'$'))
+                continue;
+            // A number ends where the server's reading of it ends: "1e1into",
+            // "1.5into" and "1.e1into" are a number and INTO.
+            const bool fraction = k > begin + 1 && t[k - 1].Kind == TToken::Dot && t[k - 1].End == t[k].Start
+                && t[k - 2].Kind == TToken::Word && IsNumber(t[k - 2].Upper);
+            const QString w = fraction ? AfterNumber(u'0' + t[k].Upper) : AfterNumber(t[k].Upper);
             if (w.isEmpty())
                 continue;
             // A parameter (:name) or a qualified name (t.name) is no keyword.

@@ -210,3 +210,42 @@ TEST(QueryGuard, RefusalsNameTheWordAndWhereItStands)
               QStringLiteral("create table t (a int)"));
     EXPECT_EQ(RequireSingleQuery(QStringLiteral("select 1; -- done"), TSqlDialect::MySQL), QStringLiteral("select 1"));
 }
+
+// What the servers read differently from a first reading of the text: each
+// of these was run by MariaDB or PostgreSQL as a write or a lasting call.
+TEST(QueryGuard, ReadsNumbersCommentsAndEscapesAsTheServerDoes)
+{
+    const struct
+    {
+        TSqlDialect Dialect;
+        const char* Sql;
+    } refused[] = {
+        // "1.e1" is one number, and INTO follows it.
+        {TSqlDialect::MySQL, "select 1.e1into outfile '/tmp/x'"},
+        // A version comment's number has at most six digits.
+        {TSqlDialect::MySQL, "select /*!1000001e1into outfile '/tmp/x'*/"},
+        {TSqlDialect::MySQL, "select /*M!1000001e1into outfile '/tmp/x'*/"},
+        // A code comment inside a code comment is code too.
+        {TSqlDialect::MySQL, "select 1 /*!100000 /*!100000 into outfile '/tmp/x' */ from dual"},
+        {TSqlDialect::MySQL, "select 1 /*! /*! into outfile '/tmp/x' */ from dual"},
+        {TSqlDialect::MySQL, "select 1 /*! /*! , get_lock('a',0) */ from dual"},
+        {TSqlDialect::MySQL, "select /*!get_lock*/('a',0)"},
+        // \N is NULL, a word of its own.
+        {TSqlDialect::MySQL, "select \\Ninto outfile '/tmp/x'"},
+        // UESCAPE takes any plain string constant.
+        {TSqlDialect::PostgreSQL, "select U&\"pg!005fadvisory_lock\" UESCAPE E'!' (1)"},
+        {TSqlDialect::PostgreSQL, "select U&\"pg!005fadvisory_lock\" UESCAPE $$!$$ (1)"},
+        {TSqlDialect::PostgreSQL, "select U&\"pg!005fadvisory_lock\" UESCAPE ''\n'!' (1)"},
+        {TSqlDialect::PostgreSQL, "select U&\"pgz005fadvisoryz005flock\" UESCAPE 'z' (1)"},
+        // Functions that run a query given as text.
+        {TSqlDialect::PostgreSQL, "select * from ts_stat('select to_tsvector(pg_advisory_lock(1)::text)')"},
+        {TSqlDialect::PostgreSQL,
+         "select ts_rewrite('a'::tsquery, 'select ''a''::tsquery, pg_advisory_lock(1)::text::tsquery')"},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(CheckStatementText(QString::fromUtf8(c.Sql), c.Dialect).Result, TStatementCheck::NotAQuery) << c.Sql;
+    // Names that only look like INTO.
+    for (const char* sql : {"select @into", "select 1t.into from (select 2 as `into`) 1t",
+                            "select $into from (select 3 as `$into`) x"})
+        EXPECT_EQ(CheckStatementText(QString::fromUtf8(sql), TSqlDialect::MySQL).Result, TStatementCheck::Query) << sql;
+}
