@@ -12,7 +12,8 @@ namespace {
 
 struct TLexRules
 {
-    bool BackslashEscapes = false;     // in '...' and "..."
+    bool BackslashEscapes = false;     // in '...'
+    bool DoubleQuoteEscapes = false;   // backslashes in "..."
     bool NestedComments = false;       // /* /* */ */
     bool HashComments = false;         // # to the end of the line
     bool DashCommentNeedsBlank = false; // "--" is a comment only before a blank
@@ -37,7 +38,8 @@ TLexRules RulesOf(TSqlDialect dialect)
         r.NestedComments = r.DollarQuotes = r.EscapeStrings = r.NonAsciiNames = true;
         break;
     case TSqlDialect::MySQL:
-        r.BackslashEscapes = r.HashComments = r.DashCommentNeedsBlank = r.ExecutableComments = r.Backticks = true;
+        r.BackslashEscapes = r.DoubleQuoteEscapes = r.HashComments = r.DashCommentNeedsBlank = true;
+        r.ExecutableComments = r.Backticks = true;
         r.NonAsciiNames = true;
         break;
     case TSqlDialect::Firebird:
@@ -52,6 +54,31 @@ TLexRules RulesOf(TSqlDialect dialect)
         break;
     }
     return r;
+}
+
+// Every reading of a dialect that a server's settings may choose: MySQL's
+// sql_mode may take backslashes for plain characters (NO_BACKSLASH_ESCAPES)
+// or double quotes for names (ANSI_QUOTES), and a code comment for a newer
+// version is a plain comment; PostgreSQL may read backslashes in plain
+// strings (standard_conforming_strings off). The first is the usual one.
+std::vector<TLexRules> ReadingsOf(TSqlDialect dialect)
+{
+    const TLexRules usual = RulesOf(dialect);
+    std::vector<TLexRules> readings{usual};
+    if (dialect == TSqlDialect::MySQL) {
+        for (int variant = 1; variant < 8; ++variant) {
+            TLexRules r = usual;
+            r.BackslashEscapes = !(variant & 1);
+            r.DoubleQuoteEscapes = !(variant & 2);
+            r.ExecutableComments = !(variant & 4);
+            readings.push_back(r);
+        }
+    } else if (dialect == TSqlDialect::PostgreSQL) {
+        TLexRules r = usual;
+        r.BackslashEscapes = true;
+        readings.push_back(r);
+    }
+    return readings;
 }
 
 struct TToken
@@ -131,7 +158,7 @@ public:
                 Add(TToken::Other, i, i + 2);
                 i += 2;
             } else if (c == u'\'' || c == u'"') {
-                Quoted(c, c, r.BackslashEscapes);
+                Quoted(c, c, c == u'"' ? r.DoubleQuoteEscapes : r.BackslashEscapes);
             } else if ((c == u'`' && r.Backticks) || (c == u'[' && r.Brackets)) {
                 Quoted(c, c == u'[' ? QChar(u']') : c, false);
             } else if (c == u'$' && r.DollarQuotes && !PrecededByWord() && DollarQuote()) {
@@ -327,10 +354,11 @@ bool IsTransactSqlStatementWord(const QString& word)
 class TChecker
 {
 public:
-    TChecker(const QString& text, TSqlDialect dialect)
-        : s(text), d(dialect), t(TLexer(text, RulesOf(dialect)).Tokens())
+    TChecker(const QString& text, TSqlDialect dialect, const TLexRules& rules)
+        : s(text), d(dialect), t(TLexer(text, rules).Tokens())
     {
     }
+    TChecker(const QString& text, TSqlDialect dialect) : TChecker(text, dialect, RulesOf(dialect)) {}
 
     TQueryCheck Check()
     {
@@ -352,6 +380,20 @@ public:
         const qsizetype from = first > 0 ? t[first - 1].End : 0;
         result.Statement = s.mid(from, t[end - 1].End - from);
         return result;
+    }
+
+    // Only words that write or last, in every statement the text holds.
+    TQueryCheck CheckEveryStatementsWords()
+    {
+        for (size_t begin = 0; begin < t.size();) {
+            size_t end = begin;
+            while (end < t.size() && t[end].Kind != TToken::Semicolon)
+                ++end;
+            if (begin < end && !CheckWords(begin, end))
+                return Refusal;
+            begin = end + 1;
+        }
+        return {};
     }
 
     // For a statement of any kind: only a second statement is refused.
@@ -524,6 +566,9 @@ private:
         if (t[k].Kind != TToken::Dot || k == begin)
             return false;
         const TToken& before = t[k - 1];
+        // ".5" after a blank is a number.
+        if (before.End != t[k].Start)
+            return false;
         if (before.Kind == TToken::Word)
             return !IsNumber(before.Upper);
         return before.Kind == TToken::Opaque || before.Kind == TToken::Close;
@@ -621,7 +666,16 @@ private:
     {
         if (d == TSqlDialect::MySQL)
             return name == QLatin1String("GET_LOCK");
-        return IsOneOf(name, {"TS_STAT", "TS_REWRITE", "CURSOR_TO_XML", "CURSOR_TO_XMLSCHEMA", "LO_EXPORT", "PG_CREATE_PHYSICAL_REPLICATION_SLOT", "PG_CREATE_LOGICAL_REPLICATION_SLOT",
+        // dblink's functions reach another session, adminpack's change
+        // files, replication origins and statistics resets outlive the read.
+        for (const char* family : {"DBLINK", "PG_FILE_", "PG_REPLICATION_ORIGIN_", "PG_STAT_RESET",
+                                   "PG_LOGICAL_SLOT_", "PG_STAT_STATEMENTS_RESET"})
+            if (name.startsWith(QLatin1String(family)))
+                return true;
+        return IsOneOf(name, {"PG_DROP_REPLICATION_SLOT", "PG_REPLICATION_SLOT_ADVANCE", "PG_PROMOTE",
+                              "PG_SWITCH_XLOG", "PG_START_BACKUP", "PG_BACKUP_START", "PG_STOP_BACKUP",
+                              "PG_BACKUP_STOP", "TS_STAT", "TS_REWRITE", "CURSOR_TO_XML", "CURSOR_TO_XMLSCHEMA",
+                              "LO_EXPORT", "PG_CREATE_PHYSICAL_REPLICATION_SLOT", "PG_CREATE_LOGICAL_REPLICATION_SLOT",
                               "PG_COPY_PHYSICAL_REPLICATION_SLOT", "PG_COPY_LOGICAL_REPLICATION_SLOT",
                               "PG_TERMINATE_BACKEND", "PG_CANCEL_BACKEND", "DBLINK", "DBLINK_EXEC", "PG_FILE_WRITE",
                               "PG_LOGICAL_EMIT_MESSAGE", "QUERY_TO_XML", "QUERY_TO_XMLSCHEMA",
@@ -647,8 +701,7 @@ private:
                 continue;
             // A number ends where the server's reading of it ends: "1e1into",
             // "1.5into" and "1.e1into" are a number and INTO.
-            const bool fraction = k > begin + 1 && t[k - 1].Kind == TToken::Dot && t[k - 1].End == t[k].Start
-                && t[k - 2].Kind == TToken::Word && IsNumber(t[k - 2].Upper);
+            const bool fraction = k > begin && t[k - 1].Kind == TToken::Dot && t[k - 1].End == t[k].Start;
             const QString w = fraction ? AfterNumber(u'0' + t[k].Upper) : AfterNumber(t[k].Upper);
             if (w.isEmpty())
                 continue;
@@ -662,6 +715,10 @@ private:
                     return NotAQuery(k);
                 break;
             case TSqlDialect::TransactSQL:
+                // OFFSET n ROWS FETCH NEXT n ROWS ONLY pages a query.
+                if (w == QLatin1String("FETCH") && k > begin && t[k - 1].Kind == TToken::Word
+                    && (t[k - 1].Upper == QLatin1String("ROWS") || t[k - 1].Upper == QLatin1String("ROW")))
+                    break;
                 if (w == QLatin1String("INTO") || IsTransactSqlStatementWord(w))
                     return NotAQuery(k);
                 break;
@@ -702,19 +759,33 @@ QString TQueryCheck::Message() const
     return CheckMessage(*this);
 }
 
+static std::vector<TSqlDialect> AllDialects()
+{
+    return {TSqlDialect::SQLite,      TSqlDialect::PostgreSQL, TSqlDialect::MySQL, TSqlDialect::Firebird,
+            TSqlDialect::TransactSQL, TSqlDialect::Oracle};
+}
+
 TQueryCheck CheckStatementText(const QString& sql, TSqlDialect dialect)
 {
-    if (dialect != TSqlDialect::AnyOf)
-        return TChecker(sql, dialect).Check();
-    // A database not known: each reading must accept the text; the text
-    // sent is the one the plain reading finds.
-    for (TSqlDialect reading : {TSqlDialect::SQLite, TSqlDialect::PostgreSQL, TSqlDialect::MySQL,
-                                TSqlDialect::Firebird, TSqlDialect::TransactSQL, TSqlDialect::Oracle}) {
+    // The usual reading must accept the text (for a database not known, that
+    // of every dialect); the text sent is the one it finds. The readings a
+    // server's settings may choose must find no word that writes or lasts,
+    // in whatever statements they see.
+    const std::vector<TSqlDialect> dialects = dialect == TSqlDialect::AnyOf ? AllDialects() : std::vector{dialect};
+    for (TSqlDialect reading : dialects) {
         TQueryCheck check = TChecker(sql, reading).Check();
         if (check.Result != TStatementCheck::Query)
             return check;
     }
-    return TChecker(sql, TSqlDialect::Standard).Check();
+    for (TSqlDialect reading : dialects) {
+        const std::vector<TLexRules> readings = ReadingsOf(reading);
+        for (size_t other = 1; other < readings.size(); ++other) {
+            TQueryCheck check = TChecker(sql, reading, readings[other]).CheckEveryStatementsWords();
+            if (check.Result != TStatementCheck::Query)
+                return check;
+        }
+    }
+    return TChecker(sql, dialect == TSqlDialect::AnyOf ? TSqlDialect::Standard : dialect).Check();
 }
 
 QString RequireSingleQuery(const QString& sql, TSqlDialect dialect)
@@ -727,11 +798,8 @@ QString RequireSingleQuery(const QString& sql, TSqlDialect dialect)
 
 QString RequireSingleStatement(const QString& sql, TSqlDialect dialect)
 {
-    std::vector<TSqlDialect> readings = {dialect};
-    if (dialect == TSqlDialect::AnyOf)
-        readings = {TSqlDialect::SQLite,   TSqlDialect::PostgreSQL,  TSqlDialect::MySQL,
-                    TSqlDialect::Firebird, TSqlDialect::TransactSQL, TSqlDialect::Oracle};
-    for (TSqlDialect reading : readings) {
+    const std::vector<TSqlDialect> dialects = dialect == TSqlDialect::AnyOf ? AllDialects() : std::vector{dialect};
+    for (TSqlDialect reading : dialects) {
         const TQueryCheck check = TChecker(sql, reading).CheckOneStatement();
         if (check.Result != TStatementCheck::Query)
             throw Exception(check.Message());

@@ -241,11 +241,33 @@ TEST(QueryGuard, ReadsNumbersCommentsAndEscapesAsTheServerDoes)
         {TSqlDialect::PostgreSQL, "select * from ts_stat('select to_tsvector(pg_advisory_lock(1)::text)')"},
         {TSqlDialect::PostgreSQL,
          "select ts_rewrite('a'::tsquery, 'select ''a''::tsquery, pg_advisory_lock(1)::text::tsquery')"},
+        // ".5" after a blank is a number.
+        {TSqlDialect::MySQL, "select .5into outfile '/tmp/x'"},
+        {TSqlDialect::MySQL, "select distinct .5e1into outfile '/tmp/x'"},
+        // A code comment for a newer server is a plain comment to this one.
+        {TSqlDialect::MySQL, "select 1 /*!999999 '*/ into outfile '/tmp/x' -- ' */"},
+        // Readings a server's settings choose: NO_BACKSLASH_ESCAPES,
+        // ANSI_QUOTES, standard_conforming_strings off.
+        {TSqlDialect::MySQL, "select '\\', 1 into outfile '/tmp/x' -- '"},
+        {TSqlDialect::MySQL, "select 1 as \"\\\", 2 into outfile '/tmp/x' #\""},
+        {TSqlDialect::PostgreSQL, "select 'a\\'' , pg_advisory_lock(6) -- '"},
+        {TSqlDialect::PostgreSQL, "select 'a\\''; select pg_advisory_lock(6) -- '"},
+        // Families of functions that reach other sessions or change files.
+        {TSqlDialect::PostgreSQL, "select dblink_connect('c', 'dbname=x'), dblink_send_query('c', 'create table t()')"},
+        {TSqlDialect::PostgreSQL, "select pg_drop_replication_slot('s')"},
+        {TSqlDialect::PostgreSQL, "select pg_file_unlink('f')"},
     };
     for (const auto& c : refused)
         EXPECT_EQ(CheckStatementText(QString::fromUtf8(c.Sql), c.Dialect).Result, TStatementCheck::NotAQuery) << c.Sql;
     // Names that only look like INTO.
     for (const char* sql : {"select @into", "select 1t.into from (select 2 as `into`) 1t",
-                            "select $into from (select 3 as `$into`) x"})
+                            "select $into from (select 3 as `$into`) x", "select 'O\\'Brien; x', \"a\\\";b\""})
         EXPECT_EQ(CheckStatementText(QString::fromUtf8(sql), TSqlDialect::MySQL).Result, TStatementCheck::Query) << sql;
+    EXPECT_EQ(CheckStatementText(QStringLiteral("select 1 from t where 'C:\\' <> ';'"), TSqlDialect::PostgreSQL).Result,
+              TStatementCheck::Query);
+    // Paging in SQL Server.
+    for (TSqlDialect d : {TSqlDialect::TransactSQL, TSqlDialect::AnyOf})
+        EXPECT_EQ(CheckStatementText(QStringLiteral("select a from t order by a offset 10 rows fetch next 10 rows only"), d)
+                      .Result,
+                  TStatementCheck::Query);
 }
