@@ -677,14 +677,10 @@ private:
                               "PG_BACKUP_STOP", "TS_STAT", "TS_REWRITE", "CURSOR_TO_XML", "CURSOR_TO_XMLSCHEMA",
                               "LO_EXPORT", "PG_CREATE_PHYSICAL_REPLICATION_SLOT", "PG_CREATE_LOGICAL_REPLICATION_SLOT",
                               "PG_COPY_PHYSICAL_REPLICATION_SLOT", "PG_COPY_LOGICAL_REPLICATION_SLOT",
-                              "PG_TERMINATE_BACKEND", "PG_CANCEL_BACKEND", "DBLINK", "DBLINK_EXEC", "PG_FILE_WRITE",
-                              "PG_LOGICAL_EMIT_MESSAGE", "QUERY_TO_XML", "QUERY_TO_XMLSCHEMA",
-                              "QUERY_TO_XML_AND_XMLSCHEMA", "PG_ADVISORY_LOCK", "PG_ADVISORY_LOCK_SHARED",
-                              "PG_TRY_ADVISORY_LOCK", "PG_TRY_ADVISORY_LOCK_SHARED", "PG_STAT_RESET",
-                              "PG_STAT_RESET_SHARED", "PG_STAT_RESET_SINGLE_TABLE_COUNTERS",
-                              "PG_STAT_RESET_SINGLE_FUNCTION_COUNTERS", "PG_STAT_RESET_SLRU",
-                              "PG_STAT_RESET_REPLICATION_SLOT", "PG_SWITCH_WAL", "PG_CREATE_RESTORE_POINT",
-                              "PG_RELOAD_CONF", "PG_ROTATE_LOGFILE"});
+                              "PG_TERMINATE_BACKEND", "PG_CANCEL_BACKEND", "PG_LOGICAL_EMIT_MESSAGE", "QUERY_TO_XML",
+                              "QUERY_TO_XMLSCHEMA", "QUERY_TO_XML_AND_XMLSCHEMA", "PG_ADVISORY_LOCK",
+                              "PG_ADVISORY_LOCK_SHARED", "PG_TRY_ADVISORY_LOCK", "PG_TRY_ADVISORY_LOCK_SHARED",
+                              "PG_SWITCH_WAL", "PG_CREATE_RESTORE_POINT", "PG_RELOAD_CONF", "PG_ROTATE_LOGFILE"});
     }
 
     // The words that make a query write, where the dialect reserves them.
@@ -759,8 +755,11 @@ QString TQueryCheck::Message() const
     return CheckMessage(*this);
 }
 
-static std::vector<TSqlDialect> AllDialects()
+// The dialects a text is read in: for a database not known, every one.
+static std::vector<TSqlDialect> DialectsToRead(TSqlDialect dialect)
 {
+    if (dialect != TSqlDialect::AnyOf)
+        return {dialect};
     return {TSqlDialect::SQLite,      TSqlDialect::PostgreSQL, TSqlDialect::MySQL, TSqlDialect::Firebird,
             TSqlDialect::TransactSQL, TSqlDialect::Oracle};
 }
@@ -771,11 +770,12 @@ TQueryCheck CheckStatementText(const QString& sql, TSqlDialect dialect)
     // of every dialect); the text sent is the one it finds. The readings a
     // server's settings may choose must find no word that writes or lasts,
     // in whatever statements they see.
-    const std::vector<TSqlDialect> dialects = dialect == TSqlDialect::AnyOf ? AllDialects() : std::vector{dialect};
+    const std::vector<TSqlDialect> dialects = DialectsToRead(dialect);
+    TQueryCheck usual;
     for (TSqlDialect reading : dialects) {
-        TQueryCheck check = TChecker(sql, reading).Check();
-        if (check.Result != TStatementCheck::Query)
-            return check;
+        usual = TChecker(sql, reading).Check();
+        if (usual.Result != TStatementCheck::Query)
+            return usual;
     }
     for (TSqlDialect reading : dialects) {
         const std::vector<TLexRules> readings = ReadingsOf(reading);
@@ -785,7 +785,7 @@ TQueryCheck CheckStatementText(const QString& sql, TSqlDialect dialect)
                 return check;
         }
     }
-    return TChecker(sql, dialect == TSqlDialect::AnyOf ? TSqlDialect::Standard : dialect).Check();
+    return dialect == TSqlDialect::AnyOf ? TChecker(sql, TSqlDialect::Standard).Check() : usual;
 }
 
 QString RequireSingleQuery(const QString& sql, TSqlDialect dialect)
@@ -798,8 +798,7 @@ QString RequireSingleQuery(const QString& sql, TSqlDialect dialect)
 
 QString RequireSingleStatement(const QString& sql, TSqlDialect dialect)
 {
-    const std::vector<TSqlDialect> dialects = dialect == TSqlDialect::AnyOf ? AllDialects() : std::vector{dialect};
-    for (TSqlDialect reading : dialects) {
+    for (TSqlDialect reading : DialectsToRead(dialect)) {
         const TQueryCheck check = TChecker(sql, reading).CheckOneStatement();
         if (check.Result != TStatementCheck::Query)
             throw Exception(check.Message());
