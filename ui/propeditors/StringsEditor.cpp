@@ -7,6 +7,7 @@
 #include "ui/controls/DropDownButton.h"
 #include "ui/controls/DropDownForm3.h"
 #include "ui/controls/ListBox.h"
+#include "ui/propeditors/PictureTextEdit.h"
 #include "ui/propeditors/PropEditorIcons.h"
 
 #include <QAction>
@@ -122,7 +123,8 @@ TStringsEditorForm::TStringsEditorForm(QWidget* parent)
     FToolBar->addSeparator();
     FFontColor = AddTool("font_color", Translate(QStringLiteral("Font color")), false);
 
-    FRichEdit = new QTextEdit(this);
+    FRichEdit = new TPictureTextEdit(this);
+    FRichEdit->SetTakesPictures(true);
     FRichEdit->setObjectName(QStringLiteral("RichEdit1"));
     FRichEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FRichEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -186,6 +188,8 @@ QToolButton* TStringsEditorForm::ToolButton(QAction* action) const
 void TStringsEditorForm::SetToolBarVisible(bool value)
 {
     FToolBar->setVisible(value);
+    // Pictures belong to rich text; plain lines could not keep them.
+    FRichEdit->SetTakesPictures(value);
 }
 
 void TStringsEditorForm::SetWordWrap(bool value)
@@ -222,7 +226,7 @@ bool TStringsEditorForm::HasFormatting() const
             return true;
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat f = it.fragment().charFormat();
-            if (f.fontWeight() > QFont::Normal || f.fontItalic() || f.fontUnderline() || f.fontStrikeOut() ||
+            if (f.isImageFormat() || f.fontWeight() > QFont::Normal || f.fontItalic() || f.fontUnderline() || f.fontStrikeOut() ||
                 f.hasProperty(QTextFormat::ForegroundBrush) || f.hasProperty(QTextFormat::BackgroundBrush) ||
                 f.hasProperty(QTextFormat::FontFamilies) || f.hasProperty(QTextFormat::FontPointSize) ||
                 f.hasProperty(QTextFormat::FontPixelSize))

@@ -2,9 +2,11 @@
 // The strings editor "Edit strings": a modal dialog that edits a string list
 // as lines of text; with its tool bar shown it is a small rich-text editor
 // (font name and size, bold, italic, underline, alignment, bullets, font
-// colour) over a QTextDocument, which the rich-text property editor uses.
+// colour, pasted pictures) over a QTextDocument, which the rich-text property
+// editor uses.
 
 #include "platform/graphics/Graphics.h"
+#include "ui/propeditors/PictureTextEdit.h"
 #include "ui/propeditors/PropertyEditor.h"
 
 #include <QDialog>
@@ -102,7 +104,7 @@ protected:
 
 private:
     QToolBar* FToolBar;
-    QTextEdit* FRichEdit;
+    TPictureTextEdit* FRichEdit;
     QPushButton* FOk;
     QPushButton* FCancel;
     QAction* FFontName;

@@ -12,7 +12,16 @@
 #include "ui/propeditors/StringsEditor.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QFile>
+#include <QImage>
+#include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -168,6 +177,146 @@ TEST_F(RichLinesFixture, StyleKeysAndUndoWorkInTheEditor)
     ASSERT_TRUE(ReadRichText(rich.Lines()->Text(), read));
     EXPECT_TRUE(BoldAt(read, 6));
     EXPECT_FALSE(BoldAt(read, 0));
+}
+
+// ---- pictures pasted into the editor ---------------------------------------
+
+QImage SolidPicture(int width, int height, QColor color)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+// A string of component text: quoted, quotes doubled.
+QString Quoted(const QString& text)
+{
+    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+// A report file whose one band holds a rich-text object with these lines.
+QString ReportWithRich(const QStringList& richLines)
+{
+    QStringList page = {QStringLiteral("object Form1: TForm"),
+                        QStringLiteral("  object vxrPage1: TvxrPage"),
+                        QStringLiteral("    PageSettings.PageSize = psA4"),
+                        QStringLiteral("    object Band1: TvxrBand"),
+                        QStringLiteral("      MMHeight = 600"),
+                        QStringLiteral("      object Rich1: TvxrRich"),
+                        QStringLiteral("        MMWidth = 1500"),
+                        QStringLiteral("        MMHeight = 500"),
+                        QStringLiteral("        Lines.Strings = (")};
+    for (qsizetype i = 0; i < richLines.size(); ++i)
+        page << QStringLiteral("          ") + Quoted(richLines[i]) + (i + 1 == richLines.size() ? QStringLiteral(")") : QString());
+    page << QStringLiteral("      end") << QStringLiteral("    end") << QStringLiteral("  end") << QStringLiteral("end");
+    QString file = QStringLiteral("object Report: TLumariReport\n  Page.Strings = (\n");
+    for (qsizetype i = 0; i < page.size(); ++i)
+        file += QStringLiteral("    ") + Quoted(page[i]) + (i + 1 == page.size() ? QStringLiteral(")\n") : QStringLiteral("\n"));
+    return file + QStringLiteral("end\n");
+}
+
+// Pixels of the first page of a PDF, at 96 dpi.
+QImage FirstPageOf(const QString& pdf)
+{
+    const QString base = pdf + QStringLiteral(".page");
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-f"),
+                                         QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                         QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, base});
+    p.waitForFinished(60000);
+    return QImage(base + QStringLiteral(".png"));
+}
+
+int PixelsNear(const QImage& image, QColor color)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - color.red()) < 40 && std::abs(c.green() - color.green()) < 40 &&
+                std::abs(c.blue() - color.blue()) < 40)
+                ++count;
+        }
+    return count;
+}
+
+// A picture on the clipboard is taken by Ctrl+V, shown in the editor, kept
+// as PNG in the stored RTF, and printed by a batch run of the report.
+TEST_F(RichLinesFixture, APastedPictureIsKeptAsRtfAndPrinted)
+{
+    rich.Lines()->SetText(QStringLiteral("Before after"));
+    QApplication::clipboard()->setImage(SolidPicture(60, 30, Qt::red));
+    runner.Expect<TStringsEditorForm>([](TStringsEditorForm& form) {
+        QTextEdit* edit = form.RichEdit();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        // Shown: an image in the document, with its pixels at hand.
+        const QTextCharFormat shown = edit->textCursor().charFormat();
+        EXPECT_TRUE(shown.isImageFormat());
+        const QImage image = edit->document()
+                                 ->resource(QTextDocument::ImageResource, QUrl(shown.toImageFormat().name()))
+                                 .value<QImage>();
+        EXPECT_EQ(image.size(), QSize(60, 30));
+        QTest::mouseClick(form.OkButton(), Qt::LeftButton);
+    });
+    EditLines();
+    const QString stored = rich.Lines()->Text();
+    ASSERT_TRUE(IsRtfText(stored)) << stored.toStdString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("{\\pict\\pngblip"))) << stored.toStdString();
+    QTextDocument read;
+    ASSERT_TRUE(ReadRichText(stored, read));
+    EXPECT_EQ(read.toPlainText(), QStringLiteral("Before after\uFFFC"));
+
+    QTemporaryDir dir;
+    const QString report = dir.filePath(QStringLiteral("pasted.lm"));
+    const QString pdf = dir.filePath(QStringLiteral("pasted.pdf"));
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ReportWithRich(rich.Lines()->ToStringList()).toUtf8());
+    file.close();
+    QProcess batch;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    batch.setProcessEnvironment(env);
+    batch.start(QStringLiteral(LM_DESIGNER_EXE), {QStringLiteral("/lm=") + report, QStringLiteral("/pdf=") + pdf});
+    ASSERT_TRUE(batch.waitForFinished(120000));
+    ASSERT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
+    // 60 x 30 pixels at 96 dpi; edges blend, so most of them will do.
+    EXPECT_GT(PixelsNear(FirstPageOf(pdf), Qt::red), 60 * 30 * 3 / 4);
+}
+
+// A picture file's URL is taken too, and a JPEG stays JPEG; the plain
+// strings editor (no tool bar) takes no picture.
+TEST_F(RichLinesFixture, APastedPictureFileKeepsItsKindAndPlainLinesTakeNone)
+{
+    QTemporaryDir dir;
+    const QString jpeg = dir.filePath(QStringLiteral("blue.jpg"));
+    ASSERT_TRUE(SolidPicture(40, 20, Qt::blue).save(jpeg, "JPEG"));
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(jpeg)});
+    QApplication::clipboard()->setMimeData(data);
+
+    rich.Lines()->SetText(QStringLiteral("x"));
+    runner.Expect<TStringsEditorForm>([](TStringsEditorForm& form) {
+        form.RichEdit()->setFocus();
+        QTest::keyClick(form.RichEdit(), Qt::Key_V, Qt::ControlModifier);
+        QTest::mouseClick(form.OkButton(), Qt::LeftButton);
+    });
+    EditLines();
+    const QString stored = rich.Lines()->Text();
+    EXPECT_TRUE(stored.contains(QStringLiteral("{\\pict\\jpegblip"))) << stored.toStdString();
+    QFile original(jpeg);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(stored.simplified().remove(u' ').contains(QString::fromLatin1(original.readAll().toHex().left(256))));
+
+    TStringsEditorForm plain;
+    plain.SetToolBarVisible(false);
+    QApplication::clipboard()->setImage(SolidPicture(10, 10, Qt::red));
+    plain.RichEdit()->setFocus();
+    QTest::keyClick(plain.RichEdit(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_FALSE(plain.HasFormatting());
+    EXPECT_TRUE(plain.RichEdit()->toPlainText().isEmpty());
 }
 
 } // namespace rich_lines_editor_test
