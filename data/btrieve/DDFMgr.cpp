@@ -121,6 +121,23 @@ QString DDFLocationToPath(const QString& location, const QString& folder)
     return WithDelimiter(folder) + path;
 }
 
+QStringList DictionaryDataFiles(const QString& folder, TDDFVersion version)
+{
+    const QString dir = WithDelimiter(folder);
+    TBTRVTable* table = nullptr;
+    OpenDDFTable(ddkFile, table, dir, version);
+    const std::unique_ptr<TBTRVTable> file(table);
+    file->SetReadOnly(true);
+    file->Open();
+    QStringList files;
+    TField* location = file->FieldByName(QStringLiteral("Xf$Loc"));
+    for (file->First(); !file->Eof(); file->Next())
+        if (const QString text = location->AsString(); !text.trimmed().isEmpty())
+            files << DDFLocationToPath(text, dir);
+    files.removeDuplicates();
+    return files;
+}
+
 void OpenDDFTable(int kind, TBTRVTable*& table, const QString& folder, TDDFVersion version)
 {
     if (!table)

@@ -7,6 +7,7 @@
 #include "data/btrieve/BtrvTypes.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <vector>
@@ -38,6 +39,10 @@ void LoadTableFromDDF(TBTRVTable* table, TBTRVTable* fileDDF, TBTRVTable* fieldD
 // one that begins with two delimiters is used as it is, else the folder
 // goes in front.
 QString DDFLocationToPath(const QString& location, const QString& folder);
+// The files the dictionary of the folder names: every location of its
+// FILE.DDF as a table resolves it. Reads FILE.DDF only (read-only), none of
+// the files it names; raises when FILE.DDF cannot be read.
+QStringList DictionaryDataFiles(const QString& folder, TDDFVersion version);
 
 // ---- writing dictionaries ----
 struct TDdfColumn

@@ -1,12 +1,17 @@
 #include "data/connections/pervasive/ConnectionPSQL.h"
 
 #include "data/btrieve/BtrvTable.h"
+#include "data/btrieve/DDFMgr.h"
 #include "data/connections/LoginPrompt.h"
 #include "data/connections/odbc/OdbcSession.h"
 #include "data/connections/odbc/ReportOdbcOptions.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
+
+#include <sys/stat.h>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -26,6 +31,21 @@ bool IsDataSourceName(const QString& name)
         if (kForbidden.contains(c))
             return false;
     return true;
+}
+
+// What tells one state of a file from another: its identity, size and time
+// of change (empty when it is missing).
+QString FileStamp(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return QString();
+    return QStringLiteral("%1:%2:%3:%4.%5")
+        .arg(st.st_dev)
+        .arg(st.st_ino)
+        .arg(st.st_size)
+        .arg(st.st_mtim.tv_sec)
+        .arg(st.st_mtim.tv_nsec);
 }
 
 } // namespace
@@ -172,6 +192,40 @@ void TConnectionPSQL::Connect()
     // The dictionary opens when the folder holds one; a folder without it
     // still connects, and tables opened later find no dictionary.
     FBtrieve->Open();
+}
+
+QStringList TConnectionPSQL::InputFiles()
+{
+    return OdbcConfigurationFiles() + DictionaryFiles();
+}
+
+QStringList TConnectionPSQL::DictionaryFiles()
+{
+    // The folder as the Btrieve database takes it at the next connect.
+    QString folder = PrepareConnectionString(FDDFPath);
+    folder.replace(u'\\', u'/');
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    QStringList files;
+    for (int kind : {int(ddkFile), int(ddkField), int(ddkIndex), int(ddkFieldExt)})
+        files << FileInFolder(folder, DDFFileName(kind));
+    const QString fileDdf = files.first();
+    if (!QFileInfo(fileDdf).isFile())
+        return files;
+    // Asked at every write the run makes: FILE.DDF is read again only when
+    // it (or its write-ahead log) changed.
+    const QString stamp = folder + u'|' + QString::number(int(FBtrieve->DDFVersion())) + u'|' + FileStamp(fileDdf)
+        + u'|' + FileStamp(fileDdf + QStringLiteral("-wal"));
+    if (stamp != FDictionaryStamp) {
+        FDictionaryDataFiles.clear();
+        try {
+            FDictionaryDataFiles = DictionaryDataFiles(folder, FBtrieve->DDFVersion());
+        } catch (...) {
+            // A dictionary that cannot be read names no table to any reader.
+        }
+        FDictionaryStamp = stamp;
+    }
+    return files + FDictionaryDataFiles;
 }
 
 void TConnectionPSQL::GetFieldNames(const QString& tableName, TStrings& list)

@@ -36,8 +36,9 @@ public:
 
     void Assign(const TPersistent* source) override;
     void Connect() override;
-    // The driver manager's configuration files.
-    QStringList InputFiles() override { return OdbcConfigurationFiles(); }
+    // The driver manager's configuration files, the dictionary's files and
+    // every data file its FILE.DDF names (tables and the engine read them).
+    QStringList InputFiles() override;
     void GetFieldNames(const QString& tableName, TStrings& list) override;
     void GetDescription(TStrings& lines) override;
     TDataSet* OpenTable(TComponent* owner, const QString& tableName) override;
@@ -74,6 +75,11 @@ private:
     QString FPassword;
     std::unique_ptr<TBTRVDatabase> FBtrieve;
     TOdbcDatabaseTraits FOdbcTraits;
+    // The data files of the dictionary, read again only when FILE.DDF changes.
+    QString FDictionaryStamp;
+    QStringList FDictionaryDataFiles;
+
+    QStringList DictionaryFiles();
 };
 
 // What an ODBC connect reported: its SQLSTATE and message (both empty when

@@ -7,6 +7,7 @@
 #include "data/btrieve/BtrieveApi.h"
 #include "data/btrieve/BtrvDefinition.h"
 #include "data/btrieve/BtrvTable.h"
+#include "data/btrieve/DDFMgr.h"
 #include "data/connections/kinds/ConnectionKinds.h"
 #include "data/connections/pervasive/ConnectionPSQL.h"
 #include "data/report/LumariReport.h"
@@ -21,6 +22,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <utility>
 
 using namespace lm::test;
 
@@ -41,6 +46,12 @@ QString FileText(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -245,9 +256,12 @@ TEST_F(PervasiveConnectionTest, TablesAndImportsGoThroughTheBtrieveTable)
               QStringLiteral("Elektro Kranj"));
 }
 
-TEST_F(PervasiveConnectionTest, APervasiveReportExportsThroughTheBatchCommand)
+namespace {
+
+// The sample report on the Pervasive connection, its dictionary in the
+// folder "ddf" beside it.
+QString PervasiveReport()
 {
-    // The sample report on the Pervasive connection.
     QString report = FileText(QStringLiteral(LM_SOURCE_DIR "/examples/orders/orders.lm"));
     report.replace(QStringLiteral("      ConnectionType = 'TConnectionSQLite'\r\n"
                                   "      Connection.DatabaseName = '%ReportFolder%\\sample.db'\r\n"),
@@ -255,6 +269,14 @@ TEST_F(PervasiveConnectionTest, APervasiveReportExportsThroughTheBatchCommand)
                                   "      Connection.UseConnectionString = True\r\n"
                                   "      Connection.DatabaseName = 'DRIVER={SQLite3};Database=%ReportFolder%/pervasive.db'\r\n"
                                   "      Connection.DDFPath = '%ReportFolder%\\ddf\\'\r\n"));
+    return report;
+}
+
+} // namespace
+
+TEST_F(PervasiveConnectionTest, APervasiveReportExportsThroughTheBatchCommand)
+{
+    QString report = PervasiveReport();
     ASSERT_TRUE(report.contains(QStringLiteral("TConnectionPSQL")));
     // Its settings read and write back byte for byte.
     TLumariReport parsed(nullptr);
@@ -288,4 +310,97 @@ TEST_F(PervasiveConnectionTest, APervasiveReportExportsThroughTheBatchCommand)
     const QString words = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(words.contains(QStringLiteral("Region: Coast"))) << words.left(300).toStdString();
     EXPECT_TRUE(words.contains(QStringLiteral("Pekarna Sonček")));
+}
+
+// The batch program runs from a folder of its own, whose ini trusts the
+// report's folder, on the Pervasive report whose dictionary names data files
+// no table of the report opens.
+class PervasiveBatchTest : public PervasiveConnectionTest
+{
+protected:
+    QString Program;
+    QString Ddf;
+
+    void SetUp() override
+    {
+        PervasiveConnectionTest::SetUp();
+        const QString bin = Dir.filePath(QStringLiteral("bin"));
+        ASSERT_TRUE(QDir().mkpath(bin));
+        Program = bin + QStringLiteral("/LumariReports");
+        // A hard link (the program looks for its ini beside its own file).
+        ASSERT_TRUE(::link(LM_DESIGNER_EXE, QFile::encodeName(Program).constData()) == 0
+                    || QFile::copy(QStringLiteral(LM_DESIGNER_EXE), Program));
+        QFile ini(Program + QStringLiteral(".ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Trusted Locations]\r\nPath1=%1\r\n").arg(Dir.path()).toUtf8());
+        Ddf = Dir.filePath(QStringLiteral("ddf"));
+        CreateFromDefinition(FileText(QStringLiteral(LM_SOURCE_DIR "/examples/btrieve/sales.def")), Ddf);
+    }
+
+    // Runs the report with the script's lines; standard error.
+    QString Run(const QString& pdf, const QStringList& script = {})
+    {
+        QString report = PervasiveReport();
+        if (!script.isEmpty()) {
+            QString code = QStringLiteral("  Code.Strings = (\r\n");
+            for (const QString& line : script)
+                code += QStringLiteral("    '%1'\r\n").arg(QString(line).replace(u'\'', QStringLiteral("'#39'")));
+            code.chop(2);
+            report.replace(QStringLiteral("  DebugMode = False"), code + QStringLiteral(")\r\n  DebugMode = False"));
+        }
+        const QString lm = Dir.filePath(QStringLiteral("pervasive.lm"));
+        QFile out(lm);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(report.toUtf8());
+        out.close();
+        QProcess batch;
+        batch.start(Program, {QStringLiteral("/lm=") + lm, QStringLiteral("/pdf=") + pdf});
+        EXPECT_TRUE(batch.waitForFinished(120000));
+        EXPECT_EQ(batch.exitCode(), 1);
+        return QString::fromLocal8Bit(batch.readAllStandardError());
+    }
+};
+
+// A data file is the run's input from the start, not once a table opens it:
+// the run ends naming it, whether the PDF or a script in a trusted location
+// would replace it, wherever the dictionary places it, and even when it does
+// not exist yet.
+TEST_F(PervasiveBatchTest, NoOutputReplacesADataFileTheDictionaryNames)
+{
+    const QString items = Dir.filePath(QStringLiteral("items"));
+    ASSERT_TRUE(QDir().mkpath(items));
+    for (const auto& [name, location] : {std::pair{"Items", "..\\items\\items.btr"}, std::pair{"Later", "later.btr"}}) {
+        TDdfTable table;
+        table.Name = QString::fromLatin1(name);
+        table.Location = QString::fromLatin1(location);
+        AddDictionaryTable(Ddf, table, dvPSQLv2000);
+    }
+    QFile placeholder(items + QStringLiteral("/items.btr"));
+    ASSERT_TRUE(placeholder.open(QIODevice::WriteOnly));
+    placeholder.write("the items");
+    placeholder.close();
+    const QString lateFile = Ddf + QStringLiteral("/later.btr");
+    const std::pair<QString, QString> cases[] = {
+        {Ddf + QStringLiteral("/customers.btr"), Ddf + QStringLiteral("/customers.btr")},
+        {Ddf + QStringLiteral("/orders.btr"), Ddf + QStringLiteral("/orders.btr")},
+        {items + QStringLiteral("/items.btr"), items + QStringLiteral("/items.btr")},
+        {lateFile, lateFile},
+    };
+    for (const auto& [target, input] : cases) {
+        SCOPED_TRACE(target.toStdString());
+        const QByteArray before = FileBytes(target);
+        const QString reads = QStringLiteral("the report reads it: ") + input;
+        const QString pdf = Run(target);
+        EXPECT_TRUE(pdf.contains(QStringLiteral("Invalid pdf file %1 (%2)").arg(target, reads))) << pdf.toStdString();
+        const QString script = Run(Dir.filePath(QStringLiteral("out.pdf")),
+                                   {QStringLiteral("var L: TStringList;"), QStringLiteral("begin"),
+                                    QStringLiteral("  L := TStringList.Create;"), QStringLiteral("  L.Add('replaced');"),
+                                    QStringLiteral("  L.SaveToFile('%1');").arg(target), QStringLiteral("end.")});
+        EXPECT_TRUE(script.contains(QStringLiteral("Cannot write \"%1\": %2").arg(target, reads))) << script.toStdString();
+        EXPECT_EQ(QFile::exists(target), target != lateFile);
+        if (target != lateFile) {
+            EXPECT_EQ(FileBytes(target), before);
+        }
+        EXPECT_FALSE(QFile::exists(Dir.filePath(QStringLiteral("out.pdf"))));
+    }
 }
