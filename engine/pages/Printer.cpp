@@ -632,12 +632,11 @@ void TvxPrinter::UpdateReferenceDPI()
     if (FFixedDpiX > 0) {
         FDpiX = FFixedDpiX;
         FDpiY = FFixedDpiY;
-    } else if (FPrintersInstalled) {
-        FDpiX = FSystem->DpiX();
-        FDpiY = FSystem->DpiY();
     } else {
-        FDpiX = ScreenDpiX();
-        FDpiY = ScreenDpiY();
+        // Never the device's: a layout that followed the printer or the screen
+        // would break lines and pages differently in the preview and in print.
+        FDpiX = LayoutDpi;
+        FDpiY = LayoutDpi;
     }
     FDpiX = std::max(1, FDpiX);
     FDpiY = std::max(1, FDpiY);

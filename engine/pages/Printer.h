@@ -1,8 +1,9 @@
 #pragma once
 // The page store of a report (TvxPrinter): while a report runs, every page is
 // drawn on a canvas that the store hands out and recorded as one enhanced
-// metafile in the pixels of a reference device (the selected printer, or the
-// screen without printers). Afterwards the pages are shown, printed or
+// metafile in the pixels of one reference resolution (LayoutDpi), whatever
+// printer or screen there is: line breaks, line heights and page breaks are
+// the same on every output, each of which draws the page scaled. Afterwards the pages are shown, printed or
 // exported from here. The store also carries the page geometry, the special
 // objects attached to pages, and an optional swap file that keeps only a
 // window of pages in memory.
@@ -292,8 +293,11 @@ public:
     int PixToMMV(int value) const;
     int ReferenceDpiX() const { return FDpiX; }
     int ReferenceDpiY() const { return FDpiY; }
-    // Pins the reference resolution (0, 0 follows the printer or the screen
-    // again); it takes effect at the next document or printer selection.
+    // The resolution pages are laid out in unless one is pinned: that of a
+    // common printer, so that text keeps its line breaks at any zoom.
+    static constexpr int LayoutDpi = 600;
+    // Pins the reference resolution (0, 0 is LayoutDpi again); it takes
+    // effect at the next document or printer selection.
     void SetFixedReferenceDpi(int dpiX, int dpiY);
     void UpdateReferenceDPI();
 

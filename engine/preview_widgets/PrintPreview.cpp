@@ -7,6 +7,7 @@
 #include "engine/output/PagesToPrint.h"
 #include "engine/output/PageOutput.h"
 #include "engine/output/Printing.h"
+#include "engine/pages/PageSettings.h"
 #include "engine/pages/Printer.h"
 #include "engine/preview_widgets/PrintFromPreview.h"
 #include "engine/preview_widgets/Ruler.h"
@@ -685,7 +686,13 @@ QString TPrintPreviewForm::PaperText() const
     if (!printer)
         return QString();
     FindPrinterPaper(*printer);
-    return printer->PaperName + QStringLiteral(" (") + QString::number(printer->PaperWidth / 10) + u'x' +
+    QString name = printer->PaperName;
+    // Without printers nothing is matched, yet a named page size is still
+    // that paper: the preview shows the page as it would print.
+    const TPaperSize size = printer->PageSettings()->PageSize();
+    if (!printer->PrintersInstalled() && size != psCustom)
+        name = PaperNames(size);
+    return name + QStringLiteral(" (") + QString::number(printer->PaperWidth / 10) + u'x' +
            QString::number(printer->PaperHeight / 10) + u')';
 }
 

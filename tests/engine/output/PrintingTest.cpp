@@ -185,34 +185,39 @@ TEST(Printing, PagesKeepTheResolutionTheyWereRecordedIn)
     fine.DpiX = fine.DpiY = 1200;
     system->AddPrinter(fine);
     auto store = StoreWithPages(system, 1);
-    ASSERT_EQ(store->ReferenceDpiX(), 300);
+    // Laid out in the one layout resolution, not the 300 dpi printer's...
+    ASSERT_EQ(store->ReferenceDpiX(), 600);
 
     SelectPrinterByName(*store, QStringLiteral("Fine"));
-    EXPECT_EQ(store->ReferenceDpiX(), 1200);
+    EXPECT_EQ(store->ReferenceDpiX(), 600);
     int dpiX = 0, dpiY = 0;
     PageRecordingDpi(*store, 1, dpiX, dpiY);
-    EXPECT_EQ(dpiX, 300);
-    EXPECT_EQ(dpiY, 300);
-    // The prepared page is still the page as recorded...
+    EXPECT_EQ(dpiX, 600);
+    EXPECT_EQ(dpiY, 600);
     const auto image = PreparePage(*store, nullptr, 1);
-    EXPECT_EQ(image->Width(), 2480);
+    EXPECT_EQ(image->Width(), 4961);
     EXPECT_EQ(TextsOf(*image).at(0).Ref, TPoint(100, 200));
-    EXPECT_EQ(store->ReferenceDpiX(), 1200);
-    // ...and the 1200 dpi printer draws it four times as large.
+    // ...and the 1200 dpi printer draws it twice as large.
     Print(*store);
-    EXPECT_EQ(TextsOf(*system->Jobs().at(0)->Sides.at(0)).at(0).Ref, TPoint(400, 800));
+    EXPECT_EQ(TextsOf(*system->Jobs().at(0)->Sides.at(0)).at(0).Ref, TPoint(200, 400));
+    // So does the 300 dpi one at half the size.
+    SelectPrinterByName(*store, QStringLiteral("Office"));
+    Print(*store);
+    EXPECT_EQ(TextsOf(*system->Jobs().at(1)->Sides.at(0)).at(0).Ref, TPoint(50, 100));
 }
 
 TEST(Printing, ALandscapePageOfAPortraitDocumentIsTurned)
 {
-    auto system = OfficePrinter(254);   // one pixel per 0.1 mm
+    auto system = OfficePrinter(300);
     auto store = StoreWithPages(system, 2, {2});
     Print(*store);
     const auto& job = *system->Jobs().at(0);
     ASSERT_EQ(job.Sides.size(), 2u);
-    EXPECT_EQ(TextsOf(*job.Sides[0]).at(0).Ref, TPoint(100, 200));
-    // (x, y) lands at (H - y, x) with H the landscape page's height (2100).
-    EXPECT_EQ(TextsOf(*job.Sides[1]).at(0).Ref, TPoint(2100 - 200, 100));
+    // Recorded at 600 dpi, printed at 300: half the pixels.
+    EXPECT_EQ(TextsOf(*job.Sides[0]).at(0).Ref, TPoint(50, 100));
+    // (x, y) lands at (H - y, x) with H the landscape page's height (2480
+    // pixels: 210 mm at 300 dpi).
+    EXPECT_EQ(TextsOf(*job.Sides[1]).at(0).Ref, TPoint(2480 - 100, 50));
 }
 
 TEST(Printing, WithoutPrintersThereIsNothingToPrintOn)

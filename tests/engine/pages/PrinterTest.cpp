@@ -59,15 +59,18 @@ private:
 
 } // namespace
 
-TEST(Printer, ReferenceResolutionComesFromThePrinterOrTheScreen)
+// Pages are laid out in one resolution whatever the device: the screen's
+// (96 offscreen) and each printer's (600, 203) leave it alone.
+TEST(Printer, ReferenceResolutionIsTheSameWithAnyPrinterOrNone)
 {
     TvxPrinter screen(nullptr);
     EXPECT_FALSE(screen.PrintersInstalled());
-    EXPECT_EQ(screen.ReferenceDpiX(), 96);   // offscreen screen
+    EXPECT_EQ(screen.ReferenceDpiX(), 600);
+    EXPECT_EQ(screen.ReferenceDpiY(), 600);
     EXPECT_EQ(screen.GetPrinterName(), QStringLiteral("No printers installed"));
     screen.BeginDoc();
-    EXPECT_EQ(screen.Pages(0)->Metafile()->Width(), 794);    // round(2100 / 254 * 96)
-    EXPECT_EQ(screen.Pages(0)->Metafile()->Height(), 1123);
+    EXPECT_EQ(screen.Pages(0)->Metafile()->Width(), 4961);    // round(2100 / 254 * 600)
+    EXPECT_EQ(screen.Pages(0)->Metafile()->Height(), 7016);
     screen.EndDoc();
 
     TvxPrinter printer(nullptr);
@@ -82,7 +85,10 @@ TEST(Printer, ReferenceResolutionComesFromThePrinterOrTheScreen)
     EXPECT_EQ(printer.Pages(0)->Metafile()->Height(), 7016);
     printer.EndDoc();
     printer.SetPrinterIndex(1);
-    EXPECT_EQ(printer.ReferenceDpiX(), 203);
+    EXPECT_EQ(printer.ReferenceDpiX(), 600);   // the 203 dpi printer
+    printer.BeginDoc();
+    EXPECT_EQ(printer.Pages(0)->Metafile()->Width(), 4961);
+    printer.EndDoc();
     EXPECT_TRUE(printer.PaperList().empty());
 
     // Tests pin the resolution.
@@ -93,6 +99,8 @@ TEST(Printer, ReferenceResolutionComesFromThePrinterOrTheScreen)
     EXPECT_EQ(printer.MMToPixH(3), 2);    // 1.5 rounds to even
     EXPECT_EQ(printer.MMToPixV(5), 2);    // 2.5 rounds to even
     EXPECT_EQ(printer.PixToMMH(1), 2);
+    printer.SetFixedReferenceDpi(0, 0);
+    EXPECT_EQ(printer.ReferenceDpiX(), 600);
 }
 
 TEST(Printer, DocumentLifecycleAndItsErrors)

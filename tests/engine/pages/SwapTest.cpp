@@ -91,7 +91,7 @@ TEST(SwapFile, AWindowOfTwoWithFivePages)
     for (int i = 0; i < 5; ++i) {
         TMetafile* mf = p.Pages(i)->GetMetafile();
         EXPECT_FALSE(mf->Empty()) << i;
-        EXPECT_EQ(mf->Width(), 794) << i;
+        EXPECT_EQ(mf->Width(), 4961) << i;
     }
 
     // Clearing the pages deletes the file (and opens a new one).

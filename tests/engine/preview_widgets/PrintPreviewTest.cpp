@@ -71,7 +71,12 @@ TEST(PrintPreviewTest, OpensMaximizedOnTheWholeFirstPageWithCaptionStatusAndPape
     auto unprinted = TextStore(nullptr, 1);
     TOpenPreview other(*unprinted);
     EXPECT_FALSE(other.Form->bPrint()->isEnabled());
-    EXPECT_EQ(other.Form->PaperText(), "Custom size (210x297)");
+    // Its A4 page is still named as a printer would name it.
+    EXPECT_EQ(other.Form->PaperText(), "A4 (210x297)");
+    unprinted->PageSettings()->SetPageSize(psCustom);
+    unprinted->PageSettings()->SetPageWidth(2000);
+    unprinted->PageSettings()->SetPageHeight(1500);
+    EXPECT_EQ(other.Form->PaperText(), "Custom size (200x150)");
 }
 
 // A screen reader tells the tool buttons apart by their names, and a
