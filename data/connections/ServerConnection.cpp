@@ -24,7 +24,7 @@ void TServerConnection::LoginValues(QString& userName, QString& password)
 {
     userName = PrepareConnectionString(FUserName);
     password = PrepareConnectionString(FPassword);
-    if (!FSavePassword) {
+    if (!PasswordAtHand()) {
         password.clear();
         RequireConnectionLogin(*this, userName, password);
     }

@@ -17,6 +17,11 @@ public:
     virtual void SetPassword(const QString& value) { FPassword = value; }
     bool SavePassword() const { return FSavePassword; }
     void SetSavePassword(bool value) { FSavePassword = value; }
+    // Set by the dataset dialog on its own connection while its Test logs
+    // in: without a saved password, a password typed in the settings is
+    // used instead of asking. Neither stored nor copied by Assign, so a
+    // report never logs in with a password it does not keep.
+    void SetTypedPasswordUsed(bool value) { FTypedPasswordUsed = value; }
     // The password as report files carry it (EncodeStoredString).
     QString CodedPassword() const;
     void SetCodedPassword(const QString& value);
@@ -27,9 +32,12 @@ protected:
     QString FUserName;
     QString FPassword;
     bool FSavePassword = false;
+    bool FTypedPasswordUsed = false;
 
+    // Whether a login takes the held password without asking.
+    bool PasswordAtHand() const { return FSavePassword || (FTypedPasswordUsed && !FPassword.isEmpty()); }
     // The user name and password to log in with, each through
-    // PrepareConnectionString; when the password is not saved, the login
+    // PrepareConnectionString; when the password is not at hand, the login
     // prompt asks for both, starting from the user name and an empty
     // password (Cancel ends the action silently). The connection's own
     // settings stay as they are.

@@ -1,6 +1,7 @@
 #include "designer/dialogs/DatasetsForm.h"
 
 #include "data/connections/Connection.h"
+#include "data/connections/ServerConnection.h"
 #include "data/connections_widgets/ConnectionFrame.h"
 #include "data/report/LumariReport.h"
 #include "designer/code/ScintillaCompletion.h"
@@ -277,7 +278,23 @@ void TDatasetsEditForm::btnTestSQLClick()
 {
     // Whatever this Test finds replaces the last one's records.
     FreeTestDataset();
-    EnsureConnected();
+    {
+        // Test logs in with the password just typed in the settings, saved
+        // or not; every other login of the dialog asks as a run would.
+        auto* server = ObjectCast<TServerConnection>(FConnection.get());
+        struct TTypedPasswordScope
+        {
+            TServerConnection* Server;
+            ~TTypedPasswordScope()
+            {
+                if (Server)
+                    Server->SetTypedPasswordUsed(false);
+            }
+        } scope{server};
+        if (server)
+            server->SetTypedPasswordUsed(true);
+        EnsureConnected();
+    }
     const QString sql = FSQL->text();
     TLumariParams params;
     AddVariableParams(*FTarget.Report->Variables(), params);

@@ -569,7 +569,7 @@ void TConnectionIB::Assign(const TPersistent* source)
 
 void TConnectionIB::ConfigureDatabase(QSqlDatabase& db)
 {
-    if (!FSavePassword) {
+    if (!PasswordAtHand()) {
         // The answers become the login parameters themselves.
         QString userName = FUserName;
         QString password;

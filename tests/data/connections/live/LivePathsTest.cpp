@@ -18,6 +18,7 @@
 #include "tests/support/ScriptedWindows.h"
 #include "ui/inputform/InputControls.h"
 #include "ui/inputform/LookupForm.h"
+#include "platform/streaming/ComponentText.h"
 
 #define slots Q_SLOTS
 #define signals Q_SIGNALS
@@ -25,6 +26,7 @@
 #undef slots
 #undef signals
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -187,6 +189,61 @@ TEST_P(LivePaths, TheDatasetsDialogsTestNeverWrites)
         QTest::mouseClick(d.btnTestSQL(), Qt::LeftButton);
         EXPECT_EQ(FMessages.Errors().size() == errors, attack.Reads);
         ExpectDataAsItWas();
+    }
+}
+
+// Save password off: the Datasets dialog's Test logs in with the password
+// typed in the settings, without asking; the report file still holds no
+// password, and a later connect of the query asks with an empty one.
+TEST(LiveDatasetsLogin, TestUsesThePasswordTypedInTheSettingsAndNothingElseDoes)
+{
+    RegisterConnections();
+    InstallConnectionWidgets();
+    struct TKind
+    {
+        std::unique_ptr<TConnection> Connection;
+        QString Password;   // PostgreSQL trusts the loopback: any password is right
+        QString Sql;
+    };
+    std::vector<TKind> kinds;
+    kinds.push_back({LiveMySQL(), ServerSetting(QStringLiteral("MYSQL_PASSWORD")), QStringLiteral("select 1")});
+    kinds.push_back({LivePostgre(), QStringLiteral("typed"), QStringLiteral("select 1")});
+    kinds.push_back({LiveFirebird(), ServerSetting(QStringLiteral("FB_PASSWORD")),
+                     QStringLiteral("select 1 from rdb$database")});
+    for (TKind& kind : kinds) {
+        SCOPED_TRACE(kind.Connection->ClassName().toStdString());
+        TScriptedMessages messages;
+        TLumariReport report(nullptr);
+        TReportQuery* query = report.Queries()->Add();
+        query->SetName(QStringLiteral("Q"));
+        auto* server = ObjectCast<TServerConnection>(kind.Connection.get());
+        server->SetSavePassword(false);
+        server->SetPassword(QString());
+        query->SetConnectionType(kind.Connection->ClassName());
+        query->SetConnection(kind.Connection.release());
+        query->SQL()->SetText(kind.Sql);
+        TDesignTarget target;
+        target.Report = &report;
+        TDatasetsEditForm d(target);
+        d.LoadFrom(*query, true);
+
+        ScriptedLogin login;
+        auto* password = d.findChild<QLineEdit*>(QStringLiteral("ePassword"));
+        ASSERT_NE(password, nullptr);
+        password->setFocus();
+        QTest::keyClicks(password, kind.Password);
+        QTest::mouseClick(d.btnTestSQL(), Qt::LeftButton);
+        EXPECT_TRUE(login.Asked.empty());
+        EXPECT_TRUE(messages.Errors().isEmpty()) << messages.Errors().join(u'\n').toStdString();
+        ASSERT_FALSE(messages.Messages().empty());
+        EXPECT_EQ(messages.Messages().back().Text, QStringLiteral("Test OK."));
+
+        d.WriteTo(*query);
+        EXPECT_FALSE(ComponentToText(&report).contains(QLatin1String("Connection.Password")));
+        login.Cancel();
+        EXPECT_THROW(query->Connection()->Connect(), EAbort);
+        ASSERT_EQ(login.Asked.size(), 1u);
+        EXPECT_EQ(login.Asked[0].Password, QString());
     }
 }
 
