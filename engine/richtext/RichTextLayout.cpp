@@ -6,6 +6,7 @@
 #include "engine/richtext/RtfWriter.h"
 #include "platform/emf/Canvas.h"
 #include "platform/emf/CanvasPaintDevice.h"
+#include "platform/emf/FontMetrics.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -95,6 +96,8 @@ int NextWindow(int page)
 
 std::unique_ptr<QTextDocument> TRichTextLayout::NewDocument() const
 {
+    // Laid out in the faces the canvas draws with.
+    InstallFaceSubstitutes();
     auto document = std::make_unique<QTextDocument>();
     document->setUndoRedoEnabled(false);
     document->setDocumentMargin(0);

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <cmath>
 
 namespace {
@@ -25,7 +27,7 @@ size_t qHash(const FaceKey& k, size_t seed = 0) noexcept
 // Faces that Windows documents name, mapped to the metric-compatible fonts
 // the set-up installs; fontconfig maps the three classic ones itself, the
 // others would otherwise fall to a wider default.
-QString SubstituteFamily(const QString& requested)
+const QHash<QString, QString>& FaceSubstitutes()
 {
     static const QHash<QString, QString> map = {
         {QStringLiteral("ms sans serif"), QStringLiteral("Liberation Sans")},
@@ -44,6 +46,12 @@ QString SubstituteFamily(const QString& requested)
         {QStringLiteral("calibri"), QStringLiteral("Carlito")},
         {QStringLiteral("cambria"), QStringLiteral("Caladea")},
     };
+    return map;
+}
+
+QString SubstituteFamily(const QString& requested)
+{
+    const QHash<QString, QString>& map = FaceSubstitutes();
     const QString key = requested.trimmed().toLower();
     if (key.isEmpty())
         return QStringLiteral("Liberation Sans");
@@ -118,6 +126,22 @@ std::shared_ptr<const TFontFace> TFontFace::Resolve(const QString& family, int w
         faces.clear();
     faces.insert(key, face);
     return face;
+}
+
+void InstallFaceSubstitutes()
+{
+    static std::atomic_bool installed = false;
+    if (installed || !QGuiApplication::instance())
+        return;
+    static std::mutex lock;
+    const std::lock_guard guard(lock);
+    if (installed)
+        return;
+    const QHash<QString, QString>& map = FaceSubstitutes();
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        if (!QFontDatabase::hasFamily(it.key()) && QFontDatabase::hasFamily(it.value()))
+            QFont::insertSubstitution(it.key(), it.value());
+    installed = true;
 }
 
 void TFontFace::Load(const QString& family, int weight, bool italic)

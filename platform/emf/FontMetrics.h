@@ -22,6 +22,13 @@
 #include <memory>
 #include <vector>
 
+// Makes Qt's own text layout (QTextDocument, QTextLayout) take the faces
+// these metrics take for the common Windows families: without it a rich text
+// naming "MS Sans Serif" is laid out in fontconfig's wider default and drawn
+// in Liberation Sans, with gaps after every run. Does nothing before a
+// QGuiApplication exists; once done, later calls return at once.
+void InstallFaceSubstitutes();
+
 // One font file, resolved for a family, weight and slant.
 class TFontFace
 {

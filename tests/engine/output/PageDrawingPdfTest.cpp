@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -1041,5 +1042,77 @@ TEST_F(PageDrawing, TheJpegExportPlacesRichTextWordsAsThePdfDoes)
                                                 << " against " << ::testing::PrintToString(inPdf);
         for (size_t i = 0; i < inPdf.size(); ++i)
             EXPECT_NEAR(inJpeg[i], inPdf[i], 3) << "line " << line << ", gap " << i;
+    }
+}
+
+namespace {
+
+// The widths of the blank runs between inked columns of one text row.
+std::vector<int> BlankRuns(const QImage& image, int top, int bottom, int left, int right)
+{
+    std::vector<int> runs;
+    int lastInk = -1;
+    for (int x = left; x <= right; ++x) {
+        bool ink = false;
+        for (int y = top; y <= bottom && !ink; ++y)
+            ink = qGray(image.pixel(x, y)) < 160;
+        if (!ink)
+            continue;
+        if (lastInk >= 0 && x - lastInk > 4)   // wider than the gaps between letters
+            runs.push_back(x - lastInk - 1);
+        lastInk = x;
+    }
+    return runs;
+}
+
+} // namespace
+
+// Rich text as the built-in editor writes it names "MS Sans Serif"; a bold
+// word in it is followed by one space's width, not three, in the PDF and on
+// the JPEG (which the preview draws alike), at every resolution pages are
+// laid out for.
+TEST_F(PageDrawing, ABoldWordInTheEditorsFontKeepsOneSpaceAfterIt)
+{
+    const QString rtf = QStringLiteral("{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fnil\\fcharset238 MS Sans Serif;}}"
+                                       "\\viewkind4\\uc1\\pard \\f0\\fs24 a \\b bold\\b0  word and more\\par}");
+    const QString rich = ObjectProps(QStringLiteral("TvxrRich"), QStringLiteral("Words"),
+                                     {QStringLiteral("MMLeft = 0"), QStringLiteral("MMTop = 0"),
+                                      QStringLiteral("MMWidth = 1800"), QStringLiteral("MMHeight = 100"),
+                                      QStringLiteral("Lines.Strings = ('%1')").arg(rtf)});
+    const QStringList order = {QStringLiteral("a"), QStringLiteral("bold"), QStringLiteral("word"),
+                               QStringLiteral("and"), QStringLiteral("more")};
+    for (int dpi : {96, 150, 300}) {
+        SCOPED_TRACE(dpi);
+        TvxrReport report(nullptr);
+        report.Printer()->SetFixedReferenceDpi(dpi, dpi);
+        report.Page()->SetText(ReportWithBands(BandText(QStringLiteral("Top"), 0, 200, rich)));
+        FPdf = FDir.filePath(QStringLiteral("pages.pdf"));
+        report.ExportToPDF(FPdf);
+
+        // PDF: each gap between words is a space of 12-point Arial (3.33 pt).
+        std::map<QString, std::pair<double, double>> spans;
+        const QRegularExpression word(
+            QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\"[^>]*>([^<]+)</word>"));
+        for (auto it = word.globalMatch(Words()); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            spans[m.captured(3)] = {m.captured(1).toDouble(), m.captured(2).toDouble()};
+        }
+        for (qsizetype i = 0; i + 1 < order.size(); ++i) {
+            ASSERT_TRUE(spans.count(order[i]) && spans.count(order[i + 1])) << Words().toStdString();
+            EXPECT_NEAR(spans[order[i + 1]].first - spans[order[i]].second, 3.33, 0.5)
+                << "after " << order[i].toStdString();
+        }
+
+        // JPEG: the blank runs between the words are a space (5.5 pixels)
+        // and the letters' side bearings wide.
+        const QStringList files =
+            ExportJpg(*report.Printer(), FDir.filePath(QStringLiteral("page.jpg")), QStringLiteral("1"), 2, 1);
+        ASSERT_EQ(files.size(), 1);
+        const QImage jpeg = QImage(files[0]).convertToFormat(QImage::Format_RGB32);
+        const std::vector<int> runs = BlankRuns(jpeg, Px(100, kJpegDpi), Px(160, kJpegDpi), Px(80, kJpegDpi),
+                                                Px(1900, kJpegDpi));
+        ASSERT_EQ(runs.size(), 4u) << ::testing::PrintToString(runs);
+        for (int run : runs)
+            EXPECT_LE(run, 10) << ::testing::PrintToString(runs);
     }
 }
