@@ -261,8 +261,11 @@ void PaintPicture(TControl& control, TCanvas& canvas)
     const TPicture& image = *picture.Picture();
     const TSize size = image.IsEmpty() ? TSize{0, 0} : PictureSize(image);
     if (size.cx > 0 && size.cy > 0) {
-        if (picture.AutoSizePicture() && (picture.Width() != size.cx || picture.Height() != size.cy))
-            picture.SetBounds(picture.Left(), picture.Top(), size.cx, size.cy);
+        // Shown at the size it prints: its pixels at its file's own resolution.
+        const TSize mm = PictureNaturalSizeMM(image);
+        const TSize natural{MMToScreenPix(mm.cx), MMToScreenPix(mm.cy)};
+        if (picture.AutoSizePicture() && (picture.Width() != natural.cx || picture.Height() != natural.cy))
+            picture.SetBounds(picture.Left(), picture.Top(), natural.cx, natural.cy);
         if (picture.Stretch()) {
             TRect r = ClientRectOf(picture);
             const auto bottomRule = [&] { r.Bottom = r.Top + int(std::lround(double(size.cy) * r.Width() / size.cx)); };
@@ -275,7 +278,7 @@ void PaintPicture(TControl& control, TCanvas& canvas)
             }
             StretchDrawPicture(canvas, r, image);
         } else {
-            StretchDrawPicture(canvas, TRect(0, 0, size.cx, size.cy), image);
+            StretchDrawPicture(canvas, TRect(0, 0, natural.cx, natural.cy), image);
         }
     }
     FinishObject(picture, canvas, false);

@@ -9,6 +9,7 @@
 #include "platform/emf/Canvas.h"
 #include "platform/emf/PictureDraw.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/graphics/PictureResolution.h"
 
 #include <QFileInfo>
 
@@ -22,11 +23,25 @@ const EnumInfo& AspectRatioInfo()
     return info;
 }
 
-TSize PicturePrintSizeMM(const TSize& pixels)
+TSize PicturePrintSizeMM(const TSize& pixels, double pixelsPerInchX, double pixelsPerInchY)
 {
-    // Pixels at 96 per inch, in 0.1 mm.
-    const auto mm = [](int px) { return int(std::clamp<int64_t>((int64_t(px) * 254 + 48) / 96, 0, INT32_MAX)); };
-    return TSize{mm(pixels.cx), mm(pixels.cy)};
+    const auto mm = [](int px, double ppi) {
+        if (ppi <= 0)
+            ppi = kDefaultPicturePixelsPerInch;
+        return int(std::clamp(std::round(double(px) * 254 / ppi), 0.0, double(INT32_MAX)));
+    };
+    return TSize{mm(pixels.cx, pixelsPerInchX), mm(pixels.cy, pixelsPerInchY)};
+}
+
+TSize PictureNaturalSizeMM(const TPicture& picture)
+{
+    if (picture.IsEmpty())
+        return TSize{};
+    const TSize pixels = PictureSize(picture);
+    if (pixels.cx <= 0 || pixels.cy <= 0)
+        return TSize{};
+    const TPixelsPerInch ppi = PicturePixelsPerInch(picture);
+    return PicturePrintSizeMM(pixels, ppi.X, ppi.Y);
 }
 
 QString PicturePath(const QString& fileName)
@@ -106,8 +121,10 @@ void TvxrCustomPicture::Print(int offsetX, int offsetY)
         NoticeRefusal(why.isEmpty() ? QStringLiteral("The picture cannot be decoded.") : why);
         return;
     }
-    // One physical size in every output, whatever the device's resolution.
-    const TSize mmSize = PicturePrintSizeMM(size);
+    // One physical size in every output, whatever the device's resolution:
+    // the picture's own, as its file states it.
+    const TPixelsPerInch ppi = PicturePixelsPerInch(*FPicture);
+    const TSize mmSize = PicturePrintSizeMM(size, ppi.X, ppi.Y);
     if (FAutoSizePicture) {
         SetMMWidth(mmSize.cx);
         SetMMHeight(mmSize.cy);

@@ -14,9 +14,13 @@ class TvxrDataset;
 enum TAspectRatio { arNone, arKeep, arAdjustHeight, arAdjustWidth };
 const EnumInfo& AspectRatioInfo();
 
-// The printed size, in 0.1 mm, of a picture of the given pixels: 96 to the inch,
-// as the designer shows it.
-TSize PicturePrintSizeMM(const TSize& pixels);
+// The printed size, in 0.1 mm, of a picture of the given pixels at the given
+// pixels per inch (96 unless the picture's file states its own).
+TSize PicturePrintSizeMM(const TSize& pixels, double pixelsPerInchX = 96, double pixelsPerInchY = 96);
+// The size, in 0.1 mm, a picture has when not stretched: its pixels at its
+// file's own resolution, the same in the designer and every output.
+// {0, 0} for an empty or undecodable picture.
+TSize PictureNaturalSizeMM(const TPicture& picture);
 
 class TvxrCustomPicture : public TvxrPrintable
 {

@@ -9,6 +9,7 @@
 #include "engine/objects/Graph.h"
 #include "engine/objects/Label.h"
 #include "engine/objects/Memo.h"
+#include "engine/objects/Picture.h"
 #include "engine/report/Band.h"
 #include "engine/report/Page.h"
 #include "engine/report/PageForm.h"
@@ -16,9 +17,12 @@
 #include "engine/report/ReportUnits.h"
 #include "platform/classes/Strings.h"
 #include "platform/emf/PainterCanvas.h"
+#include "platform/graphics/Graphics.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -265,6 +269,45 @@ TEST(DesignLooks, MemoShowsItsLinesOrItsName)
     memo->Lines()->Add(QStringLiteral("Second line"));
     const QImage filled = Look(*memo);
     EXPECT_TRUE(AreaHas(filled, QRect(0, 2, 40, 10), QColor(Qt::black)));
+}
+
+// A picture shows at the size it prints: its file's own resolution (300
+// dpi: 150 pixels are half an inch, 48 screen pixels), or 96 dpi when the
+// file states none.
+TEST(DesignLooks, APictureShowsAtItsFilesResolution)
+{
+    for (const int ppi : {300, 0}) {
+        DesignRig rig;
+        TvxrBand* band = rig.AddBand(QStringLiteral("Band1"), 500);
+        auto* picture = new TvxrPicture(rig.form.get());
+        picture->SetParent(band);
+        picture->SetName(QStringLiteral("Photo"));
+        picture->SetBounds(0, 0, 300, 150);
+        QImage red(150, 150, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        if (ppi > 0) {
+            red.setDotsPerMeterX(11811);
+            red.setDotsPerMeterY(11811);
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+        if (ppi == 0) {   // no pHYs chunk: the file states no resolution
+            const qsizetype at = png.indexOf("pHYs") - 4;
+            png.remove(at, 12 + qFromBigEndian<quint32>(png.constData() + at));
+        }
+        picture->Picture()->LoadFromBytes(png);
+        const int side = ppi > 0 ? 48 : 150;
+        const QImage look = Look(*picture);
+        EXPECT_EQ(At(look, side - 2, side - 2), QColor(Qt::red)) << ppi;
+        EXPECT_EQ(At(look, side + 2, side / 2), QColor(Qt::white)) << ppi;
+
+        picture->SetAutoSizePicture(true);
+        Look(*picture);
+        EXPECT_EQ(picture->Width(), side) << ppi;
+        EXPECT_EQ(picture->MMWidth(), ppi > 0 ? 127 : 397) << ppi;
+    }
 }
 
 TEST(DesignLooks, ChartSeriesGetSamplePointsUntilARun)

@@ -3,9 +3,12 @@
 #include "platform/emf/EmfFormat.h"
 #include "platform/emf/Metafile.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 
 namespace outtest {
 
@@ -25,6 +28,42 @@ std::shared_ptr<TRecordingPrinterSystem> OfficePrinter(int dpi, int offsetX, int
     p.Offsets.VertRes = p.Offsets.PhysicalHeight - 2 * offsetY;
     system->AddPrinter(p);
     return system;
+}
+
+QByteArray RedPictureFile(int width, int height, const char* format, int pixelsPerInch)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(qRgb(255, 0, 0));
+    if (pixelsPerInch > 0) {
+        image.setDotsPerMeterX(int(std::lround(pixelsPerInch / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(pixelsPerInch / 0.0254)));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    if (pixelsPerInch > 0)
+        return bytes;
+    // The writers always state one: take it out again.
+    if (bytes.startsWith("\x89PNG")) {
+        const qsizetype at = bytes.indexOf("pHYs") - 4;
+        const quint32 length = qFromBigEndian<quint32>(bytes.constData() + at);
+        bytes.remove(at, 12 + length);
+    } else if (bytes.mid(6, 5) == QByteArray("JFIF\0", 5)) {
+        bytes[13] = 0;   // density as an aspect ratio only
+        bytes[14] = bytes[16] = 0;
+        bytes[15] = bytes[17] = 1;
+    }
+    return bytes;
+}
+
+QString UnstretchedPicture(const QString& name, const QByteArray& fileBytes)
+{
+    const QString cls = fileBytes.startsWith("\xFF\xD8") ? QStringLiteral("TJPEGImage") : QStringLiteral("TPNGObject");
+    return QStringLiteral("object %1: TvxrPicture\n"
+                          "  MMLeft = 0\n  MMTop = 0\n  MMWidth = 1000\n  MMHeight = 500\n"
+                          "  Stretch = False\n  %2\n  PictureEmbeded = True\nend\n")
+        .arg(name, PictureDataProperty(cls, fileBytes));
 }
 
 std::unique_ptr<TvxPrinter> StoreWithPages(std::shared_ptr<IPrinterSystem> system, int pages,

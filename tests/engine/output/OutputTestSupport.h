@@ -18,6 +18,14 @@ namespace outtest {
 // papers) that records its jobs.
 std::shared_ptr<TRecordingPrinterSystem> OfficePrinter(int dpi = 600, int offsetX = 0, int offsetY = 0);
 
+// A red picture file (format "PNG" or "JPG") of width x height pixels that
+// states the given pixels per inch, or none at all for 0.
+QByteArray RedPictureFile(int width, int height, const char* format, int pixelsPerInch);
+
+// The report text of an embedded picture object neither stretched nor sized
+// by its box (MMWidth x MMHeight 1000 x 500), at the band's top left.
+QString UnstretchedPicture(const QString& name, const QByteArray& fileBytes);
+
 // A page store over the system whose document holds `pages` pages; page n
 // shows "Page n" at (100, 200) pixels of its reference device. Pages listed
 // in `landscape` are added in landscape.

@@ -839,6 +839,29 @@ TEST_F(PageDrawing, APictureKeepsOnePhysicalSize)
     }
 }
 
+// An unstretched picture takes the resolution its file states: 300, 72 or
+// (stating none) 96 pixels to the inch, each an inch by half an inch here.
+TEST_F(PageDrawing, APictureTakesTheResolutionItsFileStates)
+{
+    struct Case
+    {
+        const char* Format;
+        int Ppi;
+        int Width;
+    };
+    const Case cases[] = {{"PNG", 300, 300}, {"PNG", 72, 72}, {"PNG", 0, 96}, {"JPG", 300, 300}, {"JPG", 0, 96}};
+    for (const Case& c : cases) {
+        const QByteArray file = outtest::RedPictureFile(c.Width, c.Width / 2, c.Format, c.Ppi);
+        ExportPdf(ReportWithBands(BandText(QStringLiteral("Pictures"), 0, 600,
+                                           outtest::UnstretchedPicture(QStringLiteral("Photo"), file))));
+        const std::vector<QImage> pages = Rasterise(254);
+        ASSERT_EQ(pages.size(), 1u);
+        const QRect red = ColorBounds(pages[0], qRgb(255, 0, 0));
+        EXPECT_NEAR(red.width(), 254, 3) << c.Format << " stating " << c.Ppi;
+        EXPECT_NEAR(red.height(), 127, 3) << c.Format << " stating " << c.Ppi;
+    }
+}
+
 // A picture that sizes its band and would run past the page bottom moves
 // its band to the next page, as a growing memo does; what follows prints
 // below it there.

@@ -1,7 +1,8 @@
 // One layout for every output: a report laid out without printers, for a
 // 300 dpi printer or for a 600 dpi one breaks its memo lines and its pages
 // in the same places, and the preview (at any zoom), the JPEG export and the
-// PDF show those pages scaled, never laid out again for their device.
+// PDF show those pages scaled, never laid out again for their device. A
+// picture shows at its own resolution there too.
 
 #include "engine/output/PageExport.h"
 #include "engine/preview_widgets/PrintPreview.h"
@@ -182,5 +183,32 @@ TEST(PreviewLayout, TheMemoShowsItsLinesAtEveryZoom)
         EXPECT_EQ(MemoLineRuns(first, 100, 100, 500, 320), 5) << dpi << " dpi";
         for (size_t s = 1; s < rigs.size(); ++s)
             EXPECT_TRUE(PreviewAtDpi(*rigs[s]->Report()->Printer(), dpi) == first) << Setups()[s].Name << ", " << dpi;
+    }
+}
+
+// The preview shows an unstretched picture at its file's own resolution,
+// as the PDF does: an inch by half an inch at 300, at 72 and (stating
+// none) at 96 pixels to the inch, 96 x 48 screen pixels at 100 %.
+TEST(PreviewLayout, APictureShowsAtItsFilesResolution)
+{
+    struct Case
+    {
+        int Ppi;
+        int Width;
+    };
+    for (const Case& c : {Case{300, 300}, Case{72, 72}, Case{0, 96}}) {
+        TReportRig rig;
+        const QByteArray file = outtest::RedPictureFile(c.Width, c.Width / 2, "PNG", c.Ppi);
+        rig.SetPage(PageText(BandText("Pictures", QStringLiteral("      Top = 0\n      MMHeight = 600"),
+                                      outtest::UnstretchedPicture(QStringLiteral("Photo"), file))));
+        rig.Run();
+        const QImage page = PreviewAtDpi(*rig.Report()->Printer(), 96);
+        QRect red;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (qRed(page.pixel(x, y)) > 200 && qGreen(page.pixel(x, y)) < 80)
+                    red |= QRect(x, y, 1, 1);
+        EXPECT_NEAR(red.width(), 96, 2) << "stating " << c.Ppi;
+        EXPECT_NEAR(red.height(), 48, 2) << "stating " << c.Ppi;
     }
 }
