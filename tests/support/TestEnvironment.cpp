@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 
 #include <clocale>
 #include <cstdlib>
@@ -9,6 +11,33 @@
 #include <unistd.h>
 
 namespace lm::test {
+
+namespace {
+
+// The driver manager's system files copied into the folder with every log
+// switch off: the machine's own may turn on a driver's logs (Debian's
+// psqlODBC has CommLog=1), which a report's connection then refuses.
+void UseQuietOdbcFiles(const QString& folder)
+{
+    const QString system = qEnvironmentVariable("ODBCSYSINI", QStringLiteral("/etc"));
+    const QString drivers = qEnvironmentVariable("ODBCINSTINI", QStringLiteral("odbcinst.ini"));
+    static const QRegularExpression logSwitch(QStringLiteral("^(\\s*(Debug|CommLog|Trace)\\s*=).*$"),
+                                              QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+    const std::pair<QString, QString> files[] = {{system + QStringLiteral("/odbc.ini"), QStringLiteral("odbc.ini")},
+                                                 {system + u'/' + drivers, QStringLiteral("odbcinst.ini")}};
+    for (const auto& [from, to] : files) {
+        QFile source(from);
+        QString text = source.open(QIODevice::ReadOnly) ? QString::fromUtf8(source.readAll()) : QString();
+        text.replace(logSwitch, QStringLiteral("\\1 0"));
+        QFile target(folder + u'/' + to);
+        if (target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            target.write(text.toUtf8());
+    }
+    qputenv("ODBCSYSINI", QFile::encodeName(folder));
+    qunsetenv("ODBCINSTINI");
+}
+
+} // namespace
 
 void prepareProcessEnvironment()
 {
@@ -21,8 +50,10 @@ void prepareProcessEnvironment()
             return std::string(made);
         return std::string();
     }();
-    if (!runtimeDir.empty())
+    if (!runtimeDir.empty()) {
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtimeDir));
+        UseQuietOdbcFiles(QString::fromStdString(runtimeDir));
+    }
     std::setlocale(LC_ALL, "C");
 }
 

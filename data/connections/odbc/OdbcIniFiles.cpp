@@ -84,6 +84,14 @@ QString OdbcDriverLibrary(const QString& driverName)
     return {};
 }
 
+QString OdbcDriversFileValue(const QString& section, const QString& name)
+{
+    for (const TOdbcIniEntries& entries : SectionsNamed(section, {DriversFile()}))
+        if (const QString value = OdbcIniValue(entries, name); !value.isEmpty())
+            return value;
+    return {};
+}
+
 QString OdbcDriverOfLibrary(const QString& library)
 {
     for (const TOdbcIniSection& section : ReadOdbcIni(DriversFile()))

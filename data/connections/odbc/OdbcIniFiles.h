@@ -21,5 +21,8 @@ QString OdbcIniValue(const TOdbcIniEntries& entries, const QString& name);
 // The library file odbcinst.ini gives for an installed driver; empty when the
 // driver is not installed.
 QString OdbcDriverLibrary(const QString& driverName);
+// The value of a name in a section of the drivers' file (odbcinst.ini);
+// empty when absent.
+QString OdbcDriversFileValue(const QString& section, const QString& name);
 // The installed driver whose library that file is; empty when none is.
 QString OdbcDriverOfLibrary(const QString& library);

@@ -3,6 +3,7 @@
 #include "data/connections/odbc/ConnectionStrings.h"
 #include "data/connections/odbc/OdbcCatalog.h"
 #include "data/connections/odbc/OdbcIniFiles.h"
+#include "data/connections/odbc/OdbcSession.h"
 #include "platform/core/Exceptions.h"
 
 #include <QFileInfo>
@@ -17,19 +18,41 @@ namespace {
 // where the data is, who signs on.
 const char* const CommonKeys[] = {"Driver", "DSN", "UID", "PWD", "Server", "Port", "Database", "Description"};
 
+struct TOdbcValue
+{
+    const char* Name;
+    const char* Value;
+};
+
+// Sections of the drivers' file a driver reads once for the whole process,
+// with switches there that write logs no connection can turn off again.
+struct TProcessSwitches
+{
+    const char* Section;
+    const char* Library;              // the library that reads it, in its file name
+    std::vector<const char*> Keys;
+};
+
 struct TDriverKeys
 {
     const char* Driver;                  // as messages name it
     std::vector<const char*> Matches;    // in the driver's name or its library's file name
     std::vector<const char*> Keys;       // beside the common ones
-    bool SQLite = false;
+    // Values every connection of the driver opens with.
+    std::vector<TOdbcValue> Opened = {};
+    std::vector<TProcessSwitches> ProcessSwitches = {};
 };
 
 const TDriverKeys DriverKeys[] = {
+    // psqlODBC writes its logs (into /tmp unless told otherwise) when its
+    // section under its own name turns them on, whatever a connection says.
     {"PostgreSQL",
      {"postgres", "psqlodbc"},
-     {"Servername", "Username", "Password", "SSLmode", "CA", "ReadOnly", "A0", "KeepaliveTime", "KeepaliveInterval"}},
-    {"SQLite", {"sqlite"}, {"Timeout", "NoWCHAR", "OEMCP"}, true},
+     {"Servername", "Username", "Password", "SSLmode", "CA", "ReadOnly", "A0", "KeepaliveTime", "KeepaliveInterval"},
+     {{"CommLog", "0"}, {"Debug", "0"}},
+     {{"PostgreSQL Unicode", "psqlodbcw", {"CommLog", "Debug"}},
+      {"PostgreSQL ANSI", "psqlodbca", {"CommLog", "Debug"}}}},
+    {"SQLite", {"sqlite"}, {"Timeout", "NoWCHAR", "OEMCP"}, {{"NoCreat", "1"}}},
     {"MariaDB",
      {"mariadb", "mysql", "maodbc", "myodbc"},
      {"DB", "User", "Password", "Socket", "CHARSET", "SSLMODE", "SSL_MODE", "SSLVERIFY", "FORCETLS", "TLSVERSION",
@@ -41,11 +64,7 @@ const TDriverKeys DriverKeys[] = {
 };
 
 // Options whose value only turns something off.
-const struct
-{
-    const char* Name;
-    const char* Value;
-} OffValues[] = {
+const TOdbcValue OffValues[] = {
     // psqlODBC's logs
     {"Debug", "0"},
     {"B2", "0"},
@@ -207,9 +226,62 @@ struct TCheckedOdbc
     std::vector<std::pair<QString, TOdbcIniEntries>> Entries;
 };
 
+// Whether a switch's value turns it on, as the driver manager and the
+// drivers read it ("Yes", "1"...): anything but empty, 0, No or Off.
+bool SwitchedOn(const QString& value)
+{
+    const QString v = value.trimmed();
+    for (const char* off : {"", "0", "No", "Off"})
+        if (NameIs(v, off))
+            return false;
+    return true;
+}
+
+[[noreturn]] void RefuseProcessLog(const QString& refused, const QString& option, const QString& value,
+                                   const QString& section, const QString& does, const QString& off)
+{
+    throw EDatabaseError(QStringLiteral("%1 by a report's connection: %2=%3 in [%4] of %5 has %6, and no connection "
+                                        "can turn that off; set it to %7 there.")
+                             .arg(refused, option, value, section, OdbcConfigurationFiles().value(2), does, off));
+}
+
+// The driver manager's trace is switched in the drivers' file for the whole
+// process, from the first handle on: a report connects only while it is off.
+void RequireNoDriverManagerTrace()
+{
+    if (const QString trace = OdbcDriversFileValue(QStringLiteral("ODBC"), QStringLiteral("Trace")); SwitchedOn(trace))
+        RefuseProcessLog(QStringLiteral("No ODBC driver can be used"), QStringLiteral("Trace"), trace,
+                         QStringLiteral("ODBC"), QStringLiteral("the driver manager write a trace of every call"),
+                         QStringLiteral("No"));
+}
+
+// So are a driver's own logs: a report connects only while they are off.
+void RequireNoDriverLogs(const QString& driver, const TDriverKeys* keys)
+{
+    if (!keys)
+        return;
+    // The library decides the section it reads; one not known may read any.
+    const QString library = QFileInfo(OdbcDriverLibrary(driver)).fileName();
+    bool known = false;
+    for (const TProcessSwitches& switches : keys->ProcessSwitches)
+        known = known || library.contains(QLatin1String(switches.Library), Qt::CaseInsensitive);
+    for (const TProcessSwitches& switches : keys->ProcessSwitches) {
+        if (known && !library.contains(QLatin1String(switches.Library), Qt::CaseInsensitive))
+            continue;
+        const QString section = QLatin1String(switches.Section);
+        for (const char* key : switches.Keys)
+            if (const QString value = OdbcDriversFileValue(section, QLatin1String(key)); SwitchedOn(value))
+                RefuseProcessLog(QStringLiteral("The ODBC driver \"%1\" can't be used").arg(driver),
+                                 QLatin1String(key), value, section, QStringLiteral("it write a log of every session"),
+                                 QStringLiteral("0"));
+    }
+}
+
 // Checks the string and the data sources it names.
 void CheckReportOdbc(const QString& odbc, TCheckedOdbc& checked)
 {
+    // Before any call of the driver manager, which would start its trace.
+    RequireNoDriverManagerTrace();
     const TConnectionStringParts parts = EveryReadingOf(odbc);
     QStringList dataSources;
     QString driver;
@@ -243,17 +315,19 @@ void CheckReportOdbc(const QString& odbc, TCheckedOdbc& checked)
                 Refuse(name, origin);
         }
     }
+    RequireNoDriverLogs(driver, keys);
     checked.Keys = keys;
     checked.Driver = driver;
 }
 
-// The string to open: for the SQLite driver, told not to create a missing
-// database file. The driver manager finds no data source through the driver
-// connect that Qt uses for strings of more than a login, so an SQLite data
-// source is written out in full: its entry, then the string's own options.
+// The string to open, with the values the driver always opens with (the
+// SQLite driver creates no missing database file, psqlODBC writes no logs);
+// empty when there are none. The driver manager finds no data source through
+// the driver connect that Qt uses for strings of more than a login, so a
+// data source is written out in full: its entry, then the string's own options.
 QString OpenedOdbcString(const QString& odbc, const TCheckedOdbc& checked)
 {
-    if (!checked.Keys || !checked.Keys->SQLite)
+    if (!checked.Keys || checked.Keys->Opened.empty())
         return QString();
     QString opened = odbc;
     if (!checked.Entries.empty()) {
@@ -265,7 +339,9 @@ QString OpenedOdbcString(const QString& odbc, const TCheckedOdbc& checked)
             if (!NameIs(part.Name, "DSN"))
                 opened = WithOdbcAttribute(opened, part.Name, part.Value);
     }
-    return WithOdbcAttribute(opened, QStringLiteral("NoCreat"), QStringLiteral("1"));
+    for (const TOdbcValue& value : checked.Keys->Opened)
+        opened = WithOdbcAttribute(opened, QLatin1String(value.Name), QLatin1String(value.Value));
+    return opened;
 }
 
 } // namespace

@@ -385,6 +385,98 @@ TEST(LiveBatch, AReportsOdbcStringsAndDataSourcesCarryOnlyListedOptions)
     }
 }
 
+// psqlODBC's logs and the driver manager's trace are switched on for the
+// whole process by the drivers' file (Debian's psqlODBC has CommLog=1), and no
+// connection turns them off: a run whose file switches one on refuses the
+// report's connection, naming the switch, and writes no log; with every switch
+// off the report prints, still without a log.
+TEST(LiveBatch, NoRunWritesTheOdbcDriversLogs)
+{
+    RegisterConnections();
+    std::unique_ptr<TVictimRig> victim = PostgreVictim(true);
+    victim->Build();
+    QTemporaryDir root;
+    const QString bin = root.filePath(QStringLiteral("bin"));
+    const QString odbc = root.filePath(QStringLiteral("odbc"));
+    const QString logs = root.filePath(QStringLiteral("logs"));
+    for (const QString& folder : {bin, odbc, logs})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    const QString program = bin + QStringLiteral("/LumariReports");
+    ASSERT_TRUE(::link(LM_DESIGNER_EXE, QFile::encodeName(program).constData()) == 0
+                || QFile::copy(QStringLiteral(LM_DESIGNER_EXE), program));
+    TLumariReport report(nullptr);
+    report.SetName(QStringLiteral("Report"));
+    TReportQuery* query = report.Queries()->Add();
+    query->SetName(QStringLiteral("Q"));
+    query->SetConnectionType(QStringLiteral("TConnectionADO"));
+    ObjectCast<TConnectionADO>(query->Connection())
+        ->SetConnectionString(QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=%2;Uid=%3;"
+                                             "Pwd=;Persist Security Info=True")
+                                  .arg(ServerSetting(QStringLiteral("PG_PORT")), ServerSetting(QStringLiteral("PG_DATABASE")),
+                                       ServerSetting(QStringLiteral("PG_USER"))));
+    query->SQL()->SetText(QStringLiteral("select region as label from lm_victim order by id"));
+    QStringList page{QStringLiteral("object Form1: TForm"), QStringLiteral("  object vxrPage1: TvxrPage")};
+    for (const QString& line : LoopBandLines(1, QStringLiteral("Q")))
+        page << QStringLiteral("  ") + line;
+    page << QStringLiteral("  end") << QStringLiteral("end");
+    report.Page()->SetText(page.join(QStringLiteral("\r\n")));
+    const QString reportFile = root.filePath(QStringLiteral("odbc.lm"));
+    {
+        QFile f(reportFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ComponentTextToBytes(ComponentToText(&report)));
+    }
+    const QString drivers = odbc + QStringLiteral("/odbcinst.ini");
+    const struct
+    {
+        const char* CommLog;
+        const char* Debug;
+        const char* Trace;
+        QString Refused;   // empty: prints
+    } cases[] = {
+        {"1", "0", "No", QStringLiteral("CommLog=1 in [PostgreSQL Unicode] of ") + drivers},
+        {"0", "1", "No", QStringLiteral("Debug=1 in [PostgreSQL Unicode] of ") + drivers},
+        {"0", "0", "Yes", QStringLiteral("Trace=Yes in [ODBC] of ") + drivers},
+        {"0", "0", "No", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Refused.toStdString());
+        {
+            QFile f(drivers);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QStringLiteral("[ODBC]\nTrace=%1\nTraceFile=%2/sql.log\n"
+                                   "[PostgreSQL Unicode]\nDriver=psqlodbcw.so\nCommLog=%3\nDebug=%4\nLogdir=%2\n")
+                        .arg(QLatin1String(c.Trace), logs, QLatin1String(c.CommLog), QLatin1String(c.Debug))
+                        .toUtf8());
+        }
+        const QString pdf = root.filePath(QStringLiteral("odbc.pdf"));
+        QFile::remove(pdf);
+        QFile::remove(bin + QStringLiteral("/lumarireports.log"));
+        QProcess p;
+        p.setWorkingDirectory(root.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ODBCSYSINI"), odbc);
+        environment.remove(QStringLiteral("ODBCINSTINI"));
+        p.setProcessEnvironment(environment);
+        p.start(program, {QStringLiteral("/lm=") + reportFile, QStringLiteral("/pdf=") + pdf, QStringLiteral("/log")});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        // A refused query leaves its band without data: the run ends without a PDF.
+        EXPECT_EQ(p.exitCode(), c.Refused.isEmpty() ? 0 : 1) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(QDir(logs).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QFile log(bin + QStringLiteral("/lumarireports.log"));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        const QString logText = QString::fromUtf8(log.readAll());
+        if (c.Refused.isEmpty()) {
+            EXPECT_TRUE(pdftools::PdfText(pdf).contains(QStringLiteral("south"))) << logText.toStdString();
+        } else {
+            EXPECT_TRUE(logText.contains(QStringLiteral("Can't open dataset Q: ")) && logText.contains(c.Refused))
+                << logText.toStdString();
+        }
+        for (const QString& file : QDir(logs).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(logs + u'/' + file);
+    }
+}
+
 // Servers whose settings read text otherwise than the query check (a
 // PostgreSQL database with standard_conforming_strings off, a MariaDB server
 // whose sql_mode takes double quotes for names and backslashes for plain

@@ -50,7 +50,8 @@ public:
                  "[LumariMissing]\nDriver=libsqlite3odbc.so\nDatabase=" + MissingFile()
                  + "\n"
                  "[LumariPg]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nDebug=0\nCommLog=0\n"
-                 "ConnSettings=delete from items\n")
+                 "ConnSettings=delete from items\n"
+                 "[LumariPgQuiet]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nDebug=0\n")
                     .toUtf8());
         f.close();
         qputenv("ODBCINI", ini.toLocal8Bit());
@@ -156,6 +157,74 @@ TEST(OdbcFiles, AReportsStringAndDataSourceCarryOnlyTheListedOptions)
         else
             EXPECT_EQ(message, QStringLiteral("<no exception>"));
     }
+}
+
+// Every psqlODBC connection of a report opens with the driver's logs off and
+// every SQLite one without creating a file; a data source is written out in
+// full to carry them.
+TEST(OdbcFiles, AReportsConnectionOpensWithItsDriversLogsOff)
+{
+    const QString pg = QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=x");
+    const QString lite = QStringLiteral("Driver={SQLite3};Database=") + PrivateOdbcIni::DatabaseFile();
+    const std::pair<QString, QString> cases[] = {
+        {pg, pg + QStringLiteral(";CommLog=0;Debug=0;")},
+        // a value the string gives already is set in its place, once
+        {pg + QStringLiteral(";commlog=0;B2=0"), pg + QStringLiteral(";CommLog=0;B2=0;Debug=0;")},
+        {QStringLiteral("DSN=LumariPgQuiet"),
+         QStringLiteral("Driver=PostgreSQL Unicode;Servername=127.0.0.1;Debug=0;CommLog=0;")},
+        {lite, lite + QStringLiteral(";NoCreat=1;")},
+        {QStringLiteral("Driver={FreeTDS};Server=h;Port=1"), QStringLiteral("Driver={FreeTDS};Server=h;Port=1")},
+    };
+    for (const auto& [odbc, opened] : cases)
+        EXPECT_EQ(ReportOdbcString(odbc).toStdString(), opened.toStdString());
+    EXPECT_EQ(ReportOdbcDataSource(QStringLiteral("LumariPgQuiet")), ReportOdbcString(QStringLiteral("DSN=LumariPgQuiet")));
+    EXPECT_TRUE(ReportOdbcDataSource(QStringLiteral("LumariItems")).endsWith(QStringLiteral(";NoCreat=1;")));
+}
+
+// psqlODBC's logs and the driver manager's trace are switched for the whole
+// process in the drivers' file, where no connection turns them off: while
+// one is on, a report's connection is refused, naming the file, the section
+// and the switch.
+TEST(OdbcFiles, LogsTheDriversFileTurnsOnKeepAReportFromConnecting)
+{
+    QTemporaryDir dir;
+    const QByteArray saved = qgetenv("ODBCSYSINI");
+    qputenv("ODBCSYSINI", QFile::encodeName(dir.path()));
+    const QString drivers = dir.filePath(QStringLiteral("odbcinst.ini"));
+    const QString pg = QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=x");
+    const QString lite = QStringLiteral("Driver={SQLite3};Database=") + PrivateOdbcIni::DatabaseFile();
+    const QString pgRefused = QStringLiteral(
+        "The ODBC driver \"PostgreSQL Unicode\" can't be used by a report's connection: %1 in [PostgreSQL Unicode] of "
+        "%2 has it write a log of every session, and no connection can turn that off; set it to 0 there.");
+    const struct
+    {
+        const char* Sections;   // beside the drivers
+        QString Odbc;
+        QString Refused;        // empty: accepted
+    } cases[] = {
+        {"[PostgreSQL Unicode]\nCommLog=1\n", pg, pgRefused.arg(QStringLiteral("CommLog=1"), drivers)},
+        {"[PostgreSQL Unicode]\nDebug = 2\nCommLog=0\n", QStringLiteral("DSN=LumariPgQuiet"),
+         pgRefused.arg(QStringLiteral("Debug=2"), drivers)},
+        // the ANSI library's section is not read by the Unicode one
+        {"[PostgreSQL ANSI]\nCommLog=1\n[PostgreSQL Unicode]\nCommLog=0\nDebug=No\n", pg, QString()},
+        {"[ODBC]\nTrace=Yes\nTraceFile=/tmp/sql.log\n", lite,
+         QStringLiteral("No ODBC driver can be used by a report's connection: Trace=Yes in [ODBC] of %1 has the driver "
+                        "manager write a trace of every call, and no connection can turn that off; set it to No there.")
+             .arg(drivers)},
+        {"[ODBC]\nTrace=No\n", lite, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sections);
+        QFile f(drivers);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("[SQLite3]\nDriver=libsqlite3odbc.so\n[PostgreSQL ANSI]\nDriver=psqlodbca.so\n"
+                           "[PostgreSQL Unicode]\nDriver=psqlodbcw.so\n")
+                + c.Sections);
+        f.close();
+        const QString message = MessageOf<EDatabaseError>([&] { ReportOdbcString(c.Odbc); });
+        EXPECT_EQ(message.toStdString(), c.Refused.isEmpty() ? "<no exception>" : c.Refused.toStdString());
+    }
+    qputenv("ODBCSYSINI", saved);
 }
 
 // A report's data source is checked before the driver sees it: one that
