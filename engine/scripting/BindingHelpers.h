@@ -4,16 +4,26 @@
 #include "platform/core/Exceptions.h"
 #include "platform/script/Script.h"
 
+#include <atomic>
+#include <typeinfo>
+
 namespace lm::scripting {
 
 // The object a method or property helper was called on, as the class the
-// binding serves.
+// binding serves. Scripts call a helper on objects of one class over and over: the class
+// last found to be a T is remembered, and an object of it needs no search
+// of its class tree.
 template <typename T>
 T& SelfOf(const TScriptCall& call)
 {
-    auto* self = dynamic_cast<T*>(call.Self());
+    static std::atomic<const std::type_info*> knownClass{nullptr};
+    TObject* object = call.Self();
+    if (object && &typeid(*object) == knownClass.load(std::memory_order_relaxed))
+        return *static_cast<T*>(object);
+    auto* self = dynamic_cast<T*>(object);
     if (!self)
         throw EInvalidCast(QStringLiteral("Invalid class typecast"));
+    knownClass.store(&typeid(*object), std::memory_order_relaxed);
     return *self;
 }
 

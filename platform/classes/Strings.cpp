@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 const ClassInfo& TStrings::StaticClassInfo()
 {
@@ -411,14 +412,14 @@ TStringList::~TStringList()
 
 void TStringList::CheckIndex(int index) const
 {
-    if (index < 0 || index >= int(FItems.size()))
+    if (index < 0 || index >= int(Items().size()))
         Error(QStringLiteral("List index out of bounds (%1)"), index);
 }
 
 QString TStringList::Get(int index) const
 {
     CheckIndex(index);
-    return FItems[size_t(index)].text;
+    return Items()[size_t(index)].text;
 }
 
 void TStringList::Put(int index, const QString& s)
@@ -427,28 +428,28 @@ void TStringList::Put(int index, const QString& s)
         throw EStringListError(QStringLiteral("Operation not allowed on sorted list"));
     CheckIndex(index);
     Changing();
-    FItems[size_t(index)].text = s;
+    Items()[size_t(index)].text = s;
     Changed();
 }
 
 TObject* TStringList::GetObject(int index) const
 {
     CheckIndex(index);
-    return FItems[size_t(index)].object;
+    return Items()[size_t(index)].object;
 }
 
 void TStringList::PutObject(int index, TObject* obj)
 {
     CheckIndex(index);
     Changing();
-    FItems[size_t(index)].object = obj;
+    Items()[size_t(index)].object = obj;
     Changed();
 }
 
 void TStringList::InsertItem(int index, const QString& s, TObject* obj)
 {
     Changing();
-    FItems.insert(FItems.begin() + index, Item{s, obj});
+    Items().insert(Items().begin() + index, Item{s, obj});
     Changed();
 }
 
@@ -461,7 +462,7 @@ void TStringList::InsertObject(int index, const QString& s, TObject* obj)
 {
     if (FSorted)
         throw EStringListError(QStringLiteral("Operation not allowed on sorted list"));
-    if (index < 0 || index > int(FItems.size()))
+    if (index < 0 || index > int(Items().size()))
         Error(QStringLiteral("List index out of bounds (%1)"), index);
     InsertItem(index, s, obj);
 }
@@ -473,7 +474,7 @@ int TStringList::Add(const QString& s)
 
 int TStringList::AddObject(const QString& s, TObject* obj)
 {
-    int index = int(FItems.size());
+    int index = int(Items().size());
     if (FSorted) {
         if (Find(s, index)) {
             switch (FDuplicates) {
@@ -491,8 +492,8 @@ void TStringList::Delete(int index)
 {
     CheckIndex(index);
     Changing();
-    TObject* obj = FItems[size_t(index)].object;
-    FItems.erase(FItems.begin() + index);
+    TObject* obj = Items()[size_t(index)].object;
+    Items().erase(Items().begin() + index);
     if (FOwnsObjects)
         delete obj;
     Changed();
@@ -500,11 +501,13 @@ void TStringList::Delete(int index)
 
 void TStringList::Clear()
 {
-    if (FItems.empty())
+    if (FItems.empty() && !FSplitPending)
         return;
     Changing();
     std::vector<Item> old;
     old.swap(FItems);
+    FUnsplit.clear();
+    FSplitPending = false;
     if (FOwnsObjects)
         for (Item& item : old)
             delete item.object;
@@ -524,14 +527,42 @@ void TStringList::Exchange(int a, int b)
     CheckIndex(a);
     CheckIndex(b);
     Changing();
-    std::swap(FItems[size_t(a)], FItems[size_t(b)]);
+    std::swap(Items()[size_t(a)], Items()[size_t(b)]);
     Changed();
 }
+
+namespace {
+
+// Whether a text is what Text gives for its lines: every line break CR LF,
+// one after the last line.
+bool IsJoinedText(const QString& text)
+{
+    if (text.isEmpty())
+        return true;
+    if (!text.endsWith(sLineBreak))
+        return false;
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* end = p + text.size();
+    for (; p < end; ++p) {
+        if (*p > u'\r')   // most characters: one comparison
+            continue;
+        if (*p == u'\r') {
+            if (p + 1 == end || p[1] != u'\n')
+                return false;
+            ++p;
+        } else if (*p == u'\n') {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
 
 QString TStringList::Text() const
 {
     if (!FText)
-        FText = TStrings::Text();
+        FText = FSplitPending && IsJoinedText(FUnsplit) ? FUnsplit : TStrings::Text();
     return *FText;
 }
 
@@ -542,12 +573,24 @@ void TStringList::SetText(const QString& text)
         TStrings::SetText(text);
         return;
     }
-    // Split in one pass, which also finds whether the text is what Text
-    // gives for its lines: every line break CR LF, one after the last line.
     Changing();
     std::vector<Item> old;
     old.swap(FItems);
-    bool joined = text.isEmpty() || text.endsWith(sLineBreak);
+    FUnsplit = text;
+    FSplitPending = !text.isEmpty();
+    if (FOwnsObjects)
+        for (Item& item : old)
+            delete item.object;
+    Changed();
+}
+
+// One line per CR LF, CR or LF, and a last one when the text does not end
+// in a line break.
+void TStringList::SplitPending() const
+{
+    FSplitPending = false;
+    const QString text = std::exchange(FUnsplit, QString());
+    FItems.reserve(size_t(LinesOf(text)));
     const qsizetype n = text.size();
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
@@ -557,28 +600,20 @@ void TStringList::SetText(const QString& text)
         FItems.push_back(Item{text.mid(start, i - start), nullptr});
         if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
             ++i;
-        else
-            joined = false;
         start = i + 1;
     }
     if (start < n)
         FItems.push_back(Item{text.mid(start), nullptr});
-    if (FOwnsObjects)
-        for (Item& item : old)
-            delete item.object;
-    if (joined)
-        FText = text;
-    Changed();
 }
 
 bool TStringList::Find(const QString& s, int& index) const
 {
     int lo = 0;
-    int hi = int(FItems.size()) - 1;
+    int hi = int(Items().size()) - 1;
     bool found = false;
     while (lo <= hi) {
         const int mid = (lo + hi) / 2;
-        const int c = CompareStrings(FItems[size_t(mid)].text, s);
+        const int c = CompareStrings(Items()[size_t(mid)].text, s);
         if (c < 0) {
             lo = mid + 1;
         } else {
@@ -615,25 +650,25 @@ void TStringList::SetCaseSensitive(bool v)
 void TStringList::Sort()
 {
     CustomSort([](const TStringList& list, int a, int b) {
-        return list.CompareStrings(list.FItems[size_t(a)].text, list.FItems[size_t(b)].text);
+        return list.CompareStrings(list.Items()[size_t(a)].text, list.Items()[size_t(b)].text);
     });
 }
 
 void TStringList::CustomSort(const std::function<int(const TStringList&, int, int)>& compare)
 {
-    if (FItems.size() < 2)
+    if (Items().size() < 2)
         return;
     Changing();
     // Sort a permutation so the comparison sees the list's own indices.
-    std::vector<int> order(FItems.size());
+    std::vector<int> order(Items().size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = int(i);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(*this, a, b) < 0; });
     std::vector<Item> sorted;
-    sorted.reserve(FItems.size());
+    sorted.reserve(Items().size());
     for (int i : order)
-        sorted.push_back(FItems[size_t(i)]);
-    FItems.swap(sorted);
+        sorted.push_back(Items()[size_t(i)]);
+    Items().swap(sorted);
     Changed();
 }
 

@@ -118,8 +118,8 @@ public:
     explicit TStringList(const QStringList& lines) { SetStringList(lines); }
     ~TStringList() override;
 
-    int Count() const override { return int(FItems.size()); }
-    void ReserveLines(qsizetype count) override { FItems.reserve(size_t(count)); }
+    int Count() const override { return int(Items().size()); }
+    void ReserveLines(qsizetype count) override { Items().reserve(size_t(count)); }
     QString Get(int index) const override;
     void Put(int index, const QString& s) override;
     TObject* GetObject(int index) const override;
@@ -132,9 +132,9 @@ public:
     int AddObject(const QString& s, TObject* obj) override;
     int IndexOf(const QString& s) const override;
     void Exchange(int a, int b) override;
-    // The text whole is kept once joined or set, until the list changes: a
-    // script that writes and reads Text whole splits it once a write and
-    // never joins it again.
+    // The text whole is kept once joined or set, until the list changes, and
+    // a text set whole is split into lines only when a line is first asked
+    // for: a script that writes and reads Text whole neither splits nor joins.
     QString Text() const override;
     void SetText(const QString& text) override;
 
@@ -165,12 +165,23 @@ private:
         QString text;
         TObject* object = nullptr;
     };
-    std::vector<Item> FItems;
+    // Lines of a text set whole stay unsplit in FUnsplit until the first
+    // use of FItems; everything but SetText reaches the lines through Items().
+    mutable std::vector<Item> FItems;
+    mutable QString FUnsplit;
+    mutable bool FSplitPending = false;
     mutable std::optional<QString> FText;
     bool FSorted = false;
     bool FOwnsObjects = false;
     TDuplicates FDuplicates = dupIgnore;
 
+    std::vector<Item>& Items() const
+    {
+        if (FSplitPending)
+            SplitPending();
+        return FItems;
+    }
+    void SplitPending() const;
     void CheckIndex(int index) const;
     void InsertItem(int index, const QString& s, TObject* obj);
 };

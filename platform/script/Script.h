@@ -91,6 +91,10 @@ public:
     void SetArgObject(int index, TObject* value);
 
     void SetResult(const Variant& value);
+    // A String result goes to its cell as it is, without a Variant between.
+    void SetResult(const QString& value);
+    void SetResult(QString&& value);
+    void SetResult(const char* value) { SetResult(Variant(value)); }
     void SetResultObject(TObject* value);
     bool HasResult() const;
 

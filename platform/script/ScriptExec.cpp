@@ -125,6 +125,30 @@ void TScriptCall::SetResult(const Variant& value)
     FResult->VT = FSig->Result->Category() == Cat::Var ? FResult->VT : 1;
 }
 
+void TScriptCall::SetResult(const QString& value)
+{
+    if (!FResult || !FSig->Result)
+        return;
+    if (FSig->Result->Kind != TypeKind::String) {
+        SetResult(Variant(value));
+        return;
+    }
+    FResult->S = value;
+    FResult->VT = 1;
+}
+
+void TScriptCall::SetResult(QString&& value)
+{
+    if (!FResult || !FSig->Result)
+        return;
+    if (FSig->Result->Kind != TypeKind::String) {
+        SetResult(Variant(std::move(value)));
+        return;
+    }
+    FResult->S = std::move(value);
+    FResult->VT = 1;
+}
+
 void TScriptCall::SetResultObject(TObject* value)
 {
     if (!FResult)

@@ -348,7 +348,7 @@ void AddClasses(TScriptCompiler& c)
     c.AddType(QStringLiteral("TDuplicates"), QStringLiteral("(dupIgnore, dupAccept, dupError)"));
     TScriptClass* strs = c.AddClass(QStringLiteral("TPersistent"), QStringLiteral("TStrings"));
     auto S = [](Call& c) -> TStrings& {
-        auto* s = dynamic_cast<TStrings*>(c.Self());
+        auto* s = ObjectCast<TStrings>(c.Self());
         if (!s)
             throw EInvalidCast(QStringLiteral("Invalid class typecast"));
         return *s;

@@ -6,6 +6,9 @@
 
 #include "platform/values/VariantOps.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <typeinfo>
@@ -583,17 +586,47 @@ struct StrCmp final : Expr
     bool IsConst() const override { return A->IsConst() && B->IsConst(); }
 };
 
+// a + b + c ... parses as ((a + b) + c): a chain of them evaluates its parts
+// left to right and joins them in one string of the whole length, instead
+// of growing the left part once a step.
 struct StrConcat final : Expr
 {
     ExprP A, B;
-    StrConcat(ExprP a, ExprP b) : A(std::move(a)), B(std::move(b)) {}
+    StrConcat* Left;   // A when it is a concatenation too
+    StrConcat(ExprP a, ExprP b) : A(std::move(a)), B(std::move(b)), Left(dynamic_cast<StrConcat*>(A.get())) {}
     QString S(Machine& m) override
     {
-        QString a = A->S(m);
-        const QString b = B->S(m);
-        CheckStringLength(a.size() + b.size());
-        a += b;
-        return a;
+        if (!Left || Left != A.get()) {
+            QString a = A->S(m);
+            const QString b = B->S(m);
+            CheckStringLength(a.size() + b.size());
+            a += b;
+            return a;
+        }
+        QVarLengthArray<QString, 8> parts;
+        const qsizetype size = Gather(m, parts);
+        QString out(size, Qt::Uninitialized);
+        QChar* at = out.data();
+        for (const QString& part : parts) {
+            std::copy_n(part.constData(), part.size(), at);
+            at += part.size();
+        }
+        return out;
+    }
+    // The parts of the chain in order; their length together.
+    qsizetype Gather(Machine& m, QVarLengthArray<QString, 8>& parts)
+    {
+        qsizetype size = 0;
+        if (Left && Left == A.get()) {
+            size = Left->Gather(m, parts);
+        } else {
+            parts.push_back(A->S(m));
+            size = parts.back().size();
+        }
+        parts.push_back(B->S(m));
+        size += parts.back().size();
+        CheckStringLength(size);
+        return size;
     }
     bool IsConst() const override { return A->IsConst() && B->IsConst(); }
 };

@@ -58,6 +58,90 @@ TEST(StringsTest, TheTextKeptWholeFollowsEveryChange)
     EXPECT_EQ(sorted.Text(), "apple\r\npear\r\n");
 }
 
+// A text set whole gives the same lines and the same joined text whichever
+// is asked for first: the lines, the count, or the text.
+TEST(StringsTest, ATextSetWholeGivesItsLinesAndJoinedTextInAnyOrder)
+{
+    struct Case
+    {
+        const char* Text;
+        QStringList Lines;
+        const char* Joined;
+    };
+    const Case cases[] = {
+        {"", {}, ""},
+        {"a", {"a"}, "a\r\n"},
+        {"a\r\n", {"a"}, "a\r\n"},
+        {"a\n", {"a"}, "a\r\n"},
+        {"a\r", {"a"}, "a\r\n"},
+        {"\r\n", {""}, "\r\n"},
+        {"\n\n", {"", ""}, "\r\n\r\n"},
+        {"a\r\nb", {"a", "b"}, "a\r\nb\r\n"},
+        {"a\r\n\r\n", {"a", ""}, "a\r\n\r\n"},
+        {"a\r\r\nb\r\n", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
+        {"a\n\rb\r\n", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
+        {"a\nb\r\n", {"a", "b"}, "a\r\nb\r\n"},
+        {"a\r\nb\rc\r\n", {"a", "b", "c"}, "a\r\nb\r\nc\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString(c.Text).replace("\r", "\\r").replace("\n", "\\n").toStdString());
+        TStringList textFirst;
+        textFirst.SetText(c.Text);
+        EXPECT_EQ(textFirst.Text(), c.Joined);
+        EXPECT_EQ(textFirst.ToStringList(), c.Lines);
+        EXPECT_EQ(textFirst.Text(), c.Joined);
+
+        TStringList countFirst;
+        countFirst.SetText("old\r\nlines\r\n");
+        countFirst.SetText(c.Text);
+        EXPECT_EQ(countFirst.Count(), c.Lines.size());
+        for (int i = 0; i < c.Lines.size(); ++i) {
+            EXPECT_EQ(countFirst.Get(i), c.Lines[i]);
+            EXPECT_EQ(countFirst.GetObject(i), nullptr);
+        }
+        EXPECT_THROW(countFirst.Get(int(c.Lines.size())), EStringListError);
+        EXPECT_EQ(countFirst.Text(), c.Joined);
+    }
+}
+
+// A text set whole is one change, and the lines it replaces go with their
+// objects at once; a list cleared or copied before its text was split
+// gives what the text held.
+TEST(StringsTest, ATextSetWholeReplacesTheLinesAsOneChange)
+{
+    struct Owned : TObject
+    {
+        explicit Owned(int& gone) : Gone(gone) {}
+        ~Owned() override { ++Gone; }
+        int& Gone;
+    };
+    int gone = 0;
+    int changes = 0;
+    TStringList list;
+    list.SetOwnsObjects(true);
+    list.AddObject("a", new Owned(gone));
+    list.AddObject("b", new Owned(gone));
+    list.OnChange = [&](TObject*) { ++changes; };
+    list.SetText("x\ny");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(gone, 2);
+
+    TStringList copy;
+    copy.Assign(&list);
+    EXPECT_EQ(copy.ToStringList(), QStringList({"x", "y"}));
+
+    list.SetText("p\r\nq\r\n");
+    list.Clear();
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.Text(), "");
+
+    list.SetText("pear\r\napple\r\n");
+    list.SetSorted(true);
+    EXPECT_EQ(list.Text(), "apple\r\npear\r\n");
+    EXPECT_EQ(list.IndexOf("PEAR"), 1);
+}
+
 TEST(StringsTest, SortedListsFindAndRejectDuplicates)
 {
     TStringList list;

@@ -254,6 +254,46 @@ TEST(ScriptHostApi, NativeFunctionsWithVarParametersAndRunTimeBinding)
     EXPECT_TRUE(r.Output.section('\n', 1, 1).startsWith("x,1,2.5,"));
 }
 
+// A text a native gives goes to the result type it declares, whatever that
+// is; chains of concatenations keep their parts' order, empty parts and
+// characters included, and a string list's text written whole reads back
+// joined with CR LF and gives its lines.
+TEST(ScriptHostApi, StringResultsChainsAndStringListText)
+{
+    const auto r = RunScript(
+        "var sl: TStringList; s, e: String; c: Char; v: Variant;\n"
+        "begin\n"
+        "  v := Word;\n"
+        "  WriteLn(IntToStr(Number + 1) + ' ' + v + ' ' + IntToStr(Length(Word)));\n"
+        "  e := ''; c := 'c';\n"
+        "  s := 'a' + e + IntToStr(1) + c + e + ('x' + 'y') + Word + (e + 'z');\n"
+        "  WriteLn(s + '|' + s + '|' + IntToStr(Length(s)));\n"
+        "  sl := TStringList.Create;\n"
+        "  sl.Text := 'one' + #13 + 'two' + #10 + #10 + 'four' + #13#10 + 'five';\n"
+        "  WriteLn(IntToStr(sl.Count) + ':' + sl[0] + ',' + sl[1] + ',' + sl[2] + ',' + sl[3] + ',' + sl[4]);\n"
+        "  s := sl.Text;\n"
+        "  WriteLn(IntToStr(Length(s)) + ' ' + IntToStr(Pos(#13#10 + #13#10, s)));\n"
+        "  sl.Text := 'p' + #13#10;\n"
+        "  WriteLn(IntToStr(Length(sl.Text)) + ' ' + IntToStr(sl.Count));\n"
+        "  sl.Add('q');\n"
+        "  WriteLn(IntToStr(Length(sl.Text)) + ' ' + sl[1]);\n"
+        "  sl.Free;\n"
+        "end.",
+        [](TScriptCompiler& c) {
+            c.AddFunction("function Number: Integer;",
+                          [](TScriptCall& call) { call.SetResult(QStringLiteral("41")); });
+            c.AddFunction("function Word: Variant;",
+                          [](TScriptCall& call) { call.SetResult(QString(QStringLiteral("wo")) + QStringLiteral("rd")); });
+        });
+    ASSERT_TRUE(r.Ran) << r.Error.toStdString();
+    EXPECT_EQ(r.Output.toStdString(), "42 word 4\n"
+                        "a1cxywordz|a1cxywordz|10\n"
+                        "5:one,two,,four,five\n"
+                        "24 9\n"
+                        "3 1\n"
+                        "6 q\n");
+}
+
 TEST(ScriptHostApi, HostRoutinesReplaceStandardOnesOfTheSameName)
 {
     const char* source =
