@@ -1,6 +1,7 @@
 #include "data/connections/odbc/ReportOdbcOptions.h"
 
 #include "data/connections/odbc/ConnectionStrings.h"
+#include "data/connections/odbc/FreeTds.h"
 #include "data/connections/odbc/OdbcCatalog.h"
 #include "data/connections/odbc/OdbcIniFiles.h"
 #include "data/connections/odbc/OdbcSession.h"
@@ -260,6 +261,17 @@ void RequireNoDriverLogs(const QString& driver, const TDriverKeys* keys)
 {
     if (!keys)
         return;
+    // FreeTDS writes its log where its configuration or the environment says.
+    if (NameIs(QLatin1String(keys->Driver), "FreeTDS"))
+        if (const TFreeTdsDump dump = FreeTdsDumpSetting(); !dump.Value.isEmpty()) {
+            const QString where = dump.File.isEmpty() ? QStringLiteral("%1=%2 in the environment").arg(dump.Section, dump.Value)
+                                                      : QStringLiteral("dump file = %1 in [%2] of %3")
+                                                            .arg(dump.Value, dump.Section, dump.File);
+            throw EDatabaseError(QStringLiteral("The ODBC driver \"%1\" can't be used by a report's connection: %2 has "
+                                                "it write a log of every session, and no connection can turn that off; "
+                                                "remove it there.")
+                                     .arg(driver, where));
+        }
     // The library decides the section it reads; one not known may read any.
     const QString library = QFileInfo(OdbcDriverLibrary(driver)).fileName();
     bool known = false;

@@ -227,6 +227,44 @@ TEST(OdbcFiles, LogsTheDriversFileTurnsOnKeepAReportFromConnecting)
     qputenv("ODBCSYSINI", saved);
 }
 
+// FreeTDS writes its log where its configuration or the environment tells
+// it, for every session: while either does, a report's connection is refused.
+TEST(OdbcFiles, AFreeTdsDumpFileKeepsAReportFromConnecting)
+{
+    QTemporaryDir dir;
+    const QString conf = dir.filePath(QStringLiteral("freetds.conf"));
+    qputenv("FREETDSCONF", QFile::encodeName(conf));
+    const QString odbc = QStringLiteral("Driver={FreeTDS};Server=h;Port=1");
+    const QString lead = QStringLiteral("The ODBC driver \"FreeTDS\" can't be used by a report's connection: ");
+    const QString tail = QStringLiteral(" has it write a log of every session, and no connection can turn that off; remove it there.");
+    const struct
+    {
+        const char* Conf;
+        const char* Environment;   // TDSDUMP
+        QString Refused;
+    } cases[] = {
+        {"[global]\n  tds version = auto\n  dump file = /tmp/freetds.log\n", "",
+         lead + QStringLiteral("dump file = /tmp/freetds.log in [global] of ") + conf + tail},
+        {"[global]\n  dump file =\n[Sales]\n  host = s\n  Dump File = /tmp/sales.log\n", "",
+         lead + QStringLiteral("dump file = /tmp/sales.log in [Sales] of ") + conf + tail},
+        {"[global]\n;  dump file = /tmp/off.log\n", "/tmp/env.log",
+         lead + QStringLiteral("TDSDUMP=/tmp/env.log in the environment") + tail},
+        {"[global]\n;  dump file = /tmp/off.log\n", "", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Conf);
+        QFile f(conf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.Conf);
+        f.close();
+        qputenv("TDSDUMP", c.Environment);
+        const QString message = MessageOf<EDatabaseError>([&] { ReportOdbcString(odbc); });
+        EXPECT_EQ(message.toStdString(), c.Refused.isEmpty() ? "<no exception>" : c.Refused.toStdString());
+    }
+    qunsetenv("TDSDUMP");
+    qunsetenv("FREETDSCONF");
+}
+
 // A report's data source is checked before the driver sees it: one that
 // would load code is refused, and the SQLite driver creates no missing file
 // for one; an ordinary data source reads as before.
