@@ -2,11 +2,13 @@
 
 #include "engine/pages/Printer.h"
 #include "platform/core/Exceptions.h"
+#include "platform/script/ScriptHeartbeat.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
 TRunProgress::TRunProgress(QWidget* parent) : QDialog(parent)
@@ -56,8 +58,21 @@ void TRunProgress::PagesStarted(int pages)
         throw EAbort();
 }
 
+namespace run_progress {
+
+// While a script runs between pages: the windows repaint (after being
+// uncovered, for one), and no click or key starts anything meanwhile.
+void PaintWhileScriptRuns()
+{
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+} // namespace run_progress
+
 TRunProgressScope::TRunProgressScope(TvxPrinter& pages, QWidget* parent)
-    : FPages(pages), FSaved(pages.OnNewPage), FWindow(parent)
+    : FPages(pages), FSaved(pages.OnNewPage), FSavedHeartbeat(SetScriptHeartbeat(run_progress::PaintWhileScriptRuns)),
+      FWindow(parent)
 {
     FPages.OnNewPage = [this](TObject* sender) {
         if (FSaved)
@@ -68,5 +83,6 @@ TRunProgressScope::TRunProgressScope(TvxPrinter& pages, QWidget* parent)
 
 TRunProgressScope::~TRunProgressScope()
 {
+    SetScriptHeartbeat(FSavedHeartbeat);
     FPages.OnNewPage = FSaved;
 }

@@ -3,7 +3,8 @@
 // Cancel. The page store reports each new page (PagesStarted); between
 // pages the program repaints and answers its windows, so a run of many
 // thousand pages is no frozen window. Cancel (the button, Esc, closing the
-// window) ends the run at its next page, silently (EAbort).
+// window) ends the run at its next page, silently (EAbort). A script that
+// runs long between pages lets the windows repaint too.
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -60,5 +61,6 @@ public:
 private:
     TvxPrinter& FPages;
     std::function<void(TObject*)> FSaved;
+    void (*FSavedHeartbeat)();
     TRunProgress FWindow;
 };

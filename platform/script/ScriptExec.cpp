@@ -5,8 +5,10 @@
 
 #include "platform/classes/Object.h"
 #include "platform/ini/WriteGate.h"
+#include "platform/script/ScriptHeartbeat.h"
 
 #include <limits>
+#include <optional>
 #include <pthread.h>
 
 using namespace lm::script;
@@ -399,8 +401,10 @@ bool TScriptExec::Run(int procIndex)
     ErrorInfo& st = FError;
     st = ErrorInfo{};
     const bool outermost = !m.Running;
+    std::optional<TScriptHeartbeatRun> heartbeat;
     char here;
     if (outermost) {
+        heartbeat.emplace(m.Attention);
         m.Running = true;
         m.Steps = 0;
         m.LastLine = -1;

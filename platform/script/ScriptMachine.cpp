@@ -1,5 +1,7 @@
 #include "platform/script/ScriptNodes.h"
 
+#include "platform/script/ScriptHeartbeat.h"
+
 #include "platform/classes/Component.h"
 #include "platform/classes/Object.h"
 #include "platform/values/FormatSettings.h"
@@ -507,6 +509,9 @@ static ScriptHalt StopHalt()
 
 void Machine::LoopCheck()
 {
+    // Raised for the heartbeat alone, the flag goes down again after it.
+    if (ScriptHeartbeatTick())
+        UpdateAttention();
     if (StopRequested.load())
         throw StopHalt();
     if (StepLimit > 0 && ++Steps > StepLimit)

@@ -7,6 +7,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/script/ScriptEngine.h"
+#include "platform/script/ScriptHeartbeat.h"
 
 #include <gtest/gtest.h>
 
@@ -241,3 +242,45 @@ TEST(ScriptStop, LimitsAreSetOnTheEngineAndStackOverflowIsCatchable)
 }
 
 } // namespace
+
+namespace {
+std::atomic<int> gBeats{0};
+void CountBeat() { ++gBeats; }
+} // namespace
+
+// A program waiting on a run gets its heartbeat now and then while a script
+// runs long, also in a loop whose body is an empty block; with none
+// installed nothing is called.
+TEST(ScriptStop, ALongRunBeatsTheInstalledHeartbeat)
+{
+    const QString source = QStringLiteral("var N: Integer;\n"
+                                          "begin\n"
+                                          "  while Beats < 3 do begin end;\n"
+                                          "  while Beats < 6 do Inc(N);\n"
+                                          "end.\n");
+    auto engineFor = [&](TScriptEngine& engine) {
+        engine.OnCompImport = [](TScriptEngine*, TScriptCompiler* c) {
+            c->AddFunction(QStringLiteral("function Beats: Integer;"),
+                           [](TScriptCall& call) { call.SetResult(gBeats.load()); });
+        };
+        engine.Script().SetText(source);
+        EXPECT_TRUE(engine.Compile());
+    };
+    gBeats = 0;
+    {
+        // Without a heartbeat the loop ends at its step limit.
+        TScriptEngine engine;
+        engineFor(engine);
+        engine.SetStepLimit(2'000'000);
+        EXPECT_FALSE(engine.Execute());
+        EXPECT_EQ(gBeats.load(), 0);
+    }
+    const TScriptHeartbeat saved = SetScriptHeartbeat(CountBeat);
+    {
+        TScriptEngine engine;
+        engineFor(engine);
+        EXPECT_TRUE(engine.Execute()) << engine.ExecErrorToString().toStdString();
+    }
+    SetScriptHeartbeat(saved);
+    EXPECT_EQ(gBeats.load(), 6);
+}

@@ -4,7 +4,8 @@
 # script runs for seconds, the window is painted while it runs and the
 # preview's buttons have names; Esc in a value of the variable grid takes
 # the typing back; a report whose database is missing says so once and runs
-# nothing; in "Find record" a cleared quick filter stays on the record it
+# nothing; a window that covered the viewer while a script runs leaves
+# nothing behind once it goes; in "Find record" a cleared quick filter stays on the record it
 # found; a run of many pages shows its progress and Esc cancels it; a query
 # whose password is not saved asks for the login.
 # Usage (under xvfb-run): ViewerRunSmoke.sh <LumariReportsViewer> <examples folder>
@@ -32,7 +33,8 @@ smoke_home "$WORK"
 source "$(dirname "$0")/../../support/AtspiSteps.sh"
 # orders_sample, customer_report, open_customer_lookup
 source "$(dirname "$0")/../../support/SampleReports.sh"
-trap 'kill $PID 2>/dev/null; stop_desktop; restore_ini; rm -rf "$WORK"' EXIT
+COVER=
+trap 'kill $PID $COVER 2>/dev/null; stop_desktop; restore_ini; rm -rf "$WORK"' EXIT
 viewer() { atspi --app "Lumari Reports Viewer" "$@"; }
 viewer_click() { atspi_click "$@" --app "Lumari Reports Viewer"; }
 # A section that failed may leave its program running: the next starts clean.
@@ -46,6 +48,9 @@ awk '/^  DebugMode = / { print "  Code.Strings = ("; print "    \047var i, j, n:
          print "    \047begin\047"; print "    \047  n := 0;\047";
          print "    \047  for i := 1 to 25000 do\047"; print "    \047    for j := 1 to 25000 do n := n + 1;\047";
          print "    \047end.\047)" } { print }' <(tr -d '\r' <"$EXAMPLES/orders/orders.lm") >"$LONG"
+# The same with a script that runs far longer than the checks wait.
+LONGER=$SAMPLE/longer.lm
+sed 's/for i := 1 to 25000 do/for i := 1 to 1000000 do/' "$LONG" >"$LONGER"
 # The sample where its database is not, with a second query on it.
 NODB=$WORK/nodb/orders.lm
 mkdir -p "$WORK/nodb"
@@ -127,6 +132,33 @@ done
 [ "$(viewer --print count "push button" "Print" --showing)" = 2 ]; check $? "so is its Print"
 viewer_click "push button" "Close" --showing
 wait_exit; check $? "the button found as Close closes the preview, which ends the program"
+end_section
+
+# ---- covered and uncovered while a script runs: painted again ----------------------------
+"$PROGRAM" "$LONGER" P >"$WORK/run7.log" 2>&1 &
+PID=$!
+MAIN=$(wait_window "^Lumari Reports Viewer$")
+check $? "the viewer starts with the longer report"
+sleep 1
+if [ -n "$MAIN" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$MAIN")"
+    convert -size "${WIDTH}x${HEIGHT}" xc:black "$WORK/black.png"
+    display -title Cover -geometry "${WIDTH}x${HEIGHT}+$X+$Y" "$WORK/black.png" &
+    COVER=$!
+    COVER_WINDOW=$(wait_window "^Cover$")
+    [ -n "$COVER_WINDOW" ] && xdotool windowmove "$COVER_WINDOW" "$X" "$Y"
+    sleep 1
+    shot "$SHOTS/viewer-run-10-covered.png"
+    kill "$COVER"
+    COVER=
+    wait_gone "^Cover$"
+    sleep 1
+    import -window "$MAIN" "$SHOTS/viewer-run-11-uncovered.png" 2>/dev/null
+    BLACK=$(convert "$SHOTS/viewer-run-11-uncovered.png" -colorspace Gray -threshold 5% -negate \
+        -format "%[fx:int(1000*mean)]" info: 2>/dev/null)
+    [ "${BLACK:-1000}" -le 20 ]; check $? "uncovered while the script runs, the window is painted again (black ${BLACK:-none} of 1000)"
+    ! xdotool search --onlyvisible --name "^Preview" >/dev/null 2>&1; check $? "and the script is still running"
+fi
 end_section
 
 # ---- Esc in the variable grid -----------------------------------------------------------
