@@ -108,15 +108,17 @@ void TObjectInspector::FillComponentList(const TComponent* hostForm)
     FList->ClearComponentList();
     if (!hostForm)
         return;
-    // The list is sorted by its entries' text ("Name: class"), without case.
-    std::vector<TComponent*> components;
+    // The list is sorted by its entries' text ("Name: class"), without case;
+    // each text is made once, not at every comparison.
+    std::vector<std::pair<QString, TComponent*>> components;
+    components.reserve(size_t(hostForm->ComponentCount()));
     for (int i = 0; i < hostForm->ComponentCount(); ++i)
-        components.push_back(hostForm->Components(i));
-    const auto entry = [](const TComponent* c) { return TvxPropList::ComponentEntryText(*c); };
-    std::stable_sort(components.begin(), components.end(), [&](const TComponent* a, const TComponent* b) {
-        return QString::compare(entry(a), entry(b), Qt::CaseInsensitive) < 0;
+        components.emplace_back(
+            TvxPropList::ComponentEntryText(*hostForm->Components(i)), hostForm->Components(i));
+    std::stable_sort(components.begin(), components.end(), [](const auto& a, const auto& b) {
+        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
     });
-    for (TComponent* c : components)
+    for (const auto& [text, c] : components)
         FList->AddComponentToList(c);
 }
 

@@ -25,6 +25,7 @@
 #include "engine/report/PageForm.h"
 #include "engine/widgets/ModalRunner.h"
 #include "platform/classes/Strings.h"
+#include "platform/classes/TextFile.h"
 #include "platform/core/Exceptions.h"
 #include "platform/streaming/ComponentText.h"
 #include "ui/forms/AboutBox.h"
@@ -253,10 +254,11 @@ void TMainForm::OpenReport(const QString& path)
     std::unique_ptr<TLumariReport> report;
     std::unique_ptr<TvxrPageForm> hostForm;
     try {
-        TStringList lines;
-        lines.LoadFromFile(path);
+        // Read whole: the report's text is parsed as it is, not split into
+        // lines first.
+        const QString text = LoadTextFile(path);
         report = NewDesignerReport();
-        LoadRootFromStrings(report.get(), lines, true);
+        LoadRootFromText(report.get(), text, true);
         hostForm = std::make_unique<TvxrPageForm>(nullptr);
         if (report->Page()->Count() > 0) {
             LoadPageFromStrings(hostForm.get(), *report->Page());

@@ -788,9 +788,7 @@ void TvxrDesignForm::RememberPageAsRead()
 {
     const TDetachedPage detached(*this);
     FPageAsRead = Report()->Page()->ToStringList();
-    TStringList laidOut;
-    SavePageToStrings(FDesigner->HostForm(), laidOut);
-    FPageAsLaidOut = laidOut.ToStringList();
+    FPageAsLaidOut = PageToText(FDesigner->HostForm());
 }
 
 void TvxrDesignForm::StoreDesignedPage()
@@ -799,11 +797,11 @@ void TvxrDesignForm::StoreDesignedPage()
     // from: made again from the surface it would gain the bands' laid-out
     // places. Any change writes the surface's page.
     TStringList page;
-    SavePageToStrings(FDesigner->HostForm(), page);
-    if (!FPageAsRead.isEmpty() && page.ToStringList() == FPageAsLaidOut) {
-        page.Clear();
+    const QString designed = PageToText(FDesigner->HostForm());
+    if (!FPageAsRead.isEmpty() && designed == FPageAsLaidOut)
         page.AddStrings(FPageAsRead);
-    }
+    else
+        page.SetText(designed);
     Report()->SetPage(&page);
 }
 

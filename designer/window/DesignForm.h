@@ -213,7 +213,7 @@ private:
     QPointer<TObjectInspector> FInspector;
     QDockWidget* FCodeDock;
     QStringList FPageAsRead;
-    QStringList FPageAsLaidOut;
+    QString FPageAsLaidOut;   // the page text the surface gave right after the read
     TCodeForm* FCodeForm;
     QAction* FSelect;
     QActionGroup* FPaletteGroup;

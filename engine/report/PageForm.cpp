@@ -169,9 +169,14 @@ void LoadPageFromStrings(TComponent* form, const TStrings& lines, bool strict)
 
 void SavePageToStrings(TComponent* form, TStrings& lines)
 {
+    lines.SetText(PageToText(form));
+}
+
+QString PageToText(TComponent* form)
+{
     TComponentTextWriter writer(form);
     lm::ctext::ObjectNode root = writer.WriteRoot();
     if (const auto* host = ObjectCast<TvxrPageForm>(form))
         root.className = host->TextClassName().isEmpty() ? QStringLiteral("TForm") : host->TextClassName();
-    lines.SetText(lm::ctext::FormatComponentText(root));
+    return lm::ctext::FormatComponentText(root);
 }

@@ -77,3 +77,5 @@ void LoadPageFromStrings(TComponent* form, const TStrings& lines, bool strict = 
 // its text was read with (stored files and other programs rely on it); a
 // page never read from text is the plain form ("object Form1: TForm").
 void SavePageToStrings(TComponent* form, TStrings& lines);
+// The same page text whole, as SavePageToStrings splits it into lines.
+QString PageToText(TComponent* form);

@@ -1,4 +1,5 @@
 #include "platform/classes/Strings.h"
+#include "platform/classes/TextFile.h"
 
 #include "platform/core/Exceptions.h"
 #include "platform/classes/Filer.h"
@@ -129,9 +130,19 @@ bool TStrings::Equals(const TStrings& other) const
 
 QString TStrings::Text() const
 {
+    // Sized once: a page of many thousand lines is joined without regrowth.
+    const int n = Count();
+    std::vector<QString> lines;
+    lines.reserve(size_t(n));
+    qsizetype size = 0;
+    for (int i = 0; i < n; ++i) {
+        lines.push_back(Get(i));
+        size += lines.back().size() + sLineBreak.size();
+    }
     QString out;
-    for (int i = 0, n = Count(); i < n; ++i) {
-        out += Get(i);
+    out.reserve(size);
+    for (const QString& line : lines) {
+        out += line;
         out += sLineBreak;
     }
     return out;
@@ -139,11 +150,22 @@ QString TStrings::Text() const
 
 namespace {
 
-// The lines SetText makes of a text: one per line break, and a last one
-// that has none.
+// The lines SetText makes of a text: one per line break (CR LF, CR or LF),
+// and a last one that has none. One pass over the text.
 qsizetype LinesOf(const QString& text)
 {
-    const qsizetype breaks = text.count(u'\n') + text.count(u'\r') - text.count(QLatin1String("\r\n"));
+    const QChar* c = text.constData();
+    const qsizetype n = text.size();
+    qsizetype breaks = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i] == u'\n') {
+            ++breaks;
+        } else if (c[i] == u'\r') {
+            ++breaks;
+            if (i + 1 < n && c[i + 1] == u'\n')
+                ++i;
+        }
+    }
     return breaks + (text.isEmpty() || text.back() == u'\n' || text.back() == u'\r' ? 0 : 1);
 }
 
@@ -321,20 +343,25 @@ void TStrings::SetStringList(const QStringList& lines)
     EndUpdate();
 }
 
-void TStrings::LoadFromFile(const QString& fileName)
+QString LoadTextFile(const QString& fileName)
 {
     // Reports, scripts and rich texts name these files: a pipe, a device or
     // a huge file must fail at once rather than hang or exhaust memory.
     QString why;
-    const std::optional<QByteArray> bytes = ReadBoundedFile(fileName, MaxTextListFileSize, &why);
+    const std::optional<QByteArray> bytes = ReadBoundedFile(fileName, TStrings::MaxTextListFileSize, &why);
     if (!bytes)
         throw EInOutError(QStringLiteral("Cannot open file: %1").arg(why));
-    const QString text = DecodeText(*bytes);
-    if (LinesOf(text) > MaxTextListFileLines)
+    QString text = DecodeText(*bytes);
+    if (LinesOf(text) > TStrings::MaxTextListFileLines)
         throw EInOutError(QStringLiteral("Cannot open file: \"%1\" has more than %2 lines.")
                               .arg(QDir::toNativeSeparators(fileName))
-                              .arg(MaxTextListFileLines));
-    SetText(text);
+                              .arg(TStrings::MaxTextListFileLines));
+    return text;
+}
+
+void TStrings::LoadFromFile(const QString& fileName)
+{
+    SetText(LoadTextFile(fileName));
 }
 
 void TStrings::SaveToFile(const QString& fileName) const

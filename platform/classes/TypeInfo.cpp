@@ -51,6 +51,10 @@ struct Registries
     std::vector<const EnumInfo*> enumOrder;
     QHash<QString, const EnumInfo*> enums;
     std::map<QString, std::vector<IdentMapEntry>> identMaps;   // lower-case type name
+    // The value of each identifier, by its lower-case name and by its name
+    // as registered (the first entry of that name without case wins), under
+    // the type's lower-case name and its name as registered.
+    QHash<QString, QHash<QString, int64_t>> identValues;
     std::vector<const ClassInfo*> classOrder;
     QHash<QString, const ClassInfo*> classes;                  // lower-case name
 };
@@ -91,6 +95,18 @@ void RegisterIntegerConsts(const QString& typeName, std::vector<IdentMapEntry> e
 {
     auto& r = registries();
     QMutexLocker lock(&r.mutex);
+    QHash<QString, int64_t> values;
+    for (const IdentMapEntry& e : entries)
+        if (const QString lower = e.name.toLower(); !values.contains(lower))
+            values.insert(lower, e.value);
+    for (const IdentMapEntry& e : entries)
+        if (!values.contains(e.name))
+            values.insert(e.name, values.value(e.name.toLower()));
+    // A type registered again replaces what any spelling of its name held.
+    const QString lowerType = typeName.toLower();
+    r.identValues.removeIf([&](const auto& it) { return it.key().toLower() == lowerType; });
+    r.identValues.insert(lowerType, values);
+    r.identValues.insert(typeName, values);
     r.identMaps[typeName.toLower()] = std::move(entries);
 }
 
@@ -114,12 +130,21 @@ QString IntToIdent(const QString& typeName, int64_t value)
 
 std::optional<int64_t> IdentToInt(const QString& typeName, const QString& ident)
 {
-    if (const auto* map = IdentMapOf(typeName)) {
-        for (const auto& e : *map)
-            if (e.name.compare(ident, Qt::CaseInsensitive) == 0)
-                return e.value;
-    }
-    return std::nullopt;
+    // Texts nearly always spell names as registered: found so, they need no
+    // lower-case copies.
+    auto& r = registries();
+    QMutexLocker lock(&r.mutex);
+    auto type = r.identValues.constFind(typeName);
+    if (type == r.identValues.cend())
+        type = r.identValues.constFind(typeName.toLower());
+    if (type == r.identValues.cend())
+        return std::nullopt;
+    auto value = type->constFind(ident);
+    if (value == type->cend())
+        value = type->constFind(ident.toLower());
+    if (value == type->cend())
+        return std::nullopt;
+    return *value;
 }
 
 // ---- ordinal types and event types ---------------------------------------------
@@ -273,6 +298,7 @@ void ClassInfo::Resolve() const
     for (size_t i = 0; i < all.size(); ++i) {
         const_cast<PropInfo*>(all[i])->Index = int(i);
         FByName.insert(all[i]->Name.toLower(), all[i]);
+        FByExactName.insert(all[i]->Name, all[i]);
     }
     FAll = std::move(all);
     FResolved = true;
@@ -289,6 +315,10 @@ const PropInfo* ClassInfo::FindProperty(const QString& name) const
 {
     if (!FResolved)
         Resolve();
+    // Texts nearly always spell a name as it is declared: found so, it needs
+    // no lower-case copy.
+    if (const PropInfo* exact = FByExactName.value(name, nullptr))
+        return exact;
     return FByName.value(name.toLower(), nullptr);
 }
 

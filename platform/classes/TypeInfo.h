@@ -204,7 +204,8 @@ private:
     ClassFactory FFactory;
     std::vector<PropInfo> FOwnProps;
     mutable std::vector<const PropInfo*> FAll;
-    mutable QHash<QString, const PropInfo*> FByName;
+    mutable QHash<QString, const PropInfo*> FByName;        // lower-case name
+    mutable QHash<QString, const PropInfo*> FByExactName;   // the name as declared
     mutable bool FResolved = false;
     void Resolve() const;
 };

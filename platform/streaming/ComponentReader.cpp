@@ -342,17 +342,23 @@ void TComponentTextReader::ReadProperty(TObject& instance, const Property& prope
     const int line = property.line > 0 ? property.line : property.value.line;
     const QString propPath = ctx.path + property.name;
     try {
-        // Walk the dotted path through nested persistents.
-        const QStringList parts = property.name.split(u'.');
+        // Walk the dotted path through nested persistents; a plain name (most
+        // of them) is looked up as it is.
         TObject* target = &instance;
-        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-            const PropInfo* prop = target->ClassType().FindProperty(parts[i]);
-            TObject* next = prop && prop->Kind == TTypeKind::Class && prop->GetObject ? prop->GetObject(*target) : nullptr;
+        qsizetype start = 0;
+        for (qsizetype dot = property.name.indexOf(u'.'); dot >= 0;
+             dot = property.name.indexOf(u'.', start)) {
+            const QString part = property.name.mid(start, dot - start);
+            const PropInfo* prop = target->ClassType().FindProperty(part);
+            TObject* next = prop && prop->Kind == TTypeKind::Class && prop->GetObject
+                ? prop->GetObject(*target)
+                : nullptr;
             if (!ObjectCast<TPersistent>(next))
-                throw EReadError(QStringLiteral("Property %1 does not exist").arg(parts[i]));
+                throw EReadError(QStringLiteral("Property %1 does not exist").arg(part));
             target = next;
+            start = dot + 1;
         }
-        const QString& last = parts.back();
+        const QString last = start == 0 ? property.name : property.name.mid(start);
         if (const PropInfo* prop = target->ClassType().FindProperty(last))
             ReadPropValue(*target, *prop, property.value, ctx, propPath, line);
         else

@@ -126,7 +126,12 @@ bool LoadComponentFromStrings(TComponent* component, const TStrings& lines)
 
 bool LoadRootFromStrings(TComponent* root, const TStrings& lines, bool showErrors)
 {
-    const ObjectNode node = ParseComponentText(lines.Text());
+    return LoadRootFromText(root, lines.Text(), showErrors);
+}
+
+bool LoadRootFromText(TComponent* root, const QString& text, bool showErrors)
+{
+    const ObjectNode node = ParseComponentText(text);
     TFormReader reader;
     reader.SetShowErrors(showErrors);
     reader.ReadRootComponent(root, node);

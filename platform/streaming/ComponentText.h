@@ -84,6 +84,8 @@ void ReadRootFromText(TComponent* root, const QString& text, const TReaderErrorH
 bool SaveComponentToStrings(TComponent* component, TStrings& lines);
 bool LoadComponentFromStrings(TComponent* component, const TStrings& lines);
 bool LoadRootFromStrings(TComponent* root, const TStrings& lines, bool showErrors);
+// The same from the text whole (what lines.Text() would give, read as well).
+bool LoadRootFromText(TComponent* root, const QString& text, bool showErrors);
 // The same with an own error routine (the report unit's reader shows each
 // message through the report error routine).
 bool LoadRootFromStrings(TComponent* root, const TStrings& lines, const TReaderErrorHandler& onError);

@@ -407,7 +407,9 @@ private:
     bool IsChar(char16_t c) const { return FTok.type == Tok::Char && FTok.ch == QChar(c); }
     bool IsSymbol(const char* word) const
     {
-        return FTok.type == Tok::Symbol && FTok.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+        const QLatin1String w(word);
+        return FTok.type == Tok::Symbol && FTok.text.size() == w.size()
+            && FTok.text.compare(w, Qt::CaseInsensitive) == 0;
     }
     bool AtObjectStart() const { return IsSymbol("object") || IsSymbol("inherited") || IsSymbol("inline"); }
 

@@ -115,6 +115,51 @@ TEST(ClassInfoTest, PropertiesInheritedFirstAndRedeclarationKeepsPosition)
     EXPECT_EQ(names, QStringList({"Name", "Tag", "Count", "Kind", "Buddy", "Note"}));
     EXPECT_EQ(TDerivedProbe::StaticClassInfo().FindProperty("count")->Default, 5);
     EXPECT_EQ(TProbe::StaticClassInfo().FindProperty("COUNT")->Default, 0);
+    // Spelled as declared or not, a name finds the same property.
+    for (const char* name : {"Count", "count", "COUNT", "cOUNT"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(TDerivedProbe::StaticClassInfo().FindProperty(name),
+            TDerivedProbe::StaticClassInfo().FindProperty("Count"));
+        EXPECT_EQ(TDerivedProbe::StaticClassInfo().FindProperty(name)->Default, 5);
+    }
+    EXPECT_EQ(TDerivedProbe::StaticClassInfo().FindProperty("Counts"), nullptr);
+    EXPECT_EQ(TDerivedProbe::StaticClassInfo().FindProperty(""), nullptr);
+}
+
+// Identifiers of integer constants read without case; the first of two
+// names that differ only in case wins; a type registered again under another
+// spelling of its name replaces what it held.
+TEST(ClassInfoTest, IntegerConstantsReadByNameWithoutCase)
+{
+    RegisterIntegerConsts(QStringLiteral("TProbeShade"),
+        {{1, QStringLiteral("psLight")}, {2, QStringLiteral("PSLIGHT")}, {3, QStringLiteral("psDark")}});
+    const struct
+    {
+        const char* Type;
+        const char* Ident;
+        std::optional<int64_t> Value;
+    } cases[] = {
+        {"TProbeShade", "psLight", 1},
+        {"TProbeShade", "PSLIGHT", 1},
+        {"TProbeShade", "pslight", 1},
+        {"tprobeshade", "psDark", 3},
+        {"TPROBESHADE", "PSDARK", 3},
+        {"TProbeShade", "psNone", std::nullopt},
+        {"TProbeShade", "", std::nullopt},
+        {"TNoSuchType", "psDark", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.Type, c.Ident).toStdString());
+        EXPECT_EQ(IdentToInt(QString::fromLatin1(c.Type), QString::fromLatin1(c.Ident)), c.Value);
+    }
+    EXPECT_EQ(IntToIdent(QStringLiteral("TProbeShade"), 2), QStringLiteral("PSLIGHT"));
+
+    RegisterIntegerConsts(QStringLiteral("TPROBESHADE"), {{7, QStringLiteral("psDark")}});
+    for (const char* type : {"TProbeShade", "TPROBESHADE", "tprobeshade"}) {
+        SCOPED_TRACE(type);
+        EXPECT_EQ(IdentToInt(QString::fromLatin1(type), QStringLiteral("psDark")), 7);
+        EXPECT_EQ(IdentToInt(QString::fromLatin1(type), QStringLiteral("psLight")), std::nullopt);
+    }
 }
 
 TEST(ClassInfoTest, GetAndSetThroughMetadata)
