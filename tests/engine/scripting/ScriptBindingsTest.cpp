@@ -527,6 +527,27 @@ end.
     EXPECT_EQ(memo->Alignment(), taRightJustify);
 }
 
+// A memo's text written whole from a script prints as its lines, whatever
+// line breaks it came with, and reads back joined with CR LF.
+TEST_F(ScriptRun, AMemoTextWrittenWholePrintsItsLinesAndReadsBackJoined)
+{
+    FRig.SetPage(PageText(BandText(
+        "Body", "      MMHeight = 900",
+        Label("Label1") + ObjectText("TvxrMemo", "Memo1", "        MMTop = 100\n        MMWidth = 1000\n        MMHeight = 600"))));
+    Report()->Code()->SetText(QStringLiteral(R"(var I: Integer; S: String;
+begin
+  for I := 1 to 3 do
+  begin
+    Memo1.Lines.Text := 'Order ' + IntToStr(I) + #13#10 + 'Shipped' + #10 + #13 + 'Vienna' + #13;
+    S := Memo1.Lines.Text;
+  end;
+  Label1.Caption := IntToStr(Memo1.Lines.Count) + '/' + IntToStr(Length(S)) + '/' + IntToStr(Pos(#13#10#13#10, S));
+end.
+)"));
+    Run();
+    EXPECT_EQ(Texts(), (QStringList{"4/28/17", "Order 3", "Shipped", "Vienna"}));
+}
+
 // Scripts reach pictures, shapes, barcodes and frames through their
 // published properties.
 TEST_F(ScriptRun, EventsChangePicturesShapesBarcodesAndFrames)
