@@ -86,7 +86,12 @@ QString OdbcDriverLibrary(const QString& driverName)
 
 QString OdbcDriversFileValue(const QString& section, const QString& name)
 {
-    for (const TOdbcIniEntries& entries : SectionsNamed(section, {DriversFile()}))
+    return OdbcIniFileValue(DriversFile(), section, name);
+}
+
+QString OdbcIniFileValue(const QString& file, const QString& section, const QString& name)
+{
+    for (const TOdbcIniEntries& entries : SectionsNamed(section, {file}))
         if (const QString value = OdbcIniValue(entries, name); !value.isEmpty())
             return value;
     return {};

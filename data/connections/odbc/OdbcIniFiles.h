@@ -24,5 +24,7 @@ QString OdbcDriverLibrary(const QString& driverName);
 // The value of a name in a section of the drivers' file (odbcinst.ini);
 // empty when absent.
 QString OdbcDriversFileValue(const QString& section, const QString& name);
+// The same in any file read the driver manager's way.
+QString OdbcIniFileValue(const QString& file, const QString& section, const QString& name);
 // The installed driver whose library that file is; empty when none is.
 QString OdbcDriverOfLibrary(const QString& library);

@@ -7,6 +7,7 @@
 #include "data/connections/odbc/OdbcSession.h"
 #include "platform/core/Exceptions.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <vector>
@@ -239,21 +240,27 @@ bool SwitchedOn(const QString& value)
 }
 
 [[noreturn]] void RefuseProcessLog(const QString& refused, const QString& option, const QString& value,
-                                   const QString& section, const QString& does, const QString& off)
+                                   const QString& section, const QString& file, const QString& does,
+                                   const QString& off)
 {
     throw EDatabaseError(QStringLiteral("%1 by a report's connection: %2=%3 in [%4] of %5 has %6, and no connection "
                                         "can turn that off; set it to %7 there.")
-                             .arg(refused, option, value, section, OdbcConfigurationFiles().value(2), does, off));
+                             .arg(refused, option, value, section, file, does, off));
 }
 
 // The driver manager's trace is switched in the drivers' file for the whole
 // process, from the first handle on: a report connects only while it is off.
 void RequireNoDriverManagerTrace()
 {
-    if (const QString trace = OdbcDriversFileValue(QStringLiteral("ODBC"), QStringLiteral("Trace")); SwitchedOn(trace))
-        RefuseProcessLog(QStringLiteral("No ODBC driver can be used"), QStringLiteral("Trace"), trace,
-                         QStringLiteral("ODBC"), QStringLiteral("the driver manager write a trace of every call"),
-                         QStringLiteral("No"));
+    // The user's list of drivers switches it on too, and cannot switch the
+    // system's off.
+    const QStringList files{OdbcConfigurationFiles().value(2), QDir::homePath() + QStringLiteral("/.odbcinst.ini")};
+    for (const QString& file : files)
+        if (const QString trace = OdbcIniFileValue(file, QStringLiteral("ODBC"), QStringLiteral("Trace"));
+            SwitchedOn(trace))
+            RefuseProcessLog(QStringLiteral("No ODBC driver can be used"), QStringLiteral("Trace"), trace,
+                             QStringLiteral("ODBC"), file, QStringLiteral("the driver manager write a trace of every call"),
+                             QStringLiteral("No"));
 }
 
 // So are a driver's own logs: a report connects only while they are off.
@@ -284,8 +291,8 @@ void RequireNoDriverLogs(const QString& driver, const TDriverKeys* keys)
         for (const char* key : switches.Keys)
             if (const QString value = OdbcDriversFileValue(section, QLatin1String(key)); SwitchedOn(value))
                 RefuseProcessLog(QStringLiteral("The ODBC driver \"%1\" can't be used").arg(driver),
-                                 QLatin1String(key), value, section, QStringLiteral("it write a log of every session"),
-                                 QStringLiteral("0"));
+                                 QLatin1String(key), value, section, OdbcConfigurationFiles().value(2),
+                                 QStringLiteral("it write a log of every session"), QStringLiteral("0"));
     }
 }
 

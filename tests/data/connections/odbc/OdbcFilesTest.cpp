@@ -224,6 +224,19 @@ TEST(OdbcFiles, LogsTheDriversFileTurnsOnKeepAReportFromConnecting)
         const QString message = MessageOf<EDatabaseError>([&] { ReportOdbcString(c.Odbc); });
         EXPECT_EQ(message.toStdString(), c.Refused.isEmpty() ? "<no exception>" : c.Refused.toStdString());
     }
+    // The user's list of drivers switches the trace on as well.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(dir.path()));
+    QFile user(dir.filePath(QStringLiteral(".odbcinst.ini")));
+    ASSERT_TRUE(user.open(QIODevice::WriteOnly));
+    user.write("[ODBC]\nTrace=1\n");
+    user.close();
+    EXPECT_EQ(MessageOf<EDatabaseError>([&] { ReportOdbcString(lite); }).toStdString(),
+              QStringLiteral("No ODBC driver can be used by a report's connection: Trace=1 in [ODBC] of %1 has the driver "
+                             "manager write a trace of every call, and no connection can turn that off; set it to No there.")
+                  .arg(user.fileName())
+                  .toStdString());
+    qputenv("HOME", home);
     qputenv("ODBCSYSINI", saved);
 }
 
