@@ -15,6 +15,20 @@
 
 namespace {
 
+// Devices that keep what is drawn as a document rather than as pixels.
+bool DrawsOnADocument(QPainter& painter)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    if (!engine)
+        return false;
+    switch (engine->type()) {
+    case QPaintEngine::Pdf:
+    case QPaintEngine::Picture:
+    case QPaintEngine::SVG: return true;
+    default: return false;
+    }
+}
+
 QColor Qc(COLORREF c)
 {
     return QColor::fromRgb(ColorRefToRgb(c));
@@ -835,10 +849,11 @@ void TPainterCanvas::DevExtTextOut(const TPoint& ref, uint32_t options, const TR
     if (stretch != 1.0)
         FPainter->setTransform(QTransform::fromScale(stretch, 1) * t * FBase);
     const QColor textColor = Qc(FTextColor);
-    // Very large glyphs are filled as outlines: Qt would otherwise cache
-    // them as images as large as they are.
+    // Very large glyphs are filled as outlines on pixel devices: Qt would
+    // otherwise cache them as images as large as they are. A document
+    // device (a PDF, a print job) caches none, and keeps its text as text.
     const double devicePixels = em * std::max(1.0, stretch) * std::sqrt(std::abs(FBase.determinant()));
-    const bool outlines = devicePixels > 256;
+    const bool outlines = devicePixels > 256 && !DrawsOnADocument(*FPainter);
     if (!FGlyphs.isEmpty() && em > 0) {
         const QRawFont& raw = RawFont(face, em);
         if (outlines) {

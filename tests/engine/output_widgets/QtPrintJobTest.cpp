@@ -26,11 +26,11 @@ namespace {
 class TFilePrinterSystem : public TTestPrinterSystem, public IPrintJobSource
 {
 public:
-    explicit TFilePrinterSystem(const QString& file)
+    explicit TFilePrinterSystem(const QString& file, int dpi = 600)
     {
         FPrinter.setOutputFormat(QPrinter::PdfFormat);
         FPrinter.setOutputFileName(file);
-        FPrinter.setResolution(600);
+        FPrinter.setResolution(dpi);
         TPrinter p;
         p.Name = QStringLiteral("File");
         p.Papers = {{9, QStringLiteral("A4"), 2100, 2970}};
@@ -67,6 +67,30 @@ TEST(QtPrintJob, SidesBecomePagesOfTheJob)
     EXPECT_EQ(PageLine(file, 4), QStringLiteral("Page 3"));
     // Copies are ours: the device prints one of each side.
     EXPECT_EQ(system->FPrinter.copyCount(), 1);
+}
+
+// Large type stays text in the job a printer gets, at a printer's fine
+// resolution too (a 36 pt title is 600 device pixels high at 1200 dpi).
+TEST(QtPrintJob, LargeTextStaysTextAtAnyPrinterResolution)
+{
+    for (const int dpi : {300, 1200}) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("job.pdf"));
+        auto system = std::make_shared<TFilePrinterSystem>(file, dpi);
+        TvxPrinter store(nullptr);
+        store.SetPrinterSystem(system);
+        store.BeginDoc();
+        int y = 100;
+        for (const int size : {8, 15, 16, 28, 36}) {
+            store.Font()->SetName(QStringLiteral("Arial"));
+            store.Font()->SetSize(size);
+            store.Canvas()->TextOut(100, y, QStringLiteral("Size%1").arg(size));
+            y += 600;
+        }
+        store.EndDoc();
+        Print(store);
+        EXPECT_EQ(PageLine(file, 1).toStdString(), "Size8 Size15 Size16 Size28 Size36") << dpi << " dpi";
+    }
 }
 
 // Printing to a file writes it as an export would: never over a file the
