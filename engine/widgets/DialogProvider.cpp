@@ -7,8 +7,10 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QMimeDatabase>
 
 namespace {
 
@@ -18,9 +20,46 @@ IDialogProvider*& installedProvider()
     return provider;
 }
 
+// Names a file's kind and icon by its extension alone. Reading a file to
+// guess its kind blocks on one that never ends (/proc/kmsg) and hangs the box.
+class TExtensionIconProvider : public QFileIconProvider
+{
+public:
+    QIcon icon(const QFileInfo& info) const override
+    {
+        if (!info.isFile())
+            return QFileIconProvider::icon(info.isDir() ? Folder : File);
+        return QIcon::fromTheme(mimeType(info).iconName(), QFileIconProvider::icon(File));
+    }
+
+    QString type(const QFileInfo& info) const override
+    {
+        if (!info.isFile())
+            return QFileIconProvider::type(info);
+        const QMimeType mime = mimeType(info);
+        return mime.comment().isEmpty() ? mime.name() : mime.comment();
+    }
+
+private:
+    QMimeType mimeType(const QFileInfo& info) const
+    {
+        return FMimes.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    }
+
+    QMimeDatabase FMimes;
+};
+
+void useExtensionIcons(QFileDialog& dialog)
+{
+    static TExtensionIconProvider iconProvider;
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setIconProvider(&iconProvider);
+}
+
 // The dialog of a file question, set up from the options.
 void prepareFileDialog(QFileDialog& dialog, const TFileDialogOptions& options)
 {
+    useExtensionIcons(dialog);
     if (!options.Title.isEmpty())
         dialog.setWindowTitle(options.Title);
     const QStringList filters = QtNameFilters(options.Filter);
@@ -81,6 +120,7 @@ bool TQtDialogProvider::SaveFileName(const TFileDialogOptions& options, QString&
 bool TQtDialogProvider::SelectFolder(const QString& title, const QString& root, QString& folder)
 {
     QFileDialog dialog(QApplication::activeWindow(), title);
+    useExtensionIcons(dialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     if (!folder.isEmpty() && QFileInfo(folder).isDir())

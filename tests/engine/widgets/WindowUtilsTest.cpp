@@ -1,9 +1,12 @@
 #include "engine/widgets/WindowUtils.h"
 
+#include "engine/widgets/DialogProvider.h"
+
 #include "tests/support/ScriptedWindows.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -163,6 +166,47 @@ TEST(WindowUtilsTest, SelectFolderReturnsTheChoiceOrLeavesTheFolderOnCancel)
     EXPECT_TRUE(SelectFolder("Select folder", dir.path(), folder, false));
     EXPECT_EQ(folder, chosen);
     EXPECT_EQ(runner.Shown(), QStringList({"QFileDialog", "QFileDialog"}));
+}
+
+// A file whose content would block a reader (/proc/kmsg) must not hang the
+// file boxes: they name a file's kind by its extension, never by reading it.
+TEST(WindowUtilsTest, FileBoxesNameAFilesKindWithoutReadingIt)
+{
+    lm::test::TScriptedModalRunner runner;
+    QTemporaryDir dir;
+    const QString disguised = dir.filePath("notes.lm");
+    {
+        QFile f(disguised);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n<< >>\nendobj\n");
+    }
+    const QString pdf = dir.filePath("real.pdf");
+    QFile::copy(disguised, pdf);
+    QStringList types;
+    const auto readTypes = [&](QFileDialog& dialog) {
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        ASSERT_TRUE(model);
+        for (const QString& path : {disguised, pdf}) {
+            QTest::qWaitFor([&] { return !model->type(model->index(path)).isEmpty(); }, 5000);
+            types << model->type(model->index(path));
+        }
+        dialog.reject();
+    };
+    TQtDialogProvider provider;
+    TFileDialogOptions options;
+    options.InitialDir = dir.path();
+    QStringList files;
+    runner.Expect<QFileDialog>(readTypes);
+    EXPECT_FALSE(provider.OpenFileNames(options, files));
+    QString name;
+    runner.Expect<QFileDialog>(readTypes);
+    EXPECT_FALSE(provider.SaveFileName(options, name));
+
+    ASSERT_EQ(types.size(), 4);
+    for (int i = 0; i < types.size(); i += 2) {
+        EXPECT_FALSE(types[i].contains("PDF")) << types[i].toStdString();
+        EXPECT_TRUE(types[i + 1].contains("PDF")) << types[i + 1].toStdString();
+    }
 }
 
 } // namespace
