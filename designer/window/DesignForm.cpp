@@ -842,9 +842,23 @@ void TvxrDesignForm::SaveAs()
     }
     if (name.isEmpty())
         return;
+    // A save that fails under the new name leaves the open file as the one Save writes.
+    const QString openName = FFileName;
+    const bool openUntitled = FUntitled;
+    const auto restoreOpenFile = [&] {
+        FFileName = openName;
+        FUntitled = openUntitled;
+    };
     FUntitled = true;
     FFileName = name;
-    SaveReport();
+    try {
+        SaveReport();
+    } catch (...) {
+        restoreOpenFile();
+        throw;
+    }
+    if (!FSaved)
+        restoreOpenFile();
 }
 
 void TvxrDesignForm::acNewExecute()

@@ -242,6 +242,17 @@ TEST(MainForm, FailedSaveKeepsTheWorkAndTheFiles)
     rig.SaveAs(rig.File(QStringLiteral("no/such/folder/x.lm")));
     EXPECT_EQ(rig.Messages().Errors().size(), errors + 2);
     EXPECT_TRUE(form.Designer()->IsModified());
+
+    // The failed name is forgotten: Save writes the open file again, with no question.
+    EXPECT_EQ(form.FileName(), path);
+    ASSERT_TRUE(QDir(BackupFileName(path)).removeRecursively());
+    const size_t questions = rig.Dialogs().Questions().size();
+    form.acSave->trigger();
+    EXPECT_EQ(rig.Dialogs().Questions().size(), questions);
+    EXPECT_EQ(rig.Messages().Errors().size(), errors + 2);
+    EXPECT_FALSE(form.Designer()->IsModified());
+    EXPECT_NE(ShellRig::ReadAll(path), file);
+    EXPECT_EQ(ShellRig::ReadAll(BackupFileName(path)), file);
 }
 
 TEST(MainForm, CommandLineOpensOneExistingFile)
