@@ -694,8 +694,14 @@ void TvxrDesignForm::PlugAction(QAction* action, std::function<void()> handler)
 
 void TvxrDesignForm::UpdateRunActions()
 {
-    for (QAction* a : {acNew, acOpen, acSave, acSaveAs, acPreview})
+    for (QAction* a : {acNew, acOpen, acSave, acSaveAs, acPreview, acCut, acCopy, acPaste, acDelete})
         a->setEnabled(!FRunning);
+    // The design is locked while a report runs: no tool stays latched for a later click.
+    if (FRunning) {
+        FSelect->setChecked(true);
+        FDesigner->SetCreateClass(QString());
+    }
+    FPaletteGroup->setEnabled(!FRunning);
     for (const QPointer<QAction>& a : FPlugged)
         if (a)
             a->setEnabled(!FRunning);

@@ -24,6 +24,37 @@
 
 #include <gtest/gtest.h>
 
+TEST(Preview, WhileItRunsNoEditActionOrToolIsOfferedAndNoneStaysLatched)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    rig.PlaceBand();
+    form.PaletteButton(QStringLiteral("TvxrBand"))->trigger();
+    const QList<QAction*> edits = {form.acCut,
+                                   form.acCopy,
+                                   form.acPaste,
+                                   form.acDelete,
+                                   form.btnSelect(),
+                                   form.PaletteButton(QStringLiteral("TvxrBand")),
+                                   form.PaletteButton(QStringLiteral("TvxrLabel"))};
+    bool checked = false;
+    rig.OnPreview = [&](TvxrReport*) {
+        for (QAction* a : edits)
+            EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        checked = true;
+    };
+    form.acPreview->trigger();
+    ASSERT_TRUE(checked);
+    for (QAction* a : edits)
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(form.btnSelect()->isChecked());
+
+    // The tool picked before the run no longer adds a band on the next click.
+    const int count = form.Designer()->HostForm()->ComponentCount();
+    QTest::mouseClick(rig.View(form.Surface()->Page()), Qt::LeftButton, Qt::NoModifier, QPoint(200, 400));
+    EXPECT_EQ(form.Designer()->HostForm()->ComponentCount(), count);
+}
+
 TEST(Preview, RunsTheDesignAndRestoresTheCaptions)
 {
     ShellRig rig;
