@@ -219,6 +219,30 @@ TEST(ViewerWindow, ValueTypedIntoTheGridReachesThePreview)
     EXPECT_EQ(rig.Previews, 2);
 }
 
+// Return on the grid's last value ends the edit: the cell shows the typed
+// value and the edit closes; Return on the grid edits the value again.
+TEST(ViewerWindow, ReturnOnTheLastValueEndsTheEdit)
+{
+    ViewerRig rig;
+    const QString file = rig.Write(QStringLiteral("customers.lm"), viewerfiles::PromptReport());
+    TMainForm& form = rig.Start({file});
+    QTableView* tree = form.InputFrame()->Tree();
+    const QRect cell = tree->visualRect(tree->model()->index(0, 1));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, cell.center());
+    QLineEdit* edit = GridEdit(form);
+    ASSERT_NE(edit, nullptr);
+    QTRY_VERIFY(edit->hasFocus());
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("Acme"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(form.InputFrame()->EditingRow(), -1);
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_EQ(form.InputFrame()->GridModel()->CellText(0, 1), QStringLiteral("Acme"));
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(form.InputFrame()->EditingRow(), 0);
+    EXPECT_TRUE(rig.Messages().Messages().empty());
+}
+
 // Esc in a value being typed takes the typing back: the value shown before
 // the edit stays, and the report gets it.
 TEST(ViewerWindow, EscInTheGridTakesBackWhatWasTyped)

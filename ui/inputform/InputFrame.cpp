@@ -247,14 +247,16 @@ void TInputFrame::RevertEditing()
 
 void TInputFrame::EditorKeyDown(int& key, Qt::KeyboardModifiers shift)
 {
-    // Enter moves on to the next value; on the last one it confirms.
+    // Enter moves on to the next value; on the last one it ends the edit
+    // and confirms (where a dialog hosts the grid).
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(shift & (Qt::ControlModifier | Qt::AltModifier))) {
         key = 0;
         if (EditingRow() + 1 < RowCount()) {
             StartEditing(EditingRow() + 1);
-        } else if (OnConfirm) {
+        } else {
             EndEditing();
-            OnConfirm();
+            if (OnConfirm)
+                OnConfirm();
         }
         return;
     }

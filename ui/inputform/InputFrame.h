@@ -100,7 +100,7 @@ public:
     // failure shows its message, puts its row back into editing with the
     // text selected and ends in the silent abort.
     void ValidateValues();
-    // Enter on the last row (the dialog's OK).
+    // Enter on the last row, once its edit ended (the dialog's OK).
     std::function<void()> OnConfirm;
 
 protected:
