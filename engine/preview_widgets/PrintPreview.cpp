@@ -883,6 +883,15 @@ void TPrintPreviewForm::PrintPages()
     UpdateStatus();
 }
 
+void TPrintPreviewForm::RefusePrintWithoutPrinters()
+{
+    TvxPrinter* printer = FPreview->Printer();
+    if (!printer)
+        return;
+    // A print service that is down raises its own reason here.
+    throw EPrinter(MissingPrinterMessage(*printer, QString(), printer->PrinterSystem()->Printers()));
+}
+
 void TPrintPreviewForm::PrintThroughDialog(TvxPrinter& printer)
 {
     // Paper and sides chosen in the printer's properties are for this print:
@@ -1031,9 +1040,12 @@ bool TPrintPreviewForm::HandleKey(QKeyEvent& key)
                 ShowPageWidth();
             break;
         case Qt::Key_P:
-            // Printing needs a printer, as its button does.
+            // Printing needs a printer, as its button does; the key says why
+            // nothing prints, as the main window's Print does.
             if (bPrint()->isEnabled())
                 PrintPages();
+            else
+                RefusePrintWithoutPrinters();
             break;
         default: break;
         }

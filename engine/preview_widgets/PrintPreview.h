@@ -175,6 +175,9 @@ public:
     void ToggleGrid();
     void ToggleMargins();
     void PrintPages();
+    // Ctrl+P without printers: "No printer is installed.", or why the
+    // print service does not answer.
+    void RefusePrintWithoutPrinters();
     void PrintThroughDialog(TvxPrinter& printer);
     void ExportPdf(bool forMail);
     void ExportJpg(bool forMail);

@@ -79,6 +79,20 @@ TEST(PrintPreviewTest, OpensMaximizedOnTheWholeFirstPageWithCaptionStatusAndPape
     EXPECT_EQ(other.Form->PaperText(), "Custom size (200x150)");
 }
 
+// Without printers Ctrl+P says why nothing prints, as the main window's
+// Print does, instead of doing nothing.
+TEST(PrintPreviewTest, PrintingWithoutPrintersSaysSo)
+{
+    lm::test::TScriptedMessages messages;
+    auto store = TextStore(nullptr, 1);
+    TOpenPreview open(*store);
+    ASSERT_FALSE(open.Form->bPrint()->isEnabled());
+    QTest::keyClick(open.Form->ScrollBox1(), Qt::Key_P, Qt::ControlModifier);
+    ASSERT_EQ(messages.Messages().size(), 1u);
+    EXPECT_EQ(messages.Messages()[0].Text, QStringLiteral("No printer is installed."));
+    EXPECT_TRUE(open.Form->isVisible());
+}
+
 // A screen reader tells the tool buttons apart by their names, and a
 // report without a title is previewed under "Preview" alone.
 TEST(PrintPreviewTest, ToolButtonsHaveNamesAndAnUntitledPreviewIsJustPreview)
