@@ -149,6 +149,17 @@ QString ProgramFileRefusal(const QString& path, const QString& target, TWriteKin
     return QString();
 }
 
+// A link at the name hands the choice of the file written to whoever made
+// the link (a report's folder comes with the report), so no run writes
+// through one.
+QString SymbolicLinkRefusal(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return QString();
+    return QStringLiteral("it is a symbolic link to %1").arg(Native(info.symLinkTarget()));
+}
+
 QString TrustedLocationRefusal(const QString& target)
 {
     TGateState& s = State();
@@ -258,6 +269,8 @@ QString WriteRefusal(const QString& path, TWriteKind kind, int ownHandle)
         return QStringLiteral("the report reads it: %1").arg(Native(input));
     if (const QString database = DatabaseOfCompanion(target); !database.isEmpty())
         return QStringLiteral("the report reads it with %1").arg(Native(database));
+    if (const QString link = SymbolicLinkRefusal(path); !link.isEmpty())
+        return link;
     if (kind == TWriteKind::Script)
         return TrustedLocationRefusal(target);
     return QString();

@@ -7,7 +7,8 @@
 //   kind     may write                                   never
 //   Output   any file the user names                     an input of the run,
 //   Log      the program's log                           a file of the program
-//   Script   files in a trusted location                 or in its folder or below
+//   Script   files in a trusted location                 or in its folder or below,
+//                                                        a symbolic link
 //
 // Inputs of the run: every file read so far (RecordFileReads), every file the
 // process holds open (databases), and the files the input sources name

@@ -1,5 +1,5 @@
-// The write gate's rules on names a report could choose: links, folders
-// that are links, look-alike folder names, SQLite's companion files and the
+// The write gate's rules on names a report could choose: links (never
+// written through), folders that are links, look-alike folder names, SQLite's companion files and the
 // program's own folder.
 
 #include "platform/ini/BoundedFile.h"
@@ -48,9 +48,11 @@ TEST_F(WriteGateTest, EachKindWritesOnlyWhatItMay)
     ASSERT_TRUE(QFile::link(Path("elsewhere"), Path("trusted/out")));          // a folder link leading out
     ASSERT_TRUE(QFile::link(Path("elsewhere/x.txt"), Path("trusted/dangling")));   // to a file not there yet
     ASSERT_TRUE(QFile::link(Path("data/input.db"), Path("trusted/input.lnk")));
+    ASSERT_TRUE(QFile::link(Path("trusted/own.txt"), Path("trusted/own.lnk")));   // a link that stays inside
     const QString notTrusted = QStringLiteral("a report script writes only into a trusted location, and the list does "
                                               "not list its folder");
     const QString readsInput = QStringLiteral("the report reads it: ") + Path("data/input.db");
+    const auto linkTo = [this](const char* target) { return QStringLiteral("it is a symbolic link to ") + Path(target); };
     const struct
     {
         QString Target;
@@ -62,7 +64,8 @@ TEST_F(WriteGateTest, EachKindWritesOnlyWhatItMay)
         {Path("trusted/../trusted/sub.txt"), QString(), QString()},
         {Path("trusted-not/x.txt"), QString(), notTrusted},
         {Path("trusted/out/x.txt"), QString(), notTrusted},
-        {Path("trusted/dangling"), QString(), notTrusted},
+        {Path("trusted/dangling"), linkTo("elsewhere/x.txt"), linkTo("elsewhere/x.txt")},
+        {Path("trusted/own.lnk"), linkTo("trusted/own.txt"), linkTo("trusted/own.txt")},
         {Path("trusted/input.lnk"), readsInput, readsInput},
         {Path("data/input.db"), readsInput, readsInput},
         {Path("data/input.db-wal"), QStringLiteral("the report reads it with ") + Path("data/input.db"),
