@@ -4,6 +4,7 @@
 
 #include "data/connections/SqlParams.h"
 
+#include <QDir>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -13,6 +14,9 @@
 #include <QTime>
 
 #include <libpq-fe.h>
+
+#include <pwd.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -166,4 +170,47 @@ void TConnectionPostgre::GetDatabaseNames(TStrings& list)
         RaiseError(query.lastError().text());
     while (query.next())
         list.Add(query.value(0).toString());
+}
+
+namespace {
+
+// The client's home folders: HOME, and the account's own folder, which the
+// client takes when HOME is not set.
+QStringList ClientHomeFolders()
+{
+    QStringList homes;
+    if (const QString home = qEnvironmentVariable("HOME"); !home.isEmpty())
+        homes << home;
+    if (const passwd* account = ::getpwuid(::geteuid()); account && account->pw_dir)
+        if (const QString own = QString::fromLocal8Bit(account->pw_dir); !own.isEmpty() && !homes.contains(own))
+            homes << own;
+    return homes;
+}
+
+// The variable's file when it is set, else the file in each home folder.
+QStringList ClientFile(const char* variable, const QString& inHome, const QStringList& homes)
+{
+    if (const QString named = qEnvironmentVariable(variable); !named.isEmpty())
+        return {named};
+    QStringList files;
+    for (const QString& home : homes)
+        files << home + u'/' + inHome;
+    return files;
+}
+
+} // namespace
+
+QStringList TConnectionPostgre::InputFiles()
+{
+    const QStringList homes = ClientHomeFolders();
+    QStringList files = ClientFile("PGPASSFILE", QStringLiteral(".pgpass"), homes);
+    files << ClientFile("PGSERVICEFILE", QStringLiteral(".pg_service.conf"), homes);
+    // The system's service file; Debian's client looks in postgresql-common.
+    const QString sysconf = qEnvironmentVariable("PGSYSCONFDIR", QStringLiteral("/etc/postgresql-common"));
+    files << sysconf + QStringLiteral("/pg_service.conf");
+    files << ClientFile("PGSSLCERT", QStringLiteral(".postgresql/postgresql.crt"), homes);
+    files << ClientFile("PGSSLKEY", QStringLiteral(".postgresql/postgresql.key"), homes);
+    files << ClientFile("PGSSLROOTCERT", QStringLiteral(".postgresql/root.crt"), homes);
+    files << ClientFile("PGSSLCRL", QStringLiteral(".postgresql/root.crl"), homes);
+    return files;
 }

@@ -34,6 +34,9 @@ public:
     // The databases of the server (pg_database, templates left out), in
     // name order; the connection must be connected.
     void GetDatabaseNames(TStrings& list);
+    // The client library's own files a connection reads: the password and
+    // service files and the TLS certificates, keys and revocation list.
+    QStringList InputFiles() override;
 
 protected:
     QString DriverName() const override { return QStringLiteral("QPSQL"); }

@@ -662,4 +662,76 @@ TEST(LiveBatch, AStatementTheServerWouldSeeInAnotherReadingIsRefused)
     setup->Disconnect();
 }
 
+// The PostgreSQL client's own files (password, service, TLS) are read by
+// the connection whatever the report says, so they are inputs of a run that
+// has one: the PDF replaces none of them, where the environment places them
+// or in the home folder.
+TEST(LiveBatch, APdfNeverReplacesThePostgreClientsOwnFiles)
+{
+    RegisterConnections();
+    QTemporaryDir folder;
+    const QString home = folder.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/.postgresql")));
+    auto settings = LivePostgre();
+    TLumariReport report(nullptr);
+    report.SetName(QStringLiteral("Report"));
+    TReportQuery* query = report.Queries()->Add();
+    query->SetName(QStringLiteral("Q"));
+    query->SetConnectionType(QStringLiteral("TConnectionPostgre"));
+    query->Connection()->Assign(settings.get());
+    query->SQL()->SetText(QStringLiteral("select 'x' as label"));
+    QStringList page{QStringLiteral("object Form1: TForm"), QStringLiteral("  object vxrPage1: TvxrPage")};
+    for (const QString& line : LoopBandLines(1, QStringLiteral("Q")))
+        page << QStringLiteral("  ") + line;
+    page << QStringLiteral("  end") << QStringLiteral("end");
+    report.Page()->SetText(page.join(QStringLiteral("\r\n")));
+    const QString reportFile = folder.filePath(QStringLiteral("pg.lm"));
+    {
+        QFile f(reportFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ComponentTextToBytes(ComponentToText(&report)));
+    }
+    const QString passFile = folder.filePath(QStringLiteral("pgpass"));
+    const QString serviceFile = folder.filePath(QStringLiteral("services.conf"));
+    const struct
+    {
+        QString Variable;   // set to the file; empty: the file is in HOME
+        QString File;
+    } cases[] = {
+        {QStringLiteral("PGPASSFILE"), passFile},
+        {QString(), home + QStringLiteral("/.pgpass")},
+        {QStringLiteral("PGSERVICEFILE"), serviceFile},
+        {QString(), home + QStringLiteral("/.pg_service.conf")},
+        {QString(), home + QStringLiteral("/.postgresql/root.crt")},
+        {QString(), home + QStringLiteral("/.postgresql/postgresql.key")},
+        {QStringLiteral("PGSSLCERT"), folder.filePath(QStringLiteral("client.crt"))},
+    };
+    const QByteArray secret = "*:*:*:postgres:PgPassSecret\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        {
+            QFile f(c.File);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(secret);
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        for (const char* variable : {"PGPASSFILE", "PGSERVICEFILE", "PGSSLCERT", "PGSSLKEY", "PGSSLROOTCERT", "PGSSLCRL"})
+            env.remove(QString::fromLatin1(variable));
+        if (!c.Variable.isEmpty())
+            env.insert(c.Variable, c.File);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(folder.path());
+        p.start(QStringLiteral(LM_DESIGNER_EXE), {QStringLiteral("/lm=") + reportFile, QStringLiteral("/pdf=") + c.File});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("(the report reads it: %1)").arg(c.File))) << err.toStdString();
+        QFile f(c.File);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), secret);
+    }
+}
+
 } // namespace live_batch
