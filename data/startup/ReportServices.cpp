@@ -25,14 +25,14 @@ namespace {
 constexpr int kMaxTrustedLocations = 100;
 
 // The gate every file a run writes passes: the files read from now on are
-// inputs, the program's folder and ini are its own (the ODBC driver
+// inputs, the program's folder and ini files are its own (the ODBC driver
 // manager's ini files count as such), and report scripts
 // write only into the folders the user lists in the ini.
 void InstallWriteGate()
 {
     RecordFileReads();
     const QString ini = DefaultIniFileName();
-    writegate::SetProgramFiles(AppPath(), QStringList{ini} + OdbcDriverManagerFiles());
+    writegate::SetProgramFiles(AppPath(), QStringList{ini} + ProgramUserIniFiles() + OdbcDriverManagerFiles());
     QStringList trusted;
     for (int i = 1; i <= kMaxTrustedLocations; ++i) {
         const QString folder = IniReadString(ini, QStringLiteral("Trusted Locations"),

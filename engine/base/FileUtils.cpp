@@ -114,6 +114,25 @@ QString AppDataIniFileName(const QString& subFolder)
     return AppDataPath(subFolder) + iniNameOf(AppExeName());
 }
 
+QStringList ProgramUserIniFiles()
+{
+    const QString exeName = ExtractFileNameNoExt(AppExeName());
+    QStringList names{QStringLiteral("LumariReports"), QStringLiteral("LumariReportsViewer")};
+    if (!names.contains(exeName))
+        names << exeName;
+    QStringList files;
+    for (const QString& folderName : names)
+        for (const QString& folder : {AppDataPath(folderName), CommonAppDataPath(folderName)}) {
+            for (const QString& name : names)
+                files << folder + name + QStringLiteral(".ini");
+            for (const QString& found : QDir(folder).entryList({QStringLiteral("*.ini")}, QDir::Files | QDir::Hidden))
+                if (!files.contains(folder + found))
+                    files << folder + found;
+        }
+    files.removeDuplicates();
+    return files;
+}
+
 QString IniReadString(const QString& iniFile, const QString& section, const QString& key, const QString& defaultValue)
 {
     return ReadProfileString(iniFile, section, key, defaultValue, ProfileBufferSize);

@@ -14,6 +14,7 @@
 //   CSIDL_MYPICTURES (39)     -> XDG pictures folder
 
 #include <QString>
+#include <QStringList>
 
 inline constexpr int CSIDL_DESKTOP = 0;
 inline constexpr int CSIDL_PERSONAL = 5;
@@ -45,6 +46,10 @@ int DeleteFileCode(const QString& fileName);
 QString DefaultIniFileName();
 // The per-user ini: AppDataPath(SubFolder) + the program's name + ".ini".
 QString AppDataIniFileName(const QString& subFolder);
+// The programs' own per-user ini files: the designer's and the viewer's in
+// their per-user and all-users settings folders (those not made yet too),
+// and every other ini already in those folders.
+QStringList ProgramUserIniFiles();
 
 // Ini values (see platform/ini/PrivateProfile.h): reads give the default on
 // any failure, writes return false; strings come back cut to 4096
