@@ -4,6 +4,7 @@
 #include "engine/pages/SwapFile.h"
 #include "platform/core/Exceptions.h"
 #include "platform/emf/FontMetrics.h"
+#include "platform/ini/BoundedFile.h"
 
 #include <algorithm>
 
@@ -90,6 +91,9 @@ const QString& TvxPage::Background() const
 
 void TvxPage::SetBackground(const QString& v)
 {
+    // Read when the page is drawn, after the output was checked: an input
+    // of the run from now on.
+    NoteFileRead(v);
     if (FExtras || !v.isEmpty())
         Extras().Background = v;
 }
@@ -358,6 +362,7 @@ void TvxPrinter::SetSwapPages(int v)
 
 void TvxPrinter::SetBackground(const QString& v)
 {
+    NoteFileRead(v);
     FBackground = v;
     // Without a page the value waits for the next one.
     if (FCurrentPage >= 0 && FCurrentPage < FPages->Count())
