@@ -14,10 +14,14 @@
 #include "engine/datasets/ReportDataset.h"
 #include "engine/datasets/Variables.h"
 #include "engine/pages/Printer.h"
+#include "engine/pages/SwapFile.h"
 #include "engine/report/Page.h"
 #include "platform/emf/Canvas.h"
 #include "platform/graphics/Graphics.h"
+#include "platform/ini/WriteGate.h"
 #include "platform/script/Script.h"
+
+#include <QDir>
 
 using namespace lm::scripting;
 
@@ -115,6 +119,19 @@ void BindCanvas(TScriptExec& x)
     BindCanvasTool(canvas, QStringLiteral("BRUSH"), &TScriptPrinterCanvas::Brush, &TCanvas::Brush);
 }
 
+// The swap file is a file the run writes where the report says: a folder a
+// script names passes the gate as the script's own writes do. Empty keeps
+// the temporary folder.
+void CheckSwapFolder(const QString& swapPath)
+{
+    if (swapPath.isEmpty())
+        return;
+    const QString folder = TvxSwapFile::FolderOf(swapPath);
+    const QString swapFile = QDir(folder).filePath(QStringLiteral("vxP0.tmp"));
+    if (const QString why = writegate::WriteRefusal(swapFile, TWriteKind::Script); !why.isEmpty())
+        throw EWriteRefused(QStringLiteral("Cannot write \"%1\": %2.").arg(QDir::toNativeSeparators(folder), why));
+}
+
 void BindPrinter(TScriptExec& x)
 {
     x.RegisterClass(QStringLiteral("TvxPrinter"))
@@ -133,7 +150,14 @@ void BindPrinter(TScriptExec& x)
             nullptr)
         .RegisterPropertyHelper(
             QStringLiteral("CANVASINDEX"), [](Call& c) { c.SetResult(SelfOf<TvxPrinter>(c).CanvasIndex()); },
-            [](Call& c) { SelfOf<TvxPrinter>(c).SetCanvasIndex(I(c, 0)); });
+            [](Call& c) { SelfOf<TvxPrinter>(c).SetCanvasIndex(I(c, 0)); })
+        .RegisterPropertyHelper(
+            QStringLiteral("SWAPPATH"), [](Call& c) { c.SetResult(SelfOf<TvxPrinter>(c).SwapPath()); },
+            [](Call& c) {
+                const QString swapPath = c.ArgString(0);
+                CheckSwapFolder(swapPath);
+                SelfOf<TvxPrinter>(c).SetSwapPath(swapPath);
+            });
     BindCanvas(x);
 }
 
@@ -302,7 +326,8 @@ void DeclareSharedScriptItems(TScriptCompiler* c, TStrings* t)
                                      {"Brush", "TBRUSH"},
                                      {"FontEscapement", "INTEGER"},
                                      {"FontWidth", "INTEGER"},
-                                     {"SwapPages", "INTEGER"}});
+                                     {"SwapPages", "INTEGER"},
+                                     {"SwapPath", "STRING"}});
 
     // 3. Types.
     AddScriptType(c, QStringLiteral("TShapeType"),
