@@ -452,16 +452,16 @@ TEST_F(BatchRig, ALogThatCannotBeWrittenIsNotASecondFailure)
     EXPECT_TRUE(r.Err.contains(QStringLiteral("lumarireports.log"))) << r.Err.toStdString();
 }
 
-// A log on a disk that is full says so once on standard error, and the run
-// still writes its PDF.
-TEST_F(BatchRig, ALogOnAFullDiskSaysSoOnce)
+// A log name that leads to a device (here one that is always full) is a
+// link, refused once on standard error, and the run still writes its PDF.
+TEST_F(BatchRig, ALogAtALinkToADeviceIsRefusedOnce)
 {
     ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), LogFile()));
     const TRun r = Run({LmArg(Report()), PdfArg(Pdf()), QStringLiteral("extra"), QStringLiteral("/log")});
     EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
     EXPECT_TRUE(QFile::exists(Pdf()));
     EXPECT_EQ(r.Err.count(QStringLiteral("Cannot write the log")), 1) << r.Err.toStdString();
-    EXPECT_TRUE(r.Err.contains(QStringLiteral("No space left on device"))) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("it is a symbolic link to /dev/full"))) << r.Err.toStdString();
     EXPECT_TRUE(r.Err.contains(QStringLiteral("Unknown parameter extra")));
 }
 
@@ -797,6 +797,155 @@ TEST_F(BatchScriptRig, NoRunWritesTheDriverManagersFilesOrBelowTheProgramsFolder
         EXPECT_FALSE(QFile::exists(Pdf()));
         unchanged();
     }
+}
+
+// The programs' per-user ini files (recent files, placements, the viewer's
+// printer), where the XDG folders place them, are the programs' own like
+// the ini beside them: neither program's PDF nor a script replaces them.
+TEST_F(BatchScriptRig, NoRunWritesThePerUserIniFilesOfEitherProgram)
+{
+    const QString home = FRoot.filePath(QStringLiteral("home"));
+    const QString data = FRoot.filePath(QStringLiteral("xdg-data"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    env.remove(QStringLiteral("LUMARI_COMMON_APPDATA"));
+    const QString config = home + QStringLiteral("/.config/LumariReports/");
+    const QString shared = data + QStringLiteral("/LumariReports/");
+    const QStringList existing{config + QStringLiteral("LumariReports.ini"), shared + QStringLiteral("LumariReports.ini"),
+                               config + QStringLiteral("LumariReportsViewer.ini"), config + QStringLiteral("Other.ini")};
+    const QByteArray settings = "[Settings]\r\nPrinter=Office\r\n";
+    for (const QString& file : existing) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(settings);
+    }
+    const QString notYet = shared + QStringLiteral("LumariReportsViewer.ini");
+    for (const QString& program : {QStringLiteral("LumariReports"), QStringLiteral("LumariReportsViewer")}) {
+        for (const QString& target : existing + QStringList{notYet}) {
+            SCOPED_TRACE((program + u' ' + target).toStdString());
+            const QString reason = QStringLiteral("it is a file of the program: ") + target;
+            TrustFolders({}, program);
+            UseScript({QStringLiteral("begin"), QStringLiteral("end.")});
+            const TRun pdf = Run({LmArg(Report()), PdfArg(target)}, program, env);
+            EXPECT_EQ(pdf.ExitCode, 1);
+            EXPECT_TRUE(pdf.Err.contains(QStringLiteral("Invalid pdf file %1 (%2)").arg(target, reason)))
+                << pdf.Err.toStdString();
+
+            TrustFolders({FRoot.path()}, program);
+            UseScript({QStringLiteral("var L: TStringList;"), QStringLiteral("begin"),
+                       QStringLiteral("  L := TStringList.Create;"), QStringLiteral("  L.Add('[Trusted Locations]');"),
+                       QStringLiteral("  L.SaveToFile(%1);").arg(Quoted(target)), QStringLiteral("end.")});
+            const TRun script = Run({LmArg(Report()), PdfArg(Pdf())}, program, env);
+            EXPECT_EQ(script.ExitCode, 1);
+            EXPECT_TRUE(script.Err.contains(QStringLiteral("Cannot write \"%1\": %2").arg(target, reason)))
+                << script.Err.toStdString();
+            if (target == notYet)
+                EXPECT_FALSE(QFile::exists(target));
+            else
+                EXPECT_EQ(FileContent(target), settings);
+        }
+    }
+}
+
+// A page background a script gives the printer is read while the PDF is
+// written, after the output was checked: it is an input from the moment it
+// is set, as the page's own background is.
+TEST_F(BatchScriptRig, APrinterBackgroundAScriptSetsIsAnInput)
+{
+    const QString picture = FReportDir + QStringLiteral("/bg.jpg");
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(Qt::gray);
+    ASSERT_TRUE(image.save(picture));
+    const QByteArray before = FileContent(picture);
+    UseScript({QStringLiteral("begin"), QStringLiteral("  Printer.Background := %1;").arg(Quoted(picture)),
+               QStringLiteral("end.")});
+    const TRun r = Run({LmArg(Report()), PdfArg(picture)});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("Invalid pdf file %1 (the report reads it: %1)").arg(picture)))
+        << r.Err.toStdString();
+    EXPECT_EQ(FileContent(picture), before);
+}
+
+// The page swap file is a file the run writes in the folder a script names:
+// only a trusted location takes it, else the script ends with the gate's
+// reason (the temporary folder stays the default).
+TEST_F(BatchScriptRig, AScriptsSwapFolderPassesTheGateAsItsWritesDo)
+{
+    const QString trusted = FRoot.filePath(QStringLiteral("trusted"));
+    const QString elsewhere = FRoot.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(trusted + QStringLiteral("/swap")) && QDir().mkpath(elsewhere));
+    const QString ini = Program(QStringLiteral("LumariReports")) + QStringLiteral(".ini");
+    const struct
+    {
+        QString Folder;   // a Pascal expression
+        QString Reason;   // empty: the run prints
+    } cases[] = {
+        {QStringLiteral("ExtractFilePath(AppPath)"), QStringLiteral("it is in the program's folder ") + FProgramDir},
+        {Quoted(elsewhere), QStringLiteral("and the setting [Trusted Locations] of %1 does not list its folder").arg(ini)},
+        {Quoted(trusted + QStringLiteral("/swap")), QString()},
+        {QStringLiteral("''"), QString()},
+    };
+    TrustFolders({trusted});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Folder.toStdString());
+        UseScript({QStringLiteral("begin"), QStringLiteral("  Printer.SwapPath := %1;").arg(c.Folder),
+                   QStringLiteral("  Printer.SwapPages := 1;"), QStringLiteral("end.")});
+        QFile::remove(Pdf());
+        const TRun r = Run({LmArg(Report()), PdfArg(Pdf())});
+        if (c.Reason.isEmpty()) {
+            EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+            EXPECT_TRUE(QFile::exists(Pdf()));
+            continue;
+        }
+        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_TRUE(r.Err.contains(QStringLiteral("Cannot write \"")) && r.Err.contains(c.Reason)) << r.Err.toStdString();
+        EXPECT_FALSE(QFile::exists(Pdf()));
+    }
+}
+
+// A PDF or log name that is a symbolic link (a report's folder comes with
+// the report, links and all) is refused naming where it points, by both
+// programs: neither the file it leads to nor one it would create is written.
+TEST_F(BatchRig, APdfOrLogAtASymbolicLinkIsRefusedWhereverItLeads)
+{
+    const QString outside = FRoot.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QString rc = outside + QStringLiteral("/bashrc");
+    {
+        QFile f(rc);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me\n");
+    }
+    const QString created = outside + QStringLiteral("/evil.desktop");
+    const QString toExisting = Pdf(QStringLiteral("orders.pdf"));
+    const QString toNew = Pdf(QStringLiteral("report2.pdf"));
+    ASSERT_TRUE(QFile::link(rc, toExisting));
+    ASSERT_TRUE(QFile::link(created, toNew));
+    for (const QString& program : {QStringLiteral("LumariReports"), QStringLiteral("LumariReportsViewer")})
+        for (const auto& [link, target] : {std::pair{toExisting, rc}, std::pair{toNew, created}}) {
+            SCOPED_TRACE((program + u' ' + link).toStdString());
+            QFile::remove(LogFile());
+            const TRun r = Run({LmArg(Report()), PdfArg(link), QStringLiteral("/log")}, program);
+            EXPECT_EQ(r.ExitCode, 1);
+            const QString line = QStringLiteral("  Invalid pdf file %1 (it is a symbolic link to %2)").arg(link, target);
+            EXPECT_EQ(LogShape(), (QStringList{QStringLiteral("Report"), line}));
+            EXPECT_EQ(FileContent(rc), QByteArray("keep me\n"));
+            EXPECT_FALSE(QFile::exists(created));
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
+        }
+
+    // The log at a link is not written either; the run says so and prints.
+    QFile::remove(LogFile());
+    ASSERT_TRUE(QFile::link(rc, LogFile()));
+    const TRun r = Run({QStringLiteral("/log"), LmArg(Report()), PdfArg(Pdf(QStringLiteral("plain.pdf")))});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Err.count(QStringLiteral("Cannot write the log %1: it is a symbolic link to %2").arg(LogFile(), rc)), 1)
+        << r.Err.toStdString();
+    EXPECT_EQ(FileContent(rc), QByteArray("keep me\n"));
+    EXPECT_TRUE(QFile::exists(Pdf(QStringLiteral("plain.pdf"))));
 }
 
 // The log goes beside the program, but never into a file the run reads,
