@@ -825,7 +825,7 @@ TEST_F(BatchScriptRig, NoRunWritesThePerUserIniFilesOfEitherProgram)
     const QString notYet = shared + QStringLiteral("LumariReportsViewer.ini");
     for (const QString& program : {QStringLiteral("LumariReports"), QStringLiteral("LumariReportsViewer")}) {
         for (const QString& target : existing + QStringList{notYet}) {
-            SCOPED_TRACE((program + u' ' + target).toStdString());
+            SCOPED_TRACE(QString(program + u' ' + target).toStdString());
             const QString reason = QStringLiteral("it is a file of the program: ") + target;
             TrustFolders({}, program);
             UseScript({QStringLiteral("begin"), QStringLiteral("end.")});
@@ -926,7 +926,7 @@ TEST_F(BatchRig, APdfOrLogAtASymbolicLinkIsRefusedWhereverItLeads)
     ASSERT_TRUE(QFile::link(created, toNew));
     for (const QString& program : {QStringLiteral("LumariReports"), QStringLiteral("LumariReportsViewer")})
         for (const auto& [link, target] : {std::pair{toExisting, rc}, std::pair{toNew, created}}) {
-            SCOPED_TRACE((program + u' ' + link).toStdString());
+            SCOPED_TRACE(QString(program + u' ' + link).toStdString());
             QFile::remove(LogFile());
             const TRun r = Run({LmArg(Report()), PdfArg(link), QStringLiteral("/log")}, program);
             EXPECT_EQ(r.ExitCode, 1);

@@ -52,7 +52,9 @@ TEST_F(WriteGateTest, EachKindWritesOnlyWhatItMay)
     const QString notTrusted = QStringLiteral("a report script writes only into a trusted location, and the list does "
                                               "not list its folder");
     const QString readsInput = QStringLiteral("the report reads it: ") + Path("data/input.db");
-    const auto linkTo = [this](const char* target) { return QStringLiteral("it is a symbolic link to ") + Path(target); };
+    const auto linkTo = [this](const char* target) -> QString {
+        return QStringLiteral("it is a symbolic link to ") + Path(target);
+    };
     const struct
     {
         QString Target;
