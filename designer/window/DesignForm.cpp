@@ -11,6 +11,7 @@
 #include "engine/base/ExceptionBoundary.h"
 #include "engine/base/FileUtils.h"
 #include "engine/base/MessageBox.h"
+#include "engine/design/DesignLayout.h"
 #include "engine/design/DesignMouse.h"
 #include "engine/design/EventRefs.h"
 #include "engine/objects/Printable.h"
@@ -408,6 +409,9 @@ void TvxrDesignForm::CreateDocks()
     // A value changed through the list or an editor shows at once, also
     // where the object does not repaint by itself; sizes move the handles.
     connect(FInspector->PropList(), &TvxPropList::PropertyChanged, this, GuardedSlot([this] {
+                // A page's margins or size place its bands.
+                if (TvxrPage* page = FSurface->Page())
+                    AlignDesignTree(*page);
                 FSurface->RepaintViews();
                 FDesigner->UpdateHandles();
             }));

@@ -18,6 +18,7 @@
 #include "engine/objects/Picture.h"
 #include "engine/report/Band.h"
 #include "engine/report/Page.h"
+#include "engine/report/ReportUnits.h"
 #include "platform/classes/Strings.h"
 #include "ui/propeditors/CollectionEditor.h"
 #include "ui/propeditors/PropList.h"
@@ -148,6 +149,26 @@ TEST(InspectorPlace, ThePageShowsWheneverNothingIsSelected)
     form.acNew->trigger();
     EXPECT_EQ(Shown(rig), form.Surface()->Page());
     EXPECT_EQ(ComboText(rig), pageEntry);
+}
+
+TEST(InspectorPlace, AMarginTypedForThePageMovesItsBandsAtOnce)
+{
+    ShellRig rig;
+    TMainForm& form = rig.Form();
+    TvxrBand* band = rig.PlaceBand();
+    TvxrPage* page = form.Surface()->Page();
+    const auto bandX = [&] { return rig.View(band)->mapTo(rig.View(page), QPoint(0, 0)).x(); };
+    ASSERT_EQ(bandX(), MMToScreenPix(100));
+    const int width = band->Width();
+    form.Designer()->SelectOnly(page);
+    ASSERT_EQ(Shown(rig), page);
+
+    TypeValue(Inspector(rig)->PropList(), QStringLiteral("PageSettings.Margins.Left"), QStringLiteral("200"));
+    EXPECT_EQ(band->Left(), MMToScreenPix(200));
+    EXPECT_EQ(bandX(), MMToScreenPix(200));
+    EXPECT_EQ(band->Width(), width - MMToScreenPix(200) + MMToScreenPix(100));
+    TypeValue(Inspector(rig)->PropList(), QStringLiteral("PageSettings.Margins.Right"), QStringLiteral("300"));
+    EXPECT_EQ(band->Width(), width - MMToScreenPix(200) - MMToScreenPix(300) + 2 * MMToScreenPix(100));
 }
 
 TEST(InspectorPlace, EscInTheInspectorLeavesItWhole)
