@@ -5,7 +5,9 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +45,30 @@ void NoteRead(const struct stat& st, const QString& fileName)
     const std::lock_guard lock(reads.Lock);
     if (reads.Recording)
         reads.Files.try_emplace({st.st_dev, st.st_ino}, QFileInfo(fileName).absoluteFilePath());
+}
+
+// Kernel file systems whose "regular" files are generated on reading: the
+// process's environment, keys, tracing state. They hold no report's data.
+bool IsOnPseudoFileSystem(int fd)
+{
+    constexpr unsigned long ConfigFsMagic = 0x62656570;   // not in the kernel's public header
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return true;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEBUGFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case ConfigFsMagic:
+    case TRACEFS_MAGIC:
+    case EFIVARFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -86,7 +112,7 @@ TBoundedFileOpen OpenBoundedFile(const QString& fileName, qint64 maxBytes)
     const bool known = ::fstat(fd, &st) == 0;
     if (known)
         NoteRead(st, fileName);
-    if (!known || !S_ISREG(st.st_mode)) {
+    if (!known || !S_ISREG(st.st_mode) || IsOnPseudoFileSystem(fd)) {
         ::close(fd);
         result.Refusal = TBoundedFileRefusal::NotRegularFile;
         return result;

@@ -739,6 +739,31 @@ TEST_F(BatchScriptRig, AScriptWritesOnlyIntoATrustedLocationAndNeverAnInputOrThe
     }
 }
 
+// Kernel files that pass as regular ones (the process's environment, device
+// state) are refused like devices: a script would copy secrets such as a
+// password in the environment into the log or onto the page.
+TEST_F(BatchScriptRig, AScriptCannotReadKernelFilesThatPassAsRegular)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), QStringLiteral("EnvSecret42"));
+    for (const QString& file : {QStringLiteral("/proc/self/environ"), QStringLiteral("/proc/self/cmdline"),
+                                QStringLiteral("/sys/devices/system/cpu/online")}) {
+        SCOPED_TRACE(file.toStdString());
+        if (!QFile::exists(file))
+            continue;
+        UseScript({QStringLiteral("var L: TStringList;"), QStringLiteral("begin"),
+                   QStringLiteral("  L := TStringList.Create;"), QStringLiteral("  L.LoadFromFile('%1');").arg(file),
+                   QStringLiteral("  InfoMsg('read: ' + L.Text);"), QStringLiteral("end.")});
+        QFile::remove(LogFile());
+        const TRun r = Run({LmArg(Report()), PdfArg(Pdf()), QStringLiteral("/log")}, QStringLiteral("LumariReports"), env);
+        EXPECT_EQ(r.ExitCode, 1) << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.contains(QStringLiteral("\"%1\" is not a regular file.").arg(file))) << r.Err.toStdString();
+        EXPECT_FALSE(r.Err.contains(QStringLiteral("read: "))) << r.Err.toStdString();
+        EXPECT_FALSE(FileContent(LogFile()).contains("EnvSecret42"));
+        EXPECT_FALSE(QFile::exists(Pdf()));
+    }
+}
+
 // Files no run writes, whatever the user names or trusts: the ODBC driver
 // manager's lists of sources and drivers (a driver added there is a library
 // a later run loads), also where the environment places them, and anything
