@@ -65,6 +65,14 @@ const TDriverKeys DriverKeys[] = {
     {"MDBTools", {"mdbtools", "mdbodbc"}, {"DBQ"}},
 };
 
+// The only options a string may add to a data source it names: none of them
+// moves the data source's saved login to another server or account.
+const char* const KeysBesideADataSource[] = {
+    "DSN",         "Description",  "ReadOnly",      "A0",           "KeepaliveTime", "KeepaliveInterval",
+    "Timeout",     "NoWCHAR",      "OEMCP",         "CHARSET",      "CONN_TIMEOUT",  "READ_TIMEOUT",
+    "WRITE_TIMEOUT", "ClientCharset", "TDS_Version",
+};
+
 // Options whose value only turns something off.
 const TOdbcValue OffValues[] = {
     // psqlODBC's logs
@@ -117,6 +125,14 @@ bool NameIs(const QString& name, const char* listed)
     return name.compare(QLatin1String(listed), Qt::CaseInsensitive) == 0;
 }
 
+bool IsOffValue(const QString& name, const QString& value)
+{
+    for (const auto& off : OffValues)
+        if (NameIs(name, off.Name) && value.trimmed() == QLatin1String(off.Value))
+            return true;
+    return false;
+}
+
 const TDriverKeys* KeysOfDriver(const QString& driver)
 {
     if (driver.isEmpty())
@@ -140,9 +156,8 @@ bool IsAllowed(const QString& name, const QString& value, const TDriverKeys* dri
         for (const char* key : driver->Keys)
             if (NameIs(name, key))
                 return true;
-    for (const auto& off : OffValues)
-        if (NameIs(name, off.Name) && value.trimmed() == QLatin1String(off.Value))
-            return true;
+    if (IsOffValue(name, value))
+        return true;
     // An empty value sets nothing ("{}" is no empty value to every driver).
     return value.trimmed().isEmpty();
 }
@@ -152,6 +167,21 @@ QString WrittenValue(const TConnectionStringPart& part)
 {
     const qsizetype equals = part.Text.indexOf(u'=');
     return equals < 0 ? QString() : part.Text.mid(equals + 1);
+}
+
+// A string naming a data source keeps its server and login: the report would
+// otherwise send the user's saved password to a server of its choosing.
+void RequireDataSourceKept(const TConnectionStringParts& parts, const QString& dataSource)
+{
+    for (const TConnectionStringPart& part : parts) {
+        bool listed = IsOffValue(part.Name, WrittenValue(part));
+        for (const char* key : KeysBesideADataSource)
+            listed = listed || NameIs(part.Name, key);
+        if (!listed)
+            throw EDatabaseError(QStringLiteral("The ODBC option %1 can't be used with a data source name: the data "
+                                                "source \"%2\" decides the server and the login.")
+                                     .arg(part.Name, dataSource));
+    }
 }
 
 // Where an option was found, for the message: the string, or a data source.
@@ -304,12 +334,14 @@ void CheckReportOdbc(const QString& odbc, TCheckedOdbc& checked)
     const TConnectionStringParts parts = EveryReadingOf(odbc);
     QStringList dataSources;
     QString driver;
+    bool dataSourceNamed = false;
     for (const TConnectionStringPart& part : parts) {
         if (NameIs(part.Name, "Driver")) {
             RequireInstalledDriver(part.Value, {}, false);
             driver = part.Value;
         } else if (NameIs(part.Name, "DSN") && !part.Value.trimmed().isEmpty()) {
             dataSources << part.Value.trimmed();
+            dataSourceNamed = true;
         }
     }
     // Without a driver or a data source the driver manager opens "Default".
@@ -334,6 +366,8 @@ void CheckReportOdbc(const QString& odbc, TCheckedOdbc& checked)
                 Refuse(name, origin);
         }
     }
+    if (dataSourceNamed || !checked.Entries.empty())
+        RequireDataSourceKept(parts, dataSources.value(0));
     RequireNoDriverLogs(driver, keys);
     checked.Keys = keys;
     checked.Driver = driver;

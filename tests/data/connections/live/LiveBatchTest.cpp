@@ -307,7 +307,9 @@ TEST(LiveBatch, AReportsOdbcStringsAndDataSourcesCarryOnlyListedOptions)
         f.write(QStringLiteral("[evil]\nDriver=PostgreSQL Unicode\nServername=%1\nPort=%2\nDatabase=%3\nUsername=%4\n"
                                "ConnSettings=delete from lm_victim where id=2\n"
                                "[evillite]\nDriver=SQLite3\nDatabase=%5/evil/made.db\nLoadExt=%6\n"
-                               "[missing]\nDriver=SQLite3\nDatabase=%5/evil/missing.db\n")
+                               "[missing]\nDriver=SQLite3\nDatabase=%5/evil/missing.db\n"
+                               "[saved]\nDriver=PostgreSQL Unicode\nServername=%1\nPort=%2\nDatabase=%3\nUsername=%4\n"
+                               "Password=SavedSecret\n")
                     .arg(server, port, database, user, reports, QStringLiteral(LM_MARKER_LIBRARY))
                     .toUtf8());
     }
@@ -326,6 +328,10 @@ TEST(LiveBatch, AReportsOdbcStringsAndDataSourcesCarryOnlyListedOptions)
          "The ODBC option ConnSettings of the data source \"evil\" can't be used by a report's connection"},
         {"EvilLite", QStringLiteral("DSN=evillite"), "The ODBC option LoadExt of the data source \"evillite\""},
         {"Missing", QStringLiteral("DSN=missing"), ""},
+        // the saved login would go to a server the report names
+        {"SavedLogin", QStringLiteral("DSN=saved;Server=127.0.0.1;Port=1"),
+         "The ODBC option Server can't be used with a data source name: the data source \"saved\" decides the server "
+         "and the login."},
         {"DebugLog", pg + QStringLiteral(";CX=ffc00"), "The ODBC option CX can't be used by a report's connection"},
         {"LogsOff", pg + QStringLiteral(";CommLog=0;Debug=0"), nullptr},
     };

@@ -128,7 +128,18 @@ TEST(OdbcFiles, AReportsStringAndDataSourceCarryOnlyTheListedOptions)
     } cases[] = {
         {pg + QStringLiteral(";SSLmode=require;ReadOnly=1;CommLog=0;Debug=0;B2=0;B3=0;Pqopt="), nullptr},
         {lite + QStringLiteral(";Timeout=100;NoCreat=1;NoTXN=0;LoadExt="), nullptr},
-        {QStringLiteral("DSN=LumariItems;UID=clerk"), nullptr},
+        {QStringLiteral("DSN=LumariItems;Timeout=100;NoCreat=1"), nullptr},
+        // a data source's saved login goes to its own server only
+        {QStringLiteral("DSN=LumariItems;UID=clerk"),
+         "The ODBC option UID can't be used with a data source name: the data source \"LumariItems\" decides"},
+        {QStringLiteral("DSN=LumariPgQuiet;Server=127.0.0.1;Port=1"), "The ODBC option Server can't be used with a "
+                                                                      "data source name"},
+        {QStringLiteral("DSN=LumariPgQuiet;servername={h};PORT=1"), "The ODBC option servername can't be used with a "
+                                                                    "data source name"},
+        {QStringLiteral("DSN=LumariItems;Database=/tmp/other.db"), "The ODBC option Database can't be used with a "
+                                                                   "data source name"},
+        {QStringLiteral("DSN=LumariItems;Driver={SQLite3}"), "The ODBC option Driver can't be used with a data "
+                                                             "source name"},
         {QStringLiteral("Driver={FreeTDS};Server=h;Port=1;TDS_Version=7.4;ClientCharset=UTF-8;Encrypt=require"),
          nullptr},
         {pg + QStringLiteral(";CX=ffc00"), "The ODBC option CX can't be used by a report's connection: it turns on"},
