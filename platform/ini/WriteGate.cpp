@@ -190,6 +190,15 @@ void SetProgramFiles(const QString& folder, const QStringList& files)
     s.ProgramFiles = files;
 }
 
+void AddProgramFiles(const QStringList& files)
+{
+    TGateState& s = State();
+    const std::lock_guard lock(s.Lock);
+    for (const QString& file : files)
+        if (!s.ProgramFiles.contains(file))
+            s.ProgramFiles << file;
+}
+
 QString ProgramFolder()
 {
     TGateState& s = State();

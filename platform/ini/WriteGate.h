@@ -36,6 +36,8 @@ namespace writegate {
 
 // The program's folder and its own files elsewhere (the per-user ini).
 void SetProgramFiles(const QString& folder, const QStringList& files);
+// More of them, made while the program runs.
+void AddProgramFiles(const QStringList& files);
 QString ProgramFolder();
 
 // The folders report scripts may write into (their subfolders too), and the

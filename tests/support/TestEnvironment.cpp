@@ -1,9 +1,10 @@
 #include "tests/support/TestEnvironment.h"
 
+#include "data/connections/odbc/QuietOdbcFiles.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <clocale>
 #include <cstdlib>
@@ -14,25 +15,13 @@ namespace lm::test {
 
 namespace {
 
-// The driver manager's system files copied into the folder with every log
-// switch off: the machine's own may turn on a driver's logs (Debian's
-// psqlODBC has CommLog=1), which a report's connection then refuses.
+// The machine's drivers' file may switch on a driver's logs (Debian's
+// psqlODBC has CommLog=1): no test run leaves them behind, also where a
+// test calls the driver manager itself.
 void UseQuietOdbcFiles(const QString& folder)
 {
-    const QString system = qEnvironmentVariable("ODBCSYSINI", QStringLiteral("/etc"));
-    const QString drivers = qEnvironmentVariable("ODBCINSTINI", QStringLiteral("odbcinst.ini"));
-    static const QRegularExpression logSwitch(QStringLiteral("^(\\s*(Debug|CommLog|Trace)\\s*=).*$"),
-                                              QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
-    const std::pair<QString, QString> files[] = {{system + QStringLiteral("/odbc.ini"), QStringLiteral("odbc.ini")},
-                                                 {system + u'/' + drivers, QStringLiteral("odbcinst.ini")}};
-    for (const auto& [from, to] : files) {
-        QFile source(from);
-        QString text = source.open(QIODevice::ReadOnly) ? QString::fromUtf8(source.readAll()) : QString();
-        text.replace(logSwitch, QStringLiteral("\\1 0"));
-        QFile target(folder + u'/' + to);
-        if (target.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            target.write(text.toUtf8());
-    }
+    WriteQuietOdbcFiles(qEnvironmentVariable("ODBCSYSINI", QStringLiteral("/etc")),
+                        qEnvironmentVariable("ODBCINSTINI", QStringLiteral("odbcinst.ini")), folder);
     qputenv("ODBCSYSINI", QFile::encodeName(folder));
     qunsetenv("ODBCINSTINI");
 }

@@ -1,5 +1,7 @@
 #include "data/connections/odbc/OdbcCatalog.h"
 
+#include "data/connections/odbc/QuietOdbcFiles.h"
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -9,6 +11,7 @@ template <typename Next>
 QStringList OdbcNames(Next next)
 {
     QStringList names;
+    UseQuietOdbcFiles();   // a first environment handle starts the trace
     SQLHENV env = SQL_NULL_HENV;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
         return names;

@@ -1,6 +1,7 @@
 #include "data/connections/odbc/OdbcSession.h"
 
 #include "data/connections/ServerTextReading.h"
+#include "data/connections/odbc/QuietOdbcFiles.h"
 #include "data/connections/sqlite/ReportSqlite.h"
 #include "platform/core/Exceptions.h"
 
@@ -41,7 +42,11 @@ QStringList OdbcConfigurationFiles()
 
 QStringList OdbcDriverManagerFiles()
 {
+    // The machine's files stay the program's once reports read quiet copies.
     QStringList files = OdbcConfigurationFiles();
+    for (const QString& file : QuietOdbcFileSources())
+        if (!files.contains(file))
+            files << file;
     const QString home = QDir::homePath();
     for (const QString& user : QStringList{home + QStringLiteral("/.odbc.ini"), home + QStringLiteral("/.odbcinst.ini")})
         if (!files.contains(user))

@@ -5,6 +5,7 @@
 #include "data/connections/odbc/OdbcCatalog.h"
 #include "data/connections/odbc/OdbcIniFiles.h"
 #include "data/connections/odbc/OdbcSession.h"
+#include "data/connections/odbc/QuietOdbcFiles.h"
 #include "platform/core/Exceptions.h"
 
 #include <QDir>
@@ -26,15 +27,6 @@ struct TOdbcValue
     const char* Value;
 };
 
-// Sections of the drivers' file a driver reads once for the whole process,
-// with switches there that write logs no connection can turn off again.
-struct TProcessSwitches
-{
-    const char* Section;
-    const char* Library;              // the library that reads it, in its file name
-    std::vector<const char*> Keys;
-};
-
 struct TDriverKeys
 {
     const char* Driver;                  // as messages name it
@@ -42,18 +34,13 @@ struct TDriverKeys
     std::vector<const char*> Keys;       // beside the common ones
     // Values every connection of the driver opens with.
     std::vector<TOdbcValue> Opened = {};
-    std::vector<TProcessSwitches> ProcessSwitches = {};
 };
 
 const TDriverKeys DriverKeys[] = {
-    // psqlODBC writes its logs (into /tmp unless told otherwise) when its
-    // section under its own name turns them on, whatever a connection says.
     {"PostgreSQL",
      {"postgres", "psqlodbc"},
      {"Servername", "Username", "Password", "SSLmode", "CA", "ReadOnly", "A0", "KeepaliveTime", "KeepaliveInterval"},
-     {{"CommLog", "0"}, {"Debug", "0"}},
-     {{"PostgreSQL Unicode", "psqlodbcw", {"CommLog", "Debug"}},
-      {"PostgreSQL ANSI", "psqlodbca", {"CommLog", "Debug"}}}},
+     {{"CommLog", "0"}, {"Debug", "0"}}},
     {"SQLite", {"sqlite"}, {"Timeout", "NoWCHAR", "OEMCP"}, {{"NoCreat", "1"}}},
     {"MariaDB",
      {"mariadb", "mysql", "maodbc", "myodbc"},
@@ -278,59 +265,43 @@ bool SwitchedOn(const QString& value)
                              .arg(refused, option, value, section, file, does, off));
 }
 
-// The driver manager's trace is switched in the drivers' file for the whole
-// process, from the first handle on: a report connects only while it is off.
-void RequireNoDriverManagerTrace()
+// The driver manager reads its trace switch from the user's list of drivers
+// too, whatever the system's says, and for the whole process: a report
+// connects only while it is off there.
+void RequireNoUserDriverManagerTrace()
 {
-    // The user's list of drivers switches it on too, and cannot switch the
-    // system's off.
-    const QStringList files{OdbcConfigurationFiles().value(2), QDir::homePath() + QStringLiteral("/.odbcinst.ini")};
-    for (const QString& file : files)
-        if (const QString trace = OdbcIniFileValue(file, QStringLiteral("ODBC"), QStringLiteral("Trace"));
-            SwitchedOn(trace))
-            RefuseProcessLog(QStringLiteral("No ODBC driver can be used"), QStringLiteral("Trace"), trace,
-                             QStringLiteral("ODBC"), file, QStringLiteral("the driver manager write a trace of every call"),
-                             QStringLiteral("No"));
+    const QString file = QDir::homePath() + QStringLiteral("/.odbcinst.ini");
+    if (const QString trace = OdbcIniFileValue(file, QStringLiteral("ODBC"), QStringLiteral("Trace")); SwitchedOn(trace))
+        RefuseProcessLog(QStringLiteral("No ODBC driver can be used"), QStringLiteral("Trace"), trace,
+                         QStringLiteral("ODBC"), file, QStringLiteral("the driver manager write a trace of every call"),
+                         QStringLiteral("No"));
 }
 
-// So are a driver's own logs: a report connects only while they are off.
-void RequireNoDriverLogs(const QString& driver, const TDriverKeys* keys)
+// FreeTDS writes its log where its configuration says (the environment's
+// switches are dropped before any connection): a report connects only while
+// none is set.
+void RequireNoFreeTdsDumpFile(const QString& driver, const TDriverKeys* keys)
 {
-    if (!keys)
+    if (!keys || !NameIs(QLatin1String(keys->Driver), "FreeTDS"))
         return;
-    // FreeTDS writes its log where its configuration or the environment says.
-    if (NameIs(QLatin1String(keys->Driver), "FreeTDS"))
-        if (const TFreeTdsDump dump = FreeTdsDumpSetting(); !dump.Value.isEmpty()) {
-            const QString where = dump.File.isEmpty() ? QStringLiteral("%1=%2 in the environment").arg(dump.Section, dump.Value)
-                                                      : QStringLiteral("dump file = %1 in [%2] of %3")
-                                                            .arg(dump.Value, dump.Section, dump.File);
-            throw EDatabaseError(QStringLiteral("The ODBC driver \"%1\" can't be used by a report's connection: %2 has "
-                                                "it write a log of every session, and no connection can turn that off; "
-                                                "remove it there.")
-                                     .arg(driver, where));
-        }
-    // The library decides the section it reads; one not known may read any.
-    const QString library = QFileInfo(OdbcDriverLibrary(driver)).fileName();
-    bool known = false;
-    for (const TProcessSwitches& switches : keys->ProcessSwitches)
-        known = known || library.contains(QLatin1String(switches.Library), Qt::CaseInsensitive);
-    for (const TProcessSwitches& switches : keys->ProcessSwitches) {
-        if (known && !library.contains(QLatin1String(switches.Library), Qt::CaseInsensitive))
-            continue;
-        const QString section = QLatin1String(switches.Section);
-        for (const char* key : switches.Keys)
-            if (const QString value = OdbcDriversFileValue(section, QLatin1String(key)); SwitchedOn(value))
-                RefuseProcessLog(QStringLiteral("The ODBC driver \"%1\" can't be used").arg(driver),
-                                 QLatin1String(key), value, section, OdbcConfigurationFiles().value(2),
-                                 QStringLiteral("it write a log of every session"), QStringLiteral("0"));
+    if (const TFreeTdsDump dump = FreeTdsDumpSetting(); !dump.Value.isEmpty()) {
+        const QString where = dump.File.isEmpty() ? QStringLiteral("%1=%2 in the environment").arg(dump.Section, dump.Value)
+                                                  : QStringLiteral("dump file = %1 in [%2] of %3")
+                                                        .arg(dump.Value, dump.Section, dump.File);
+        throw EDatabaseError(QStringLiteral("The ODBC driver \"%1\" can't be used by a report's connection: %2 has "
+                                            "it write a log of every session, and no connection can turn that off; "
+                                            "remove it there.")
+                                 .arg(driver, where));
     }
 }
 
 // Checks the string and the data sources it names.
 void CheckReportOdbc(const QString& odbc, TCheckedOdbc& checked)
 {
-    // Before any call of the driver manager, which would start its trace.
-    RequireNoDriverManagerTrace();
+    // Before any call of the driver manager, which reads the log switches once
+    // for the whole process.
+    UseQuietOdbcFiles();
+    RequireNoUserDriverManagerTrace();
     const TConnectionStringParts parts = EveryReadingOf(odbc);
     QStringList dataSources;
     QString driver;
@@ -368,7 +339,7 @@ void CheckReportOdbc(const QString& odbc, TCheckedOdbc& checked)
     }
     if (dataSourceNamed || !checked.Entries.empty())
         RequireDataSourceKept(parts, dataSources.value(0));
-    RequireNoDriverLogs(driver, keys);
+    RequireNoFreeTdsDumpFile(driver, keys);
     checked.Keys = keys;
     checked.Driver = driver;
 }

@@ -393,9 +393,9 @@ TEST(LiveBatch, AReportsOdbcStringsAndDataSourcesCarryOnlyListedOptions)
 
 // psqlODBC's logs and the driver manager's trace are switched on for the
 // whole process by the drivers' file (Debian's psqlODBC has CommLog=1), and no
-// connection turns them off: a run whose file switches one on refuses the
-// report's connection, naming the switch, and writes no log; with every switch
-// off the report prints, still without a log.
+// connection turns them off: a run reads a private copy with every switch off
+// instead, so the report prints and no log is written; the copy goes with the
+// process.
 TEST(LiveBatch, NoRunWritesTheOdbcDriversLogs)
 {
     RegisterConnections();
@@ -433,20 +433,16 @@ TEST(LiveBatch, NoRunWritesTheOdbcDriversLogs)
         f.write(ComponentTextToBytes(ComponentToText(&report)));
     }
     const QString drivers = odbc + QStringLiteral("/odbcinst.ini");
+    const QString temp = root.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(temp));
     const struct
     {
         const char* CommLog;
         const char* Debug;
         const char* Trace;
-        QString Refused;   // empty: prints
-    } cases[] = {
-        {"1", "0", "No", QStringLiteral("CommLog=1 in [PostgreSQL Unicode] of ") + drivers},
-        {"0", "1", "No", QStringLiteral("Debug=1 in [PostgreSQL Unicode] of ") + drivers},
-        {"0", "0", "Yes", QStringLiteral("Trace=Yes in [ODBC] of ") + drivers},
-        {"0", "0", "No", QString()},
-    };
+    } cases[] = {{"1", "0", "No"}, {"0", "1", "No"}, {"0", "0", "Yes"}, {"1", "1", "Yes"}, {"0", "0", "No"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Refused.toStdString());
+        SCOPED_TRACE(std::string("CommLog=") + c.CommLog + " Debug=" + c.Debug + " Trace=" + c.Trace);
         {
             QFile f(drivers);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -463,21 +459,16 @@ TEST(LiveBatch, NoRunWritesTheOdbcDriversLogs)
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ODBCSYSINI"), odbc);
         environment.remove(QStringLiteral("ODBCINSTINI"));
+        environment.insert(QStringLiteral("TMPDIR"), temp);
         p.setProcessEnvironment(environment);
         p.start(program, {QStringLiteral("/lm=") + reportFile, QStringLiteral("/pdf=") + pdf, QStringLiteral("/log")});
         ASSERT_TRUE(p.waitForFinished(120000));
-        // A refused query leaves its band without data: the run ends without a PDF.
-        EXPECT_EQ(p.exitCode(), c.Refused.isEmpty() ? 0 : 1) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         EXPECT_EQ(QDir(logs).entryList(QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
         QFile log(bin + QStringLiteral("/lumarireports.log"));
         ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-        const QString logText = QString::fromUtf8(log.readAll());
-        if (c.Refused.isEmpty()) {
-            EXPECT_TRUE(pdftools::PdfText(pdf).contains(QStringLiteral("south"))) << logText.toStdString();
-        } else {
-            EXPECT_TRUE(logText.contains(QStringLiteral("Can't open dataset Q: ")) && logText.contains(c.Refused))
-                << logText.toStdString();
-        }
+        EXPECT_TRUE(pdftools::PdfText(pdf).contains(QStringLiteral("south"))) << log.readAll().toStdString();
         for (const QString& file : QDir(logs).entryList(QDir::Files | QDir::Hidden))
             QFile::remove(logs + u'/' + file);
     }

@@ -9,6 +9,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
+#include "platform/ini/WriteGate.h"
 #include "tests/data/connections/ScriptedLogin.h"
 #include "tests/support/ExceptionMessage.h"
 
@@ -193,56 +194,57 @@ TEST(OdbcFiles, AReportsConnectionOpensWithItsDriversLogsOff)
 }
 
 // psqlODBC's logs and the driver manager's trace are switched for the whole
-// process in the drivers' file, where no connection turns them off: while
-// one is on, a report's connection is refused, naming the file, the section
-// and the switch.
-TEST(OdbcFiles, LogsTheDriversFileTurnsOnKeepAReportFromConnecting)
+// process in the drivers' file, where no connection turns them off. A
+// report's connection reads a private copy with every switch off instead,
+// the machine's file left as it is, and the write gate keeps both; only the
+// user's own trace, which the driver manager reads whatever the copy says,
+// keeps it closed.
+TEST(OdbcFiles, AReportsConnectionReadsTheDriversFileWithEveryLogOff)
 {
     QTemporaryDir dir;
     const QByteArray saved = qgetenv("ODBCSYSINI");
     qputenv("ODBCSYSINI", QFile::encodeName(dir.path()));
-    const QString drivers = dir.filePath(QStringLiteral("odbcinst.ini"));
-    const QString pg = QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=x");
-    const QString lite = QStringLiteral("Driver={SQLite3};Database=") + PrivateOdbcIni::DatabaseFile();
-    const QString pgRefused = QStringLiteral(
-        "The ODBC driver \"PostgreSQL Unicode\" can't be used by a report's connection: %1 in [PostgreSQL Unicode] of "
-        "%2 has it write a log of every session, and no connection can turn that off; set it to 0 there.");
-    const struct
-    {
-        const char* Sections;   // beside the drivers
-        QString Odbc;
-        QString Refused;        // empty: accepted
-    } cases[] = {
-        {"[PostgreSQL Unicode]\nCommLog=1\n", pg, pgRefused.arg(QStringLiteral("CommLog=1"), drivers)},
-        {"[PostgreSQL Unicode]\nDebug = 2\nCommLog=0\n", QStringLiteral("DSN=LumariPgQuiet"),
-         pgRefused.arg(QStringLiteral("Debug=2"), drivers)},
-        // the ANSI library's section is not read by the Unicode one
-        {"[PostgreSQL ANSI]\nCommLog=1\n[PostgreSQL Unicode]\nCommLog=0\nDebug=No\n", pg, QString()},
-        {"[ODBC]\nTrace=Yes\nTraceFile=/tmp/sql.log\n", lite,
-         QStringLiteral("No ODBC driver can be used by a report's connection: Trace=Yes in [ODBC] of %1 has the driver "
-                        "manager write a trace of every call, and no connection can turn that off; set it to No there.")
-             .arg(drivers)},
-        {"[ODBC]\nTrace=No\n", lite, QString()},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Sections);
-        QFile f(drivers);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(QByteArray("[SQLite3]\nDriver=libsqlite3odbc.so\n[PostgreSQL ANSI]\nDriver=psqlodbca.so\n"
-                           "[PostgreSQL Unicode]\nDriver=psqlodbcw.so\n")
-                + c.Sections);
-        f.close();
-        const QString message = MessageOf<EDatabaseError>([&] { ReportOdbcString(c.Odbc); });
-        EXPECT_EQ(message.toStdString(), c.Refused.isEmpty() ? "<no exception>" : c.Refused.toStdString());
+    qputenv("ODBCINSTINI", "drivers.ini");
+    // As Debian installs it, with the trace on besides.
+    const QByteArray debian = "[ODBC]\nTrace = Yes\nTraceFile=/tmp/sql.log\n"
+                              "[PostgreSQL Unicode]\nDescription=PostgreSQL ODBC driver (Unicode version)\n"
+                              "Driver=psqlodbcw.so\nDebug=1\n  CommLog = 1\n# CommLog=1\n"
+                              "[SQLite3]\nDriver=libsqlite3odbc.so\n";
+    const QString drivers = dir.filePath(QStringLiteral("drivers.ini"));
+    const QString sources = dir.filePath(QStringLiteral("odbc.ini"));
+    for (const auto& [file, text] : {std::pair{drivers, debian}, std::pair{sources, QByteArray("[Pg]\nCommLog=1\n")}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
     }
-    // The user's list of drivers switches the trace on as well.
+    const QString pg = QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=x");
+    EXPECT_EQ(MessageOf<EDatabaseError>([&] { ReportOdbcString(pg); }).toStdString(), "<no exception>");
+
+    const QString copies = qEnvironmentVariable("ODBCSYSINI");
+    EXPECT_NE(copies, dir.path());
+    EXPECT_FALSE(qEnvironmentVariableIsSet("ODBCINSTINI"));
+    EXPECT_EQ(QFile(copies).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+    const auto textOf = [](const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    EXPECT_EQ(textOf(copies + QStringLiteral("/odbcinst.ini")).toStdString(),
+              "[ODBC]\n[PostgreSQL Unicode]\nDescription=PostgreSQL ODBC driver (Unicode version)\n"
+              "Driver=psqlodbcw.so\nDebug=0\nCommLog=0\n# CommLog=1\n[SQLite3]\nDriver=libsqlite3odbc.so\n");
+    EXPECT_EQ(textOf(copies + QStringLiteral("/odbc.ini")).toStdString(), "[Pg]\nCommLog=0\n");
+    EXPECT_EQ(textOf(drivers), debian);
+    for (const QString& file : QStringList{drivers, sources, copies + QStringLiteral("/odbcinst.ini"), copies + QStringLiteral("/odbc.ini")})
+        EXPECT_TRUE(writegate::WriteRefusal(file, TWriteKind::Output).startsWith(QStringLiteral("it is a file of the program")))
+            << file.toStdString();
+
+    // The user's list of drivers switches the trace on whatever the system's says.
     const QByteArray home = qgetenv("HOME");
     qputenv("HOME", QFile::encodeName(dir.path()));
     QFile user(dir.filePath(QStringLiteral(".odbcinst.ini")));
     ASSERT_TRUE(user.open(QIODevice::WriteOnly));
     user.write("[ODBC]\nTrace=1\n");
     user.close();
-    EXPECT_EQ(MessageOf<EDatabaseError>([&] { ReportOdbcString(lite); }).toStdString(),
+    EXPECT_EQ(MessageOf<EDatabaseError>([&] { ReportOdbcString(pg); }).toStdString(),
               QStringLiteral("No ODBC driver can be used by a report's connection: Trace=1 in [ODBC] of %1 has the driver "
                              "manager write a trace of every call, and no connection can turn that off; set it to No there.")
                   .arg(user.fileName())
@@ -252,7 +254,9 @@ TEST(OdbcFiles, LogsTheDriversFileTurnsOnKeepAReportFromConnecting)
 }
 
 // FreeTDS writes its log where its configuration or the environment tells
-// it, for every session: while either does, a report's connection is refused.
+// it, for every session: the environment's switches are dropped before a
+// report connects, and while the configuration sets one the connection is
+// refused.
 TEST(OdbcFiles, AFreeTdsDumpFileKeepsAReportFromConnecting)
 {
     QTemporaryDir dir;
@@ -271,8 +275,7 @@ TEST(OdbcFiles, AFreeTdsDumpFileKeepsAReportFromConnecting)
          lead + QStringLiteral("dump file = /tmp/freetds.log in [global] of ") + conf + tail},
         {"[global]\n  dump file =\n[Sales]\n  host = s\n  Dump File = /tmp/sales.log\n", "",
          lead + QStringLiteral("dump file = /tmp/sales.log in [Sales] of ") + conf + tail},
-        {"[global]\n;  dump file = /tmp/off.log\n", "/tmp/env.log",
-         lead + QStringLiteral("TDSDUMP=/tmp/env.log in the environment") + tail},
+        {"[global]\n;  dump file = /tmp/off.log\n", "/tmp/env.log", QString()},
         {"[global]\n;  dump file = /tmp/off.log\n", "", QString()},
     };
     for (const auto& c : cases) {
@@ -284,6 +287,7 @@ TEST(OdbcFiles, AFreeTdsDumpFileKeepsAReportFromConnecting)
         qputenv("TDSDUMP", c.Environment);
         const QString message = MessageOf<EDatabaseError>([&] { ReportOdbcString(odbc); });
         EXPECT_EQ(message.toStdString(), c.Refused.isEmpty() ? "<no exception>" : c.Refused.toStdString());
+        EXPECT_FALSE(qEnvironmentVariableIsSet("TDSDUMP"));
     }
     qunsetenv("TDSDUMP");
     qunsetenv("FREETDSCONF");
