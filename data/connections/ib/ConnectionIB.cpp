@@ -567,6 +567,16 @@ void TConnectionIB::Assign(const TPersistent* source)
     TServerConnection::Assign(source);
 }
 
+QString FirebirdClientDatabaseName(const QString& databaseName)
+{
+    // Every form that names a server has a colon: "host:path",
+    // "host/port:path", "inet://host/path", "xnet://name".
+    const QString name = databaseName.trimmed();
+    if (name.isEmpty() || name.contains(u':'))
+        return databaseName;
+    return QStringLiteral("localhost:") + name;
+}
+
 void TConnectionIB::ConfigureDatabase(QSqlDatabase& db)
 {
     if (!PasswordAtHand()) {
@@ -577,7 +587,7 @@ void TConnectionIB::ConfigureDatabase(QSqlDatabase& db)
         FUserName = userName;
         FPassword = password;
     }
-    db.setDatabaseName(FDatabaseName);
+    db.setDatabaseName(FirebirdClientDatabaseName(FDatabaseName));
     db.setUserName(FUserName);
     db.setPassword(FPassword);
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));

@@ -6,9 +6,16 @@
 // The user name and password are the database's login parameters: they
 // change only while the database is not connected, and the login prompt
 // writes its answers into them, so a user name typed there becomes
-// UserName. The database name is used exactly as written.
+// UserName. The database name is used as written, except that a name
+// without a server (a path or an alias alone) goes to the server on this
+// machine: the client would otherwise open it with the engine inside our
+// own process, where the database's triggers run with the user's rights
+// and no password is checked.
 
 #include "data/connections/ServerConnection.h"
+
+// The name handed to the client library for a report's database name.
+QString FirebirdClientDatabaseName(const QString& databaseName);
 
 class TConnectionIB : public TServerConnection
 {

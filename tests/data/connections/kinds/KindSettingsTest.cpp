@@ -252,3 +252,42 @@ TEST(KindInputs, OdbcConnectionsReadTheDriverManagersFiles)
     for (int i = 0; i < 4; ++i)
         saved[i].isNull() ? qunsetenv(names[i]) : qputenv(names[i], saved[i]);
 }
+
+namespace firebird_names {
+
+TEST(FirebirdNames, ANameWithoutAServerGoesToTheServerOnThisMachine)
+{
+    const struct {
+        const char* written;
+        const char* handed;
+    } cases[] = {
+        {"/data/sales.fdb", "localhost:/data/sales.fdb"},
+        {"sales", "localhost:sales"},   // an alias alone
+        {"127.0.0.1/3051:/data/sales.fdb", "127.0.0.1/3051:/data/sales.fdb"},
+        {"db.example.com:sales", "db.example.com:sales"},
+        {"inet://127.0.0.1:3051//data/sales.fdb", "inet://127.0.0.1:3051//data/sales.fdb"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FirebirdClientDatabaseName(QString::fromUtf8(c.written)), QString::fromUtf8(c.handed)) << c.written;
+
+    // Opened for real, a path alone never reaches the engine inside this
+    // process (which would open the file itself, unchecked): the client asks
+    // the server on this machine, and none listens here.
+    QTemporaryDir folder;
+    const QString database = folder.filePath(QStringLiteral("none.fdb"));
+    TConnectionIB ib;
+    ib.SetDatabaseName(database);
+    ib.SetUserName(QStringLiteral("SYSDBA"));
+    ib.SetPassword(QStringLiteral("masterkey"));
+    ib.SetSavePassword(true);
+    try {
+        ib.Connect();
+        ADD_FAILURE() << "a connection without a server";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("localhost"))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(database));
+}
+
+} // namespace firebird_names
