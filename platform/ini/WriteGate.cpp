@@ -25,7 +25,7 @@ struct TGateState
     QStringList Trusted;
     QString TrustedSetting;
     std::recursive_mutex SourcesLock;
-    std::map<int, TInputSource> Sources;
+    std::map<int, std::pair<TInputSource, bool>> Sources; // bool: names in any case
     int NextSource = 1;
 };
 
@@ -86,6 +86,17 @@ bool NamesFile(const QString& path, const QString& file)
     if (StatOf(file, b))
         return StatOf(path, a) && SameFile(a, b);
     return !file.isEmpty() && WriteTarget(path) == WriteTarget(file);
+}
+
+// Whether the path names a file of the file's folder whose name is the
+// file's in any case.
+bool NamesFileInAnyCase(const QString& path, const QString& file)
+{
+    if (file.isEmpty())
+        return false;
+    const QFileInfo a(WriteTarget(path));
+    const QFileInfo b(WriteTarget(file));
+    return a.path() == b.path() && a.fileName().compare(b.fileName(), Qt::CaseInsensitive) == 0;
 }
 
 // The name of the file this process holds open that the path names: a
@@ -224,13 +235,27 @@ QStringList TrustedLocations()
     return s.Trusted;
 }
 
-int AddInputSource(TInputSource source)
+namespace {
+
+int AddSource(TInputSource source, bool anyCase)
 {
     TGateState& s = State();
     const std::lock_guard lock(s.SourcesLock);
     const int id = s.NextSource++;
-    s.Sources.emplace(id, std::move(source));
+    s.Sources.emplace(id, std::make_pair(std::move(source), anyCase));
     return id;
+}
+
+} // namespace
+
+int AddInputSource(TInputSource source)
+{
+    return AddSource(std::move(source), false);
+}
+
+int AddAnyCaseInputSource(TInputSource source)
+{
+    return AddSource(std::move(source), true);
 }
 
 void RemoveInputSource(int id)
@@ -258,8 +283,8 @@ QString InputNamedBy(const QString& path, int ownHandle)
     TGateState& s = State();
     const std::lock_guard lock(s.SourcesLock);
     for (const auto& [id, source] : s.Sources)
-        for (const QString& file : source())
-            if (NamesFile(path, file))
+        for (const QString& file : source.first())
+            if (NamesFile(path, file) || (source.second && NamesFileInAnyCase(path, file)))
                 return QFileInfo(file).absoluteFilePath();
     return QString();
 }

@@ -50,6 +50,9 @@ QStringList TrustedLocations();
 using TInputSource = std::function<QStringList()>;
 int AddInputSource(TInputSource source);
 void RemoveInputSource(int id);
+// The same for names a lookup that ignores case finds a file by: a file of
+// the folder whose name differs from one of them only in case is that input.
+int AddAnyCaseInputSource(TInputSource source);
 
 // The input of the run the path names (through links too), as it was read;
 // empty when it names none.

@@ -213,6 +213,76 @@ TConnectionStringParts EveryReadingOf(const QString& odbc)
     return parts;
 }
 
+// The string as the driver manager reads it: only {...} groups text (a
+// doubled "}" stands for one), quotes are part of the value.
+TConnectionStringParts DriverManagerReadingOf(const QString& odbc)
+{
+    TConnectionStringParts parts;
+    qsizetype i = 0;
+    while (i < odbc.size()) {
+        const qsizetype start = i;
+        QString name;
+        while (i < odbc.size() && odbc[i] != u'=' && odbc[i] != u';')
+            name += odbc[i++];
+        QString value;
+        if (i < odbc.size() && odbc[i] == u'=') {
+            ++i;
+            while (i < odbc.size() && odbc[i].isSpace())
+                ++i;
+            if (i < odbc.size() && odbc[i] == u'{') {
+                for (++i; i < odbc.size(); ++i) {
+                    if (odbc[i] == u'}') {
+                        if (i + 1 < odbc.size() && odbc[i + 1] == u'}') {
+                            value += u'}';
+                            ++i;
+                            continue;
+                        }
+                        ++i;
+                        break;
+                    }
+                    value += odbc[i];
+                }
+            }
+            while (i < odbc.size() && odbc[i] != u';')
+                value += odbc[i++];
+        }
+        const QString text = odbc.mid(start, i - start).trimmed();
+        if (!name.trimmed().isEmpty())
+            parts.push_back({name.trimmed(), value.trimmed(), text});
+        ++i;
+    }
+    return parts;
+}
+
+// The driver or data source that counts is the one the driver manager reads;
+// a string any other reading finds another one in is refused, since the
+// driver may read that one and our lists would not fit it.
+QString RequireOneReading(
+    const TConnectionStringParts& manager, const TConnectionStringParts& every, const char* key)
+{
+    QStringList named;
+    for (const TConnectionStringPart& part : manager)
+        if (NameIs(part.Name, key) && !part.Value.trimmed().isEmpty())
+            named << part.Value.trimmed();
+    QStringList others;
+    for (const TConnectionStringPart& part : every)
+        if (NameIs(part.Name, key) && !part.Value.trimmed().isEmpty()
+            && !named.contains(part.Value.trimmed(), Qt::CaseInsensitive)
+            && !others.contains(part.Value.trimmed(), Qt::CaseInsensitive))
+            others << part.Value.trimmed();
+    named.removeDuplicates();
+    if (!others.isEmpty() || named.size() > 1) {
+        QStringList all;
+        for (const QString& value : named + others)
+            all << u'"' + value + u'"';
+        throw EDatabaseError(
+            QStringLiteral("The ODBC option %1 is ambiguous in the connection string: its readings "
+                           "name %2, and the driver may take another than the one checked.")
+                .arg(QLatin1String(key), all.join(QStringLiteral(", "))));
+    }
+    return named.value(0);
+}
+
 void RequireInstalledDriver(const QString& driver, const TOdbcOrigin& origin, bool libraryToo)
 {
     if (OdbcDriverNames().contains(driver, Qt::CaseInsensitive))
@@ -302,19 +372,19 @@ void CheckReportOdbc(const QString& odbc, TCheckedOdbc& checked)
     // for the whole process.
     UseQuietOdbcFiles();
     RequireNoUserDriverManagerTrace();
-    const TConnectionStringParts parts = EveryReadingOf(odbc);
+    const TConnectionStringParts manager = DriverManagerReadingOf(odbc);
+    TConnectionStringParts parts = EveryReadingOf(odbc);
+    parts.insert(parts.end(), manager.begin(), manager.end());
+    QString driver = RequireOneReading(manager, parts, "Driver");
     QStringList dataSources;
-    QString driver;
     bool dataSourceNamed = false;
-    for (const TConnectionStringPart& part : parts) {
-        if (NameIs(part.Name, "Driver")) {
-            RequireInstalledDriver(part.Value, {}, false);
-            driver = part.Value;
-        } else if (NameIs(part.Name, "DSN") && !part.Value.trimmed().isEmpty()) {
-            dataSources << part.Value.trimmed();
-            dataSourceNamed = true;
-        }
+    if (const QString dataSource = RequireOneReading(manager, parts, "DSN"); !dataSource.isEmpty()) {
+        dataSources << dataSource;
+        dataSourceNamed = true;
     }
+    for (const TConnectionStringPart& part : parts)
+        if (NameIs(part.Name, "Driver"))
+            RequireInstalledDriver(part.Value, {}, false);
     // Without a driver or a data source the driver manager opens "Default".
     if (driver.isEmpty() && dataSources.isEmpty())
         dataSources << QStringLiteral("Default");

@@ -5,6 +5,7 @@
 #include "data/connections/LoginPrompt.h"
 #include "data/connections/odbc/OdbcSession.h"
 #include "data/connections/odbc/ReportOdbcOptions.h"
+#include "platform/ini/WriteGate.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -124,9 +125,16 @@ const ClassInfo& TConnectionPSQL::StaticClassInfo()
     return info;
 }
 
-TConnectionPSQL::TConnectionPSQL() : FBtrieve(std::make_unique<TBTRVDatabase>(nullptr)) {}
+TConnectionPSQL::TConnectionPSQL()
+    : FBtrieve(std::make_unique<TBTRVDatabase>(nullptr))
+    , FDictionaryNamesSource(writegate::AddAnyCaseInputSource([this] { return DictionaryNames(); }))
+{
+}
 
-TConnectionPSQL::~TConnectionPSQL() = default;
+TConnectionPSQL::~TConnectionPSQL()
+{
+    writegate::RemoveInputSource(FDictionaryNamesSource);
+}
 
 void TConnectionPSQL::Assign(const TPersistent* source)
 {
@@ -199,13 +207,30 @@ QStringList TConnectionPSQL::InputFiles()
     return OdbcConfigurationFiles() + DictionaryFiles();
 }
 
-QStringList TConnectionPSQL::DictionaryFiles()
+QString TConnectionPSQL::DictionaryFolder()
 {
     // The folder as the Btrieve database takes it at the next connect.
     QString folder = PrepareConnectionString(FDDFPath);
     folder.replace(u'\\', u'/');
     if (!folder.endsWith(u'/'))
         folder += u'/';
+    return folder;
+}
+
+QStringList TConnectionPSQL::DictionaryNames()
+{
+    // The dictionary is looked up without regard to case: a file planted
+    // under another case of its name would be the dictionary next time.
+    const QString folder = DictionaryFolder();
+    QStringList names;
+    for (int kind : {int(ddkFile), int(ddkField), int(ddkIndex), int(ddkFieldExt)})
+        names << folder + DDFFileName(kind);
+    return names;
+}
+
+QStringList TConnectionPSQL::DictionaryFiles()
+{
+    const QString folder = DictionaryFolder();
     QStringList files;
     for (int kind : {int(ddkFile), int(ddkField), int(ddkIndex), int(ddkFieldExt)})
         files << FileInFolder(folder, DDFFileName(kind));
@@ -217,9 +242,11 @@ QStringList TConnectionPSQL::DictionaryFiles()
     const QString stamp = folder + u'|' + QString::number(int(FBtrieve->DDFVersion())) + u'|' + FileStamp(fileDdf)
         + u'|' + FileStamp(fileDdf + QStringLiteral("-wal"));
     if (stamp != FDictionaryStamp) {
-        FDictionaryDataFiles.clear();
+        // Only ever more: a file once named stays an input, whatever
+        // replaces or shadows the dictionary later in the run.
         try {
-            FDictionaryDataFiles = DictionaryDataFiles(folder, FBtrieve->DDFVersion());
+            FDictionaryDataFiles += DictionaryDataFiles(folder, FBtrieve->DDFVersion());
+            FDictionaryDataFiles.removeDuplicates();
         } catch (...) {
             // A dictionary that cannot be read names no table to any reader.
         }

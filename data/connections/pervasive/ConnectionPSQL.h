@@ -75,10 +75,14 @@ private:
     QString FPassword;
     std::unique_ptr<TBTRVDatabase> FBtrieve;
     TOdbcDatabaseTraits FOdbcTraits;
-    // The data files of the dictionary, read again only when FILE.DDF changes.
+    // The data files the dictionary named so far in the run, read again only
+    // when FILE.DDF changes.
     QString FDictionaryStamp;
     QStringList FDictionaryDataFiles;
+    int FDictionaryNamesSource = 0;
 
+    QString DictionaryFolder();
+    QStringList DictionaryNames();
     QStringList DictionaryFiles();
 };
 

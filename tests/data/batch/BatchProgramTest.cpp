@@ -927,6 +927,62 @@ TEST_F(BatchScriptRig, AScriptsSwapFolderPassesTheGateAsItsWritesDo)
         }
         EXPECT_EQ(r.ExitCode, 1);
         EXPECT_TRUE(r.Err.contains(QStringLiteral("Cannot write \"")) && r.Err.contains(c.Reason)) << r.Err.toStdString();
+// The sample report with its query on another connection (the lines given
+// replace its SQLite connection).
+void UseConnection(const QString& report, const QByteArray& lines)
+{
+    QByteArray text = FileContent(QStringLiteral(LM_SOURCE_DIR "/examples/orders/orders.lm"));
+    const QByteArray sqlite = "      ConnectionType = 'TConnectionSQLite'";
+    const qsizetype start = text.indexOf(sqlite);
+    const qsizetype end = text.indexOf("      SQL.Strings", start);
+    ASSERT_TRUE(start >= 0 && end > start);
+    text.replace(start, end - start, lines);
+    QFile f(report);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+// A driver named again inside braces is read by some parsers and not by the
+// driver manager: such a string is refused before any driver is loaded,
+// whichever way round, so no driver runs under another driver's rules.
+TEST_F(BatchRig, AConnectionStringThatNamesTwoDriversIsRefused)
+{
+    const QString odbcSystem = FRoot.filePath(QStringLiteral("odbc"));
+    ASSERT_TRUE(QDir().mkpath(odbcSystem));
+    QFile drivers(odbcSystem + QStringLiteral("/odbcinst.ini"));
+    ASSERT_TRUE(drivers.open(QIODevice::WriteOnly));
+    drivers.write("[PostgreSQL Unicode]\nDriver=psqlodbcw.so\nDebug=0\nCommLog=0\n\n"
+                  "[SQLite3]\nDriver=libsqlite3odbc.so\n");
+    drivers.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ODBCSYSINI"), odbcSystem);
+    env.remove(QStringLiteral("ODBCINSTINI"));
+    const QString created = FRoot.filePath(QStringLiteral("created.db"));
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("Driver=SQLite3;Database=%1;PWD=pw;Persist Security Info=True;Description={x;Driver=PostgreSQL Unicode;Description=y}")
+                .arg(created),
+            QStringLiteral("\"SQLite3\", \"PostgreSQL Unicode\"")},
+        {QStringLiteral(
+             "Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=%1;PWD=pw;Persist Security Info=True;Description={x;Driver=SQLite3;Description=y}")
+                .arg(created),
+            QStringLiteral("\"PostgreSQL Unicode\", \"SQLite3\"")},
+        {QStringLiteral("DSN=Orders;Database=%1;PWD=pw;Persist Security Info=True;Description={x;DSN=Other;Description=y}").arg(created),
+            QStringLiteral("\"Orders\", \"Other\"")},
+    };
+    for (const auto& [odbc, named] : cases) {
+        SCOPED_TRACE(odbc.toStdString());
+        UseConnection(Report(),
+            "      ConnectionType = 'TConnectionADO'\r\n      Connection.ConnectionString = '" + odbc.toUtf8()
+                + "'\r\n");
+        const TRun r = Run({LmArg(Report()), PdfArg(Pdf())}, QStringLiteral("LumariReports"), env);
+        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_TRUE(r.Err.contains(
+            QStringLiteral("The ODBC option %1 is ambiguous in the connection string: its readings name %2")
+                .arg(
+                    odbc.startsWith(QStringLiteral("DSN")) ? QStringLiteral("DSN") : QStringLiteral("Driver"),
+                    named)))
+            << r.Err.toStdString();
+        EXPECT_FALSE(QFile::exists(created));
         EXPECT_FALSE(QFile::exists(Pdf()));
     }
 }
@@ -971,6 +1027,76 @@ TEST_F(BatchRig, APdfOrLogAtASymbolicLinkIsRefusedWhereverItLeads)
         << r.Err.toStdString();
     EXPECT_EQ(FileContent(rc), QByteArray("keep me\n"));
     EXPECT_TRUE(QFile::exists(Pdf(QStringLiteral("plain.pdf"))));
+// A Pervasive dictionary found as "file.ddf" stays the dictionary of the
+// run: a script may not plant another case of a dictionary name beside it
+// (the lookup ignores case and would take that one), and the data files it
+// names stay inputs, for the script and for the PDF.
+TEST_F(BatchScriptRig, APlantedDictionaryNameLeavesTheDictionarysDataFilesInputs)
+{
+    const QString ddf = FReportDir + QStringLiteral("/ddf");
+    const QString definition = FRoot.filePath(QStringLiteral("t.def"));
+    {
+        QFile f(definition);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("dictionary version=2000\n"
+                "table T1 file=v1.btr id=1\nfield Id integer 4\nindex 0 Id\nend\n"
+                "table T2 file=sub/../v2.btr id=2\nfield Id integer 4\nindex 0 Id\nend\n");
+    }
+    QProcess tool;
+    tool.start(QStringLiteral(LM_BTRVTOOL_EXE), {QStringLiteral("create"), definition, ddf});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFile::rename(ddf + QStringLiteral("/FILE.DDF"), ddf + QStringLiteral("/file.ddf")));
+    TrustFolders({FReportDir});
+    const QString v1 = ddf + QStringLiteral("/v1.btr");
+    const QString v2 = ddf + QStringLiteral("/v2.btr");
+    const QString connection = QStringLiteral(
+        "      ConnectionType = 'TConnectionPSQL'\r\n"
+        "      Connection.UseConnectionString = True\r\n"
+        "      Connection.DatabaseName = 'Driver=SQLite3;Database=%ReportFolder%/sample.db'\r\n"
+        "      Connection.DDFPath = '%ReportFolder%/ddf'\r\n");
+    const QString script = QStringLiteral(
+        "  Code.Strings = (\r\n"
+        "    'var L: TStringList;'\r\n"
+        "    'begin'\r\n"
+        "    '  L := TStringList.Create;'\r\n"
+        "    '  L.Text := ''junk'';'\r\n"
+        "    '  L.SaveToFile(''%1'');'\r\n"
+        "%2"
+        "    'end.')\r\n");
+    struct Case
+    {
+        QString Planted;
+        QString Then; // a line more of the script
+        QString Pdf;
+    };
+    const Case cases[] = {
+        {ddf + QStringLiteral("/FILE.DDF"), QStringLiteral("  L.SaveToFile(''%1'');").arg(v1), Pdf()},
+        {ddf + QStringLiteral("/FILE.DDF"), QString(), v2},
+        {ddf + QStringLiteral("/File.Ddf"), QString(), Pdf()},
+        {ddf + QStringLiteral("/field.DDF"), QString(), Pdf()},
+    };
+    const QByteArray data1 = FileContent(v1);
+    const QByteArray data2 = FileContent(v2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Planted.toStdString());
+        const QString then = c.Then.isEmpty() ? QString() : QStringLiteral("    '%1'\r\n").arg(c.Then);
+        UseConnection(Report(), connection.toUtf8());
+        QByteArray text = FileContent(Report());
+        text.replace("  DebugMode = False", QByteArray(script.arg(c.Planted, then).toUtf8() + "  DebugMode = False"));
+        QFile f(Report());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        const TRun r = Run({LmArg(Report()), PdfArg(c.Pdf)});
+        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_TRUE(
+            r.Err.contains(QStringLiteral("Cannot write \"%1\": the report reads it: ").arg(c.Planted)))
+            << r.Err.toStdString();
+        EXPECT_FALSE(QFile::exists(c.Planted));
+        EXPECT_EQ(FileContent(v1), data1);
+        EXPECT_EQ(FileContent(v2), data2);
+    }
 }
 
 // The log goes beside the program, but never into a file the run reads,
