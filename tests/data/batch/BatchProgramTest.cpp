@@ -927,6 +927,52 @@ TEST_F(BatchScriptRig, AScriptsSwapFolderPassesTheGateAsItsWritesDo)
         }
         EXPECT_EQ(r.ExitCode, 1);
         EXPECT_TRUE(r.Err.contains(QStringLiteral("Cannot write \"")) && r.Err.contains(c.Reason)) << r.Err.toStdString();
+        EXPECT_FALSE(QFile::exists(Pdf()));
+    }
+}
+
+// A PDF or log name that is a symbolic link (a report's folder comes with
+// the report, links and all) is refused naming where it points, by both
+// programs: neither the file it leads to nor one it would create is written.
+TEST_F(BatchRig, APdfOrLogAtASymbolicLinkIsRefusedWhereverItLeads)
+{
+    const QString outside = FRoot.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    const QString rc = outside + QStringLiteral("/bashrc");
+    {
+        QFile f(rc);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me\n");
+    }
+    const QString created = outside + QStringLiteral("/evil.desktop");
+    const QString toExisting = Pdf(QStringLiteral("orders.pdf"));
+    const QString toNew = Pdf(QStringLiteral("report2.pdf"));
+    ASSERT_TRUE(QFile::link(rc, toExisting));
+    ASSERT_TRUE(QFile::link(created, toNew));
+    for (const QString& program : {QStringLiteral("LumariReports"), QStringLiteral("LumariReportsViewer")})
+        for (const auto& [link, target] : {std::pair{toExisting, rc}, std::pair{toNew, created}}) {
+            SCOPED_TRACE(QString(program + u' ' + link).toStdString());
+            QFile::remove(LogFile());
+            const TRun r = Run({LmArg(Report()), PdfArg(link), QStringLiteral("/log")}, program);
+            EXPECT_EQ(r.ExitCode, 1);
+            const QString line = QStringLiteral("  Invalid pdf file %1 (it is a symbolic link to %2)").arg(link, target);
+            EXPECT_EQ(LogShape(), (QStringList{QStringLiteral("Report"), line}));
+            EXPECT_EQ(FileContent(rc), QByteArray("keep me\n"));
+            EXPECT_FALSE(QFile::exists(created));
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
+        }
+
+    // The log at a link is not written either; the run says so and prints.
+    QFile::remove(LogFile());
+    ASSERT_TRUE(QFile::link(rc, LogFile()));
+    const TRun r = Run({QStringLiteral("/log"), LmArg(Report()), PdfArg(Pdf(QStringLiteral("plain.pdf")))});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Err.count(QStringLiteral("Cannot write the log %1: it is a symbolic link to %2").arg(LogFile(), rc)), 1)
+        << r.Err.toStdString();
+    EXPECT_EQ(FileContent(rc), QByteArray("keep me\n"));
+    EXPECT_TRUE(QFile::exists(Pdf(QStringLiteral("plain.pdf"))));
+}
+
 // The sample report with its query on another connection (the lines given
 // replace its SQLite connection).
 void UseConnection(const QString& report, const QByteArray& lines)
@@ -987,46 +1033,6 @@ TEST_F(BatchRig, AConnectionStringThatNamesTwoDriversIsRefused)
     }
 }
 
-// A PDF or log name that is a symbolic link (a report's folder comes with
-// the report, links and all) is refused naming where it points, by both
-// programs: neither the file it leads to nor one it would create is written.
-TEST_F(BatchRig, APdfOrLogAtASymbolicLinkIsRefusedWhereverItLeads)
-{
-    const QString outside = FRoot.filePath(QStringLiteral("outside"));
-    ASSERT_TRUE(QDir().mkpath(outside));
-    const QString rc = outside + QStringLiteral("/bashrc");
-    {
-        QFile f(rc);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("keep me\n");
-    }
-    const QString created = outside + QStringLiteral("/evil.desktop");
-    const QString toExisting = Pdf(QStringLiteral("orders.pdf"));
-    const QString toNew = Pdf(QStringLiteral("report2.pdf"));
-    ASSERT_TRUE(QFile::link(rc, toExisting));
-    ASSERT_TRUE(QFile::link(created, toNew));
-    for (const QString& program : {QStringLiteral("LumariReports"), QStringLiteral("LumariReportsViewer")})
-        for (const auto& [link, target] : {std::pair{toExisting, rc}, std::pair{toNew, created}}) {
-            SCOPED_TRACE(QString(program + u' ' + link).toStdString());
-            QFile::remove(LogFile());
-            const TRun r = Run({LmArg(Report()), PdfArg(link), QStringLiteral("/log")}, program);
-            EXPECT_EQ(r.ExitCode, 1);
-            const QString line = QStringLiteral("  Invalid pdf file %1 (it is a symbolic link to %2)").arg(link, target);
-            EXPECT_EQ(LogShape(), (QStringList{QStringLiteral("Report"), line}));
-            EXPECT_EQ(FileContent(rc), QByteArray("keep me\n"));
-            EXPECT_FALSE(QFile::exists(created));
-            EXPECT_TRUE(QFileInfo(link).isSymLink());
-        }
-
-    // The log at a link is not written either; the run says so and prints.
-    QFile::remove(LogFile());
-    ASSERT_TRUE(QFile::link(rc, LogFile()));
-    const TRun r = Run({QStringLiteral("/log"), LmArg(Report()), PdfArg(Pdf(QStringLiteral("plain.pdf")))});
-    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
-    EXPECT_EQ(r.Err.count(QStringLiteral("Cannot write the log %1: it is a symbolic link to %2").arg(LogFile(), rc)), 1)
-        << r.Err.toStdString();
-    EXPECT_EQ(FileContent(rc), QByteArray("keep me\n"));
-    EXPECT_TRUE(QFile::exists(Pdf(QStringLiteral("plain.pdf"))));
 // A Pervasive dictionary found as "file.ddf" stays the dictionary of the
 // run: a script may not plant another case of a dictionary name beside it
 // (the lookup ignores case and would take that one), and the data files it
