@@ -567,6 +567,64 @@ void TConnectionIB::Assign(const TPersistent* source)
     TServerConnection::Assign(source);
 }
 
+namespace {
+
+// The active database-level triggers (connect, disconnect, transaction
+// start, commit, rollback) of a database, read through an attach that fires
+// none of them. Empty when the login may not attach so (only the owner and
+// SYSDBA may): such a login's triggers run with its own, lesser rights.
+QStringList DatabaseTriggers(const QString& database, const QString& user, const QString& password)
+{
+    QByteArray dpb(1, char(isc_dpb_version1));
+    auto add = [&dpb](char tag, const QByteArray& value) {
+        dpb += tag;
+        dpb += char(qMin(value.size(), qsizetype(255)));
+        dpb += value.left(255);
+    };
+    add(char(isc_dpb_user_name), user.toUtf8());
+    add(char(isc_dpb_password), password.toUtf8());
+    add(char(isc_dpb_lc_ctype), QByteArrayLiteral("UTF8"));
+    dpb += char(isc_dpb_no_db_triggers);
+    dpb += char(1);
+    dpb += char(1);
+    const QByteArray name = database.toUtf8();
+    ISC_STATUS_ARRAY status;
+    isc_db_handle db = 0;
+    if (isc_attach_database(status, short(name.size()), name.constData(), &db, short(dpb.size()), dpb.constData()))
+        return {};
+    QStringList triggers;
+    isc_tr_handle tr = 0;
+    isc_stmt_handle stmt = 0;
+    static const char tpb[] = {isc_tpb_version3, isc_tpb_read, isc_tpb_concurrency, isc_tpb_wait};
+    static const char sql[] = "select cast(trim(rdb$trigger_name) as varchar(63) character set utf8) from rdb$triggers "
+                              "where rdb$trigger_type between 8192 and 8196 and coalesce(rdb$trigger_inactive, 0) = 0";
+    char value[63 * 4 + 2];
+    short null = 0;
+    XSQLDA* out = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(1)));
+    out->version = SQLDA_VERSION1;
+    out->sqln = 1;
+    if (isc_start_transaction(status, &tr, 1, &db, short(sizeof tpb), tpb) == 0
+        && isc_dsql_allocate_statement(status, &db, &stmt) == 0
+        && isc_dsql_prepare(status, &tr, &stmt, 0, sql, SQL_DIALECT_V6, out) == 0) {
+        out->sqlvar[0].sqldata = value;
+        out->sqlvar[0].sqlind = &null;
+        if (isc_dsql_execute(status, &tr, &stmt, SQL_DIALECT_V6, nullptr) == 0)
+            while (isc_dsql_fetch(status, &stmt, SQL_DIALECT_V6, out) == 0) {
+                const auto length = *reinterpret_cast<const unsigned short*>(value);
+                triggers << QString::fromUtf8(value + 2, qMin<int>(length, int(sizeof value) - 2));
+            }
+    }
+    std::free(out);
+    if (stmt)
+        isc_dsql_free_statement(status, &stmt, DSQL_drop);
+    if (tr)
+        isc_rollback_transaction(status, &tr);
+    isc_detach_database(status, &db);
+    return triggers;
+}
+
+} // namespace
+
 QString FirebirdClientDatabaseName(const QString& databaseName)
 {
     // Every form that names a server has a colon: "host:path",
@@ -587,7 +645,14 @@ void TConnectionIB::ConfigureDatabase(QSqlDatabase& db)
         FUserName = userName;
         FPassword = password;
     }
-    db.setDatabaseName(FirebirdClientDatabaseName(FDatabaseName));
+    // A database's own triggers would run at the attach, in a transaction
+    // the engine commits, before any read-only transaction of ours.
+    const QString name = FirebirdClientDatabaseName(FDatabaseName);
+    if (const QStringList triggers = DatabaseTriggers(name, FUserName, FPassword); !triggers.isEmpty())
+        throw EDatabaseError(QStringLiteral("The Firebird database %1 runs database triggers (%2) when it is opened; "
+                                            "a report does not open it.")
+                                 .arg(FDatabaseName, triggers.join(QStringLiteral(", "))));
+    db.setDatabaseName(name);
     db.setUserName(FUserName);
     db.setPassword(FPassword);
     db.setConnectOptions(QStringLiteral("ISC_DPB_LC_CTYPE=UTF8"));

@@ -278,6 +278,66 @@ TEST(LiveBatch, APdfNeverReplacesAFirebirdDatabaseNamedThroughAnAliasOrAnAddress
     }
 }
 
+// A database's own triggers would run when a report attaches, in a
+// transaction the engine commits: a report does not open such a database.
+TEST(LiveBatch, AFirebirdDatabaseWithConnectTriggersIsNotOpenedByAReport)
+{
+    RegisterConnections();
+    const QString port = ServerSetting(QStringLiteral("FB_PORT"));
+    const QString data = QFileInfo(ServerSetting(QStringLiteral("FB_DATABASE"))).absolutePath();
+    const QString database = data + QStringLiteral("/lm_trigger_db.fdb");
+    const QString address = QStringLiteral("127.0.0.1/%1:%2").arg(port, database);
+    const QString login = QStringLiteral(" user '%1' password '%2'")
+                              .arg(ServerSetting(QStringLiteral("FB_USER")), ServerSetting(QStringLiteral("FB_PASSWORD")));
+    auto isql = [](const QString& script) {
+        QProcess p;
+        p.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-nodbtriggers")});
+        p.waitForStarted();
+        p.write(script.toLocal8Bit());
+        p.closeWriteChannel();
+        p.waitForFinished(60000);
+        return QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+    };
+    QFile::remove(database);
+    isql(QStringLiteral("create database '%1'%2;\ncreate table seen (n integer); commit;\n"
+                        "set term ^;\ncreate trigger on_conn on connect as begin insert into seen values (1); end^\n"
+                        "set term ;^\ncommit;\n")
+             .arg(address, login));
+    ASSERT_TRUE(QFileInfo(database).isFile());
+
+    auto settings = LiveFirebird();
+    ObjectCast<TConnectionIB>(settings.get())->SetDatabaseName(address);
+    TLumariReport report(nullptr);
+    report.SetName(QStringLiteral("Report"));
+    TReportQuery* query = report.Queries()->Add();
+    query->SetName(QStringLiteral("Q"));
+    query->SetConnectionType(QStringLiteral("TConnectionIB"));
+    query->Connection()->Assign(settings.get());
+    query->SQL()->SetText(QStringLiteral("select 'x' as label from rdb$database"));
+    QStringList page{QStringLiteral("object Form1: TForm"), QStringLiteral("  object vxrPage1: TvxrPage")};
+    for (const QString& line : LoopBandLines(1, QStringLiteral("Q")))
+        page << QStringLiteral("  ") + line;
+    page << QStringLiteral("  end") << QStringLiteral("end");
+    report.Page()->SetText(page.join(QStringLiteral("\r\n")));
+    QTemporaryDir folder;
+    const QString reportFile = folder.filePath(QStringLiteral("fb.lm"));
+    {
+        QFile f(reportFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(ComponentTextToBytes(ComponentToText(&report)));
+    }
+    QProcess p;
+    p.start(QStringLiteral(LM_DESIGNER_EXE), {QStringLiteral("/lm=") + reportFile, QStringLiteral("/pdf=") + folder.filePath(QStringLiteral("fb.pdf"))});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("runs database triggers (ON_CONN) when it is opened"))) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("fb.pdf"))));
+    // Only an attach that fires no trigger was made: the table is still empty.
+    const QString count = isql(QStringLiteral("connect '%1'%2;\nselect 'rows=' || count(*) from seen;\n").arg(address, login));
+    EXPECT_TRUE(count.contains(QStringLiteral("rows=0"))) << count.toStdString();
+}
+
 // A report's ODBC strings reach neither the driver manager's environment
 // nor options that act on their own, also through a data source they name:
 // the program refuses each, naming the option, and the ordinary string with
