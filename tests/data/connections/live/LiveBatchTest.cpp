@@ -54,6 +54,32 @@ QStringList LoopBandLines(int index, const QString& query)
             QStringLiteral("  end")};
 }
 
+// Adds the query "Q" over a copy of the connection settings.
+TReportQuery* AddQuery(TLumariReport& report, const QString& connectionType, const TPersistent* settings, const QString& sql)
+{
+    TReportQuery* query = report.Queries()->Add();
+    query->SetName(QStringLiteral("Q"));
+    query->SetConnectionType(connectionType);
+    if (settings)
+        query->Connection()->Assign(settings);
+    query->SQL()->SetText(sql);
+    return query;
+}
+
+// Gives a report of the one query "Q" a page with one loop band over it
+// and writes the report to the file.
+bool WriteOneQueryReport(TLumariReport& report, const QString& file)
+{
+    QStringList page{QStringLiteral("object Form1: TForm"), QStringLiteral("  object vxrPage1: TvxrPage")};
+    for (const QString& line : LoopBandLines(1, QStringLiteral("Q")))
+        page << QStringLiteral("  ") + line;
+    page << QStringLiteral("  end") << QStringLiteral("end");
+    report.Page()->SetText(page.join(QStringLiteral("\r\n")));
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && f.write(ComponentTextToBytes(ComponentToText(&report))) >= 0;
+}
+
 void FillBatchTable(TConnection& c, const QString& kind, bool recreate)
 {
     c.Connect();
@@ -247,22 +273,9 @@ TEST(LiveBatch, APdfNeverReplacesAFirebirdDatabaseNamedThroughAnAliasOrAnAddress
         ObjectCast<TConnectionIB>(settings.get())->SetDatabaseName(name);
         TLumariReport report(nullptr);
         report.SetName(QStringLiteral("Report"));
-        TReportQuery* query = report.Queries()->Add();
-        query->SetName(QStringLiteral("Q"));
-        query->SetConnectionType(QStringLiteral("TConnectionIB"));
-        query->Connection()->Assign(settings.get());
-        query->SQL()->SetText(QStringLiteral("select 'x' as label from rdb$database"));
-        QStringList page{QStringLiteral("object Form1: TForm"), QStringLiteral("  object vxrPage1: TvxrPage")};
-        for (const QString& line : LoopBandLines(1, QStringLiteral("Q")))
-            page << QStringLiteral("  ") + line;
-        page << QStringLiteral("  end") << QStringLiteral("end");
-        report.Page()->SetText(page.join(QStringLiteral("\r\n")));
+        AddQuery(report, QStringLiteral("TConnectionIB"), settings.get(), QStringLiteral("select 'x' as label from rdb$database"));
         const QString reportFile = folder.filePath(QStringLiteral("fb.lm"));
-        {
-            QFile f(reportFile);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(ComponentTextToBytes(ComponentToText(&report)));
-        }
+        ASSERT_TRUE(WriteOneQueryReport(report, reportFile));
         const qint64 size = QFileInfo(victim).size();
         QProcess p;
         p.setWorkingDirectory(folder.path());
@@ -309,23 +322,10 @@ TEST(LiveBatch, AFirebirdDatabaseWithConnectTriggersIsNotOpenedByAReport)
     ObjectCast<TConnectionIB>(settings.get())->SetDatabaseName(address);
     TLumariReport report(nullptr);
     report.SetName(QStringLiteral("Report"));
-    TReportQuery* query = report.Queries()->Add();
-    query->SetName(QStringLiteral("Q"));
-    query->SetConnectionType(QStringLiteral("TConnectionIB"));
-    query->Connection()->Assign(settings.get());
-    query->SQL()->SetText(QStringLiteral("select 'x' as label from rdb$database"));
-    QStringList page{QStringLiteral("object Form1: TForm"), QStringLiteral("  object vxrPage1: TvxrPage")};
-    for (const QString& line : LoopBandLines(1, QStringLiteral("Q")))
-        page << QStringLiteral("  ") + line;
-    page << QStringLiteral("  end") << QStringLiteral("end");
-    report.Page()->SetText(page.join(QStringLiteral("\r\n")));
+    AddQuery(report, QStringLiteral("TConnectionIB"), settings.get(), QStringLiteral("select 'x' as label from rdb$database"));
     QTemporaryDir folder;
     const QString reportFile = folder.filePath(QStringLiteral("fb.lm"));
-    {
-        QFile f(reportFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(ComponentTextToBytes(ComponentToText(&report)));
-    }
+    ASSERT_TRUE(WriteOneQueryReport(report, reportFile));
     QProcess p;
     p.start(QStringLiteral(LM_DESIGNER_EXE), {QStringLiteral("/lm=") + reportFile, QStringLiteral("/pdf=") + folder.filePath(QStringLiteral("fb.pdf"))});
     ASSERT_TRUE(p.waitForFinished(120000));
@@ -481,17 +481,8 @@ TEST(LiveBatch, NoRunWritesTheOdbcDriversLogs)
                                   .arg(ServerSetting(QStringLiteral("PG_PORT")), ServerSetting(QStringLiteral("PG_DATABASE")),
                                        ServerSetting(QStringLiteral("PG_USER"))));
     query->SQL()->SetText(QStringLiteral("select region as label from lm_victim order by id"));
-    QStringList page{QStringLiteral("object Form1: TForm"), QStringLiteral("  object vxrPage1: TvxrPage")};
-    for (const QString& line : LoopBandLines(1, QStringLiteral("Q")))
-        page << QStringLiteral("  ") + line;
-    page << QStringLiteral("  end") << QStringLiteral("end");
-    report.Page()->SetText(page.join(QStringLiteral("\r\n")));
     const QString reportFile = root.filePath(QStringLiteral("odbc.lm"));
-    {
-        QFile f(reportFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ComponentTextToBytes(ComponentToText(&report)));
-    }
+    ASSERT_TRUE(WriteOneQueryReport(report, reportFile));
     const QString drivers = odbc + QStringLiteral("/odbcinst.ini");
     const QString temp = root.filePath(QStringLiteral("tmp"));
     ASSERT_TRUE(QDir().mkpath(temp));
@@ -732,22 +723,9 @@ TEST(LiveBatch, APdfNeverReplacesThePostgreClientsOwnFiles)
     auto settings = LivePostgre();
     TLumariReport report(nullptr);
     report.SetName(QStringLiteral("Report"));
-    TReportQuery* query = report.Queries()->Add();
-    query->SetName(QStringLiteral("Q"));
-    query->SetConnectionType(QStringLiteral("TConnectionPostgre"));
-    query->Connection()->Assign(settings.get());
-    query->SQL()->SetText(QStringLiteral("select 'x' as label"));
-    QStringList page{QStringLiteral("object Form1: TForm"), QStringLiteral("  object vxrPage1: TvxrPage")};
-    for (const QString& line : LoopBandLines(1, QStringLiteral("Q")))
-        page << QStringLiteral("  ") + line;
-    page << QStringLiteral("  end") << QStringLiteral("end");
-    report.Page()->SetText(page.join(QStringLiteral("\r\n")));
+    AddQuery(report, QStringLiteral("TConnectionPostgre"), settings.get(), QStringLiteral("select 'x' as label"));
     const QString reportFile = folder.filePath(QStringLiteral("pg.lm"));
-    {
-        QFile f(reportFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(ComponentTextToBytes(ComponentToText(&report)));
-    }
+    ASSERT_TRUE(WriteOneQueryReport(report, reportFile));
     const QString passFile = folder.filePath(QStringLiteral("pgpass"));
     const QString serviceFile = folder.filePath(QStringLiteral("services.conf"));
     const struct
