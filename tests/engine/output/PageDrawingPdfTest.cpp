@@ -29,6 +29,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -994,11 +995,11 @@ TEST_F(PageDrawing, HostileSettingsAndDeepRichTextAreRefused)
 
 namespace {
 
-// Where the words of one text row part: the middle of every run of at
-// least four blank columns between inked ones.
-std::vector<int> WordGaps(const QImage& image, int top, int bottom, int left, int right)
+// The blank runs wider than the gaps between letters in one text row, as
+// the inked columns on either side: (last ink before, first ink after).
+std::vector<std::pair<int, int>> BlankSpans(const QImage& image, int top, int bottom, int left, int right)
 {
-    std::vector<int> gaps;
+    std::vector<std::pair<int, int>> spans;
     int lastInk = -1;
     for (int x = left; x <= right; ++x) {
         bool ink = false;
@@ -1007,9 +1008,18 @@ std::vector<int> WordGaps(const QImage& image, int top, int bottom, int left, in
         if (!ink)
             continue;
         if (lastInk >= 0 && x - lastInk > 4)
-            gaps.push_back((x + lastInk) / 2);
+            spans.emplace_back(lastInk, x);
         lastInk = x;
     }
+    return spans;
+}
+
+// Where the words of one text row part: the middle of every blank run.
+std::vector<int> WordGaps(const QImage& image, int top, int bottom, int left, int right)
+{
+    std::vector<int> gaps;
+    for (const auto& [before, after] : BlankSpans(image, top, bottom, left, right))
+        gaps.push_back((after + before) / 2);
     return gaps;
 }
 
@@ -1070,21 +1080,12 @@ TEST_F(PageDrawing, TheJpegExportPlacesRichTextWordsAsThePdfDoes)
 
 namespace {
 
-// The widths of the blank runs between inked columns of one text row.
+// The widths of the blank runs between the words of one text row.
 std::vector<int> BlankRuns(const QImage& image, int top, int bottom, int left, int right)
 {
     std::vector<int> runs;
-    int lastInk = -1;
-    for (int x = left; x <= right; ++x) {
-        bool ink = false;
-        for (int y = top; y <= bottom && !ink; ++y)
-            ink = qGray(image.pixel(x, y)) < 160;
-        if (!ink)
-            continue;
-        if (lastInk >= 0 && x - lastInk > 4)   // wider than the gaps between letters
-            runs.push_back(x - lastInk - 1);
-        lastInk = x;
-    }
+    for (const auto& [before, after] : BlankSpans(image, top, bottom, left, right))
+        runs.push_back(after - before - 1);
     return runs;
 }
 
